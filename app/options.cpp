@@ -1,0 +1,81 @@
+// Option flags with their built-in values, and the option table of the second command-line pass.
+#include "app/options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/protocol/media_log.h"
+
+uint8_t app_opt_shift_held = 0;
+uint8_t app_opt_no_spectrum = 0;
+uint8_t app_opt_no_online_lock = 0;
+uint8_t app_opt_print_bt_data = 0;
+uint8_t app_opt_print_writes = 0;
+uint8_t app_opt_print_tx = 0;
+uint8_t app_opt_print_rx = 0;
+uint8_t app_opt_no_reconnect = 0;
+uint8_t app_opt_take_over_panel = 0;
+uint8_t app_opt_heartbeat = 1;
+uint8_t app_opt_navbar = 0;
+char app_opt_com_name[APP_OPT_COM_NAME_SIZE] = "/dev/ttyUSB0";
+int32_t app_opt_baud = 128000;
+
+int32_t app_cmdline_number(const char *text)
+{
+    const char *p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value < 0x80000000LL)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (value > 0x7FFFFFFFLL)
+        value = negative ? 0x80000000LL : 0x7FFFFFFFLL;
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+namespace {
+
+struct value_option_t {
+    const char *name;
+    void (*apply)(int32_t value);
+};
+
+constexpr value_option_t value_options[] = {
+    {"-ps", [](int32_t v) { app_opt_print_tx = v != 0; }},
+    {"-pr", [](int32_t v) { app_opt_print_rx = v != 0; }},
+    {"-gbar", [](int32_t v) { app_opt_navbar = v != 0; }},
+    {"-log6951", [](int32_t v) { media_set_log_level(v); }},
+};
+
+} // namespace
+
+app_cmdline_result_t app_cmdline_parse(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-')
+            continue;
+        if (std::strcmp(arg, "-wdc") == 0)
+            continue;
+        const value_option_t *option = nullptr;
+        for (const auto &o : value_options)
+            if (std::strcmp(arg, o.name) == 0)
+                option = &o;
+        if (!option) {
+            std::printf("unknow parameter '%s'!\n", arg);
+            std::fflush(stdout);
+            return APP_CMDLINE_UNKNOWN;
+        }
+        // A value option given last has no value and changes nothing.
+        if (i + 1 < argc)
+            option->apply(app_cmdline_number(argv[++i]));
+    }
+    return APP_CMDLINE_OK;
+}

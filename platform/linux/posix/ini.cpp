@@ -1,0 +1,170 @@
+// Reader and writer of an INI file in the private-profile manner: section and key names
+// ignore case, values are trimmed and may be quoted, other lines are kept as they are.
+#include "platform/linux/posix/ini.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string ini_path = INI_DEFAULT_PATH;
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool iequal(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> read_lines()
+{
+    std::vector<std::string> lines;
+    std::ifstream in(ini_path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// Section name of a "[name]" line, or nullopt-like empty view with ok = false.
+bool section_of(std::string_view line, std::string_view &name)
+{
+    line = trim(line);
+    if (line.size() < 2 || line.front() != '[')
+        return false;
+    size_t close = line.find(']');
+    if (close == std::string_view::npos)
+        return false;
+    name = trim(line.substr(1, close - 1));
+    return true;
+}
+
+// Key and value of a "key=value" line.
+bool entry_of(std::string_view line, std::string_view &key, std::string_view &value)
+{
+    std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '#')
+        return false;
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return !key.empty();
+}
+
+} // namespace
+
+void ini_set_path(const char *path)
+{
+    ini_path = path ? path : INI_DEFAULT_PATH;
+}
+
+bool ini_read(const char *key, char *buf, int32_t size)
+{
+    if (!buf || size <= 0)
+        return false;
+    buf[0] = '\0';
+    bool in_app = false;
+    for (const std::string &line : read_lines()) {
+        std::string_view name, k, v;
+        if (section_of(line, name)) {
+            in_app = iequal(name, INI_SECTION);
+            continue;
+        }
+        if (in_app && entry_of(line, k, v) && iequal(k, key)) {
+            size_t n = std::min(v.size(), static_cast<size_t>(size - 1));
+            std::memcpy(buf, v.data(), n);
+            buf[n] = '\0';
+            return n > 0;
+        }
+    }
+    return false;
+}
+
+void ini_read_lang(char *buf, int32_t size)
+{
+    if (!buf || size <= 0)
+        return;
+    buf[0] = '\0';
+    if (!ini_read("LANG", buf, size) || buf[0] == '\0')
+        std::snprintf(buf, static_cast<size_t>(size), "%s", "en");
+}
+
+bool ini_write_lang(const char *code)
+{
+    std::vector<std::string> lines = read_lines();
+    const std::string entry = std::string("LANG=") + (code ? code : "");
+    bool in_app = false, done = false;
+    size_t app_end = lines.size();
+    bool have_app = false;
+    for (size_t i = 0; i < lines.size() && !done; ++i) {
+        std::string_view name, k, v;
+        if (section_of(lines[i], name)) {
+            if (in_app) {
+                app_end = i;
+                break;
+            }
+            in_app = iequal(name, INI_SECTION);
+            have_app = have_app || in_app;
+            continue;
+        }
+        if (in_app && entry_of(lines[i], k, v) && iequal(k, "LANG")) {
+            lines[i] = entry;
+            done = true;
+        }
+    }
+    if (!done) {
+        if (have_app) {
+            while (app_end > 0 && trim(lines[app_end - 1]).empty())
+                --app_end;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(app_end), entry);
+        } else {
+            lines.emplace_back("[app]");
+            lines.push_back(entry);
+        }
+    }
+    // Write beside the file and rename over it, so an interrupted write never loses the settings.
+    const std::string tmp = ini_path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        for (const std::string &line : lines)
+            out << line << '\n';
+        out.flush();
+        if (!out) {
+            unlink(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), ini_path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}

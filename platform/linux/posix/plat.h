@@ -1,0 +1,30 @@
+// Platform services shared by the core: threads, the counting wake-up semaphore,
+// sleeping and the one millisecond tick of the whole program.
+#pragma once
+
+#include <cstdint>
+
+using plat_thread_t = uint32_t;  // 0 means "no thread"
+using plat_thread_fn_t = int32_t (*)(void *arg);
+
+int32_t plat_thread_create(plat_thread_t *out, const void *attr, plat_thread_fn_t fn, void *arg);
+int32_t plat_thread_join(plat_thread_t thread, void *ignored);
+
+struct plat_sem;
+using plat_sem_t = plat_sem *;
+
+constexpr int32_t PLAT_SEM_MAX = 65536;
+
+plat_sem_t plat_sem_create();
+void plat_sem_destroy(plat_sem_t sem);
+void plat_sem_post(plat_sem_t sem);
+// -1 when a count was taken, 0 after the time-out or a failed wait.
+int32_t plat_sem_wait(plat_sem_t sem, uint32_t ms);
+// The descriptor that becomes readable while the semaphore has a count (-1 for NULL).
+int plat_sem_fd(plat_sem_t sem);
+
+void plat_sleep_ms(uint32_t ms);
+
+// Milliseconds since start, wrapping at 2^32. Tests may replace the source.
+uint32_t plat_tick_ms();
+void plat_tick_set_source(uint32_t (*source)());

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole test suite with ctest inside a
+# private network namespace (only loopback, plus the test adapter "lan0" where a test
+# broadcasts), so that no test can reach this machine's own adapters.
+# "--asan" runs the suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=default
+dir=build
+if [ "${1:-}" = "--asan" ]; then preset=asan; dir=build-asan; fi
+bash scripts/deps.sh
+bash scripts/build.sh "$preset"
+
+inner='ip link set lo up
+ip link add lan0 type veth peer name lan0peer 2>/dev/null &&
+  ip link set lan0peer up && ip addr add 10.77.0.1/24 brd 10.77.0.255 dev lan0 && ip link set lan0 up
+exec ctest --test-dir "$0" --output-on-failure -j "$(nproc)" --timeout 300'
+if [ "$(id -u)" -eq 0 ]; then
+  exec unshare --net -- sh -c "$inner" "$dir"
+else
+  exec unshare -rn -- sh -c "$inner" "$dir"
+fi
