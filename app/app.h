@@ -19,3 +19,8 @@ void app_init(int argc, char **argv);
 void app_core_init();
 void app_tick();
 void app_wake();
+
+// Tells the page shown at the top that a parameter changed (silent while app_ui_is_writer is set).
+void page_notify_param(uint16_t id);
+// Feeds a fader-level parameter to the navigation bar, when there is one.
+void app_navbar_feed_param(uint16_t id);
