@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/app_timer.h"
 #include "app/idnames.h"
 #include "app/options.h"
 #include "app/ui_hooks.h"
@@ -78,6 +79,7 @@ void app_tick()
     plat_sem_wait(app_wake_sem, APP_TICK_WAIT_MS);
     if (app_ui.gui_timers)
         app_ui.gui_timers();
+    app_timers_run(plat_tick_ms());
 }
 
 void app_wake()

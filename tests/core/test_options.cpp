@@ -1,0 +1,170 @@
+// Command-line options, frame traces and the parameter-name list.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/idnames.h"
+#include "app/options.h"
+#include "app/protocol/media_log.h"
+#include "app/trace.h"
+#include "platform/linux/posix/plat.h"
+
+namespace {
+
+struct argv_t {
+    std::vector<std::string> words;
+    std::vector<char *> ptrs;
+    explicit argv_t(std::vector<std::string> w) : words(std::move(w))
+    {
+        for (auto &s : words)
+            ptrs.push_back(s.data());
+    }
+    int argc() const { return static_cast<int>(ptrs.size()); }
+    char **argv() { return ptrs.data(); }
+};
+
+struct options_fixture : ::testing::Test {
+    void SetUp() override
+    {
+        app_opt_print_tx = 0;
+        app_opt_print_rx = 0;
+        app_opt_navbar = 0;
+        media_set_log_level(MEDIA_LOG_DEFAULT_LEVEL);
+    }
+    void TearDown() override { SetUp(); }
+};
+
+} // namespace
+
+using CommandLine = options_fixture;
+
+TEST_F(CommandLine, ValueOptionsConsumeTheirNumber)
+{
+    argv_t a({"vellanto", "-ps", "1", "-pr", "0", "-gbar", "2", "-log6951", "3", "word", "-wdc"});
+    ASSERT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_OK);
+    EXPECT_EQ(app_opt_print_tx, 1);
+    EXPECT_EQ(app_opt_print_rx, 0);
+    EXPECT_EQ(app_opt_navbar, 1);
+    EXPECT_EQ(media_get_log_level(), 3);
+}
+
+TEST_F(CommandLine, ANumberThatLooksLikeAnOptionIsStillAValue)
+{
+    argv_t a({"vellanto", "-gbar", "-5", "-ps", "x"});
+    ASSERT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_OK);
+    EXPECT_EQ(app_opt_navbar, 1);
+    EXPECT_EQ(app_opt_print_tx, 0);
+}
+
+TEST_F(CommandLine, ValueOptionGivenLastChangesNothing)
+{
+    app_opt_navbar = 1;
+    argv_t a({"vellanto", "-gbar"});
+    EXPECT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_OK);
+    EXPECT_EQ(app_opt_navbar, 1);
+}
+
+TEST_F(CommandLine, UnknownOptionIsReported)
+{
+    argv_t a({"vellanto", "-ps", "1", "-x", "-gbar", "1"});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_UNKNOWN);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknow parameter '-x'!\n");
+    EXPECT_EQ(app_opt_navbar, 0);
+}
+
+TEST(CommandLineNumber, ReadsLikeADecimalConversion)
+{
+    struct row {
+        const char *text;
+        int32_t value;
+    };
+    const row rows[] = {{"12", 12}, {"  7", 7}, {"+3", 3}, {"-4", -4}, {"5abc", 5}, {"abc", 0}, {"", 0},
+                        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    for (const auto &r : rows)
+        EXPECT_EQ(app_cmdline_number(r.text), r.value) << r.text;
+}
+
+namespace {
+uint32_t tick_1234()
+{
+    return 1234;
+}
+} // namespace
+
+TEST(Trace, HexLineWithTick)
+{
+    plat_tick_set_source(tick_1234);
+    const uint8_t frame[] = {0x80, 0x04, 0x00, 0x00, 0x25, 0x68};
+    testing::internal::CaptureStdout();
+    trace_hex("S: ", frame, 6);
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    plat_tick_set_source(nullptr);
+    EXPECT_EQ(out, "S: 800400002568 ts: 1234\n");
+}
+
+namespace {
+
+std::string write_header(const std::string &name, const std::string &text)
+{
+    auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+std::string enum_header(int count, const std::string &last, const std::string &extra = "")
+{
+    std::string body = "/* header */\ntypedef enum {\n" + extra;
+    for (int i = 0; i < count - 1; ++i)
+        body += "    ID_P" + std::to_string(i) + ",\n";
+    body += "    " + last + "\n} param_ids;\n";
+    return body;
+}
+
+} // namespace
+
+TEST(IdNames, LoadsACompleteEnumeration)
+{
+    std::string path = write_header("idnames_ok.h", enum_header(IDNAMES_COUNT, "ID_M0_END",
+                                                               "  // ID_COMMENTED,\n  /* ID_BLOCK, ID_B2 */\n"));
+    idnames_load(path.c_str());
+    EXPECT_EQ(idnames_count(), IDNAMES_COUNT);
+    EXPECT_STREQ(idnames_get(0), "ID_P0");
+    EXPECT_STREQ(idnames_get(5), "ID_P5");
+    EXPECT_STREQ(idnames_get(2981), "ID_M0_END");
+    EXPECT_STREQ(idnames_get(2982), "ID_UNDEF");
+    std::filesystem::remove(path);
+}
+
+TEST(IdNames, IncompleteOrMalformedHeadersLeaveTheListEmpty)
+{
+    const std::string cases[] = {
+        enum_header(IDNAMES_COUNT - 1, "ID_M0_END"),
+        enum_header(IDNAMES_COUNT, "ID_OTHER_END"),
+        enum_header(IDNAMES_COUNT + 1, "ID_M0_END"),
+        "typedef enum  ID_A, ID_B }",
+        "enum { ID_A };",
+        "typedef enum { ID_A, ID_B",
+        "",
+    };
+    for (const auto &text : cases) {
+        std::string path = write_header("idnames_bad.h", text);
+        idnames_load(path.c_str());
+        EXPECT_EQ(idnames_count(), 0);
+        EXPECT_STREQ(idnames_get(5), "ID_UNDEF");
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(IdNames, MissingFileIsReportedOnStandardError)
+{
+    testing::internal::CaptureStderr();
+    idnames_load("/nonexistent/id_24ch.h");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading file\n");
+    EXPECT_EQ(idnames_count(), 0);
+}
