@@ -9,7 +9,16 @@
 
 #include "app/app_timer.h"
 #include "app/idnames.h"
+#include "app/model/chan.h"
+#include "app/model/param_desc.h"
+#include "app/model/preset.h"
+#include "app/model/value.h"
 #include "app/options.h"
+#include "app/protocol/dispatch.h"
+#include "app/protocol/link.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/sync.h"
+#include "app/watchdog.h"
 #include "app/ui_hooks.h"
 #include "platform/linux/posix/ini.h"
 
@@ -46,8 +55,22 @@ void app_load_idnames()
 
 } // namespace
 
-void app_early_cmdline(int, char **)
+void app_early_cmdline(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-')
+            continue;
+        if (std::strcmp(argv[i], "-mkdef") == 0) {
+            preset_file_write(APP_PRESET_FILE);
+            std::exit(0);
+        }
+        if (std::strcmp(argv[i], "-wdc") == 0) {
+            std::printf("waiting datacenter...");
+            std::fflush(stdout);
+            std::printf("%s\n", link_wait_datacenter() ? "ok!" : "error!");
+            std::fflush(stdout);
+        }
+    }
 }
 
 void app_init(int argc, char **argv)
@@ -59,6 +82,9 @@ void app_init(int argc, char **argv)
     ini_read_lang(lang, sizeof lang);
     app_lang_en = std::strcmp(lang, "en") == 0;
 
+    app_local_device = link_probe_local();
+    std::printf("local device: %s\r\n", app_local_device ? "true" : "false");
+
     std::printf("parsing cmdline...\n");
     if (app_cmdline_parse(argc, argv) == APP_CMDLINE_UNKNOWN)
         std::exit(1);
@@ -66,10 +92,16 @@ void app_init(int argc, char **argv)
     std::fflush(stdout);
 
     app_core_init();
+    app_link_watchdog_start();
 }
 
 void app_core_init()
 {
+    param_desc_init();
+    chan_layers_init();
+    preset_factory_init();
+    sync_init();
+    link_open();
     app_wake_sem = plat_sem_create();
     app_ready = 1;
 }
@@ -80,9 +112,27 @@ void app_tick()
     if (app_ui.gui_timers)
         app_ui.gui_timers();
     app_timers_run(plat_tick_ms());
+    if (app_ready)
+        sync_step();
 }
 
 void app_wake()
 {
     plat_sem_post(app_wake_sem);
+}
+
+void page_notify_param(uint16_t id)
+{
+    if (app_ui_is_writer)
+        return;
+    if (app_ui.page_param_changed)
+        app_ui.page_param_changed(id, param_get(id), 0);
+    app_navbar_feed_param(id);
+}
+
+void app_navbar_feed_param(uint16_t id)
+{
+    if (!app_ui.navbar_set_level || id >= PARAM_COUNT || param_kind(id) != VALUE_KIND_FADER)
+        return;
+    app_ui.navbar_set_level(param_chan_type(id), param_chan_index(id), static_cast<float>(param_get_float(id)));
 }

@@ -7,6 +7,7 @@
 #include "platform/linux/posix/plat.h"
 
 constexpr uint32_t APP_TICK_WAIT_MS = 20;
+constexpr const char *APP_PRESET_FILE = "preset.bin";
 
 extern plat_sem_t app_wake_sem;
 extern uint8_t app_ready;

@@ -8,7 +8,7 @@ packages=(
   libcjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
-  iproute2 util-linux xvfb xauth
+  iproute2 util-linux locales xvfb xauth
 )
 
 missing=()

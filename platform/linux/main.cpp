@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "app/app.h"
+#include "app/model/preset.h"
 
 namespace {
 
@@ -18,11 +19,12 @@ void on_quit_signal(int)
 
 int main(int argc, char **argv)
 {
-    app_early_cmdline(argc, argv);
-    app_init(argc, argv);
-
     std::signal(SIGINT, on_quit_signal);
     std::signal(SIGTERM, on_quit_signal);
+
+    preset_file_write(APP_PRESET_FILE);
+    app_early_cmdline(argc, argv);
+    app_init(argc, argv);
     while (!quit_requested)
         app_tick();
     return 0;

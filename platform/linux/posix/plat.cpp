@@ -21,8 +21,18 @@ struct thread_start_t {
     void *arg;
 };
 
+// Threads still running at process exit are left to the exit, as the program tears nothing down.
+struct thread_table_t : std::map<plat_thread_t, std::thread> {
+    ~thread_table_t()
+    {
+        for (auto &entry : *this)
+            if (entry.second.joinable())
+                entry.second.detach();
+    }
+};
+
 std::mutex thread_table_mutex;
-std::map<plat_thread_t, std::thread> thread_table;
+thread_table_t thread_table;
 plat_thread_t thread_next_id = 1;
 
 int32_t plat_thread_entry(std::unique_ptr<thread_start_t> start)

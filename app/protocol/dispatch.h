@@ -1,0 +1,16 @@
+// The protocol engine's one entry point: poll the transport, take every complete frame out
+// of the receive ring and apply it by its message type, notice when all reads or all writes
+// have been answered, and run the senders of the sync engine.
+#pragma once
+
+#include <cstdint>
+
+// sync_read_any and sync_write_any as they were at the previous pass's edge check.
+extern uint8_t sync_prev_read_any;
+extern uint8_t sync_prev_write_any;
+
+// One pass of the protocol engine, called by the main-loop step once start-up has finished.
+void sync_step();
+
+// Applies the frame of total length frame_len held in frame_buf; now is the pass's tick.
+void sync_dispatch_frame(int32_t frame_len, uint32_t now);

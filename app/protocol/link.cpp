@@ -1,0 +1,446 @@
+// Link transport: one table of transport operations per link operation, indexed by
+// link_mode, and the serial, UDP and TCP transports behind them.
+#include "app/protocol/link.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "app/options.h"
+#include "app/protocol/frame.h"
+#include "app/trace.h"
+
+#if defined(VELLANTO_LINK_MODE_SERIAL)
+link_mode_t link_mode = LINK_MODE_SERIAL;
+#elif defined(VELLANTO_LINK_MODE_TCP)
+link_mode_t link_mode = LINK_MODE_TCP;
+#elif defined(VELLANTO_LINK_MODE_NONE)
+link_mode_t link_mode = LINK_MODE_NONE;
+#elif defined(VELLANTO_LINK_MODE_STOPPED)
+link_mode_t link_mode = LINK_MODE_STOPPED;
+#else
+link_mode_t link_mode = LINK_MODE_UDP;
+#endif
+
+std::atomic<uint32_t> link_target_ip{0};
+std::atomic<uint8_t> link_udp_running{0};
+uint16_t link_udp_port = LINK_UDP_PORT;
+uint16_t link_tcp_port = LINK_TCP_PORT;
+uint16_t link_probe_port = LINK_PROBE_PORT;
+
+namespace {
+
+std::unique_ptr<link_serial_t> link_serial;
+std::unique_ptr<link_udp_t> link_udp;
+std::unique_ptr<link_tcp_t> link_tcp;
+
+// Closes a socket that a function opened for itself when the function returns.
+struct link_socket_guard_t {
+    int fd;
+    explicit link_socket_guard_t(int socket_fd) : fd(socket_fd) {}
+    link_socket_guard_t(const link_socket_guard_t &) = delete;
+    link_socket_guard_t &operator=(const link_socket_guard_t &) = delete;
+    ~link_socket_guard_t()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+sockaddr_in link_loopback(uint16_t port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    return addr;
+}
+
+// Readiness of one descriptor within the time given; 0 when it is not ready.
+short link_wait_fd(int fd, short events, int timeout_ms)
+{
+    pollfd p{fd, events, 0};
+    int ready = poll(&p, 1, timeout_ms);
+    return ready > 0 ? p.revents : 0;
+}
+
+// Serial.
+
+void link_serial_open()
+{
+    if (link_serial)
+        return;
+    link_serial = std::make_unique<link_serial_t>();
+    fifo_init(&link_serial->fifo, link_serial->fifo_buf.data(), LINK_FIFO_SIZE);
+    link_serial->port = serial_open(app_opt_com_name, app_opt_baud);
+    if (link_serial->port) {
+        serial_set_callback(link_serial->port.get(), link_serial_rx_cb);
+        std::printf("open serial port '%s' success!\r\n", app_opt_com_name);
+    } else {
+        std::printf("open serial port '%s' fail\r\n", app_opt_com_name);
+    }
+    std::fflush(stdout);
+}
+
+void link_serial_send(const uint8_t *bytes, int32_t length)
+{
+    if (link_serial && link_serial->port)
+        serial_write(link_serial->port.get(), bytes, length);
+}
+
+int32_t link_serial_poll(ringbuf_t *ring)
+{
+    if (!link_serial || !link_serial->port)
+        return 0;
+    return link_drain_fifo(ring, &link_serial->fifo);
+}
+
+void link_serial_close()
+{
+    if (!link_serial)
+        return;
+    if (link_serial->port)
+        serial_close(link_serial->port.get());
+    link_serial.reset();
+}
+
+// UDP.
+
+void link_udp_open()
+{
+    if (link_udp)
+        return;
+    link_udp = std::make_unique<link_udp_t>();
+    fifo_init(&link_udp->fifo, link_udp->fifo_buf.data(), LINK_FIFO_SIZE);
+    int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return;
+    // An ephemeral port from the start, so the receive thread can wait on the socket
+    // before the first send.
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    bind(sock, reinterpret_cast<const sockaddr *>(&any), sizeof any);
+    link_udp->sock.store(sock);
+    link_udp_running.store(1);
+    if (plat_thread_create(&link_udp->thread, nullptr, link_udp_rx_thread, nullptr) != 0) {
+        link_udp_running.store(0);
+        close(link_udp->sock.exchange(-1));
+    }
+}
+
+void link_udp_send(const uint8_t *bytes, int32_t length)
+{
+    if (!link_udp)
+        return;
+    int sock = link_udp->sock.load();
+    uint32_t target = link_target_ip.load();
+    if (sock < 0 || target == 0)
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = target;
+    to.sin_port = htons(link_udp_port);
+    sendto(sock, bytes, static_cast<size_t>(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+}
+
+int32_t link_udp_poll(ringbuf_t *ring)
+{
+    return link_udp ? link_drain_fifo(ring, &link_udp->fifo) : 0;
+}
+
+void link_udp_close()
+{
+    if (!link_udp)
+        return;
+    link_udp_running.store(0);
+    if (link_udp->thread != 0)
+        plat_thread_join(link_udp->thread, nullptr);
+    int sock = link_udp->sock.exchange(-1);
+    if (sock >= 0)
+        close(sock);
+    link_udp.reset();
+}
+
+// TCP.
+
+void link_tcp_set_state(link_tcp_state_t state, uint32_t now)
+{
+    link_tcp->state = state;
+    link_tcp->tick = now;
+}
+
+void link_tcp_drop_socket(uint32_t now)
+{
+    if (link_tcp->sock >= 0) {
+        close(link_tcp->sock);
+        link_tcp->sock = -1;
+    }
+    link_tcp_set_state(LINK_TCP_IDLE, now);
+}
+
+void link_tcp_connect()
+{
+    uint32_t now = plat_tick_ms();
+    link_tcp_drop_socket(now);
+    int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return;
+    int one = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in to = link_loopback(link_tcp_port);
+    if (connect(sock, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS &&
+        errno != EINTR) {
+        // Refused at once (nothing listens on loopback): wait for the next retry.
+        close(sock);
+        return;
+    }
+    link_tcp->sock = sock;
+    link_tcp_set_state(LINK_TCP_CONNECTING, now);
+}
+
+void link_tcp_open()
+{
+    if (link_tcp)
+        return;
+    link_tcp = std::make_unique<link_tcp_t>();
+    link_tcp_connect();
+}
+
+void link_tcp_send(const uint8_t *bytes, int32_t length)
+{
+    if (link_tcp && link_tcp->sock >= 0)
+        send(link_tcp->sock, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+int32_t link_tcp_poll_connected(ringbuf_t *ring, uint32_t now)
+{
+    // Take no more than the ring can hold: the rest waits in the socket, so the byte
+    // stream keeps no holes.
+    int32_t room = ring->size - ringbuf_count(ring);
+    if (room <= 0)
+        return 0;
+    if (!(link_wait_fd(link_tcp->sock, POLLIN, 0) & (POLLIN | POLLHUP | POLLERR)))
+        return 0;
+    size_t want = static_cast<size_t>(room < LINK_RX_BUF_SIZE ? room : LINK_RX_BUF_SIZE);
+    ssize_t n = recv(link_tcp->sock, link_tcp->rx_buf.data(), want, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return 0;
+    if (n <= 0) {
+        link_tcp_drop_socket(now);
+        return 0;
+    }
+    if (app_opt_print_rx)
+        trace_hex("R: ", link_tcp->rx_buf.data(), static_cast<int32_t>(n));
+    ringbuf_write(ring, link_tcp->rx_buf.data(), static_cast<int32_t>(n));
+    return static_cast<int32_t>(n);
+}
+
+int32_t link_tcp_poll(ringbuf_t *ring)
+{
+    if (!link_tcp)
+        return 0;
+    uint32_t now = plat_tick_ms();
+    switch (link_tcp->state) {
+    case LINK_TCP_IDLE:
+        if (now - link_tcp->tick > LINK_TCP_RETRY_MS)
+            link_tcp_connect();
+        return 0;
+    case LINK_TCP_CONNECTING: {
+        if (now - link_tcp->tick > LINK_TCP_CONNECT_MS) {
+            link_tcp_connect();
+            return 0;
+        }
+        if (!link_wait_fd(link_tcp->sock, POLLOUT, 0))
+            return 0;
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(link_tcp->sock, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+            link_tcp_set_state(LINK_TCP_CONNECTED, now);
+        else
+            link_tcp_drop_socket(now);
+        return 0;
+    }
+    case LINK_TCP_CONNECTED:
+        return link_tcp_poll_connected(ring, now);
+    }
+    return 0;
+}
+
+void link_tcp_close()
+{
+    if (!link_tcp)
+        return;
+    if (link_tcp->sock >= 0)
+        close(link_tcp->sock);
+    link_tcp.reset();
+}
+
+// The dispatch tables, indexed by link mode; LINK_MODE_NONE has no transport.
+
+using link_open_fn_t = void (*)();
+using link_close_fn_t = void (*)();
+using link_send_fn_t = void (*)(const uint8_t *bytes, int32_t length);
+using link_poll_fn_t = int32_t (*)(ringbuf_t *ring);
+
+constexpr std::array<link_open_fn_t, 5> link_open_table = {nullptr, link_serial_open, link_udp_open, link_tcp_open,
+                                                           nullptr};
+constexpr std::array<link_close_fn_t, 5> link_close_table = {nullptr, link_serial_close, link_udp_close,
+                                                             link_tcp_close, nullptr};
+constexpr std::array<link_send_fn_t, 5> link_send_table = {nullptr, link_serial_send, link_udp_send, link_tcp_send,
+                                                           nullptr};
+constexpr std::array<link_poll_fn_t, 5> link_poll_table = {nullptr, link_serial_poll, link_udp_poll, link_tcp_poll,
+                                                           nullptr};
+
+// The table entry of the current mode, or nullptr in modes without a transport.
+template <typename fn_t>
+fn_t link_pick(const std::array<fn_t, 5> &table)
+{
+    size_t mode = link_mode;
+    return mode < table.size() ? table[mode] : nullptr;
+}
+
+// The probes' socket, bound to 127.0.0.1 on the probe port; -1 when that fails.
+int link_probe_socket()
+{
+    int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return -1;
+    sockaddr_in local = link_loopback(link_probe_port);
+    if (bind(sock, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+        close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+// Sends the heartbeat to the local engine and waits for one datagram: true when it
+// arrived in time and holds a valid frame.
+bool link_probe_once(int sock, uint32_t wait_ms)
+{
+    sockaddr_in engine = link_loopback(link_udp_port);
+    sendto(sock, LINK_HEARTBEAT.data(), LINK_HEARTBEAT.size(), MSG_NOSIGNAL,
+           reinterpret_cast<const sockaddr *>(&engine), sizeof engine);
+    if (!(link_wait_fd(sock, POLLIN, static_cast<int>(wait_ms)) & POLLIN))
+        return false;
+    std::array<uint8_t, LINK_PROBE_REPLY_MAX> reply{};
+    ssize_t n = recv(sock, reply.data(), reply.size(), MSG_DONTWAIT);
+    return n > 0 && frame_check(reply.data(), static_cast<int32_t>(n));
+}
+
+} // namespace
+
+void link_open()
+{
+    if (auto fn = link_pick(link_open_table))
+        fn();
+}
+
+void link_close()
+{
+    if (auto fn = link_pick(link_close_table))
+        fn();
+}
+
+void link_send(const uint8_t *bytes, int32_t length)
+{
+    if (auto fn = link_pick(link_send_table))
+        fn(bytes, length);
+    if (app_opt_print_tx)
+        trace_hex("S: ", bytes, length);
+}
+
+int32_t link_poll(ringbuf_t *ring)
+{
+    auto fn = link_pick(link_poll_table);
+    return fn ? fn(ring) : 0;
+}
+
+int32_t link_drain_fifo(ringbuf_t *ring, fifo_t *fifo)
+{
+    int32_t n = fifo_count(fifo);
+    if (n > LINK_DRAIN_CHUNK)
+        n = LINK_DRAIN_CHUNK;
+    if (n == 0)
+        return 0;
+    std::array<uint8_t, LINK_DRAIN_CHUNK> chunk;
+    for (int32_t i = 0; i < n; ++i)
+        fifo_pop(fifo, &chunk[static_cast<size_t>(i)]);
+    if (app_opt_print_rx)
+        trace_hex("R: ", chunk.data(), n);
+    ringbuf_write(ring, chunk.data(), n);
+    return n;
+}
+
+bool link_probe_local()
+{
+    link_socket_guard_t sock{link_probe_socket()};
+    if (sock.fd < 0)
+        return false;
+    for (int32_t i = 0; i < LINK_PROBE_TRIES; ++i) {
+        if (link_probe_once(sock.fd, LINK_PROBE_WAIT_MS))
+            return true;
+    }
+    return false;
+}
+
+bool link_wait_datacenter()
+{
+    link_socket_guard_t sock{link_probe_socket()};
+    if (sock.fd < 0)
+        return false;
+    for (int32_t replies = 0; replies < LINK_WAIT_DC_REPLIES;) {
+        if (link_probe_once(sock.fd, LINK_WAIT_DC_WAIT_MS)) {
+            ++replies;
+            plat_sleep_ms(LINK_WAIT_DC_PAUSE_MS);
+        }
+    }
+    return true;
+}
+
+void link_serial_rx_cb(serial_port_t *, const uint8_t *bytes, int32_t length)
+{
+    for (int32_t i = 0; i < length; ++i)
+        fifo_push(&link_serial->fifo, bytes[i]);
+    app_wake();
+}
+
+int32_t link_udp_rx_thread(void *)
+{
+    link_udp_t *udp = link_udp.get();
+    int sock = udp->sock.load();
+    while (link_udp_running.load()) {
+        pollfd p{sock, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(LINK_UDP_WAIT_MS));
+        if (ready < 0) {
+            plat_sleep_ms(LINK_UDP_WAIT_MS);
+            continue;
+        }
+        if (ready == 0)
+            continue;
+        sockaddr_in from{};
+        socklen_t from_len = sizeof from;
+        ssize_t n = recvfrom(sock, udp->rx_buf.data(), udp->rx_buf.size(), MSG_DONTWAIT,
+                             reinterpret_cast<sockaddr *>(&from), &from_len);
+        uint32_t target = link_target_ip.load();
+        if (n <= 0 || target == 0 || from.sin_family != AF_INET || from.sin_addr.s_addr != target)
+            continue;
+        for (ssize_t i = 0; i < n; ++i)
+            fifo_push(&udp->fifo, udp->rx_buf[static_cast<size_t>(i)]);
+        app_wake();
+    }
+    close(udp->sock.exchange(-1));
+    return 0;
+}
+
+link_tcp_state_t link_tcp_state()
+{
+    return link_tcp ? link_tcp->state : LINK_TCP_IDLE;
+}

@@ -1,0 +1,100 @@
+// Link transport: moves link frames between this program and the mixer's engine over a
+// serial port, UDP datagrams or a local TCP connection, chosen by link_mode. Received
+// bytes end up in the protocol's receive ring; serial and UDP hand them over from a
+// thread of their own through a byte FIFO, TCP is polled on the main thread. Also holds
+// the two start-up probes for an engine on the same computer.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "app/protocol/fifo.h"
+#include "app/protocol/ringbuf.h"
+#include "platform/linux/posix/plat.h"
+#include "platform/linux/posix/serial.h"
+
+enum link_mode_t : uint8_t {
+    LINK_MODE_SERIAL = 1,
+    LINK_MODE_UDP = 2,
+    LINK_MODE_TCP = 3,
+    LINK_MODE_NONE = 4,
+    LINK_MODE_STOPPED = 5,  // the connected mixer is of another model: every link operation does nothing
+};
+
+enum link_tcp_state_t : uint8_t {
+    LINK_TCP_IDLE = 0,
+    LINK_TCP_CONNECTING = 1,
+    LINK_TCP_CONNECTED = 2,
+};
+
+constexpr uint16_t LINK_UDP_PORT = 8086;
+constexpr uint16_t LINK_TCP_PORT = 8087;
+constexpr uint16_t LINK_PROBE_PORT = 1080;
+constexpr int32_t LINK_FIFO_SIZE = 1024;
+constexpr int32_t LINK_RX_BUF_SIZE = 1024;
+constexpr int32_t LINK_DRAIN_CHUNK = 320;
+constexpr uint32_t LINK_UDP_WAIT_MS = 10;
+constexpr uint32_t LINK_TCP_RETRY_MS = 5000;    // an idle connection tries again after more than this
+constexpr uint32_t LINK_TCP_CONNECT_MS = 2000;  // a connect attempt is abandoned after more than this
+constexpr uint32_t LINK_PROBE_WAIT_MS = 100;
+constexpr uint32_t LINK_WAIT_DC_WAIT_MS = 200;
+constexpr uint32_t LINK_WAIT_DC_PAUSE_MS = 200;
+constexpr int32_t LINK_PROBE_TRIES = 3;
+constexpr int32_t LINK_WAIT_DC_REPLIES = 3;
+constexpr int32_t LINK_PROBE_REPLY_MAX = 16;
+
+// A read request for parameter 0: the heartbeat of the probes.
+constexpr std::array<uint8_t, 7> LINK_HEARTBEAT = {0x80, 0x05, 0x06, 0x00, 0x00, 0x13, 0xC5};
+
+extern link_mode_t link_mode;
+// IPv4 address (network byte order) of the chosen mixer; 0: none, UDP sends are dropped.
+// Read by the UDP receive thread.
+extern std::atomic<uint32_t> link_target_ip;
+// The UDP receive thread runs while this is set.
+extern std::atomic<uint8_t> link_udp_running;
+
+// Ports in host byte order: the mixer's UDP port (also the local engine's), the local
+// engine's TCP port and the probes' own port. Fixed in the program; tests move them.
+extern uint16_t link_udp_port;
+extern uint16_t link_tcp_port;
+extern uint16_t link_probe_port;
+
+struct link_serial_t {
+    serial_port_ptr port;  // empty when the port did not open
+    fifo_t fifo;
+    std::array<uint8_t, LINK_FIFO_SIZE> fifo_buf{};
+};
+
+struct link_udp_t {
+    std::atomic<int> sock{-1};  // closed by the receive thread when it ends
+    std::array<uint8_t, LINK_RX_BUF_SIZE> rx_buf{};
+    fifo_t fifo;
+    std::array<uint8_t, LINK_FIFO_SIZE> fifo_buf{};
+    plat_thread_t thread = 0;
+};
+
+struct link_tcp_t {
+    link_tcp_state_t state = LINK_TCP_IDLE;
+    uint32_t tick = 0;  // of the last state change
+    int sock = -1;
+    std::array<uint8_t, LINK_RX_BUF_SIZE> rx_buf{};
+};
+
+void link_open();
+void link_close();
+void link_send(const uint8_t *bytes, int32_t length);
+// Moves received bytes into the ring; returns how many were taken in (0: nothing new).
+int32_t link_poll(ringbuf_t *ring);
+// Takes at most LINK_DRAIN_CHUNK bytes from the FIFO into the ring (a chunk that does
+// not fit the ring is lost); returns how many were taken.
+int32_t link_drain_fifo(ringbuf_t *ring, fifo_t *fifo);
+// Does an engine on this computer answer the heartbeat? Blocks for at most about 300 ms.
+bool link_probe_local();
+// Blocks until the local engine has answered three heartbeats; false only when the
+// probe socket cannot be bound.
+bool link_wait_datacenter();
+void link_serial_rx_cb(serial_port_t *port, const uint8_t *bytes, int32_t length);
+int32_t link_udp_rx_thread(void *unused);
+// State of the TCP transport; LINK_TCP_IDLE while it is not open.
+link_tcp_state_t link_tcp_state();

@@ -1,0 +1,206 @@
+// Scene-name and channel-name stores and their pending read and write marks.
+#include "app/protocol/names.h"
+
+#include <cstdio>
+#include <cstring>
+
+std::array<names_slot_t, NAMES_SCENE_COUNT> names_scene{};
+std::array<names_slot_t, NAMES_CHAN_COUNT> names_chan{};
+
+std::array<uint32_t, 1> names_scene_read_bits{};
+uint8_t names_scene_read_any = 0;
+std::array<sync_state_t, NAMES_SCENE_COUNT> names_scene_read_state{};
+std::array<uint32_t, 1> names_scene_write_bits{};
+uint8_t names_scene_write_any = 0;
+std::array<sync_state_t, NAMES_SCENE_COUNT> names_scene_write_state{};
+
+std::array<uint32_t, NAMES_CHAN_WORDS> names_chan_read_bits{};
+uint8_t names_chan_read_any = 0;
+std::array<sync_state_t, NAMES_CHAN_COUNT> names_chan_read_state{};
+std::array<uint32_t, NAMES_CHAN_WORDS> names_chan_write_bits{};
+uint8_t names_chan_write_any = 0;
+std::array<sync_state_t, NAMES_CHAN_COUNT> names_chan_write_state{};
+
+namespace {
+
+// One table of pending marks over the slots of a store.
+template <size_t W, size_t N>
+struct names_marks_t {
+    std::array<uint32_t, W> &bits;
+    uint8_t &any;
+    std::array<sync_state_t, N> &state;
+
+    void mark(int32_t slot)
+    {
+        sync_bit_set(bits, slot);
+        any = 1;
+        state[static_cast<size_t>(slot)] = sync_state_marked(state[static_cast<size_t>(slot)]);
+    }
+    void clear(int32_t slot)
+    {
+        sync_bit_clear(bits, slot);
+        state[static_cast<size_t>(slot)] = sync_state_cleared(state[static_cast<size_t>(slot)]);
+    }
+    void reset()
+    {
+        bits.fill(0);
+        any = 0;
+        for (sync_state_t &s : state)
+            s = sync_state_cleared(s);
+    }
+};
+
+names_marks_t<1, NAMES_SCENE_COUNT> scene_reads{names_scene_read_bits, names_scene_read_any, names_scene_read_state};
+names_marks_t<1, NAMES_SCENE_COUNT> scene_writes{names_scene_write_bits, names_scene_write_any,
+                                                 names_scene_write_state};
+names_marks_t<NAMES_CHAN_WORDS, NAMES_CHAN_COUNT> chan_reads{names_chan_read_bits, names_chan_read_any,
+                                                             names_chan_read_state};
+names_marks_t<NAMES_CHAN_WORDS, NAMES_CHAN_COUNT> chan_writes{names_chan_write_bits, names_chan_write_any,
+                                                              names_chan_write_state};
+
+// Slot of a scene number, -1 outside 1..16.
+int32_t scene_slot(int32_t scene)
+{
+    return scene >= 1 && scene <= NAMES_SCENE_COUNT ? scene - 1 : -1;
+}
+
+int32_t chan_slot(int32_t index)
+{
+    return index >= 0 && index < NAMES_CHAN_COUNT ? index : -1;
+}
+
+bool is_utf8_continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+void slot_copy(names_slot_t &slot, const char *bytes, int32_t length)
+{
+    const int32_t n = names_cut(bytes, length);
+    slot.fill(0);
+    if (n > 0)
+        std::memcpy(slot.data(), bytes, static_cast<size_t>(n));
+}
+
+// Length of a terminated text, but no further than one byte past what a slot can hold.
+int32_t text_length(const char *text)
+{
+    return static_cast<int32_t>(strnlen(text, NAMES_SLOT_SIZE));
+}
+
+} // namespace
+
+void names_init()
+{
+    for (int32_t i = 0; i < NAMES_SCENE_COUNT; ++i) {
+        names_scene[static_cast<size_t>(i)].fill(0);
+        std::snprintf(names_scene[static_cast<size_t>(i)].data(), NAMES_SLOT_SIZE, "Scene%d", i + 1);
+    }
+    for (names_slot_t &slot : names_chan)
+        slot.fill(0);
+    scene_reads.reset();
+    scene_writes.reset();
+    chan_reads.reset();
+    chan_writes.reset();
+}
+
+int32_t names_cut(const char *text, int32_t length)
+{
+    if (length <= 0)
+        return 0;
+    if (length <= NAMES_MAX_LEN)
+        return length;
+    // The first byte that does not fit: when it continues a character, that character does not fit either.
+    int32_t cut = NAMES_MAX_LEN;
+    while (cut > 0 && is_utf8_continuation(text[cut]))
+        --cut;
+    return cut;
+}
+
+const char *names_scene_get(int32_t scene)
+{
+    const int32_t slot = scene_slot(scene);
+    return slot < 0 ? "" : names_scene[static_cast<size_t>(slot)].data();
+}
+
+void names_scene_set(int32_t scene, const char *text)
+{
+    const int32_t slot = scene_slot(scene);
+    if (slot < 0 || !text)
+        return;
+    slot_copy(names_scene[static_cast<size_t>(slot)], text, text_length(text));
+    scene_writes.mark(slot);
+}
+
+void names_scene_store(int32_t scene, const char *bytes, int32_t length)
+{
+    const int32_t slot = scene_slot(scene);
+    if (slot < 0)
+        return;
+    slot_copy(names_scene[static_cast<size_t>(slot)], bytes, bytes ? length : 0);
+}
+
+void names_scene_request(int32_t scene)
+{
+    const int32_t slot = scene_slot(scene);
+    if (slot >= 0)
+        scene_reads.mark(slot);
+}
+
+void names_scene_read_clear(int32_t scene)
+{
+    const int32_t slot = scene_slot(scene);
+    if (slot >= 0)
+        scene_reads.clear(slot);
+}
+
+void names_scene_write_clear(int32_t scene)
+{
+    const int32_t slot = scene_slot(scene);
+    if (slot >= 0)
+        scene_writes.clear(slot);
+}
+
+const char *names_chan_get(int32_t index)
+{
+    const int32_t slot = chan_slot(index);
+    return slot < 0 ? "" : names_chan[static_cast<size_t>(slot)].data();
+}
+
+void names_chan_set(int32_t index, const char *text)
+{
+    const int32_t slot = chan_slot(index);
+    if (slot < 0 || !text)
+        return;
+    slot_copy(names_chan[static_cast<size_t>(slot)], text, text_length(text));
+    chan_writes.mark(slot);
+}
+
+void names_chan_store(int32_t index, const char *bytes, int32_t length)
+{
+    const int32_t slot = chan_slot(index);
+    if (slot < 0)
+        return;
+    slot_copy(names_chan[static_cast<size_t>(slot)], bytes, bytes ? length : 0);
+}
+
+void names_chan_request(int32_t index)
+{
+    const int32_t slot = chan_slot(index);
+    if (slot >= 0)
+        chan_reads.mark(slot);
+}
+
+void names_chan_read_clear(int32_t index)
+{
+    const int32_t slot = chan_slot(index);
+    if (slot >= 0)
+        chan_reads.clear(slot);
+}
+
+void names_chan_write_clear(int32_t index)
+{
+    const int32_t slot = chan_slot(index);
+    if (slot >= 0)
+        chan_writes.clear(slot);
+}

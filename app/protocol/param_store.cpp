@@ -1,0 +1,317 @@
+// Parameter store, pending marks and write propagation: how a write from a page or the
+// panel reaches every word that the mixer's stereo links and groups tie to it.
+#include "app/protocol/param_store.h"
+
+#include "app/app.h"
+#include "app/model/chan.h"
+#include "app/model/group.h"
+#include "app/options.h"
+#include "app/protocol/sync.h"
+
+std::array<uint16_t, PARAM_COUNT> param_values{};
+
+std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_bits{};
+uint8_t sync_write_any = 0;
+std::array<sync_state_t, PARAM_COUNT> sync_write_state{};
+
+std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_bits{};
+uint8_t sync_read_any = 0;
+std::array<sync_state_t, PARAM_COUNT> sync_read_state{};
+
+uint32_t sync_fader_bits = 0;
+uint8_t sync_fader_any = 0;
+std::array<sync_state_t, SYNC_FADER_COUNT> sync_fader_state{};
+std::array<uint16_t, SYNC_FADER_COUNT> sync_fader_pos{};
+
+namespace {
+
+constexpr int32_t GROUP_COUNT = 4;
+
+// Input codes that the fixed stereo inputs share out between their halves.
+constexpr uint8_t CODE_INPUT_PHANTOM = 1;
+constexpr uint8_t CODE_INPUT_PAN = 11;
+constexpr uint8_t CODE_INPUT_SEND_FIRST = 13;
+constexpr uint8_t CODE_INPUT_SEND_LAST = 20;
+constexpr uint8_t CODE_INPUT_MAIN_LEFT = 21;
+constexpr uint8_t CODE_INPUT_MAIN_RIGHT = 22;
+constexpr uint8_t CODE_INPUT_SOLO_LEFT = 23;
+constexpr uint8_t CODE_INPUT_SOLO_RIGHT = 24;
+
+// The two monitor-send words of a bus.
+constexpr uint8_t CODE_BUS_MONITOR_LEFT = 74;
+constexpr uint8_t CODE_BUS_MONITOR_RIGHT = 75;
+
+constexpr uint8_t CODE_MUTE_SWITCH = 226;
+constexpr uint8_t CODE_MUTE_MEMBERS = 227;
+constexpr int32_t MUTE_MEMBER_WORDS = 4;
+constexpr uint8_t CODE_PHANTOM_SWITCH = 231;
+constexpr uint8_t CODE_PHANTOM_MEMBERS = 232;
+constexpr int32_t PHANTOM_MEMBER_WORDS = 2;
+
+// Routes of a stereo input's send: which half feeds the destination.
+constexpr uint8_t ST_ROUTE_LEFT = 1;
+constexpr uint8_t ST_ROUTE_RIGHT = 2;
+
+bool param_id_valid(uint16_t id)
+{
+    return id <= PARAM_ID_LAST;
+}
+
+// app_ui_is_writer holds "the writer's own page already shows this" for one write;
+// the previous state comes back afterwards, so a write made while notifying keeps the outer one intact.
+struct writer_scope_t {
+    uint8_t saved;
+    explicit writer_scope_t(uint8_t notify) : saved(app_ui_is_writer) { app_ui_is_writer = notify ? 0 : 1; }
+    ~writer_scope_t() { app_ui_is_writer = saved; }
+    writer_scope_t(const writer_scope_t &) = delete;
+    writer_scope_t &operator=(const writer_scope_t &) = delete;
+};
+
+void write_notify(uint16_t id, uint16_t value)
+{
+    param_store_pending(id, value);
+    page_notify_param(id);
+}
+
+void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
+{
+    if (code != CODE_INPUT_PAN && chan_input_link_get(index)) {
+        write_notify(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index & ~1u), code), value);
+        write_notify(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index | 1u), code), value);
+        return;
+    }
+    if (!chan_has_partner(CHAN_TYPE_INPUT, index)) {
+        write_notify(id, value);
+        return;
+    }
+
+    uint16_t partner = param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index + 1), code);
+    uint16_t own_value = value;
+    uint16_t partner_value = value;
+    bool notify_partner = false;
+    if (code >= CODE_INPUT_SEND_FIRST && code <= CODE_INPUT_SEND_LAST) {
+        uint8_t route = chan_st_route_get(index, static_cast<uint8_t>(code - CODE_INPUT_SEND_FIRST));
+        if (route == ST_ROUTE_LEFT)
+            partner_value = 0;
+        else if (route == ST_ROUTE_RIGHT) {
+            own_value = 0;
+            notify_partner = true;
+        }
+    } else if (code == CODE_INPUT_MAIN_LEFT || code == CODE_INPUT_SOLO_LEFT) {
+        partner_value = 0;
+    } else if (code == CODE_INPUT_MAIN_RIGHT || code == CODE_INPUT_SOLO_RIGHT) {
+        own_value = 0;
+        notify_partner = true;
+    }
+    param_store_pending(id, own_value);
+    param_store_pending(partner, partner_value);
+    page_notify_param(notify_partner ? partner : id);
+}
+
+void propagate_bus(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
+{
+    if (!chan_bus_link_get(index)) {
+        write_notify(id, value);
+        return;
+    }
+    const auto left = static_cast<uint8_t>(index & ~1u);
+    const auto right = static_cast<uint8_t>(index | 1u);
+    const bool is_left = index == left;
+
+    if (code != CODE_BUS_MONITOR_LEFT && code != CODE_BUS_MONITOR_RIGHT) {
+        write_notify(param_id(CHAN_TYPE_BUS, left, code), value);
+        write_notify(param_id(CHAN_TYPE_BUS, right, code), value);
+        return;
+    }
+    // The outer words of the pair (left 74, right 75) are the ones the pages show; the inner
+    // words follow each other without telling anyone.
+    const bool outer = (is_left && code == CODE_BUS_MONITOR_LEFT) || (!is_left && code == CODE_BUS_MONITOR_RIGHT);
+    if (outer) {
+        write_notify(param_id(CHAN_TYPE_BUS, left, CODE_BUS_MONITOR_LEFT), value);
+        write_notify(param_id(CHAN_TYPE_BUS, right, CODE_BUS_MONITOR_RIGHT), value);
+        return;
+    }
+    const uint8_t other = is_left ? right : left;
+    const uint8_t other_code = code == CODE_BUS_MONITOR_LEFT ? CODE_BUS_MONITOR_RIGHT : CODE_BUS_MONITOR_LEFT;
+    param_store_pending(id, value);
+    param_store_pending(param_id(CHAN_TYPE_BUS, other, other_code), value);
+}
+
+// Calls fn(slot) for every slot whose bit is set in a group's membership words.
+template <typename Fn>
+void for_each_member(uint8_t chan_type, uint8_t group, uint8_t first_code, int32_t words, Fn fn)
+{
+    for (int32_t k = 0; k < words; ++k) {
+        uint16_t bits = param_get(param_id(chan_type, group, static_cast<uint8_t>(first_code + k)));
+        for (int32_t b = 0; b < 16; ++b)
+            if (bits & (1u << b))
+                fn(16 * k + b);
+    }
+}
+
+// True when a mute group other than `released` is on, holds the slot and its on word is still 0.
+bool mute_still_held(uint8_t released, uint8_t slot, uint16_t on_id)
+{
+    for (int32_t g = 0; g < GROUP_COUNT; ++g) {
+        const auto group = static_cast<uint8_t>(g);
+        if (group == released)
+            continue;
+        if (param_get(param_id(CHAN_TYPE_MUTE_GROUP, group, CODE_MUTE_SWITCH)) != 0 &&
+            chan_mute_member_get(group, slot) && param_get(on_id) == 0)
+            return true;
+    }
+    return false;
+}
+
+void propagate_mute_group(uint16_t id, uint8_t group, uint8_t code, uint16_t value)
+{
+    write_notify(id, value);
+    if (code != CODE_MUTE_SWITCH)
+        return;
+    for_each_member(CHAN_TYPE_MUTE_GROUP, group, CODE_MUTE_MEMBERS, MUTE_MEMBER_WORDS, [&](int32_t slot) {
+        uint8_t type = 0;
+        uint8_t index = 0;
+        if (!chan_slot_get(slot, &type, &index) || type < CHAN_TYPE_INPUT || type > CHAN_TYPE_BUS)
+            return;
+        const uint16_t on_id = param_id(type, index, PARAM_CODE_ON);
+        if (value != 0)
+            write_notify(on_id, 0);
+        else if (!mute_still_held(group, chan_slot_of(type, index), on_id))
+            write_notify(on_id, 1);
+    });
+}
+
+// True when a phantom group other than `released` is on, holds the input and its phantom word is not 0.
+bool phantom_still_held(uint8_t released, uint8_t input, uint16_t phantom_id)
+{
+    for (int32_t g = 0; g < GROUP_COUNT; ++g) {
+        const auto group = static_cast<uint8_t>(g);
+        if (group == released)
+            continue;
+        if (param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, group, CODE_PHANTOM_SWITCH)) != 0 &&
+            chan_phantom_member_get(group, chan_slot_of(CHAN_TYPE_INPUT, input)) && param_get(phantom_id) != 0)
+            return true;
+    }
+    return false;
+}
+
+void propagate_phantom_group(uint16_t id, uint8_t group, uint8_t code, uint16_t value)
+{
+    write_notify(id, value);
+    if (code != CODE_PHANTOM_SWITCH)
+        return;
+    for_each_member(CHAN_TYPE_PHANTOM_GROUP, group, CODE_PHANTOM_MEMBERS, PHANTOM_MEMBER_WORDS, [&](int32_t slot) {
+        uint8_t type = 0;
+        uint8_t index = 0;
+        if (!chan_slot_get(slot, &type, &index) || type != CHAN_TYPE_INPUT)
+            return;
+        const uint16_t phantom_id = param_id(CHAN_TYPE_INPUT, index, CODE_INPUT_PHANTOM);
+        if (value != 0 || !phantom_still_held(group, index, phantom_id))
+            write_notify(phantom_id, value);
+    });
+}
+
+} // namespace
+
+uint16_t param_get(uint16_t id)
+{
+    return param_id_valid(id) ? param_values[id] : 0;
+}
+
+uint16_t param_store(uint16_t id, uint16_t value)
+{
+    if (!param_id_valid(id))
+        return 0;
+    param_values[id] = value;
+    return value;
+}
+
+void param_store_pending(uint16_t id, uint16_t value)
+{
+    if (!param_id_valid(id))
+        return;
+    param_store(id, value);
+    sync_bit_set(sync_write_bits, id);
+    sync_write_any = 1;
+    sync_write_state[id] = sync_state_marked(sync_write_state[id]);
+}
+
+void param_set(uint16_t id, uint16_t value)
+{
+    param_set_propagate(id, value, 1);
+}
+
+void param_set_quiet(uint16_t id, uint16_t value)
+{
+    param_set_propagate(id, value, 0);
+}
+
+void param_set_propagate(uint16_t id, uint16_t value, uint8_t notify)
+{
+    writer_scope_t writer(notify);
+    const uint8_t type = param_chan_type(id);
+    const uint8_t index = param_chan_index(id);
+    const uint8_t code = param_code(id);
+    switch (type) {
+    case CHAN_TYPE_INPUT:
+        propagate_input(id, index, code, value);
+        break;
+    case CHAN_TYPE_BUS:
+        propagate_bus(id, index, code, value);
+        break;
+    case CHAN_TYPE_MUTE_GROUP:
+        propagate_mute_group(id, index, code, value);
+        break;
+    case CHAN_TYPE_PHANTOM_GROUP:
+        propagate_phantom_group(id, index, code, value);
+        break;
+    default:
+        write_notify(id, value);
+        break;
+    }
+}
+
+bool param_meters_allowed()
+{
+    return app_opt_no_spectrum == 0 && scene_call_num == 0;
+}
+
+void param_request(uint16_t id)
+{
+    if (!param_id_valid(id))
+        return;
+    if (id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST && !param_meters_allowed())
+        return;
+    sync_bit_set(sync_read_bits, id);
+    sync_read_any = 1;
+    sync_read_state[id] = sync_state_marked(sync_read_state[id]);
+}
+
+void param_request_range(uint16_t first, uint16_t last)
+{
+    const int32_t end = last < PARAM_ID_LAST ? last : PARAM_ID_LAST;
+    for (int32_t id = first; id <= end; ++id)
+        param_request(static_cast<uint16_t>(id));
+}
+
+bool sync_write_pending(uint16_t id)
+{
+    return param_id_valid(id) && sync_bit_test(sync_write_bits, id);
+}
+
+void sync_fader_mark(int32_t fader, uint16_t position)
+{
+    if (fader < 0 || fader >= SYNC_FADER_COUNT)
+        return;
+    sync_fader_pos[static_cast<size_t>(fader)] = position & SYNC_FADER_POS_MASK;
+    sync_fader_bits |= 1u << fader;
+    sync_fader_any = 1;
+    sync_fader_state[static_cast<size_t>(fader)] = sync_state_marked(sync_fader_state[static_cast<size_t>(fader)]);
+}
+
+void sync_fader_unmark(int32_t fader)
+{
+    if (fader < 0 || fader >= SYNC_FADER_COUNT)
+        return;
+    sync_fader_bits &= ~(1u << fader);
+}

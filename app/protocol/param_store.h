@@ -1,0 +1,110 @@
+// The local copy of the mixer's parameters and the pending tables that tell the sync engine
+// what to send and what to ask for. A write is stored at once, marked for sending, mirrored
+// to the words that stereo links and mute and phantom groups tie to it, and reported to the
+// page on top; the frames themselves go out later from the sync engine.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/model/param_desc.h"
+
+// One byte per pending item: bits 0-2 countdown (visits before the next send), bits 3-5 tries
+// left, bits 6-7 left as they are by every operation. An item is pending while its tries are not 0.
+using sync_state_t = uint8_t;
+
+constexpr uint8_t SYNC_TRIES = 4;
+constexpr sync_state_t SYNC_STATE_COUNTDOWN_MASK = 0x07;
+constexpr sync_state_t SYNC_STATE_TRIES_MASK = 0x38;
+constexpr int32_t SYNC_STATE_TRIES_SHIFT = 3;
+constexpr sync_state_t SYNC_STATE_KEEP_MASK = 0xC0;
+
+// A freshly marked item: all tries left and due at the next visit, bits 6-7 kept.
+constexpr sync_state_t sync_state_marked(sync_state_t state)
+{
+    return static_cast<sync_state_t>((state & SYNC_STATE_KEEP_MASK) | (SYNC_TRIES << SYNC_STATE_TRIES_SHIFT));
+}
+// A state that is no longer pending, bits 6-7 kept.
+constexpr sync_state_t sync_state_cleared(sync_state_t state)
+{
+    return static_cast<sync_state_t>(state & SYNC_STATE_KEEP_MASK);
+}
+constexpr uint8_t sync_state_tries(sync_state_t state)
+{
+    return static_cast<uint8_t>((state & SYNC_STATE_TRIES_MASK) >> SYNC_STATE_TRIES_SHIFT);
+}
+constexpr uint8_t sync_state_countdown(sync_state_t state)
+{
+    return static_cast<uint8_t>(state & SYNC_STATE_COUNTDOWN_MASK);
+}
+
+// Bit arrays of pending items: bit (item mod 32) of word item / 32.
+template <size_t N>
+constexpr bool sync_bit_test(const std::array<uint32_t, N> &bits, int32_t item)
+{
+    return (bits[static_cast<size_t>(item) / 32] >> (item % 32)) & 1u;
+}
+template <size_t N>
+constexpr void sync_bit_set(std::array<uint32_t, N> &bits, int32_t item)
+{
+    bits[static_cast<size_t>(item) / 32] |= 1u << (item % 32);
+}
+template <size_t N>
+constexpr void sync_bit_clear(std::array<uint32_t, N> &bits, int32_t item)
+{
+    bits[static_cast<size_t>(item) / 32] &= ~(1u << (item % 32));
+}
+
+constexpr int32_t SYNC_PARAM_WORDS = (PARAM_COUNT + 31) / 32;  // 107
+constexpr int32_t SYNC_FADER_COUNT = 32;
+constexpr uint16_t SYNC_FADER_POS_MASK = 0x3FFF;
+
+// Level meters: requested only while meters are allowed, never passed to pages as changes.
+constexpr param_id_t PARAM_METER_FIRST = 2;
+constexpr param_id_t PARAM_METER_LAST = 53;
+
+extern std::array<uint16_t, PARAM_COUNT> param_values;
+
+// Writes: the value sent is the one in param_values at send time.
+extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_bits;
+extern uint8_t sync_write_any;
+extern std::array<sync_state_t, PARAM_COUNT> sync_write_state;
+
+extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_bits;
+extern uint8_t sync_read_any;
+extern std::array<sync_state_t, PARAM_COUNT> sync_read_state;
+
+// Motor faders 0-31 of the front panel and the 14-bit position each is to take.
+extern uint32_t sync_fader_bits;
+extern uint8_t sync_fader_any;
+extern std::array<sync_state_t, SYNC_FADER_COUNT> sync_fader_state;
+extern std::array<uint16_t, SYNC_FADER_COUNT> sync_fader_pos;
+
+// The stored value; 0 for identifiers above PARAM_ID_LAST.
+uint16_t param_get(uint16_t id);
+// Stores without sending; returns the value, or 0 (nothing stored) for an identifier above PARAM_ID_LAST.
+uint16_t param_store(uint16_t id, uint16_t value);
+// Stores and marks the identifier for writing; identifiers above PARAM_ID_LAST are ignored.
+void param_store_pending(uint16_t id, uint16_t value);
+
+// The usual write of a page or the panel: stored, marked, mirrored and shown on the top page.
+void param_set(uint16_t id, uint16_t value);
+// The same write for a page that already shows the value: no page and no navigation bar is told.
+void param_set_quiet(uint16_t id, uint16_t value);
+void param_set_propagate(uint16_t id, uint16_t value, uint8_t notify);
+
+// True while level meters may be requested: not switched off by option and no scene call pending.
+bool param_meters_allowed();
+// Marks an identifier for reading (again from the first try when it is pending).
+void param_request(uint16_t id);
+// param_request for first..last inclusive; nothing when last < first.
+void param_request_range(uint16_t first, uint16_t last);
+
+// True while a write of the identifier is waiting for its acknowledgement.
+bool sync_write_pending(uint16_t id);
+
+// Queues a motor-fader position (low 14 bits); faders outside 0-31 are ignored.
+void sync_fader_mark(int32_t fader, uint16_t position);
+// Drops a queued position: the panel's own fader moved.
+void sync_fader_unmark(int32_t fader);

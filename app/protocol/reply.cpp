@@ -1,0 +1,305 @@
+// Reply handlers: key tables choose what each key=value line or command does; values
+// frames are handed pair by pair to the page on top.
+#include "app/protocol/reply.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/model/value.h"
+#include "app/options.h"
+#include "app/protocol/kv_reader.h"
+#include "app/protocol/link.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/request.h"
+#include "app/protocol/sync.h"
+#include "app/protocol/util.h"
+#include "app/ui_hooks.h"
+
+uint8_t sync_last_id_seen = 0;
+uint8_t reply_read_done = 0;
+uint8_t reply_locked = 0;
+uint16_t device_code = MSG_DEVICE_CODE;
+uint8_t device_type = MSG_DEVICE_TYPE;
+
+namespace {
+
+constexpr int32_t REPLY_PAIRS_AT = 3;
+constexpr int32_t REPLY_PAIR_SIZE = 4;
+constexpr int32_t REPLY_MIN_VALUES_FRAME = 9;
+
+using reply_field_t = std::array<char, REPLY_KV_FIELD_SIZE>;
+
+// A received text copied out of frame_buf, so that a hook may send while its lines are read.
+struct reply_text_t {
+    std::array<char, SYNC_FRAME_BUF_SIZE> bytes{};
+    uint32_t length = 0;
+};
+
+reply_text_t reply_text_copy(const char *text)
+{
+    reply_text_t copy;
+    copy.length = static_cast<uint32_t>(strnlen(text, copy.bytes.size() - 1));
+    std::memcpy(copy.bytes.data(), text, copy.length);
+    return copy;
+}
+
+// What a key=value read reply leaves to do once its whole text has been read.
+struct reply_kv_read_ctx_t {
+    bool devname_fix = false;
+};
+
+using reply_kv_read_fn_t = void (*)(reply_kv_read_ctx_t &ctx, const char *value);
+using reply_cmd_fn_t = void (*)(kv_reader_t *reader);
+
+struct reply_kv_read_key_t {
+    std::string_view key;
+    reply_kv_read_fn_t fn;  // nullptr: the key is known and ignored
+};
+
+struct reply_cmd_t {
+    std::string_view name;
+    reply_cmd_fn_t fn;
+};
+
+void reply_toast(const char *key, uint16_t color, uint32_t ms)
+{
+    if (app_ui.toast_show)
+        app_ui.toast_show(app_ui_text(key), color, ms);
+}
+
+void reply_set_key_lock(bool on)
+{
+    if (app_ui.set_scene_set_key_lock)
+        app_ui.set_scene_set_key_lock(on ? 1 : 0);
+}
+
+void reply_kv_devname(reply_kv_read_ctx_t &ctx, const char *value)
+{
+    if (std::strcmp(value, "unnamed") == 0) {
+        ctx.devname_fix = true;
+        value = REPLY_PRODUCT_NAME;
+    }
+    if (app_ui.set_sys_set_device_name)
+        app_ui.set_sys_set_device_name(value);
+}
+
+void reply_kv_fw_ver(reply_kv_read_ctx_t &, const char *value)
+{
+    if (app_ui.set_sys_set_firmware)
+        app_ui.set_sys_set_firmware(value);
+}
+
+void reply_kv_scene_key_lock(reply_kv_read_ctx_t &, const char *value)
+{
+    reply_set_key_lock(std::strcmp(value, "ON") == 0);
+}
+
+constexpr std::array<reply_kv_read_key_t, 5> REPLY_KV_READ_KEYS = {{
+    {"DEVNAME", reply_kv_devname},
+    {"FW_VER", reply_kv_fw_ver},
+    {"FW_BUILD", nullptr},
+    {"SCENEKEYLOCK", reply_kv_scene_key_lock},
+    {"LAYER", nullptr},
+}};
+
+// The value of key in the reply, or the empty string.
+reply_field_t reply_find(kv_reader_t *reader, const char *key)
+{
+    reply_field_t value{};
+    kv_find(reader, key, value.data(), static_cast<int32_t>(value.size()));
+    return value;
+}
+
+bool reply_result_ok(kv_reader_t *reader)
+{
+    return std::strcmp(reply_find(reader, "RESULT").data(), "OK") == 0;
+}
+
+void reply_cmd_chgpwd(kv_reader_t *reader)
+{
+    if (reply_result_ok(reader)) {
+        reply_toast("CHANGE PASSWORD SUCCESS!", REPLY_COLOR_OK, REPLY_TOAST_MS);
+        if (app_ui.pwddlg_close)
+            app_ui.pwddlg_close();
+    } else {
+        reply_toast("CHANGE PASSWORD FAIL!", REPLY_COLOR_FAIL, REPLY_TOAST_MS);
+    }
+}
+
+void reply_cmd_chglock(kv_reader_t *reader)
+{
+    if (!reply_result_ok(reader))
+        reply_toast("fail!", REPLY_COLOR_FAIL, REPLY_TOAST_MS);
+}
+
+void reply_cmd_reset(kv_reader_t *reader)
+{
+    if (!reply_result_ok(reader))
+        return;
+    reply_toast("Factory settings restored successfully!\nThe device will restart automatically.", REPLY_COLOR_OK,
+                REPLY_TOAST_RESET_MS);
+    if (app_ui.resetdlg_close)
+        app_ui.resetdlg_close();
+}
+
+void reply_cmd_scene_key_lock(kv_reader_t *reader)
+{
+    reply_set_key_lock(std::strcmp(reply_find(reader, "SCENEKEYLOCK").data(), "ON") == 0);
+}
+
+constexpr std::array<reply_cmd_t, 4> REPLY_CMDS = {{
+    {"CHGPWD", reply_cmd_chgpwd},
+    {"CHGLOCK", reply_cmd_chglock},
+    {"RESET", reply_cmd_reset},
+    {"SCENEKEYLOCK", reply_cmd_scene_key_lock},
+}};
+
+} // namespace
+
+void reply_param_values(int32_t frame_len, uint8_t pushed)
+{
+    if (frame_len < REPLY_MIN_VALUES_FRAME || frame_len > SYNC_FRAME_BUF_SIZE)
+        return;
+    // Work on a copy: a page or dialog may send (and so build in frame_buf) while we go on.
+    std::array<uint8_t, SYNC_FRAME_BUF_SIZE> pairs;
+    int32_t count = (frame_len - 5) / REPLY_PAIR_SIZE;
+    std::memcpy(pairs.data(), frame_buf + REPLY_PAIRS_AT, static_cast<size_t>(count * REPLY_PAIR_SIZE));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t *pair = pairs.data() + i * REPLY_PAIR_SIZE;
+        uint16_t id = util_load16_be(pair);
+        uint16_t value = util_load16_be(pair + 2);
+        if (id == PARAM_ID_LAST)
+            sync_last_id_seen = 1;
+        if (id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST)
+            continue;
+        if (id == REPLY_PARAM_LOCK)
+            reply_lock_state(value != 0 ? 1 : 0);
+        if (id > PARAM_ID_LAST)
+            continue;
+        if (pushed && id == REPLY_PARAM_SCENE)
+            reply_resync();
+        // The stored value: a read reply does not replace a value whose write is still pending.
+        if (app_ui.page_param_changed)
+            app_ui.page_param_changed(id, param_get(id), pushed);
+        if (param_kind(id) == VALUE_KIND_FADER)
+            app_navbar_feed_param(id);
+    }
+}
+
+void reply_read_finished()
+{
+    if (!sync_last_id_seen) {
+        reply_read_done = 0;
+        return;
+    }
+    if (reply_read_done)
+        return;
+    std::printf("read finished!\n");
+    reply_read_done = 1;
+    req_kv_read("DEVNAME=");
+    req_kv_read("CMD=SCENEKEYLOCK\nSCENEKEYLOCK=\n");
+    sync_request_chan_names();
+}
+
+void reply_read_done_reset()
+{
+    reply_read_done = 0;
+}
+
+void reply_writes_drained()
+{
+    if (app_ui.copy_writes_drained)
+        app_ui.copy_writes_drained();
+}
+
+void reply_device_info(uint16_t code, uint8_t type)
+{
+    if (code == device_code && type == device_type)
+        return;
+    app_opt_no_reconnect = 1;
+    app_opt_heartbeat = 0;
+    app_opt_no_online_lock = 1;
+    link_target_ip.store(0);
+    link_mode = LINK_MODE_STOPPED;
+    if (app_ui.model_mismatch_notice)
+        app_ui.model_mismatch_notice();
+}
+
+void reply_wifi_list(const char *names, int32_t length, int32_t count)
+{
+    if (app_ui.network_set_ssid_list)
+        app_ui.network_set_ssid_list(names, length, count);
+}
+
+void reply_kv_read(char *text)
+{
+    if (!text || !*text)
+        return;
+    reply_text_t copy = reply_text_copy(text);
+    reply_kv_read_ctx_t ctx;
+    reply_field_t key{};
+    reply_field_t value{};
+    kv_reader_ptr reader = kv_open(copy.bytes.data(), copy.length);
+    while (kv_next(reader.get(), key.data(), REPLY_KV_FIELD_SIZE, value.data(), REPLY_KV_FIELD_SIZE)) {
+        const reply_kv_read_key_t *known = nullptr;
+        for (const auto &entry : REPLY_KV_READ_KEYS)
+            if (entry.key == key.data())
+                known = &entry;
+        if (known) {
+            if (known->fn)
+                known->fn(ctx, value.data());
+        } else if (app_ui.network_on_reply) {
+            app_ui.network_on_reply(key.data(), value.data());
+        }
+    }
+    kv_close(reader);
+    // The correction goes out once every line has been applied.
+    if (ctx.devname_fix) {
+        std::array<char, REPLY_KV_FIELD_SIZE> line{};
+        std::snprintf(line.data(), line.size(), "DEVNAME=%s", REPLY_PRODUCT_NAME);
+        req_kv_write(line.data());
+    }
+}
+
+void reply_kv_write(char *text)
+{
+    if (!text || !*text)
+        return;
+    reply_text_t copy = reply_text_copy(text);
+    kv_reader_ptr reader = kv_open(copy.bytes.data(), copy.length);
+    reply_field_t cmd{};
+    if (!kv_find(reader.get(), "CMD", cmd.data(), REPLY_KV_FIELD_SIZE)) {
+        if (!std::string_view(copy.bytes.data(), copy.length).starts_with("DEVNAME") && app_ui.network_show_saved)
+            app_ui.network_show_saved();
+    } else {
+        for (const auto &entry : REPLY_CMDS)
+            if (entry.name == cmd.data())
+                entry.fn(reader.get());
+    }
+    kv_close(reader);
+}
+
+void reply_scene_acked()
+{
+    // Nothing more to do: the scene page watches the acknowledgement flags of the sync engine.
+}
+
+void reply_lock_state(uint8_t locked)
+{
+    if (locked && !reply_locked && app_ui.lockdlg_open)
+        app_ui.lockdlg_open(0, 0);
+    else if (!locked && reply_locked && app_ui.lockdlg_close)
+        app_ui.lockdlg_close();
+    reply_locked = locked ? 1 : 0;
+}
+
+void reply_resync()
+{
+    sync_cancel_all();
+    sync_request_all_values();
+    sync_request_scene_names();
+}

@@ -1,0 +1,57 @@
+// Handlers of the mixer's answers that need decisions: parameter values for the page on
+// top, the end of a full read, the end of all writes, the identity check, the Wi-Fi list
+// and the key=value text replies. Here the mixer's answers turn into page updates,
+// dialogs, toasts and follow-up requests.
+#pragma once
+
+#include <cstdint>
+
+#include "app/model/param_desc.h"
+
+// Parameters the handlers treat specially.
+constexpr param_id_t REPLY_PARAM_LOCK = 3085;   // the mixer's lock state
+constexpr param_id_t REPLY_PARAM_SCENE = 2971;  // the mixer's current scene
+constexpr int32_t REPLY_KV_FIELD_SIZE = 64;     // keys and values of at most 63 bytes
+
+// Toast colours and times.
+constexpr uint16_t REPLY_COLOR_OK = 0x07E0;
+constexpr uint16_t REPLY_COLOR_FAIL = 0xF800;
+constexpr uint32_t REPLY_TOAST_MS = 1500;
+constexpr uint32_t REPLY_TOAST_RESET_MS = 5000;
+
+// The name the device gets when the mixer reports it as "unnamed".
+constexpr const char *REPLY_PRODUCT_NAME = "Vellanto";
+
+// A value of the last parameter id arrived since the last full request.
+extern uint8_t sync_last_id_seen;
+// The end-of-full-read actions already ran for this full read.
+extern uint8_t reply_read_done;
+// The lock state last seen in the lock parameter.
+extern uint8_t reply_locked;
+// Model code and device type of the supported mixer.
+extern uint16_t device_code;
+extern uint8_t device_type;
+
+// The (id, value) pairs of the values frame of total length frame_len in frame_buf,
+// already stored; pushed is 1 for changes made elsewhere.
+void reply_param_values(int32_t frame_len, uint8_t pushed);
+// The read table has just run empty.
+void reply_read_finished();
+// A new full read starts: the end-of-read actions may run again.
+void reply_read_done_reset();
+// Every write has been answered.
+void reply_writes_drained();
+// The mixer's identity; another model stops the link for the rest of the run.
+void reply_device_info(uint16_t code, uint8_t type);
+// count Wi-Fi names separated by 0 bytes within length bytes.
+void reply_wifi_list(const char *names, int32_t length, int32_t count);
+// A key=value read reply (terminated text).
+void reply_kv_read(char *text);
+// A key=value write or command reply (terminated text).
+void reply_kv_write(char *text);
+// A scene call or save was acknowledged.
+void reply_scene_acked();
+// The mixer reports its lock state.
+void reply_lock_state(uint8_t locked);
+// The mixer's current scene changed elsewhere: drop everything pending and read it all again.
+void reply_resync();

@@ -1,0 +1,88 @@
+// The sync engine: keeps the local model and the mixer in step without ever blocking. Every
+// change or request is only marked (param_store.h, names.h); the senders here visit the
+// marks, pack what is due into frames and retry each item a fixed number of times until the
+// mixer's answer clears its mark (dispatch.h). Also holds the pending scene call and save.
+#pragma once
+
+#include <cstdint>
+
+#include "app/protocol/param_store.h"
+#include "app/protocol/ringbuf.h"
+
+constexpr int32_t SYNC_FRAME_BUF_SIZE = 256;
+constexpr int32_t SYNC_RX_RING_SIZE = 1024;
+
+// Visits between two sends of one item (sent at visits 1, 7, 13, 19 with SYNC_TRIES 4).
+constexpr uint8_t SYNC_GAP = 5;
+// Most pending items visited, and most ids or pairs put into one frame, per sender and run.
+constexpr int32_t SYNC_BATCH = 60;
+// The 20 ms senders run at most this often.
+constexpr uint32_t SYNC_SEND_PERIOD_MS = 20;
+// The lock-state id, read before every other id.
+constexpr uint16_t SYNC_LOCK_STATE_ID = 3085;
+// Parameter ids of the motor-fader positions in a panel update frame: 66 + fader.
+constexpr uint16_t SYNC_FADER_ID_FIRST = 66;
+
+// Scene call and save: sent at most 3 times, 101 runs apart (runs 1, 102, 203).
+constexpr uint8_t SCENE_CMD_TRIES = 3;
+constexpr uint8_t SCENE_CMD_COUNTDOWN = 100;
+
+// The one buffer in which received frames are dispatched and every sender builds its frame
+// (payload in place at offset 3). A frame built here is sent at once and not kept.
+extern uint8_t frame_buf[SYNC_FRAME_BUF_SIZE];
+// Received bytes waiting to be parsed: 1024 bytes, no overwrite.
+extern ringbuf_ptr sync_rx_ring;
+
+// Tick of the last run of the 20 ms senders.
+extern uint32_t sync_last_send_tick;
+
+// Pending scene call (0: none) with its tries and countdown, and the mixer's acknowledgement.
+extern uint32_t scene_call_num;
+extern uint8_t scene_call_tries;
+extern uint8_t scene_call_countdown;
+extern uint8_t scene_call_ok;
+extern uint32_t scene_save_num;
+extern uint8_t scene_save_tries;
+extern uint8_t scene_save_countdown;
+extern uint8_t scene_save_ok;
+
+// The transport as the sync engine and the dispatcher reach it: link_send and link_poll.
+// Tests replace them to record what is sent and to hand in received bytes.
+extern void (*sync_link_send)(const uint8_t *bytes, int32_t length);
+extern int32_t (*sync_link_poll)(ringbuf_t *ring);
+
+// Start-up: the defaults into the store, "Scene%d" names, the receive ring. Marks nothing.
+void sync_init();
+
+// Full re-read of the values: pending writes are dropped, every id is marked for reading
+// (meters only while allowed); clears sync_last_id_seen and the read-finished latch.
+void sync_request_all_values();
+void sync_request_scene_names();
+void sync_request_chan_names();
+// The three above, in that order.
+void sync_request_all();
+// Drops every pending parameter read and write and every name read and write. Motor-fader
+// marks and a pending scene call or save stay.
+void sync_cancel_all();
+
+// The senders, called by sync_step: reads on every pass, the others every 20 ms in this order.
+void sync_send_reads();
+void sync_send_writes();
+void sync_send_faders();
+void sync_send_scene_call();
+void sync_send_scene_save();
+void sync_send_scene_name_reads();
+void sync_send_scene_name_writes();
+void sync_send_chan_name_reads();
+void sync_send_chan_name_writes();
+
+// Builds a frame of the type around the payload already at frame_buf + 3 and sends it.
+void sync_send_frame(uint8_t type, int32_t payload_length);
+
+// Calls scene 1..16 (replacing a call still pending).
+void scene_call(uint32_t scene);
+// Saves into scene 1..16; ignored while a save is pending.
+void scene_save(uint32_t scene);
+// The pending call or save, 0 when none.
+uint32_t scene_call_pending();
+uint32_t scene_save_pending();

@@ -1,0 +1,89 @@
+// Link watchdog: keep-alive reads, the link timeout, the up and down edges and the
+// periodic reopening of the local transports.
+#include "app/watchdog.h"
+
+#include "app/app.h"
+#include "app/app_timer.h"
+#include "app/options.h"
+#include "app/protocol/link.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/request.h"
+#include "app/protocol/sync.h"
+#include "app/ui_hooks.h"
+#include "platform/linux/posix/plat.h"
+
+uint8_t app_link_alive = 0;
+uint32_t app_link_tick = 0;
+uint8_t app_link_was_alive = 0;
+int32_t app_reconnect_countdown = APP_RECONNECT_RUNS;
+uint8_t app_synced_once = 0;
+
+namespace {
+
+// TCP to the local engine and the empty transport are closed on a down edge and reopened.
+bool app_link_reopens()
+{
+    return link_mode == LINK_MODE_TCP || link_mode == LINK_MODE_NONE;
+}
+
+void app_link_show(uint8_t online)
+{
+    if (app_ui.link_state_changed)
+        app_ui.link_state_changed(online);
+}
+
+bool app_devlist_open()
+{
+    return app_ui.devlist_is_open && app_ui.devlist_is_open();
+}
+
+} // namespace
+
+void app_link_watchdog_cb(void *)
+{
+    if (!app_opt_no_online_lock && !app_local_device && app_opt_heartbeat == 1)
+        param_request(APP_LINK_KEEPALIVE_ID);
+    if (!app_devlist_open() && app_opt_heartbeat == 1)
+        param_request_range(APP_LINK_STATUS_FIRST, APP_LINK_STATUS_LAST);
+
+    bool timed_out = false;
+    if (app_link_alive && plat_tick_ms() - app_link_tick >= APP_LINK_TIMEOUT_MS) {
+        app_link_alive = 0;
+        timed_out = true;
+    }
+
+    if ((!app_link_alive && app_link_was_alive) || timed_out) {
+        app_link_show(0);
+        if (app_link_reopens()) {
+            link_close();
+            app_reconnect_countdown = APP_RECONNECT_RUNS;
+        }
+    } else if (app_link_alive && !app_link_was_alive) {
+        app_link_show(1);
+        req_device_info();
+        req_kv_read("LAYER=");
+        app_timer_start(app_sync_after_connect, nullptr, APP_SYNC_AFTER_CONNECT_MS, false);
+    }
+    app_link_was_alive = app_link_alive;
+
+    if (!app_link_alive && app_link_reopens()) {
+        if (app_reconnect_countdown == 0 || --app_reconnect_countdown == 0) {
+            app_reconnect_countdown = APP_RECONNECT_RUNS;
+            link_close();
+            link_open();
+        }
+    }
+}
+
+void app_sync_after_connect(void *)
+{
+    if (app_opt_no_reconnect && app_synced_once)
+        return;
+    sync_request_all();
+    app_synced_once = 1;
+}
+
+void app_link_watchdog_start()
+{
+    app_timer_start(app_link_watchdog_cb, nullptr, APP_LINK_WATCHDOG_PERIOD_MS, true);
+}

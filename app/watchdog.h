@@ -1,0 +1,35 @@
+// The link watchdog: decides once a second whether the mixer is there. It keeps a trickle
+// of reads going so the mixer always has something to answer, declares the link down when
+// no read reply arrived for 5.1 s, shows the link state, and on the way up checks the
+// device's identity and starts a full re-read one second later. While the link stays down,
+// the transports that can be reopened are reopened every ten runs.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t APP_LINK_WATCHDOG_PERIOD_MS = 1000;
+constexpr uint32_t APP_LINK_TIMEOUT_MS = 5100;
+constexpr int32_t APP_RECONNECT_RUNS = 10;
+constexpr uint32_t APP_SYNC_AFTER_CONNECT_MS = 1000;
+// The keep-alive read and the status parameters (among them the lock state).
+constexpr uint16_t APP_LINK_KEEPALIVE_ID = 1;
+constexpr uint16_t APP_LINK_STATUS_FIRST = 3073;
+constexpr uint16_t APP_LINK_STATUS_LAST = 3086;
+
+// A read reply arrived within the last 5100 ms (set by the dispatcher with app_link_tick).
+extern uint8_t app_link_alive;
+// Tick of the last read reply.
+extern uint32_t app_link_tick;
+// app_link_alive as the previous watchdog run left it.
+extern uint8_t app_link_was_alive;
+// Watchdog runs left until the next close-and-reopen while the link is down.
+extern int32_t app_reconnect_countdown;
+// A full re-read after connecting was requested at least once.
+extern uint8_t app_synced_once;
+
+// One watchdog run (the 1000 ms timer's callback; user is not used).
+void app_link_watchdog_cb(void *user);
+// The full re-read one second after link-up (one-shot timer callback; user is not used).
+void app_sync_after_connect(void *user);
+// Starts the 1000 ms watchdog timer; called once at the end of start-up.
+void app_link_watchdog_start();

@@ -1,0 +1,205 @@
+// Shared fixture of the sync-engine and dispatcher tests: an injected millisecond tick, a
+// transport that records every frame the engine sends and hands in received bytes, and a
+// clean store, pending tables, name stores and scene state for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "app/options.h"
+#include "app/protocol/dispatch.h"
+#include "app/protocol/frame.h"
+#include "app/protocol/link.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/reply.h"
+#include "app/protocol/request.h"
+#include "app/protocol/sync.h"
+#include "app/protocol/util.h"
+#include "app/ui_hooks.h"
+#include "app/watchdog.h"
+#include "platform/linux/posix/plat.h"
+
+namespace sync_test {
+
+using bytes = std::vector<uint8_t>;
+
+struct pair_t {
+    uint16_t id;
+    uint16_t value;
+    bool operator==(const pair_t &) const = default;
+};
+
+inline bytes make_frame(uint8_t type, const bytes &payload)
+{
+    uint8_t buf[300] = {};
+    const int32_t n = frame_build(buf, sizeof buf, type, payload.data(), static_cast<uint8_t>(payload.size()));
+    return bytes(buf, buf + n);
+}
+
+inline bytes pairs_payload(const std::vector<pair_t> &pairs)
+{
+    bytes p;
+    for (const pair_t &pr : pairs) {
+        p.push_back(static_cast<uint8_t>(pr.id >> 8));
+        p.push_back(static_cast<uint8_t>(pr.id));
+        p.push_back(static_cast<uint8_t>(pr.value >> 8));
+        p.push_back(static_cast<uint8_t>(pr.value));
+    }
+    return p;
+}
+
+inline bytes pairs_frame(uint8_t type, const std::vector<pair_t> &pairs)
+{
+    return make_frame(type, pairs_payload(pairs));
+}
+
+// The (id, value) pairs of a sent frame.
+inline std::vector<pair_t> frame_pairs(const bytes &f)
+{
+    std::vector<pair_t> out;
+    for (size_t at = 3; at + 4 <= f.size() - 2; at += 4)
+        out.push_back({util_load16_be(&f[at]), util_load16_be(&f[at + 2])});
+    return out;
+}
+
+// The 16-bit ids of a sent read frame.
+inline std::vector<uint16_t> frame_ids(const bytes &f)
+{
+    std::vector<uint16_t> out;
+    for (size_t at = 3; at + 2 <= f.size() - 2; at += 2)
+        out.push_back(util_load16_be(&f[at]));
+    return out;
+}
+
+inline bytes frame_payload(const bytes &f)
+{
+    return bytes(f.begin() + 3, f.end() - 2);
+}
+
+struct sync_fixture : ::testing::Test {
+    static inline uint32_t now = 0;
+    static inline std::vector<bytes> sent;
+    static inline bytes incoming;
+
+    static uint32_t tick() { return now; }
+    static void record(const uint8_t *b, int32_t n) { sent.emplace_back(b, b + n); }
+    static int32_t inject(ringbuf_t *ring)
+    {
+        if (incoming.empty())
+            return 0;
+        const int32_t n = static_cast<int32_t>(incoming.size());
+        ringbuf_write(ring, incoming.data(), n);
+        incoming.clear();
+        return n;
+    }
+
+    link_mode_t saved_mode = LINK_MODE_UDP;
+
+    void SetUp() override
+    {
+        saved_mode = link_mode;
+        link_mode = LINK_MODE_UDP;
+        link_target_ip.store(0);
+        now = 100000;
+        sent.clear();
+        incoming.clear();
+        plat_tick_set_source(tick);
+        sync_link_send = record;
+        sync_link_poll = inject;
+        app_ui = {};
+        app_opt_print_writes = 0;
+        app_opt_no_spectrum = 0;
+        app_opt_take_over_panel = 0;
+        app_opt_heartbeat = 1;
+        app_opt_no_online_lock = 0;
+        app_opt_no_reconnect = 0;
+        if (!app_wake_sem)
+            app_wake_sem = plat_sem_create();
+        drain_wakes();
+
+        sync_init();
+        sync_write_bits.fill(0);
+        sync_write_state.fill(0);
+        sync_write_any = 0;
+        sync_read_bits.fill(0);
+        sync_read_state.fill(0);
+        sync_read_any = 0;
+        sync_fader_bits = 0;
+        sync_fader_any = 0;
+        sync_fader_state.fill(0);
+        sync_fader_pos.fill(0);
+        scene_call_num = scene_save_num = 0;
+        scene_call_tries = scene_call_countdown = scene_call_ok = 0;
+        scene_save_tries = scene_save_countdown = scene_save_ok = 0;
+        sync_last_send_tick = now;
+        sync_prev_read_any = sync_prev_write_any = 0;
+        sync_last_id_seen = 0;
+        reply_read_done = 0;
+        reply_locked = 0;
+        app_link_alive = 0;
+        app_link_tick = 0;
+        scene_xfer_num = 0;
+        scene_xfer_read_start = scene_xfer_write_start = 0;
+        scene_xfer_text_read_index = scene_xfer_text_write_index = 0;
+        scene_xfer_done = 0;
+        scene_xfer_values.fill(0);
+        for (auto &t : scene_xfer_texts)
+            t.fill(0);
+        scene_xfer_name.fill(0);
+    }
+
+    void TearDown() override
+    {
+        plat_tick_set_source(nullptr);
+        sync_link_send = link_send;
+        sync_link_poll = link_poll;
+        app_ui = {};
+        link_mode = saved_mode;
+        app_opt_print_writes = 0;
+        app_opt_no_spectrum = 0;
+        app_opt_heartbeat = 1;
+        app_opt_no_online_lock = 0;
+        app_opt_no_reconnect = 0;
+    }
+
+    static void drain_wakes()
+    {
+        while (plat_sem_wait(app_wake_sem, 0) == -1) {
+        }
+    }
+    static bool woken()
+    {
+        const bool w = plat_sem_wait(app_wake_sem, 0) == -1;
+        drain_wakes();
+        return w;
+    }
+
+    // One pass 20 ms after the previous: a run of the 20 ms senders.
+    static void run()
+    {
+        now += SYNC_SEND_PERIOD_MS;
+        sync_step();
+    }
+    // A pass that brings these bytes, 20 ms after the previous one.
+    static void receive(const bytes &b)
+    {
+        incoming.insert(incoming.end(), b.begin(), b.end());
+        run();
+    }
+
+    static std::vector<bytes> sent_of_type(uint8_t type)
+    {
+        std::vector<bytes> out;
+        for (const bytes &f : sent)
+            if (f.size() >= 5 && f[2] == type)
+                out.push_back(f);
+        return out;
+    }
+};
+
+} // namespace sync_test

@@ -1,0 +1,424 @@
+// Reply handlers, seen through recording UI hooks and the frames they send.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/options.h"
+#include "app/protocol/frame.h"
+#include "app/protocol/link.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/reply.h"
+#include "app/protocol/request.h"
+#include "app/protocol/sync.h"
+#include "app/ui_hooks.h"
+
+namespace {
+
+using bytes_t = std::vector<uint8_t>;
+
+struct page_call_t {
+    uint16_t id;
+    uint16_t value;
+    uint8_t pushed;
+    bool full_read_marked;  // the last id was already marked for reading when the page heard of it
+    bool operator==(const page_call_t &) const = default;
+};
+
+struct toast_t {
+    std::string text;
+    uint16_t color;
+    uint32_t ms;
+    bool operator==(const toast_t &) const = default;
+};
+
+// Everything the hooks saw.
+struct seen_t {
+    std::vector<bytes_t> sent;
+    std::vector<page_call_t> page;
+    std::vector<toast_t> toasts;
+    std::vector<std::pair<uint8_t, uint8_t>> lock_opens;
+    int lock_closes = 0;
+    int pwd_closes = 0;
+    int reset_closes = 0;
+    int notices = 0;
+    int saved_shown = 0;
+    int drained = 0;
+    std::vector<std::string> device_names;
+    std::vector<std::string> firmware;
+    std::vector<uint8_t> key_locks;
+    std::vector<std::pair<std::string, std::string>> network;
+    std::string ssids;
+    int32_t ssid_count = -1;
+    size_t sent_when_firmware_seen = 99;
+};
+
+seen_t seen;
+
+void record_send(const uint8_t *bytes, int32_t length)
+{
+    seen.sent.emplace_back(bytes, bytes + length);
+}
+
+void install_hooks()
+{
+    app_ui.page_param_changed = [](uint16_t id, uint16_t value, uint8_t pushed) {
+        seen.page.push_back({id, value, pushed, sync_bit_test(sync_read_bits, PARAM_ID_LAST)});
+    };
+    app_ui.toast_show = [](const char *text, uint16_t color, uint32_t ms) { seen.toasts.push_back({text, color, ms}); };
+    app_ui.lockdlg_open = [](uint8_t mode, uint8_t force) { seen.lock_opens.emplace_back(mode, force); };
+    app_ui.lockdlg_close = [] { ++seen.lock_closes; };
+    app_ui.pwddlg_close = [] { ++seen.pwd_closes; };
+    app_ui.resetdlg_close = [] { ++seen.reset_closes; };
+    app_ui.model_mismatch_notice = [] { ++seen.notices; };
+    app_ui.network_show_saved = [] { ++seen.saved_shown; };
+    app_ui.copy_writes_drained = [] { ++seen.drained; };
+    app_ui.set_sys_set_device_name = [](const char *name) { seen.device_names.emplace_back(name); };
+    app_ui.set_sys_set_firmware = [](const char *version) {
+        seen.firmware.emplace_back(version);
+        seen.sent_when_firmware_seen = seen.sent.size();
+    };
+    app_ui.set_scene_set_key_lock = [](uint8_t on) { seen.key_locks.push_back(on); };
+    app_ui.network_on_reply = [](const char *key, const char *value) { seen.network.emplace_back(key, value); };
+    app_ui.network_set_ssid_list = [](const char *names, int32_t length, int32_t count) {
+        seen.ssids.assign(names, static_cast<size_t>(length));
+        seen.ssid_count = count;
+    };
+}
+
+// Puts a values frame with the pairs into frame_buf and returns its length.
+int32_t values_frame(uint8_t type, const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
+{
+    uint8_t *p = frame_buf + 3;
+    for (auto [id, value] : pairs) {
+        *p++ = static_cast<uint8_t>(id >> 8);
+        *p++ = static_cast<uint8_t>(id);
+        *p++ = static_cast<uint8_t>(value >> 8);
+        *p++ = static_cast<uint8_t>(value);
+    }
+    return frame_build(frame_buf, SYNC_FRAME_BUF_SIZE, type, frame_buf + 3, static_cast<uint8_t>(4 * pairs.size()));
+}
+
+// The dispatcher stores a values frame's pairs before the handler runs.
+void store_pairs(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
+{
+    for (auto [id, value] : pairs)
+        param_store(id, value);
+}
+
+void read_reply(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
+{
+    store_pairs(pairs);
+    reply_param_values(values_frame(6, pairs), 0);
+}
+
+void pushed(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
+{
+    store_pairs(pairs);
+    reply_param_values(values_frame(37, pairs), 1);
+}
+
+// The text as the dispatcher hands it over: inside frame_buf, terminated.
+char *text_in_frame_buf(const std::string &text)
+{
+    std::memcpy(frame_buf + 3, text.c_str(), text.size() + 1);
+    return reinterpret_cast<char *>(frame_buf + 3);
+}
+
+std::string kv_text_of(const bytes_t &frame)
+{
+    return std::string(frame.begin() + 3, frame.end() - 2);
+}
+
+class ReplyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        seen = seen_t{};
+        saved_send = sync_link_send;
+        sync_link_send = record_send;
+        saved_mode = link_mode;
+        saved_opts = {app_opt_no_reconnect, app_opt_heartbeat, app_opt_no_online_lock};
+        link_mode = LINK_MODE_NONE;
+        sync_cancel_all();
+        sync_last_id_seen = 0;
+        reply_read_done = 0;
+        reply_locked = 0;
+        install_hooks();
+    }
+    void TearDown() override
+    {
+        app_ui = {};
+        sync_cancel_all();
+        sync_link_send = saved_send;
+        link_mode = saved_mode;
+        link_target_ip.store(0);
+        app_opt_no_reconnect = saved_opts[0];
+        app_opt_heartbeat = saved_opts[1];
+        app_opt_no_online_lock = saved_opts[2];
+    }
+
+    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+    link_mode_t saved_mode = LINK_MODE_NONE;
+    std::array<uint8_t, 3> saved_opts{};
+};
+
+TEST_F(ReplyTest, PushedSceneChangeResyncsBeforeThePageHears)
+{
+    param_store_pending(100, 7);
+    ASSERT_TRUE(sync_write_pending(100));
+
+    pushed({{2971, 4}});
+
+    EXPECT_FALSE(sync_write_pending(100));
+    EXPECT_TRUE(sync_bit_test(sync_read_bits, 0));
+    EXPECT_TRUE(sync_bit_test(sync_read_bits, PARAM_ID_LAST));
+    EXPECT_EQ(names_scene_read_bits[0], 0xFFFFu);
+    EXPECT_EQ(seen.page, (std::vector<page_call_t>{{2971, 4, 1, true}}));
+}
+
+TEST_F(ReplyTest, SceneIdInAReadReplyDoesNotResync)
+{
+    param_store_pending(100, 7);
+    read_reply({{2971, 4}});
+    EXPECT_TRUE(sync_write_pending(100));
+    EXPECT_EQ(sync_read_any, 0);
+    EXPECT_EQ(seen.page, (std::vector<page_call_t>{{2971, 4, 0, false}}));
+}
+
+TEST_F(ReplyTest, LockStateOpensTheDialogOnceAndClosesItOnUnlock)
+{
+    read_reply({{60, 5}, {3085, 1}});
+    EXPECT_EQ(seen.page, (std::vector<page_call_t>{{60, 5, 0, false}, {3085, 1, 0, false}}));
+    EXPECT_EQ(seen.lock_opens, (std::vector<std::pair<uint8_t, uint8_t>>{{0, 0}}));
+    EXPECT_EQ(reply_locked, 1);
+
+    read_reply({{3085, 1}});
+    EXPECT_EQ(seen.lock_opens.size(), 1u);
+    EXPECT_EQ(seen.lock_closes, 0);
+
+    read_reply({{3085, 0}});
+    EXPECT_EQ(seen.lock_closes, 1);
+    EXPECT_EQ(reply_locked, 0);
+    read_reply({{3085, 0}});
+    EXPECT_EQ(seen.lock_closes, 1);
+}
+
+TEST_F(ReplyTest, MetersAndUnknownIdsDoNotReachThePage)
+{
+    read_reply({{2, 1}, {20, 100}, {53, 9}, {3500, 1}, {54, 2}, {1, 3}});
+    EXPECT_EQ(seen.page, (std::vector<page_call_t>{{54, 2, 0, false}, {1, 3, 0, false}}));
+}
+
+TEST_F(ReplyTest, FrameWithoutPairsDoesNothing)
+{
+    int32_t len = values_frame(6, {});
+    reply_param_values(len, 0);
+    reply_param_values(8, 0);
+    EXPECT_TRUE(seen.page.empty());
+}
+
+TEST_F(ReplyTest, LastIdIsNotedAndTheLockFollowedWithoutAPage)
+{
+    app_ui.page_param_changed = nullptr;
+    read_reply({{3085, 1}, {PARAM_ID_LAST, 0}});
+    EXPECT_EQ(sync_last_id_seen, 1);
+    EXPECT_EQ(seen.lock_opens.size(), 1u);
+}
+
+TEST_F(ReplyTest, ReadFinishedRunsOncePerCompletedFullRead)
+{
+    read_reply({{3411, 0}, {PARAM_ID_LAST, 0}});
+    EXPECT_EQ(seen.page.size(), 2u);
+
+    testing::internal::CaptureStdout();
+    reply_read_finished();
+    reply_read_finished();
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(out, "read finished!\n");
+    ASSERT_EQ(seen.sent.size(), 2u);
+    EXPECT_EQ(seen.sent[0][2], 57);
+    EXPECT_EQ(kv_text_of(seen.sent[0]), "DEVNAME=");
+    EXPECT_EQ(kv_text_of(seen.sent[1]), "CMD=SCENEKEYLOCK\nSCENEKEYLOCK=\n");
+    EXPECT_EQ(names_chan_read_any, 1);
+    EXPECT_EQ(names_chan_read_bits[0], 0xFFFFFFFFu);
+    EXPECT_EQ(names_chan_read_bits[1], 0x0FFFFFFFu);
+}
+
+TEST_F(ReplyTest, ReadEdgeWithoutTheLastIdRearmsTheLatch)
+{
+    sync_last_id_seen = 1;
+    testing::internal::CaptureStdout();
+    reply_read_finished();
+    // A new full request: the next edge without the last id does nothing.
+    sync_request_all_values();
+    EXPECT_EQ(reply_read_done, 0);
+    EXPECT_EQ(sync_last_id_seen, 0);
+    reply_read_finished();
+    // The last id of the new read arrives: the actions run again.
+    read_reply({{PARAM_ID_LAST, 1}});
+    reply_read_finished();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "read finished!\nread finished!\n");
+    EXPECT_EQ(seen.sent.size(), 4u);
+}
+
+TEST_F(ReplyTest, DeviceIdentity)
+{
+    link_mode = LINK_MODE_UDP;
+    link_target_ip.store(0x0A00000Au);
+    app_opt_no_reconnect = 0;
+    app_opt_heartbeat = 1;
+    app_opt_no_online_lock = 0;
+
+    reply_device_info(0xE001, 0x23);
+    EXPECT_EQ(link_mode, LINK_MODE_UDP);
+    EXPECT_EQ(link_target_ip.load(), 0x0A00000Au);
+    EXPECT_EQ(app_opt_heartbeat, 1);
+    EXPECT_EQ(seen.notices, 0);
+
+    reply_device_info(0xE001, 0x24);
+    EXPECT_EQ(link_mode, LINK_MODE_STOPPED);
+    EXPECT_EQ(link_target_ip.load(), 0u);
+    EXPECT_EQ(app_opt_no_reconnect, 1);
+    EXPECT_EQ(app_opt_heartbeat, 0);
+    EXPECT_EQ(app_opt_no_online_lock, 1);
+    EXPECT_EQ(seen.notices, 1);
+}
+
+TEST_F(ReplyTest, OtherModelCodeAlsoStopsTheLink)
+{
+    link_mode = LINK_MODE_UDP;
+    reply_device_info(0xE002, 0x23);
+    EXPECT_EQ(link_mode, LINK_MODE_STOPPED);
+    EXPECT_EQ(seen.notices, 1);
+}
+
+TEST_F(ReplyTest, UnnamedDeviceIsRenamedAfterTheWholeTextWasRead)
+{
+    reply_kv_read(text_in_frame_buf("DEVNAME=unnamed\nFW_VER=1.2"));
+
+    EXPECT_EQ(seen.device_names, std::vector<std::string>{"Vellanto"});
+    EXPECT_EQ(seen.firmware, std::vector<std::string>{"1.2"});
+    EXPECT_EQ(seen.sent_when_firmware_seen, 0u);
+    ASSERT_EQ(seen.sent.size(), 1u);
+    EXPECT_EQ(seen.sent[0][2], 58);
+    EXPECT_EQ(kv_text_of(seen.sent[0]), "DEVNAME=Vellanto");
+}
+
+TEST_F(ReplyTest, NamedDeviceIsShownAsItIs)
+{
+    reply_kv_read(text_in_frame_buf("DEVNAME=Stage Left\n"));
+    EXPECT_EQ(seen.device_names, std::vector<std::string>{"Stage Left"});
+    EXPECT_TRUE(seen.sent.empty());
+}
+
+TEST_F(ReplyTest, ReadReplyKeysReachTheirPages)
+{
+    std::string long_value(64, 'v');
+    reply_kv_read(text_in_frame_buf("ETH_IP=192.168.1.20\nFW_BUILD=77\nLAYER=2\nSCENEKEYLOCK=ON\nWIFI_STATE=1\n"
+                                    "STA_KEY=" + long_value + "\nSCENEKEYLOCK=on\n"));
+    EXPECT_EQ(seen.network, (std::vector<std::pair<std::string, std::string>>{{"ETH_IP", "192.168.1.20"},
+                                                                               {"WIFI_STATE", "1"}}));
+    EXPECT_EQ(seen.key_locks, (std::vector<uint8_t>{1, 0}));
+    EXPECT_TRUE(seen.device_names.empty());
+    EXPECT_TRUE(seen.firmware.empty());
+    EXPECT_TRUE(seen.sent.empty());
+
+    reply_kv_read(text_in_frame_buf(""));
+    EXPECT_EQ(seen.network.size(), 2u);
+}
+
+TEST_F(ReplyTest, AHookThatSendsDoesNotSpoilTheRestOfTheText)
+{
+    app_ui.network_on_reply = [](const char *key, const char *value) {
+        seen.network.emplace_back(key, value);
+        req_kv_read("WIFI_STATE=\nWIFI_IP=\n");
+    };
+    reply_kv_read(text_in_frame_buf("ETH_IP=10.0.0.9\nETH_DNS=10.0.0.1\nFW_VER=2.0\n"));
+    EXPECT_EQ(seen.network, (std::vector<std::pair<std::string, std::string>>{{"ETH_IP", "10.0.0.9"},
+                                                                               {"ETH_DNS", "10.0.0.1"}}));
+    EXPECT_EQ(seen.firmware, std::vector<std::string>{"2.0"});
+    EXPECT_EQ(seen.sent.size(), 2u);
+}
+
+TEST_F(ReplyTest, WriteRepliesAndCommands)
+{
+    const std::string restored = "Factory settings restored successfully!\nThe device will restart automatically.";
+    struct write_case_t {
+        const char *text;
+        std::vector<toast_t> toasts;
+        int pwd_closes;
+        int reset_closes;
+        std::vector<uint8_t> key_locks;
+        int saved_shown;
+    };
+    const std::vector<write_case_t> cases = {
+        {"CMD=CHGPWD\nRESULT=OK\n", {{"CHANGE PASSWORD SUCCESS!", 0x07E0, 1500}}, 1, 0, {}, 0},
+        {"CMD=CHGPWD\nRESULT=ERR\n", {{"CHANGE PASSWORD FAIL!", 0xF800, 1500}}, 0, 0, {}, 0},
+        {"CMD=CHGPWD\nRESULT=ok\n", {{"CHANGE PASSWORD FAIL!", 0xF800, 1500}}, 0, 0, {}, 0},
+        {"CMD=CHGLOCK\nRESULT=ERR", {{"fail!", 0xF800, 1500}}, 0, 0, {}, 0},
+        {"CMD=CHGLOCK\nRESULT=OK", {}, 0, 0, {}, 0},
+        {"CMD=RESET\nRESULT=OK\n", {{restored, 0x07E0, 5000}}, 0, 1, {}, 0},
+        {"CMD=RESET\nRESULT=BUSY\n", {}, 0, 0, {}, 0},
+        {"CMD=SCENEKEYLOCK\nSCENEKEYLOCK=ON\n", {}, 0, 0, {1}, 0},
+        {"CMD=SCENEKEYLOCK\nSCENEKEYLOCK=OFF\n", {}, 0, 0, {0}, 0},
+        {"CMD=FORCELOCK\nRESULT=OK\n", {}, 0, 0, {}, 0},
+        {"ETH_DHCP=1\nETH_IP=10.0.0.2\n", {}, 0, 0, {}, 1},
+        {"DEVNAME=Desk\n", {}, 0, 0, {}, 0},
+        {"", {}, 0, 0, {}, 0},
+    };
+    for (const auto &c : cases) {
+        seen = seen_t{};
+        reply_kv_write(text_in_frame_buf(c.text));
+        EXPECT_EQ(seen.toasts, c.toasts) << c.text;
+        EXPECT_EQ(seen.pwd_closes, c.pwd_closes) << c.text;
+        EXPECT_EQ(seen.reset_closes, c.reset_closes) << c.text;
+        EXPECT_EQ(seen.key_locks, c.key_locks) << c.text;
+        EXPECT_EQ(seen.saved_shown, c.saved_shown) << c.text;
+        EXPECT_TRUE(seen.sent.empty()) << c.text;
+    }
+}
+
+TEST_F(ReplyTest, ToastsAreTranslated)
+{
+    app_ui.i18n_get_text = [](const char *key) {
+        return std::strcmp(key, "CHANGE PASSWORD FAIL!") == 0 ? "PASSWORD NOT CHANGED" : key;
+    };
+    reply_kv_write(text_in_frame_buf("CMD=CHGPWD\nRESULT=ERR\n"));
+    ASSERT_EQ(seen.toasts.size(), 1u);
+    EXPECT_EQ(seen.toasts[0].text, "PASSWORD NOT CHANGED");
+}
+
+TEST_F(ReplyTest, WifiListAndDrainedWritesArePassedOn)
+{
+    const char names[] = "Home\0Studio";
+    reply_wifi_list(names, sizeof names, 2);
+    EXPECT_EQ(seen.ssids, std::string(names, sizeof names));
+    EXPECT_EQ(seen.ssid_count, 2);
+
+    reply_writes_drained();
+    EXPECT_EQ(seen.drained, 1);
+}
+
+TEST_F(ReplyTest, EmptyHooksAreSkipped)
+{
+    app_ui = {};
+    read_reply({{3085, 1}, {10, 1}});
+    pushed({{2971, 1}});
+    reply_kv_read(text_in_frame_buf("DEVNAME=unnamed\nETH_IP=1.2.3.4\n"));
+    reply_kv_write(text_in_frame_buf("CMD=CHGPWD\nRESULT=OK\n"));
+    reply_device_info(1, 2);
+    reply_writes_drained();
+    reply_wifi_list("a", 2, 1);
+    EXPECT_EQ(reply_locked, 1);
+    EXPECT_EQ(link_mode, LINK_MODE_STOPPED);
+    ASSERT_EQ(seen.sent.size(), 1u);
+    EXPECT_EQ(kv_text_of(seen.sent[0]), "DEVNAME=Vellanto");
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+// Serial port driver and the link's serial transport over a pseudo-terminal pair: the
+// port opens the terminal side, the test plays the device on the master side.
+#include <gtest/gtest.h>
+
+#include <asm/termbits.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app.h"
+#include "app/options.h"
+#include "app/protocol/link.h"
+#include "platform/linux/posix/serial.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+constexpr int WAIT_MS = 2000;
+
+bytes pattern(size_t n)
+{
+    bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(i * 13 + 1);
+    return b;
+}
+
+// What the receive callback has seen, and a semaphore released per chunk.
+struct rx_log_t {
+    std::mutex lock;
+    std::vector<bytes> chunks;
+    plat_sem_t sem = nullptr;
+};
+rx_log_t rx_log;
+
+void rx_log_cb(serial_port_t *, const uint8_t *data, int32_t length)
+{
+    {
+        std::lock_guard guard(rx_log.lock);
+        rx_log.chunks.emplace_back(data, data + length);
+    }
+    plat_sem_post(rx_log.sem);
+}
+
+class SerialTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slave_name = ptsname(master);
+        rx_log.sem = plat_sem_create();
+        rx_log.chunks.clear();
+    }
+
+    void TearDown() override
+    {
+        if (master >= 0)
+            close(master);
+        plat_sem_destroy(rx_log.sem);
+        rx_log.sem = nullptr;
+    }
+
+    // Everything the callback received, once at least n bytes have arrived (or the wait ran out).
+    bytes received(size_t n)
+    {
+        for (;;) {
+            bytes all;
+            {
+                std::lock_guard guard(rx_log.lock);
+                for (const auto &c : rx_log.chunks)
+                    all.insert(all.end(), c.begin(), c.end());
+            }
+            if (all.size() >= n || plat_sem_wait(rx_log.sem, WAIT_MS) == 0)
+                return all;
+        }
+    }
+
+    // What the device side reads, until n bytes have come (or the wait ran out).
+    bytes master_read(size_t n)
+    {
+        bytes all;
+        while (all.size() < n) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, WAIT_MS) <= 0)
+                break;
+            uint8_t buf[512];
+            ssize_t got = read(master, buf, sizeof buf);
+            if (got <= 0)
+                break;
+            all.insert(all.end(), buf, buf + got);
+        }
+        return all;
+    }
+
+    int master = -1;
+    std::string slave_name;
+};
+
+TEST_F(SerialTest, CarriesBytesBothWaysInChunksOfAtMost256)
+{
+    serial_port_ptr port = serial_open(slave_name.c_str(), 128000);
+    ASSERT_TRUE(port) << "128000 baud refused on " << slave_name;
+    serial_set_callback(port.get(), rx_log_cb);
+
+    bytes burst = pattern(600);
+    ASSERT_EQ(write(master, burst.data(), burst.size()), 600);
+    EXPECT_EQ(received(600), burst);
+    {
+        std::lock_guard guard(rx_log.lock);
+        for (const auto &c : rx_log.chunks) {
+            EXPECT_GE(c.size(), 1u);
+            EXPECT_LE(c.size(), 256u);
+        }
+    }
+
+    bytes out = pattern(300);
+    EXPECT_NE(serial_write(port.get(), out.data(), 300), 0);
+    EXPECT_EQ(master_read(300), out);
+
+    serial_close(port.get());
+    EXPECT_FALSE(port->reader.joinable());
+    EXPECT_EQ(serial_write(port.get(), out.data(), 3), -1);
+    serial_close(port.get());
+}
+
+// Line settings as the device sees them. Opening the terminal a second time is refused
+// for anyone but a privileged user, which shows the exclusive claim just as well.
+TEST_F(SerialTest, SetsRawEightNOneAtAnyRateExclusively)
+{
+    for (int32_t baud : {128000, 115200, 9600, 250000, 1000000}) {
+        SCOPED_TRACE(baud);
+        serial_port_ptr port = serial_open(slave_name.c_str(), baud);
+        ASSERT_TRUE(port);
+        int probe = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (probe < 0) {
+            EXPECT_EQ(errno, EBUSY);
+            continue;
+        }
+        termios2 tio{};
+        ASSERT_EQ(ioctl(probe, TCGETS2, &tio), 0);
+        int exclusive = 0;
+        ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+        close(probe);
+        EXPECT_EQ(tio.c_ospeed, static_cast<speed_t>(baud));
+        EXPECT_EQ(tio.c_ispeed, static_cast<speed_t>(baud));
+        EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+        EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+        EXPECT_EQ(exclusive, 1);
+    }
+}
+
+TEST_F(SerialTest, RefusesBadNamesAndRates)
+{
+    struct refused_case_t {
+        const char *name;  // nullptr: the pseudo-terminal
+        int32_t baud;
+    };
+    const refused_case_t cases[] = {
+        {nullptr, 0},        {nullptr, -9600},          {nullptr, 20000000}, {"", 128000},
+        {"/dev/null", 128000}, {"/nonexistent/ttyUSB9", 128000},
+    };
+    for (const auto &c : cases) {
+        const char *name = c.name ? c.name : slave_name.c_str();
+        SCOPED_TRACE(std::string(name) + " @ " + std::to_string(c.baud));
+        EXPECT_FALSE(serial_open(name, c.baud));
+    }
+    EXPECT_FALSE(serial_open(nullptr, 128000));
+    // A refused open leaves the device free for the next one.
+    EXPECT_TRUE(serial_open(slave_name.c_str(), 128000));
+}
+
+TEST_F(SerialTest, RemovedDeviceClosesThePortWithoutCrash)
+{
+    serial_port_ptr port = serial_open(slave_name.c_str(), 128000);
+    ASSERT_TRUE(port);
+    serial_set_callback(port.get(), rx_log_cb);
+    close(master);
+    master = -1;
+
+    const uint8_t byte = 0x55;
+    int32_t result = 0;
+    for (int i = 0; i < WAIT_MS / 5 && (result = serial_write(port.get(), &byte, 1)) != -1; ++i)
+        plat_sleep_ms(5);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(port->running.load(), 0);
+    serial_close(port.get());
+    serial_close(port.get());
+    EXPECT_FALSE(port->reader.joinable());
+}
+
+// The link's serial transport: a frame from the device reaches the ring and wakes the
+// main loop; a sent frame reaches the device.
+class LinkSerialTest : public SerialTest {
+protected:
+    void SetUp() override
+    {
+        SerialTest::SetUp();
+        std::memcpy(saved_name, app_opt_com_name, sizeof saved_name);
+        saved_mode = link_mode;
+        link_mode = LINK_MODE_SERIAL;
+        app_wake_sem = plat_sem_create();
+        ring = ringbuf_create(1024, 0);
+    }
+
+    void TearDown() override
+    {
+        link_mode = LINK_MODE_SERIAL;
+        link_close();
+        link_mode = saved_mode;
+        std::memcpy(app_opt_com_name, saved_name, sizeof saved_name);
+        plat_sem_destroy(app_wake_sem);
+        app_wake_sem = nullptr;
+        SerialTest::TearDown();
+    }
+
+    void set_port_name(const std::string &name)
+    {
+        std::snprintf(app_opt_com_name, APP_OPT_COM_NAME_SIZE, "%s", name.c_str());
+    }
+
+    char saved_name[APP_OPT_COM_NAME_SIZE];
+    link_mode_t saved_mode = LINK_MODE_UDP;
+    ringbuf_ptr ring;
+};
+
+TEST_F(LinkSerialTest, FramesBothWays)
+{
+    set_port_name(slave_name);
+    testing::internal::CaptureStdout();
+    link_open();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open serial port '" + slave_name + "' success!\r\n");
+
+    ASSERT_EQ(write(master, LINK_HEARTBEAT.data(), LINK_HEARTBEAT.size()), 7);
+    int32_t got = 0;
+    while (got < 7 && plat_sem_wait(app_wake_sem, WAIT_MS) == -1)
+        got += link_poll(ring.get());
+    ASSERT_EQ(got, 7);
+    bytes in(7);
+    ringbuf_read_at(ring.get(), in.data(), 7, 0);
+    EXPECT_EQ(in, bytes(LINK_HEARTBEAT.begin(), LINK_HEARTBEAT.end()));
+
+    const bytes reply = {0x80, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x13};
+    link_send(reply.data(), 9);
+    EXPECT_EQ(master_read(9), reply);
+}
+
+TEST_F(LinkSerialTest, PortThatDoesNotOpenIsReportedAndLeavesTheLinkQuiet)
+{
+    set_port_name("/nonexistent/ttyUSB9");
+    testing::internal::CaptureStdout();
+    link_open();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open serial port '/nonexistent/ttyUSB9' fail\r\n");
+    link_send(LINK_HEARTBEAT.data(), 7);
+    EXPECT_EQ(link_poll(ring.get()), 0);
+    EXPECT_EQ(ringbuf_count(ring.get()), 0);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The console: change and inspect the simulated mixer while a program talks to it, switch
+// faults on and off, and read the counters.
+#include "tools/mixer_sim/sim_cmd.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+const char *const SIM_CMD_HELP =
+    "commands: set ID VALUE | get ID | push ID... | event ID VALUE | kv KEY=VALUE | silent on|off | "
+    "drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS[:PCT] [in|out] | "
+    "model CODE:TYPE | stats | help | quit";
+
+bool sim_cmd_id(const std::string &text, uint16_t &id)
+{
+    unsigned long v = 0;
+    if (!sim_cmd_parse_uint(text.c_str(), PARAM_ID_LAST, v))
+        return false;
+    id = static_cast<uint16_t>(v);
+    return true;
+}
+
+bool sim_cmd_value(const std::string &text, uint16_t &value)
+{
+    unsigned long v = 0;
+    if (!sim_cmd_parse_uint(text.c_str(), 0xFFFF, v))
+        return false;
+    value = static_cast<uint16_t>(v);
+    return true;
+}
+
+std::string sim_cmd_stats(const sim_counters_t &c)
+{
+    std::ostringstream out;
+    out << "stats rx_frames=" << c.rx_frames << " tx_frames=" << c.tx_frames << " writes_applied=" << c.writes_applied
+        << " reads_answered=" << c.reads_answered << " pushes_sent=" << c.pushes_sent << " echoes_received=" << c.echoes_received
+        << " heartbeats_answered=" << c.heartbeats_answered << " dropped_in=" << c.dropped_in << " dropped_out=" << c.dropped_out;
+    return out.str();
+}
+
+// The answer line of one command.
+std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
+{
+    const std::string &cmd = w[0];
+    const size_t argc = w.size() - 1;
+    uint16_t id = 0;
+    uint16_t value = 0;
+    if (cmd == "set" && argc == 2 && sim_cmd_id(w[1], id) && sim_cmd_value(w[2], value)) {
+        sim_state_set(*sim.state, id, value);
+        std::vector<sim_frame_t> frames;
+        sim_proto_push(*sim.state, {id}, frames);
+        sim_transport_push(sim, frames);
+        return "ok";
+    }
+    if (cmd == "get" && argc == 1 && sim_cmd_id(w[1], id))
+        return "value " + std::to_string(id) + " " + std::to_string(sim_state_get(*sim.state, id));
+    if (cmd == "push" && argc >= 1) {
+        std::vector<uint16_t> ids;
+        for (size_t i = 1; i <= argc; ++i) {
+            if (!sim_cmd_id(w[i], id))
+                return "error: bad id " + w[i];
+            ids.push_back(id);
+        }
+        std::vector<sim_frame_t> frames;
+        sim_proto_push(*sim.state, ids, frames);
+        sim_transport_push(sim, frames);
+        return "ok";
+    }
+    if (cmd == "event" && argc == 2 && sim_cmd_value(w[1], id) && sim_cmd_value(w[2], value)) {
+        sim_transport_push(sim, {sim_proto_panel_event(id, value)});
+        return "ok";
+    }
+    if (cmd == "kv" && argc == 1) {
+        const size_t eq = w[1].find('=');
+        if (eq == std::string::npos || !sim_setting_set(*sim.state, w[1].substr(0, eq), w[1].substr(eq + 1)))
+            return "error: unknown setting " + w[1];
+        return "ok";
+    }
+    if (cmd == "silent" && argc == 1 && (w[1] == "on" || w[1] == "off")) {
+        sim.silent = w[1] == "on";
+        return "ok";
+    }
+    if ((cmd == "drop" || cmd == "dup" || cmd == "corrupt" || cmd == "delay") && (argc == 1 || argc == 2)) {
+        uint32_t mask = 3;
+        if (argc == 2 && w[2] == "in")
+            mask = 1u << SIM_DIR_IN;
+        else if (argc == 2 && w[2] == "out")
+            mask = 1u << SIM_DIR_OUT;
+        else if (argc == 2)
+            return "error: direction is in or out";
+        if (!sim_fault_set(sim.faults, cmd.c_str(), w[1].c_str(), mask))
+            return "error: bad value " + w[1];
+        return "ok";
+    }
+    if (cmd == "model" && argc == 1) {
+        if (!sim_cmd_parse_model(w[1].c_str(), sim.state->device_code, sim.state->device_type))
+            return "error: model is CODE:TYPE";
+        return "ok";
+    }
+    if (cmd == "stats" && argc == 0)
+        return sim_cmd_stats(sim.counters);
+    if (cmd == "help" && argc == 0)
+        return SIM_CMD_HELP;
+    if (cmd == "quit" && argc == 0) {
+        sim.quit = true;
+        return "ok";
+    }
+    return "error: bad command '" + cmd + "' (try help)";
+}
+
+} // namespace
+
+bool sim_cmd_parse_uint(const char *text, unsigned long max, unsigned long &out)
+{
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(text, &end, 0);
+    if (errno != 0 || *end != '\0' || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+bool sim_cmd_parse_model(const char *text, uint16_t &code, uint8_t &type)
+{
+    const std::string s = text ? text : "";
+    const size_t colon = s.find(':');
+    unsigned long c = 0;
+    unsigned long t = 0;
+    if (colon == std::string::npos || !sim_cmd_parse_uint(s.substr(0, colon).c_str(), 0xFFFF, c) ||
+        !sim_cmd_parse_uint(s.substr(colon + 1).c_str(), 0xFF, t))
+        return false;
+    code = static_cast<uint16_t>(c);
+    type = static_cast<uint8_t>(t);
+    return true;
+}
+
+void sim_say(const std::string &line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void sim_cmd_run(sim_t &sim, const std::string &line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    if (words.empty())
+        return;
+    sim_say(sim_cmd_exec(sim, words));
+}

@@ -1,0 +1,441 @@
+// Sockets, the serial line and the pseudo-terminal of the simulator, with the fault stage on
+// every unit received and every frame sent. Everything runs on one thread around poll().
+#include "tools/mixer_sim/sim_transport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "app/protocol/frame.h"
+#include "app/protocol/link.h"
+#include "app/trace.h"
+#include "tools/mixer_sim/sim.h"
+
+sim_fd_t::sim_fd_t(sim_fd_t &&other) noexcept : fd(other.fd)
+{
+    other.fd = -1;
+}
+
+sim_fd_t &sim_fd_t::operator=(sim_fd_t &&other) noexcept
+{
+    if (this != &other) {
+        reset(other.fd);
+        other.fd = -1;
+    }
+    return *this;
+}
+
+sim_fd_t::~sim_fd_t()
+{
+    reset();
+}
+
+void sim_fd_t::reset(int f)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = f;
+}
+
+namespace {
+
+constexpr int32_t SIM_RING_SIZE = 4096;
+constexpr size_t SIM_RX_CHUNK = 2048;
+constexpr int32_t SIM_UDP_BURST = 64;  // datagrams taken per wake-up at most
+constexpr int SIM_MAX_WAIT_MS = 1000;
+
+bool sim_due(uint32_t now, uint32_t due)
+{
+    return static_cast<int32_t>(now - due) >= 0;
+}
+
+std::string sim_errno_text(const char *what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool sim_set_nonblocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool sim_parse_addr(const std::string &text, uint16_t port, sockaddr_in &addr)
+{
+    addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    return inet_pton(AF_INET, text.c_str(), &addr.sin_addr) == 1;
+}
+
+bool sim_bind_socket(int type, const std::string &bind_addr, uint16_t port, sim_fd_t &out, uint16_t &bound, std::string &err)
+{
+    sockaddr_in addr{};
+    if (!sim_parse_addr(bind_addr, port, addr)) {
+        err = "bad address " + bind_addr;
+        return false;
+    }
+    sim_fd_t sock(socket(AF_INET, type, 0));
+    if (sock.fd < 0) {
+        err = sim_errno_text("socket");
+        return false;
+    }
+    int on = 1;
+    setsockopt(sock.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(sock.fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+        err = sim_errno_text("bind");
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(sock.fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    bound = ntohs(addr.sin_port);
+    if (!sim_set_nonblocking(sock.fd)) {
+        err = sim_errno_text("fcntl");
+        return false;
+    }
+    out = std::move(sock);
+    return true;
+}
+
+speed_t sim_baud_speed(int32_t baud)
+{
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return B0;
+    }
+}
+
+// Raw 8 data bits, no parity, 1 stop bit, no flow control.
+bool sim_serial_raw(int fd, speed_t speed)
+{
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return false;
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+sim_link_t &sim_link_add(sim_t &sim, sim_link_kind_t kind)
+{
+    sim_link_t &link = sim.links.emplace_back();
+    link.kind = kind;
+    link.ring = ringbuf_create(SIM_RING_SIZE, 0);
+    return link;
+}
+
+// Puts bytes on the wire now.
+void sim_write_now(sim_t &sim, sim_link_t &link, const sockaddr_in &to, const std::vector<uint8_t> &bytes)
+{
+    if (link.io.fd < 0 || bytes.empty())
+        return;
+    if (sim.verbose)
+        trace_hex("S: ", bytes.data(), static_cast<int32_t>(bytes.size()));
+    ssize_t n;
+    if (link.kind == SIM_LINK_UDP)
+        n = sendto(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    else if (link.kind == SIM_LINK_TCP)
+        n = send(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    else
+        n = write(link.io.fd, bytes.data(), bytes.size());
+    if (n > 0)
+        ++sim.counters.tx_frames;
+}
+
+void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, const sockaddr_in &from);
+
+// Parses a unit of received bytes into frames; a datagram is parsed on its own.
+void sim_feed(sim_t &sim, size_t li, const std::vector<uint8_t> &bytes, const sockaddr_in &from)
+{
+    ringbuf_t *ring = sim.links[li].ring.get();
+    if (sim.links[li].kind == SIM_LINK_UDP)
+        ringbuf_clear(ring);
+    const int32_t n = static_cast<int32_t>(std::min(bytes.size(), static_cast<size_t>(SIM_RING_SIZE)));
+    if (!ringbuf_write(ring, bytes.data(), n)) {
+        ringbuf_clear(ring);
+        ringbuf_write(ring, bytes.data(), n);
+    }
+    std::array<uint8_t, FRAME_MAX_LEN> frame{};
+    for (int32_t scan = 0; scan <= 1; ++scan) {
+        if (scan && ringbuf_count(ring) == 0)
+            break;
+        int32_t len;
+        while ((len = frame_extract(ring, frame.data(), FRAME_MAX_LEN, scan)) != 0) {
+            if (len > 0)
+                sim_on_frame(sim, li, frame.data(), len, from);
+        }
+    }
+}
+
+// A frame to send, through the outgoing faults.
+void sim_send(sim_t &sim, size_t li, const sockaddr_in &to, const sim_frame_t &frame)
+{
+    const sim_fault_plan_t plan = sim_fault_plan(sim.faults[SIM_DIR_OUT], sim.rng, static_cast<int32_t>(frame.size()));
+    if (plan.drop) {
+        ++sim.counters.dropped_out;
+        return;
+    }
+    std::vector<uint8_t> bytes = frame;
+    if (plan.corrupt_at >= 0)
+        bytes[static_cast<size_t>(plan.corrupt_at)] ^= plan.corrupt_xor;
+    for (int32_t c = 0; c < plan.copies; ++c) {
+        if (plan.delay_ms > 0)
+            sim.delayed.push_back({plat_tick_ms() + plan.delay_ms, li, SIM_DIR_OUT, to, bytes});
+        else
+            sim_write_now(sim, sim.links[li], to, bytes);
+    }
+}
+
+// A unit received (a datagram or a chunk of a stream), through the incoming faults.
+void sim_receive(sim_t &sim, size_t li, std::vector<uint8_t> bytes, const sockaddr_in &from)
+{
+    const sim_fault_plan_t plan = sim_fault_plan(sim.faults[SIM_DIR_IN], sim.rng, static_cast<int32_t>(bytes.size()));
+    if (plan.drop) {
+        ++sim.counters.dropped_in;
+        return;
+    }
+    if (plan.corrupt_at >= 0)
+        bytes[static_cast<size_t>(plan.corrupt_at)] ^= plan.corrupt_xor;
+    for (int32_t c = 0; c < plan.copies; ++c) {
+        if (plan.delay_ms > 0)
+            sim.delayed.push_back({plat_tick_ms() + plan.delay_ms, li, SIM_DIR_IN, from, bytes});
+        else
+            sim_feed(sim, li, bytes, from);
+    }
+}
+
+void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, const sockaddr_in &from)
+{
+    if (sim.verbose)
+        trace_hex("R: ", frame, length);
+    ++sim.counters.rx_frames;
+    if (sim.silent)
+        return;
+    sim_link_t &link = sim.links[li];
+    if (link.kind == SIM_LINK_SERIAL && length == static_cast<int32_t>(MSG_HEARTBEAT_REPLY.size()) &&
+        std::equal(MSG_HEARTBEAT_REPLY.begin(), MSG_HEARTBEAT_REPLY.end(), frame)) {
+        ++sim.counters.heartbeats_answered;
+        return;
+    }
+    if (link.kind == SIM_LINK_UDP && frame[2] != MSG_DEVICE_INFO) {
+        link.peer = from;
+        link.has_peer = true;
+    }
+    std::vector<sim_frame_t> answers;
+    sim_proto_handle(*sim.state, sim.counters, frame, length, answers);
+    for (const sim_frame_t &a : answers)
+        sim_send(sim, li, from, a);
+}
+
+void sim_service_udp(sim_t &sim, size_t li)
+{
+    std::vector<uint8_t> buf(SIM_RX_CHUNK);
+    for (int32_t i = 0; i < SIM_UDP_BURST; ++i) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n = recvfrom(sim.links[li].io.fd, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &len);
+        if (n <= 0)
+            return;
+        sim_receive(sim, li, std::vector<uint8_t>(buf.begin(), buf.begin() + n), from);
+    }
+}
+
+void sim_service_stream(sim_t &sim, size_t li)
+{
+    sim_link_t &link = sim.links[li];
+    std::vector<uint8_t> buf(SIM_RX_CHUNK);
+    ssize_t n = read(link.io.fd, buf.data(), buf.size());
+    if (n > 0) {
+        buf.resize(static_cast<size_t>(n));
+        sim_receive(sim, li, std::move(buf), sockaddr_in{});
+        return;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    link.io.reset();
+    ringbuf_clear(link.ring.get());
+}
+
+void sim_service_accept(sim_t &sim, size_t li)
+{
+    sim_link_t &link = sim.links[li];
+    int fd = accept(link.listener.fd, nullptr, nullptr);
+    if (fd < 0)
+        return;
+    link.io.reset(fd);
+    sim_set_nonblocking(fd);
+    ringbuf_clear(link.ring.get());
+}
+
+} // namespace
+
+bool sim_transport_open_udp(sim_t &sim, const std::string &bind_addr, uint16_t port, uint16_t &bound, std::string &err)
+{
+    sim_fd_t sock;
+    if (!sim_bind_socket(SOCK_DGRAM, bind_addr, port, sock, bound, err))
+        return false;
+    sim_link_add(sim, SIM_LINK_UDP).io = std::move(sock);
+    return true;
+}
+
+bool sim_transport_open_tcp(sim_t &sim, const std::string &bind_addr, uint16_t port, uint16_t &bound, std::string &err)
+{
+    sim_fd_t sock;
+    if (!sim_bind_socket(SOCK_STREAM, bind_addr, port, sock, bound, err))
+        return false;
+    if (listen(sock.fd, 4) != 0) {
+        err = sim_errno_text("listen");
+        return false;
+    }
+    sim_link_add(sim, SIM_LINK_TCP).listener = std::move(sock);
+    return true;
+}
+
+bool sim_transport_open_pty(sim_t &sim, std::string &path, std::string &err)
+{
+    sim_fd_t master(posix_openpt(O_RDWR | O_NOCTTY));
+    if (master.fd < 0 || grantpt(master.fd) != 0 || unlockpt(master.fd) != 0) {
+        err = sim_errno_text("pseudo-terminal");
+        return false;
+    }
+    std::array<char, 128> name{};
+    if (ptsname_r(master.fd, name.data(), name.size()) != 0) {
+        err = sim_errno_text("ptsname");
+        return false;
+    }
+    sim_fd_t slave(open(name.data(), O_RDWR | O_NOCTTY));
+    if (slave.fd < 0 || !sim_serial_raw(slave.fd, B115200) || !sim_set_nonblocking(master.fd)) {
+        err = sim_errno_text(name.data());
+        return false;
+    }
+    sim_link_t &link = sim_link_add(sim, SIM_LINK_SERIAL);
+    link.io = std::move(master);
+    link.slave = std::move(slave);
+    path = name.data();
+    return true;
+}
+
+bool sim_transport_open_serial(sim_t &sim, const std::string &device, int32_t baud, std::string &err)
+{
+    speed_t speed = sim_baud_speed(baud);
+    if (speed == B0) {
+        err = "unsupported baud rate " + std::to_string(baud);
+        return false;
+    }
+    sim_fd_t fd(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    if (fd.fd < 0 || !sim_serial_raw(fd.fd, speed)) {
+        err = sim_errno_text(device.c_str());
+        return false;
+    }
+    sim_link_add(sim, SIM_LINK_SERIAL).io = std::move(fd);
+    return true;
+}
+
+void sim_transport_poll_fds(const sim_t &sim, std::vector<pollfd> &fds)
+{
+    for (const sim_link_t &link : sim.links) {
+        int fd = link.io.fd;
+        if (link.kind == SIM_LINK_TCP && fd < 0)
+            fd = link.listener.fd;
+        fds.push_back({fd, POLLIN, 0});
+    }
+}
+
+void sim_transport_service(sim_t &sim, const std::vector<pollfd> &fds)
+{
+    for (size_t li = 0; li < sim.links.size() && li < fds.size(); ++li) {
+        if (fds[li].fd < 0 || !(fds[li].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        sim_link_t &link = sim.links[li];
+        if (link.kind == SIM_LINK_UDP)
+            sim_service_udp(sim, li);
+        else if (link.kind == SIM_LINK_TCP && fds[li].fd == link.listener.fd)
+            sim_service_accept(sim, li);
+        else
+            sim_service_stream(sim, li);
+    }
+}
+
+void sim_transport_timers(sim_t &sim, uint32_t now)
+{
+    std::vector<sim_delayed_t> due;
+    auto split = std::stable_partition(sim.delayed.begin(), sim.delayed.end(), [&](const sim_delayed_t &d) { return !sim_due(now, d.due); });
+    std::move(split, sim.delayed.end(), std::back_inserter(due));
+    sim.delayed.erase(split, sim.delayed.end());
+    for (const sim_delayed_t &d : due) {
+        if (d.dir == SIM_DIR_IN)
+            sim_feed(sim, d.link, d.bytes, d.addr);
+        else
+            sim_write_now(sim, sim.links[d.link], d.addr, d.bytes);
+    }
+
+    if (sim.push_period_ms > 0 && sim_due(now, sim.next_push)) {
+        sim.next_push = now + sim.push_period_ms;
+        if (sim.push_cursor == SIM_PARAM_CURRENT_SCENE)
+            ++sim.push_cursor;
+        std::vector<sim_frame_t> frames;
+        sim_proto_push(*sim.state, {sim.push_cursor}, frames);
+        sim.push_cursor = static_cast<uint16_t>((sim.push_cursor + 1) % PARAM_COUNT);
+        sim_transport_push(sim, frames);
+    }
+
+    if (sim.heartbeat_ms > 0 && sim_due(now, sim.next_heartbeat)) {
+        sim.next_heartbeat = now + sim.heartbeat_ms;
+        const sim_frame_t poll_frame(LINK_HEARTBEAT.begin(), LINK_HEARTBEAT.end());
+        for (size_t li = 0; li < sim.links.size(); ++li)
+            if (!sim.silent && sim.links[li].kind == SIM_LINK_SERIAL && sim.links[li].io.fd >= 0)
+                sim_send(sim, li, sockaddr_in{}, poll_frame);
+    }
+}
+
+int sim_transport_timeout(const sim_t &sim, uint32_t now)
+{
+    int wait = SIM_MAX_WAIT_MS;
+    auto until = [&](uint32_t due) { return sim_due(now, due) ? 0 : static_cast<int>(due - now); };
+    for (const sim_delayed_t &d : sim.delayed)
+        wait = std::min(wait, until(d.due));
+    if (sim.push_period_ms > 0)
+        wait = std::min(wait, until(sim.next_push));
+    const bool serial = std::any_of(sim.links.begin(), sim.links.end(), [](const sim_link_t &l) { return l.kind == SIM_LINK_SERIAL; });
+    if (sim.heartbeat_ms > 0 && serial)
+        wait = std::min(wait, until(sim.next_heartbeat));
+    return wait;
+}
+
+void sim_transport_push(sim_t &sim, const std::vector<sim_frame_t> &frames)
+{
+    if (sim.silent)
+        return;
+    for (size_t li = 0; li < sim.links.size(); ++li) {
+        const sim_link_t &link = sim.links[li];
+        const bool reachable = link.kind == SIM_LINK_UDP ? link.has_peer : link.io.fd >= 0;
+        if (!reachable)
+            continue;
+        for (const sim_frame_t &f : frames) {
+            ++sim.counters.pushes_sent;
+            sim_send(sim, li, link.peer, f);
+        }
+    }
+}

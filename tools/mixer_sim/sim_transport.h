@@ -1,0 +1,74 @@
+// The simulator's links: a UDP socket, a TCP listener with one client at a time, and a serial
+// line (a device or a pseudo-terminal it creates). Bytes pass the injected faults in both
+// directions; received frames are answered to the peer that sent them.
+#pragma once
+
+#include <netinet/in.h>
+#include <poll.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/protocol/ringbuf.h"
+#include "tools/mixer_sim/sim_fault.h"
+#include "tools/mixer_sim/sim_proto.h"
+
+struct sim_t;
+
+// An owned file descriptor, closed when the owner goes.
+struct sim_fd_t {
+    int fd = -1;
+
+    sim_fd_t() = default;
+    explicit sim_fd_t(int f) : fd(f) {}
+    sim_fd_t(const sim_fd_t &) = delete;
+    sim_fd_t &operator=(const sim_fd_t &) = delete;
+    sim_fd_t(sim_fd_t &&other) noexcept;
+    sim_fd_t &operator=(sim_fd_t &&other) noexcept;
+    ~sim_fd_t();
+    void reset(int f = -1);
+};
+
+enum sim_link_kind_t : uint8_t {
+    SIM_LINK_UDP = 0,
+    SIM_LINK_TCP = 1,
+    SIM_LINK_SERIAL = 2,
+};
+
+struct sim_link_t {
+    sim_link_kind_t kind = SIM_LINK_UDP;
+    sim_fd_t io;         // UDP socket, the connected TCP client, the serial line or pty master
+    sim_fd_t listener;   // TCP: the listening socket
+    sim_fd_t slave;      // pty: the slave end, held so the line stays usable between programs
+    sockaddr_in peer{};  // UDP: the last sender of a frame other than an identity request
+    bool has_peer = false;
+    ringbuf_ptr ring;    // bytes received and not yet parsed
+};
+
+// Bytes held back by an injected delay.
+struct sim_delayed_t {
+    uint32_t due = 0;
+    size_t link = 0;
+    sim_dir_t dir = SIM_DIR_OUT;
+    sockaddr_in addr{};
+    std::vector<uint8_t> bytes;
+};
+
+// Each opener prints nothing; on failure it returns false with a reason in err.
+bool sim_transport_open_udp(sim_t &sim, const std::string &bind_addr, uint16_t port, uint16_t &bound, std::string &err);
+bool sim_transport_open_tcp(sim_t &sim, const std::string &bind_addr, uint16_t port, uint16_t &bound, std::string &err);
+bool sim_transport_open_pty(sim_t &sim, std::string &path, std::string &err);
+bool sim_transport_open_serial(sim_t &sim, const std::string &device, int32_t baud, std::string &err);
+
+// The descriptors to wait on, one entry per link first (fd -1 when the link waits for nothing).
+void sim_transport_poll_fds(const sim_t &sim, std::vector<pollfd> &fds);
+// Serves the links whose entries of fds (as filled above) are ready.
+void sim_transport_service(sim_t &sim, const std::vector<pollfd> &fds);
+// Runs what is due at tick now: delayed bytes, the push rate and the serial heartbeat poll.
+void sim_transport_timers(sim_t &sim, uint32_t now);
+// Milliseconds until the next timer is due (at most 1000).
+int sim_transport_timeout(const sim_t &sim, uint32_t now);
+
+// Sends frames on its own to every link that has a peer; nothing while silent.
+void sim_transport_push(sim_t &sim, const std::vector<sim_frame_t> &frames);
