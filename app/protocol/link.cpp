@@ -38,7 +38,11 @@ uint16_t link_probe_port = LINK_PROBE_PORT;
 
 namespace {
 
+constexpr int32_t LINK_FRAME_CRC_SIZE = 2;
+
 std::unique_ptr<link_serial_t> link_serial;
+// Masking state of the received-bytes trace, which sees the stream in chunks.
+trace_mask_t link_rx_mask;
 std::unique_ptr<link_udp_t> link_udp;
 std::unique_ptr<link_tcp_t> link_tcp;
 
@@ -238,7 +242,7 @@ int32_t link_tcp_poll_connected(ringbuf_t *ring, uint32_t now)
         return 0;
     }
     if (app_opt_print_rx)
-        trace_hex("R: ", link_tcp->rx_buf.data(), static_cast<int32_t>(n));
+        trace_masked("R: ", link_tcp->rx_buf.data(), static_cast<int32_t>(n), &link_rx_mask);
     ringbuf_write(ring, link_tcp->rx_buf.data(), static_cast<int32_t>(n));
     return static_cast<int32_t>(n);
 }
@@ -353,8 +357,10 @@ void link_send(const uint8_t *bytes, int32_t length)
 {
     if (auto fn = link_pick(link_send_table))
         fn(bytes, length);
-    if (app_opt_print_tx)
-        trace_hex("S: ", bytes, length);
+    if (app_opt_print_tx) {
+        trace_mask_t mask;
+        trace_masked("S: ", bytes, length, &mask, LINK_FRAME_CRC_SIZE);
+    }
 }
 
 int32_t link_poll(ringbuf_t *ring)
@@ -374,7 +380,7 @@ int32_t link_drain_fifo(ringbuf_t *ring, fifo_t *fifo)
     for (int32_t i = 0; i < n; ++i)
         fifo_pop(fifo, &chunk[static_cast<size_t>(i)]);
     if (app_opt_print_rx)
-        trace_hex("R: ", chunk.data(), n);
+        trace_masked("R: ", chunk.data(), n, &link_rx_mask);
     ringbuf_write(ring, chunk.data(), n);
     return n;
 }

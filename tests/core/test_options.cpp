@@ -168,3 +168,60 @@ TEST(IdNames, MissingFileIsReportedOnStandardError)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading file\n");
     EXPECT_EQ(idnames_count(), 0);
 }
+
+namespace {
+
+std::string masked_trace(const std::string &text, trace_mask_t &mask, int32_t keep_tail = 0)
+{
+    testing::internal::CaptureStdout();
+    trace_masked("S: ", reinterpret_cast<const uint8_t *>(text.data()), static_cast<int32_t>(text.size()), &mask,
+                 keep_tail);
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    return out.substr(3, out.find(" ts:") - 3);
+}
+
+std::string hex_of(const std::string &text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Trace, SecretValuesAreShownAsStars)
+{
+    plat_tick_set_source(tick_1234);
+    struct row {
+        std::string text, shown;
+    };
+    const row rows[] = {
+        {"CMD=CHGPWD\nPWD=old1\nNEWPWD=new22\n", "CMD=CHGPWD\nPWD=****\nNEWPWD=*****\n"},
+        {"WIFI_MODE=ap\nAP_SSID=Stage\nAP_KEY=secret99\n", "WIFI_MODE=ap\nAP_SSID=Stage\nAP_KEY=********\n"},
+        {"STA_KEY=abc\r\nDEVNAME=desk", "STA_KEY=***\r\nDEVNAME=desk"},
+        {"DEVNAME=my_KEY\nSCENEKEYLOCK=ON\n", "DEVNAME=my_KEY\nSCENEKEYLOCK=ON\n"},
+    };
+    for (const auto &r : rows) {
+        trace_mask_t mask;
+        EXPECT_EQ(masked_trace(r.text, mask), hex_of(r.shown)) << r.text;
+    }
+    plat_tick_set_source(nullptr);
+}
+
+TEST(Trace, MaskingCarriesAcrossChunksAndSparesTheChecksum)
+{
+    plat_tick_set_source(tick_1234);
+    trace_mask_t stream;
+    EXPECT_EQ(masked_trace("CMD=CHGLOCK\nPW", stream), hex_of("CMD=CHGLOCK\nPW"));
+    EXPECT_EQ(masked_trace("D=abc", stream), hex_of("D=***"));
+    EXPECT_EQ(masked_trace("def\nLOCK=ON\n", stream), hex_of("***\nLOCK=ON\n"));
+
+    trace_mask_t frame;
+    EXPECT_EQ(masked_trace("PWD=xyz\x12\x34", frame, 2), hex_of("PWD=***\x12\x34"));
+    plat_tick_set_source(nullptr);
+}
