@@ -58,17 +58,6 @@ names_marks_t<NAMES_CHAN_WORDS, NAMES_CHAN_COUNT> chan_reads{names_chan_read_bit
 names_marks_t<NAMES_CHAN_WORDS, NAMES_CHAN_COUNT> chan_writes{names_chan_write_bits, names_chan_write_any,
                                                               names_chan_write_state};
 
-// Slot of a scene number, -1 outside 1..16.
-int32_t scene_slot(int32_t scene)
-{
-    return scene >= 1 && scene <= NAMES_SCENE_COUNT ? scene - 1 : -1;
-}
-
-int32_t chan_slot(int32_t index)
-{
-    return index >= 0 && index < NAMES_CHAN_COUNT ? index : -1;
-}
-
 bool is_utf8_continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -87,6 +76,55 @@ int32_t text_length(const char *text)
 {
     return static_cast<int32_t>(strnlen(text, NAMES_SLOT_SIZE));
 }
+
+// A store of names numbered from `first`, with its read and write marks.
+template <size_t W, size_t N>
+struct names_store_t {
+    std::array<names_slot_t, N> &slots;
+    int32_t first;
+    names_marks_t<W, N> &reads;
+    names_marks_t<W, N> &writes;
+
+    // Slot of a name number, -1 outside the store.
+    int32_t slot_of(int32_t number) const
+    {
+        return number >= first && number < first + static_cast<int32_t>(N) ? number - first : -1;
+    }
+    const char *get(int32_t number) const
+    {
+        const int32_t slot = slot_of(number);
+        return slot < 0 ? "" : slots[static_cast<size_t>(slot)].data();
+    }
+    void set(int32_t number, const char *text)
+    {
+        const int32_t slot = slot_of(number);
+        if (slot < 0 || !text)
+            return;
+        slot_copy(slots[static_cast<size_t>(slot)], text, text_length(text));
+        writes.mark(slot);
+    }
+    void store(int32_t number, const char *bytes, int32_t length)
+    {
+        const int32_t slot = slot_of(number);
+        if (slot >= 0)
+            slot_copy(slots[static_cast<size_t>(slot)], bytes, bytes ? length : 0);
+    }
+    void mark(names_marks_t<W, N> &marks, int32_t number) const
+    {
+        const int32_t slot = slot_of(number);
+        if (slot >= 0)
+            marks.mark(slot);
+    }
+    void clear(names_marks_t<W, N> &marks, int32_t number) const
+    {
+        const int32_t slot = slot_of(number);
+        if (slot >= 0)
+            marks.clear(slot);
+    }
+};
+
+names_store_t<1, NAMES_SCENE_COUNT> scene_store{names_scene, 1, scene_reads, scene_writes};
+names_store_t<NAMES_CHAN_WORDS, NAMES_CHAN_COUNT> chan_store{names_chan, 0, chan_reads, chan_writes};
 
 } // namespace
 
@@ -119,88 +157,60 @@ int32_t names_cut(const char *text, int32_t length)
 
 const char *names_scene_get(int32_t scene)
 {
-    const int32_t slot = scene_slot(scene);
-    return slot < 0 ? "" : names_scene[static_cast<size_t>(slot)].data();
+    return scene_store.get(scene);
 }
 
 void names_scene_set(int32_t scene, const char *text)
 {
-    const int32_t slot = scene_slot(scene);
-    if (slot < 0 || !text)
-        return;
-    slot_copy(names_scene[static_cast<size_t>(slot)], text, text_length(text));
-    scene_writes.mark(slot);
+    scene_store.set(scene, text);
 }
 
 void names_scene_store(int32_t scene, const char *bytes, int32_t length)
 {
-    const int32_t slot = scene_slot(scene);
-    if (slot < 0)
-        return;
-    slot_copy(names_scene[static_cast<size_t>(slot)], bytes, bytes ? length : 0);
+    scene_store.store(scene, bytes, length);
 }
 
 void names_scene_request(int32_t scene)
 {
-    const int32_t slot = scene_slot(scene);
-    if (slot >= 0)
-        scene_reads.mark(slot);
+    scene_store.mark(scene_store.reads, scene);
 }
 
 void names_scene_read_clear(int32_t scene)
 {
-    const int32_t slot = scene_slot(scene);
-    if (slot >= 0)
-        scene_reads.clear(slot);
+    scene_store.clear(scene_store.reads, scene);
 }
 
 void names_scene_write_clear(int32_t scene)
 {
-    const int32_t slot = scene_slot(scene);
-    if (slot >= 0)
-        scene_writes.clear(slot);
+    scene_store.clear(scene_store.writes, scene);
 }
 
 const char *names_chan_get(int32_t index)
 {
-    const int32_t slot = chan_slot(index);
-    return slot < 0 ? "" : names_chan[static_cast<size_t>(slot)].data();
+    return chan_store.get(index);
 }
 
 void names_chan_set(int32_t index, const char *text)
 {
-    const int32_t slot = chan_slot(index);
-    if (slot < 0 || !text)
-        return;
-    slot_copy(names_chan[static_cast<size_t>(slot)], text, text_length(text));
-    chan_writes.mark(slot);
+    chan_store.set(index, text);
 }
 
 void names_chan_store(int32_t index, const char *bytes, int32_t length)
 {
-    const int32_t slot = chan_slot(index);
-    if (slot < 0)
-        return;
-    slot_copy(names_chan[static_cast<size_t>(slot)], bytes, bytes ? length : 0);
+    chan_store.store(index, bytes, length);
 }
 
 void names_chan_request(int32_t index)
 {
-    const int32_t slot = chan_slot(index);
-    if (slot >= 0)
-        chan_reads.mark(slot);
+    chan_store.mark(chan_store.reads, index);
 }
 
 void names_chan_read_clear(int32_t index)
 {
-    const int32_t slot = chan_slot(index);
-    if (slot >= 0)
-        chan_reads.clear(slot);
+    chan_store.clear(chan_store.reads, index);
 }
 
 void names_chan_write_clear(int32_t index)
 {
-    const int32_t slot = chan_slot(index);
-    if (slot >= 0)
-        chan_writes.clear(slot);
+    chan_store.clear(chan_store.writes, index);
 }
