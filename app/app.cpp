@@ -27,8 +27,16 @@ uint8_t app_ready = 0;
 uint8_t app_local_device = 0;
 uint8_t app_lang_en = 1;
 uint8_t app_ui_is_writer = 0;
+app_ui_start_t app_ui_start{};
+int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms) = plat_sem_wait;
 
 namespace {
+
+void app_ui_step(void (*step)())
+{
+    if (step)
+        step();
+}
 
 constexpr const char *IDNAMES_LOCAL = "id_32ch.h";
 constexpr const char *IDNAMES_SOURCE_TREE = "../../app/protocol/id_24ch.h";
@@ -78,6 +86,7 @@ void app_init(int argc, char **argv)
     if (app_opt_print_writes)
         app_load_idnames();
 
+    app_ui_step(app_ui_start.lang_init);
     char lang[12];
     ini_read_lang(lang, sizeof lang);
     app_lang_en = std::strcmp(lang, "en") == 0;
@@ -91,7 +100,9 @@ void app_init(int argc, char **argv)
     std::printf("parse cmdline finished!\n");
     std::fflush(stdout);
 
+    app_ui_step(app_ui_start.fonts_init);
     app_core_init();
+    app_ui_step(app_ui_start.encoder_init);
     app_link_watchdog_start();
 }
 
@@ -102,13 +113,17 @@ void app_core_init()
     preset_factory_init();
     sync_init();
     link_open();
+    app_ui_step(app_ui_start.page_registry_init);
+    app_ui_step(app_ui_start.res_init);
+    app_ui_step(app_ui_start.root_create);
+    app_ui_step(app_ui_start.first_pages);
     app_wake_sem = plat_sem_create();
     app_ready = 1;
 }
 
 void app_tick()
 {
-    plat_sem_wait(app_wake_sem, APP_TICK_WAIT_MS);
+    app_tick_wait(app_wake_sem, APP_TICK_WAIT_MS);
     if (app_ui.gui_timers)
         app_ui.gui_timers();
     app_timers_run(plat_tick_ms());

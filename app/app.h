@@ -15,6 +15,23 @@ extern uint8_t app_local_device;
 extern uint8_t app_lang_en;
 extern uint8_t app_ui_is_writer;
 
+// The user interface's steps of start-up, filled by the UI before app_init; an empty step is
+// skipped and the others keep their order.
+struct app_ui_start_t {
+    void (*lang_init)();          // translation packs and the language of the settings file
+    void (*fonts_init)();         // the UI fonts and the screen's default font
+    void (*page_registry_init)(); // the page descriptors
+    void (*res_init)();           // the asset images
+    void (*root_create)();        // app root, busy overlay, navigation bar and top container
+    void (*first_pages)();        // the player built ahead, then the first page
+    void (*encoder_init)();       // the desktop encoder
+};
+extern app_ui_start_t app_ui_start;
+
+// How app_tick waits on the wake-up semaphore: plat_sem_wait unless the UI puts a wait there
+// that also returns for window input (same results: -1 when a count was taken, else 0).
+extern int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms);
+
 void app_early_cmdline(int argc, char **argv);
 void app_init(int argc, char **argv);
 void app_core_init();

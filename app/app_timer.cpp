@@ -44,9 +44,13 @@ void app_timers_run(uint32_t now)
             continue;
         app_timer_cb_t cb = t.cb;
         void *user = t.user;
-        if (t.repeat)
-            t.due = now + t.period;
-        else
+        if (t.repeat) {
+            // The next run keeps the period's grid, so a run made late by a slow loop pass
+            // does not push every later run back; a timer a whole period behind starts anew.
+            t.due += t.period;
+            if (static_cast<int32_t>(now - t.due) >= 0)
+                t.due = now + t.period;
+        } else
             t = app_timer_t{};
         cb(user);
     }

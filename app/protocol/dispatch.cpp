@@ -2,17 +2,22 @@
 #include "app/protocol/dispatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
+#include "app/options.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
+#include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/names.h"
 #include "app/protocol/param_store.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
+#include "app/protocol/surface_in.h"
+#include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
 #include "app/ui_hooks.h"
@@ -150,7 +155,38 @@ void echo(int32_t frame_len)
 void on_param_push(int32_t frame_len)
 {
     echo(frame_len);
+    // The panel's motor faders follow levels changed elsewhere. Marked before the page hears
+    // of the values: a page may send, and so build over the frame in frame_buf.
+    if (app_opt_take_over_panel) {
+        const int32_t pairs = pair_count(frame_len);
+        for (int32_t p = 0; p < pairs; ++p)
+            sync_fader_mark(surface_fader_of_param(pair_id(p)), pair_value(p));
+    }
     reply_param_values(frame_len, 1);
+}
+
+// Panel events, after the echo: keys, faders moved by hand and encoders, in frame order.
+// A handler may send (and so build in frame_buf), so the pairs are copied first.
+void on_surface_event(int32_t frame_len)
+{
+    echo(frame_len);
+    struct surface_pair_t {
+        uint16_t id;
+        uint16_t value;
+    };
+    const int32_t pairs = pair_count(frame_len);
+    std::array<surface_pair_t, SYNC_FRAME_BUF_SIZE / 4> events{};
+    for (int32_t p = 0; p < pairs; ++p)
+        events[static_cast<size_t>(p)] = {pair_id(p), pair_value(p)};
+    for (int32_t p = 0; p < pairs; ++p) {
+        const auto [id, value] = events[static_cast<size_t>(p)];
+        if (id == SURFACE_ID_KEY)
+            surface_on_key(value);
+        else if (id >= SURFACE_ID_FADER_FIRST && id < SURFACE_ID_FADER_FIRST + SURFACE_FADER_COUNT)
+            surface_on_fader(id - SURFACE_ID_FADER_FIRST, value);
+        else if (id >= SURFACE_ID_ENCODER_FIRST && id < SURFACE_ID_ENCODER_FIRST + SURFACE_ENCODER_COUNT)
+            surface_on_encoder(id - SURFACE_ID_ENCODER_FIRST, static_cast<int16_t>(value));
+    }
 }
 
 void on_scene_save_ack()
@@ -333,7 +369,7 @@ void sync_dispatch_frame(int32_t frame_len, uint32_t now)
         on_xfer_text_write(frame_len);
         break;
     case MSG_SURFACE_EVENT:
-        echo(frame_len);
+        on_surface_event(frame_len);
         break;
     case MSG_SURFACE_UPDATE:
         on_surface_echo(frame_len);
@@ -343,6 +379,10 @@ void sync_dispatch_frame(int32_t frame_len, uint32_t now)
         break;
     case MSG_XFER_NAME_WRITE:
         on_xfer_flag(frame_len, SCENE_XFER_DONE_NAME_WRITE);
+        break;
+    case MSG_MEDIA_STATUS:
+        media_state_get()->cmd_hold = 0;  // the unit answered: the list may be read again
+        media_on_status(frame_buf, frame_len);
         break;
     default:
         break;
@@ -379,4 +419,6 @@ void sync_step()
         sync_send_chan_name_reads();
         sync_send_chan_name_writes();
     }
+
+    media_poll();
 }

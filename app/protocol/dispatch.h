@@ -1,6 +1,6 @@
 // The protocol engine's one entry point: poll the transport, take every complete frame out
 // of the receive ring and apply it by its message type, notice when all reads or all writes
-// have been answered, and run the senders of the sync engine.
+// have been answered, and run the senders of the sync engine and the media step.
 #pragma once
 
 #include <cstdint>

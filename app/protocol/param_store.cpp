@@ -6,6 +6,8 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/options.h"
+#include "app/protocol/surface_in.h"
+#include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 
 std::array<uint16_t, PARAM_COUNT> param_values{};
@@ -223,6 +225,7 @@ uint16_t param_store(uint16_t id, uint16_t value)
     if (!param_id_valid(id))
         return 0;
     param_values[id] = value;
+    surface_param_changed(id, value);
     return value;
 }
 
@@ -234,6 +237,9 @@ void param_store_pending(uint16_t id, uint16_t value)
     sync_bit_set(sync_write_bits, id);
     sync_write_any = 1;
     sync_write_state[id] = sync_state_marked(sync_write_state[id]);
+    // A level shown on a panel fader moves its motor too.
+    if (app_opt_take_over_panel)
+        sync_fader_mark(surface_fader_of_param(id), value);
 }
 
 void param_set(uint16_t id, uint16_t value)

@@ -15,6 +15,7 @@
 #include "app/protocol/msg_type.h"
 #include "app/protocol/param_store.h"
 #include "app/protocol/request.h"
+#include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
 #include "app/ui_hooks.h"
@@ -200,6 +201,8 @@ void reply_read_finished()
         return;
     std::printf("read finished!\n");
     reply_read_done = 1;
+    surface_leds_reset();
+    surface_faders_send_all();
     req_kv_read("DEVNAME=");
     req_kv_read("CMD=SCENEKEYLOCK\nSCENEKEYLOCK=\n");
     sync_request_chan_names();
@@ -290,11 +293,17 @@ void reply_scene_acked()
 
 void reply_lock_state(uint8_t locked)
 {
-    if (locked && !reply_locked && app_ui.lockdlg_open)
+    const uint8_t now_locked = locked ? 1 : 0;
+    if (now_locked == reply_locked)
+        return;
+    reply_locked = now_locked;
+    if (now_locked && app_ui.lockdlg_open)
         app_ui.lockdlg_open(0, 0);
-    else if (!locked && reply_locked && app_ui.lockdlg_close)
+    else if (!now_locked && app_ui.lockdlg_close)
         app_ui.lockdlg_close();
-    reply_locked = locked ? 1 : 0;
+    // The panel shows the lock (LED 50) and gets its whole picture back after an unlock.
+    surface_leds_reset();
+    surface_faders_send_all();
 }
 
 void reply_resync()

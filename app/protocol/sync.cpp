@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
+#include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/names.h"
 #include "app/protocol/reply.h"
@@ -169,6 +170,7 @@ void sync_init()
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     names_init();
     sync_rx_ring = ringbuf_create(SYNC_RX_RING_SIZE, 0);
+    media_init();
 }
 
 void sync_request_all_values()

@@ -51,7 +51,8 @@ extern uint8_t scene_save_ok;
 extern void (*sync_link_send)(const uint8_t *bytes, int32_t length);
 extern int32_t (*sync_link_poll)(ringbuf_t *ring);
 
-// Start-up: the defaults into the store, "Scene%d" names, the receive ring. Marks nothing.
+// Start-up: the defaults into the store, "Scene%d" names, the receive ring, the media link.
+// Marks nothing.
 void sync_init();
 
 // Full re-read of the values: pending writes are dropped, every id is marked for reading

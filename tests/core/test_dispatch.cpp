@@ -58,7 +58,8 @@ TEST_F(DispatchTest, PanelEventsAreEchoedByteForByte)
 {
     const bytes f = pairs_frame(MSG_SURFACE_EVENT, {{1, 12}, {5, 1000}});
     receive(f);
-    ASSERT_EQ(sent.size(), 1u);
+    // The echo goes out before any frame that handling the events causes.
+    ASSERT_GE(sent.size(), 1u);
     EXPECT_EQ(sent[0], f);
 }
 

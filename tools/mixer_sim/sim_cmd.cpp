@@ -8,12 +8,17 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/linux/posix/plat.h"
+#include "tools/mixer_sim/sim_media.h"
+#include "tools/mixer_sim/sim_panel.h"
+
 namespace {
 
 const char *const SIM_CMD_HELP =
     "commands: set ID VALUE | get ID | push ID... | event ID VALUE | kv KEY=VALUE | silent on|off | "
     "drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS[:PCT] [in|out] | "
-    "model CODE:TYPE | stats | help | quit";
+    "model CODE:TYPE | key N [long] | fader F V | encoder E STEP | panel | "
+    "media [disk in|out | usbaudio on|off | bt on|off | rec on|off | drop-next] | stats | help | quit";
 
 bool sim_cmd_id(const std::string &text, uint16_t &id)
 {
@@ -49,6 +54,10 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
     const size_t argc = w.size() - 1;
     uint16_t id = 0;
     uint16_t value = 0;
+    if (sim_panel_is_command(cmd))
+        return sim_panel_command(sim, w);
+    if (cmd == "media")
+        return sim_media_console(sim, w, plat_tick_ms());
     if (cmd == "set" && argc == 2 && sim_cmd_id(w[1], id) && sim_cmd_value(w[2], value)) {
         sim_state_set(*sim.state, id, value);
         std::vector<sim_frame_t> frames;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include "platform/linux/posix/plat.h"
 #include "tools/mixer_sim/sim.h"
 #include "tools/mixer_sim/sim_cmd.h"
+#include "tools/mixer_sim/sim_media.h"
 
 namespace {
 
@@ -38,6 +40,10 @@ const char *const SIM_USAGE =
     "  --delay MS[:PCT]   hold back PCT percent (default all) for MS milliseconds\n"
     "                     each fault option also as --NAME-in / --NAME-out for one direction\n"
     "  --seed N           seed of the fault draws (default 1)\n"
+    "  --media-tree FILE  a USB disk in the media unit with the folders and files of FILE:\n"
+    "                     one path per line, folders ending in '/'\n"
+    "  --media-gen FOLDERS:FILES\n"
+    "                     a USB disk with a generated tree of nested folders and files\n"
     "  --verbose          print every frame: \"R: <hex> ts: <tick>\" received, \"S: ...\" sent\n"
     "  --help             this text\n"
     "Prints \"udp PORT\", \"tcp PORT\", \"pty PATH\" or \"serial DEV\" per link, then \"ready\".\n"
@@ -65,6 +71,8 @@ struct sim_options_t {
     uint32_t push_period_ms = 0;
     uint32_t heartbeat_ms = SIM_HEARTBEAT_DEFAULT_MS;
     uint64_t seed = 1;
+    std::string media_tree;
+    std::string media_gen;
     bool verbose = false;
     sim_faults_t faults;
 };
@@ -129,6 +137,8 @@ int sim_parse_options(int argc, char **argv, sim_options_t &o)
         } else if (opt == "--heartbeat") {
             ok = ok && sim_cmd_parse_uint(arg, 3600000, v);
             o.heartbeat_ms = static_cast<uint32_t>(v);
+        } else if (opt == "--media-tree" || opt == "--media-gen") {
+            (opt == "--media-tree" ? o.media_tree : o.media_gen) = arg ? arg : "";
         } else if (opt == "--seed") {
             ok = ok && sim_cmd_parse_uint(arg, ~0ul, v);
             o.seed = v;
@@ -205,11 +215,13 @@ void sim_run(sim_t &sim, const sigset_t &wait_mask)
     while (!sim.quit && !sim_stop) {
         const uint32_t now = plat_tick_ms();
         sim_transport_timers(sim, now);
+        sim_media_timers(sim, now);
         fds.clear();
         sim_transport_poll_fds(sim, fds);
         fds.push_back({console ? STDIN_FILENO : -1, POLLIN, 0});
         std::fflush(stdout);
-        const int wait_ms = sim_transport_timeout(sim, plat_tick_ms());
+        const uint32_t later = plat_tick_ms();
+        const int wait_ms = std::min(sim_transport_timeout(sim, later), sim_media_timeout(later));
         const timespec wait = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
         int ready = ppoll(fds.data(), fds.size(), &wait, &wait_mask);
         if (ready <= 0)
@@ -249,6 +261,12 @@ int main(int argc, char **argv)
     sim.faults = o.faults;
     sim_rng_seed(sim.rng, o.seed);
     sim.verbose = o.verbose;
+    std::string err;
+    if ((!o.media_tree.empty() && !sim_media_load_tree(sim_media(), o.media_tree, err)) ||
+        (!o.media_gen.empty() && !sim_media_generate(sim_media(), o.media_gen, err))) {
+        std::fprintf(stderr, "mixer-sim: %s\n", err.c_str());
+        return 1;
+    }
     sim.push_period_ms = o.push_period_ms;
     sim.heartbeat_ms = o.heartbeat_ms;
     sim.next_push = sim.next_heartbeat = plat_tick_ms();

@@ -10,14 +10,16 @@
 
 #include "app/protocol/frame.h"
 #include "app/protocol/util.h"
+#include "platform/linux/posix/plat.h"
 #include "tools/mixer_sim/sim_kv.h"
+#include "tools/mixer_sim/sim_media.h"
+#include "tools/mixer_sim/sim_panel.h"
 
 namespace {
 
 // Networks listed by a Wi-Fi scan.
 const std::array<const char *, 3> SIM_WIFI_NETWORKS = {"Studio", "Stage-5G", "Guest"};
 
-constexpr uint8_t SIM_MEDIA_PLAY_IDLE = 1;
 constexpr std::string_view SIM_RESET_REPLY = "CMD=RESET\nRESULT=OK\n";
 
 using sim_payload_t = std::vector<uint8_t>;
@@ -201,14 +203,6 @@ void sim_on_wifi_scan(std::vector<sim_frame_t> &out)
     sim_add(out, MSG_WIFI_SCAN, a);
 }
 
-// A media unit with nothing attached: no storage, no source, idle.
-void sim_on_media_cmd(std::vector<sim_frame_t> &out)
-{
-    sim_payload_t a(MSG_MEDIA_STATUS_LEN - 5, 0);
-    a[2] = SIM_MEDIA_PLAY_IDLE;
-    sim_add(out, MSG_MEDIA_STATUS, a);
-}
-
 } // namespace
 
 bool sim_frame_add(std::vector<sim_frame_t> &out, uint8_t type, const uint8_t *payload, int32_t n)
@@ -246,6 +240,7 @@ void sim_proto_handle(sim_state_t &st, sim_counters_t &counters, const uint8_t *
         ++counters.echoes_received;
         break;
     case MSG_SURFACE_UPDATE:
+        sim_panel_on_update(frame, length);
         answers.emplace_back(frame, frame + length);
         break;
     case MSG_SCENE_CALL:
@@ -278,7 +273,7 @@ void sim_proto_handle(sim_state_t &st, sim_counters_t &counters, const uint8_t *
         sim_on_xfer(st, type, p, n, answers);
         break;
     case MSG_MEDIA_CMD:
-        sim_on_media_cmd(answers);
+        sim_media_handle(sim_media(), p, n, plat_tick_ms(), answers);
         break;
     default:
         break;

@@ -1,0 +1,60 @@
+// Overlays that every page uses: the toast (a short message in a rounded box in the middle of
+// the screen that hides itself after a time), the busy overlay (a dimmed full-screen layer
+// with a spinner and a label), the notice that stays when the mixer is of another model, and
+// delay_call, a one-shot call of a function after a delay. Main thread only.
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+
+#include <cstdint>
+
+// Period of the toast's hide check.
+constexpr uint32_t TOAST_TIMER_MS = 100;
+constexpr int32_t TOAST_PAD_VER = 16;
+constexpr int32_t TOAST_PAD_HOR = 48;
+constexpr uint16_t TOAST_BG_COLOR = 0x2104;
+constexpr uint16_t TOAST_BORDER_COLOR = 0xFFFF;
+constexpr int16_t TOAST_RADIUS = 12;
+constexpr int32_t TOAST_DEFAULT_FONT_PX = 16;
+
+constexpr uint8_t BUSY_BG_OPA = 178;
+constexpr int16_t BUSY_GAP = 24;
+constexpr uint32_t BUSY_SPINNER_TURN_MS = 1000;
+constexpr int32_t BUSY_SPINNER_ARC_DEG = 60;
+constexpr uint16_t BUSY_LABEL_COLOR = 0xFFFF;
+constexpr uint16_t BUSY_LABEL_BG = 0x4208;
+constexpr int16_t BUSY_LABEL_PAD = 12;
+constexpr int16_t BUSY_LABEL_RADIUS = 8;
+
+// Shows text in colour (RGB565) for timeout_ms milliseconds, above everything on the top
+// layer; a modal toast takes every tap while it is shown. The font of the first call (NULL:
+// the 16-pixel UI font) is the toast's font for the whole run. Returns the toast's holder.
+QWidget *toast_show(const char *text, uint16_t color, uint32_t timeout_ms, const QFont *font, bool modal);
+// Hides the toast at once.
+void toast_hide();
+// The toast's 100 ms check: hides the toast once its time is over.
+void toast_timer_cb();
+
+// The busy overlay on the active screen and its label; built hidden once by busy_create, then
+// shown, hidden and labelled by their users.
+extern QWidget *busy_overlay;
+extern QLabel *busy_label;
+void busy_create();
+
+// Shows the notice that stays over every page and dialog when the mixer is of another model.
+void model_mismatch_notice();
+
+using delay_call_fn_t = void (*)(void *user_a, void *user_b);
+struct delay_call_t {
+    delay_call_fn_t fn;
+    void *user_a;
+    void *user_b;
+};
+// Calls fn(user_a, user_b) once, ms milliseconds from now, from the main loop's event
+// processing. A pending call cannot be cancelled.
+void delay_call(delay_call_fn_t fn, void *user_a, void *user_b, uint32_t ms);
+// The same, bound to an object: the call is dropped when the object is deleted before it runs
+// (for calls whose arguments belong to that object).
+void delay_call_for(QObject *context, delay_call_fn_t fn, void *user_a, void *user_b, uint32_t ms);

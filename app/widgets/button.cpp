@@ -1,0 +1,152 @@
+// The push or latch button: gradient box, optional centred text, optional level bar.
+#include "app/widgets/button.h"
+
+#include <QPainter>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "app/ui/ui_util.h"
+
+const widget_class_t button_class = {"button", 80, 40};
+
+namespace {
+
+constexpr int32_t BUTTON_BAR_HEIGHT = 4;
+constexpr uint16_t BUTTON_BAR_COLOR = 0x156C;
+// The bar's main part keeps the theme's muted opacity.
+constexpr uint8_t BUTTON_BAR_MAIN_OPA = 51;
+
+struct button_scheme_t {
+    uint16_t bg;
+    uint16_t grad;
+};
+
+constexpr std::array<button_scheme_t, 5> button_schemes = {{
+    {0x34DF, 0x020F},
+    {0xE002, 0x7800},
+    {0xF4C0, 0x6A40},
+    {0x156C, 0x0286},
+    {0x2567, 0x0300},
+}};
+
+} // namespace
+
+bar_t::bar_t(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void bar_t::set_value(int32_t v)
+{
+    value = std::clamp(v, min, max);
+    update();
+}
+
+void bar_t::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ui_color(main_color, main_opa));
+    const int32_t span = max - min;
+    const int32_t ind_w = span > 0 ? (value - min) * width() / span : 0;
+    p.fillRect(QRect(0, 0, ind_w, height()), ui_color(ind_color));
+}
+
+button_t::button_t(QWidget *parent, const widget_class_t *cls) : widget_base_t(parent, cls)
+{
+}
+
+void button_t::resizeEvent(QResizeEvent *event)
+{
+    widget_base_t::resizeEvent(event);
+    const QRect content = contentsRect();
+    if (label)
+        label->setGeometry(content);
+    if (bar)
+        bar->setGeometry(content.left(), content.bottom() + 1 - bar->height(), content.width(), bar->height());
+}
+
+button_t *button_create(QWidget *parent)
+{
+    auto *btn = new button_t(parent, &button_class);
+    ui_set_pad(btn, 2);
+    ui_set_radius(btn, 4);
+    ui_set_bg(btn, 0x5AEB, UI_OPA_COVER);
+    ui_set_grad(btn, 0x3186);
+    ui_style_t *s = ui_style(btn);
+    ui_set_border(btn, 1, s->main.border_color, 102);
+    button_set_scheme(btn, 0);
+    return btn;
+}
+
+void button_set_scheme(QWidget *btn, uint32_t kind)
+{
+    const button_scheme_t &scheme = button_schemes[kind < button_schemes.size() ? kind : 0];
+    ui_set_active_bg(btn, scheme.bg);
+    ui_set_active_grad(btn, scheme.grad);
+}
+
+void button_set_text(QWidget *btn, const char *text)
+{
+    auto *b = qobject_cast<button_t *>(btn);
+    if (!b)
+        return;
+    const bool empty = !text || !*text;
+    if (!b->label) {
+        if (empty)
+            return;
+        b->label = new QLabel(b);
+        b->label->setTextFormat(Qt::PlainText);
+        b->label->setAlignment(Qt::AlignCenter);
+        b->label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ui_set_text_color(b->label, 0xFFFF);
+        b->label->setGeometry(b->contentsRect());
+        b->label->show();
+    }
+    b->text = empty ? QByteArray() : QByteArray(text);
+    b->label->setText(QString::fromUtf8(b->text));
+    b->label->setVisible(!empty);
+}
+
+void button_set_text_fmt(QWidget *btn, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    const int len = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    if (len <= 0) {
+        va_end(args);
+        return;
+    }
+    std::string text(static_cast<size_t>(len), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, fmt, args);
+    va_end(args);
+    button_set_text(btn, text.c_str());
+}
+
+void button_set_bar(QWidget *btn, int32_t value)
+{
+    auto *b = qobject_cast<button_t *>(btn);
+    if (!b)
+        return;
+    if (!b->bar) {
+        b->bar = new bar_t(b);
+        b->bar->main_color = BUTTON_BAR_COLOR;
+        b->bar->main_opa = BUTTON_BAR_MAIN_OPA;
+        b->bar->ind_color = BUTTON_BAR_COLOR;
+        const QRect content = b->contentsRect();
+        b->bar->setGeometry(content.left(), content.bottom() + 1 - BUTTON_BAR_HEIGHT, content.width(),
+                            BUTTON_BAR_HEIGHT);
+        b->bar->show();
+    }
+    b->bar->set_value(value);
+}
+
+const char *button_get_text(QWidget *btn)
+{
+    auto *b = qobject_cast<button_t *>(btn);
+    return b ? b->text.constData() : "";
+}

@@ -1,0 +1,74 @@
+// The flat selector button with its colour schemes and its green level bar.
+#include "app/widgets/toggle.h"
+
+#include <array>
+
+#include "app/ui/ui_util.h"
+
+const widget_class_t toggle_class = {"toggle", 80, 40};
+
+namespace {
+
+constexpr int32_t TOGGLE_BAR_HEIGHT = 8;
+constexpr uint16_t TOGGLE_BAR_MAIN_COLOR = 0x39E8;
+constexpr uint16_t TOGGLE_BAR_IND_COLOR = 0x07E0;
+struct toggle_scheme_t {
+    uint16_t bg;
+    uint16_t border;
+    uint8_t keep_border; // 1: the border colour set before stays
+};
+
+constexpr std::array<toggle_scheme_t, 8> toggle_schemes = {{
+    {0x34DF, 0x061E, 0},
+    {0xE002, 0, 1},
+    {0xF4C0, 0, 1},
+    {0x156C, 0, 1},
+    {0x2567, 0, 1},
+    {0x12E3, 0x1E26, 0},
+    {0x8050, 0xC8D9, 0},
+    {0xE505, 0xFEE5, 0},
+}};
+
+} // namespace
+
+toggle_t::toggle_t(QWidget *parent) : button_t(parent, &toggle_class)
+{
+}
+
+toggle_t *toggle_create(QWidget *parent)
+{
+    auto *btn = new toggle_t(parent);
+    ui_set_pad(btn, 0);
+    ui_set_radius(btn, 4);
+    ui_set_bg(btn, 0x5AEB, UI_OPA_COVER);
+    ui_style_t *s = ui_style(btn);
+    ui_set_border(btn, 1, s->main.border_color, 102);
+    toggle_set_scheme(btn, 0);
+    return btn;
+}
+
+void toggle_set_scheme(QWidget *btn, uint32_t kind)
+{
+    const toggle_scheme_t &scheme = toggle_schemes[kind < toggle_schemes.size() ? kind : 0];
+    ui_set_active_bg(btn, scheme.bg);
+    const uint16_t border = scheme.keep_border ? ui_style(btn)->active.border_color : scheme.border;
+    ui_set_active_border(btn, border, UI_OPA_COVER);
+}
+
+void toggle_set_bar(QWidget *btn, int32_t value)
+{
+    auto *b = qobject_cast<button_t *>(btn);
+    if (!b)
+        return;
+    if (!b->bar) {
+        b->bar = new bar_t(b);
+        b->bar->main_color = TOGGLE_BAR_MAIN_COLOR;
+        b->bar->main_opa = UI_OPA_COVER;
+        b->bar->ind_color = TOGGLE_BAR_IND_COLOR;
+        const QRect content = b->contentsRect();
+        b->bar->setGeometry(content.left(), content.bottom() + 1 - TOGGLE_BAR_HEIGHT, content.width(),
+                            TOGGLE_BAR_HEIGHT);
+        b->bar->show();
+    }
+    b->bar->set_value(value);
+}

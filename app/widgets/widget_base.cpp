@@ -1,0 +1,81 @@
+// The pattern every custom widget class follows, and the user callback of strip-like widgets.
+#include "app/widgets/widget_base.h"
+
+#include <QMouseEvent>
+
+#include "app/ui/ui_util.h"
+
+widget_base_t::widget_base_t(QWidget *parent, const widget_class_t *cls) : QAbstractButton(parent), cls(cls)
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    ui_theme_apply(this);
+    ui_set_size(this, cls->width_def, cls->height_def);
+    long_timer.setSingleShot(true);
+    long_timer.setInterval(WIDGET_LONG_PRESS_MS);
+    connect(&long_timer, &QTimer::timeout, this, [this] {
+        if (!isDown())
+            return;
+        long_fired = true;
+        emit long_pressed();
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!long_fired)
+            emit short_clicked();
+    });
+}
+
+QSize widget_base_t::sizeHint() const
+{
+    return {cls->width_def, cls->height_def};
+}
+
+void widget_base_t::paintEvent(QPaintEvent *)
+{
+}
+
+void widget_base_t::mousePressEvent(QMouseEvent *event)
+{
+    QAbstractButton::mousePressEvent(event);
+    if (isDown()) {
+        long_fired = false;
+        long_timer.start();
+    }
+}
+
+void widget_base_t::mouseReleaseEvent(QMouseEvent *event)
+{
+    long_timer.stop();
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void widget_base_t::nextCheckState()
+{
+    if (click_toggles)
+        QAbstractButton::nextCheckState();
+}
+
+bool widget_is_class(const QWidget *obj, const widget_class_t *cls)
+{
+    const auto *w = qobject_cast<const widget_base_t *>(obj);
+    return w && w->widget_class() == cls;
+}
+
+void strip_base_t::report(uint8_t part)
+{
+    if (cb)
+        cb(this, part, user_data);
+}
+
+void strip_base_t::report_taps(widget_base_t *child, uint8_t part)
+{
+    connect(child, &widget_base_t::short_clicked, this, [this, part] { report(part); });
+}
+
+void strip_set_callback(QWidget *widget, strip_event_cb_t cb, void *user_data)
+{
+    if (auto *s = qobject_cast<strip_base_t *>(widget)) {
+        s->cb = cb;
+        s->user_data = user_data;
+    }
+}

@@ -1,0 +1,325 @@
+// The program's window: the client area, the input devices it stands in for, the screen's
+// layers and the main loop's wait.
+#include "platform/linux/window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+struct window_key_row_t {
+    int qt_key;
+    uint32_t code;
+};
+
+// Keys whose keypad code is not their keyboard code.
+constexpr std::array<window_key_row_t, 17> WINDOW_KEY_TABLE{{
+    {Qt::Key_Backspace, WINDOW_KEY_BACKSPACE},
+    {Qt::Key_Return, WINDOW_KEY_ENTER},
+    {Qt::Key_Enter, WINDOW_KEY_ENTER},
+    {Qt::Key_Escape, WINDOW_KEY_ESC},
+    {Qt::Key_PageUp, WINDOW_KEY_PREV},
+    {Qt::Key_PageDown, WINDOW_KEY_NEXT},
+    {Qt::Key_End, WINDOW_KEY_END},
+    {Qt::Key_Home, WINDOW_KEY_HOME},
+    {Qt::Key_Left, WINDOW_KEY_LEFT},
+    {Qt::Key_Up, WINDOW_KEY_UP},
+    {Qt::Key_Right, WINDOW_KEY_RIGHT},
+    {Qt::Key_Down, WINDOW_KEY_DOWN},
+    {Qt::Key_Delete, WINDOW_KEY_DEL},
+    // Keyboard codes of the keys that have no keypad meaning.
+    {Qt::Key_Tab, 9},
+    {Qt::Key_Shift, 16},
+    {Qt::Key_Control, 17},
+    {Qt::Key_Insert, 45},
+}};
+constexpr uint32_t WINDOW_CODE_F1 = 112;
+constexpr int WINDOW_FKEY_COUNT = 24;
+constexpr uint32_t WINDOW_LOWER_CASE_OFFSET = 'a' - 'A';
+
+// Pointer input of every widget in the window: the left button is the touch contact, a drag
+// that leaves the client area goes on at its nearest edge; the middle button is the encoder's
+// button, the right button is not an input; the wheel turns the encoder wherever the pointer is.
+class window_input_filter : public QObject {
+protected:
+    bool eventFilter(QObject *target, QEvent *event) override;
+};
+
+class window_widget : public QWidget {
+public:
+    window_widget();
+    ~window_widget() override;
+
+    QWidget *screen;
+    QTimer wait_timer;
+    std::unique_ptr<QSocketNotifier> wait_notifier;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    window_input_filter input_filter;
+};
+
+struct window_state_t {
+    window_widget *window = nullptr;
+    std::array<std::vector<QPointer<QWidget>>, 2> layers;
+    bool quit = false;
+    uint32_t key = 0;
+    bool key_pressed = false;
+    bool encoder_pressed = false;
+    int32_t wheel_angle = 0;
+    window_encoder_cb_t encoder_cb = nullptr;
+};
+
+window_state_t window_state;
+
+void window_encoder_key(uint32_t key)
+{
+    if (window_state.encoder_cb)
+        window_state.encoder_cb(key);
+}
+
+// Wheel angles add up; each full step of WINDOW_WHEEL_STEP is one encoder step: away from the
+// user WINDOW_KEY_LEFT, towards the user WINDOW_KEY_RIGHT.
+void window_wheel(int32_t angle)
+{
+    window_state.wheel_angle += angle;
+    while (window_state.wheel_angle >= WINDOW_WHEEL_STEP) {
+        window_state.wheel_angle -= WINDOW_WHEEL_STEP;
+        window_encoder_key(WINDOW_KEY_LEFT);
+    }
+    while (window_state.wheel_angle <= -WINDOW_WHEEL_STEP) {
+        window_state.wheel_angle += WINDOW_WHEEL_STEP;
+        window_encoder_key(WINDOW_KEY_RIGHT);
+    }
+}
+
+void window_layers_fit()
+{
+    window_widget *w = window_state.window;
+    w->screen->setGeometry(w->rect());
+    for (auto &layer : window_state.layers)
+        for (QWidget *child : layer)
+            if (child)
+                child->setGeometry(w->rect());
+}
+
+void window_layers_stack()
+{
+    for (auto &layer : window_state.layers) {
+        std::erase_if(layer, [](const QPointer<QWidget> &p) { return p.isNull(); });
+        for (QWidget *child : layer)
+            child->raise();
+    }
+}
+
+window_widget::window_widget() : screen(new QWidget(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
+    wait_timer.setSingleShot(true);
+    wait_timer.setTimerType(Qt::PreciseTimer);
+    qApp->installEventFilter(&input_filter);
+}
+
+window_widget::~window_widget()
+{
+    window_state.window = nullptr;
+    for (auto &layer : window_state.layers)
+        layer.clear();
+}
+
+void window_widget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    window_layers_fit();
+}
+
+void window_widget::closeEvent(QCloseEvent *event)
+{
+    window_state.quit = true;
+    event->accept();
+}
+
+void window_widget::keyPressEvent(QKeyEvent *event)
+{
+    window_state.key = window_key_code(event->key());
+    window_state.key_pressed = true;
+}
+
+void window_widget::keyReleaseEvent(QKeyEvent *event)
+{
+    window_state.key = window_key_code(event->key());
+    window_state.key_pressed = false;
+}
+
+bool window_owns(QObject *target)
+{
+    auto *w = qobject_cast<QWidget *>(target);
+    return w && window_state.window && w->window() == window_state.window;
+}
+
+// Sends the same mouse event with its position moved onto the client area's nearest point;
+// false when the position lies on the client area already.
+bool window_clamp_mouse(QWidget *target, QMouseEvent *me)
+{
+    QWidget *win = window_state.window;
+    const QPoint in_window = win->mapFromGlobal(me->globalPosition().toPoint());
+    const QPoint clamped(std::clamp(in_window.x(), 0, win->width() - 1),
+                         std::clamp(in_window.y(), 0, win->height() - 1));
+    if (clamped == in_window)
+        return false;
+    QMouseEvent moved(me->type(), QPointF(target->mapFrom(win, clamped)), QPointF(win->mapToGlobal(clamped)),
+                      me->button(), me->buttons(), me->modifiers());
+    QApplication::sendEvent(target, &moved);
+    return true;
+}
+
+bool window_input_filter::eventFilter(QObject *target, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Wheel && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+        return false;
+    if (!window_owns(target))
+        return false;
+    if (type == QEvent::Wheel) {
+        window_wheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
+        return true;
+    }
+    auto *me = static_cast<QMouseEvent *>(event);
+    if (me->button() == Qt::MiddleButton) {
+        const bool was_down = window_state.encoder_pressed;
+        window_state.encoder_pressed = type != QEvent::MouseButtonRelease;
+        if (was_down && !window_state.encoder_pressed)
+            window_encoder_key(WINDOW_KEY_ENTER);
+        return true;
+    }
+    if (me->button() != Qt::NoButton && me->button() != Qt::LeftButton)
+        return true;
+    if (type == QEvent::MouseMove && !(me->buttons() & Qt::LeftButton))
+        return false;
+    return window_clamp_mouse(static_cast<QWidget *>(target), me);
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> window_init(int32_t width, int32_t height, bool maximised)
+{
+    if (window_state.window)
+        return nullptr;
+    window_state = window_state_t{};
+    auto window = std::make_unique<window_widget>();
+    window_state.window = window.get();
+    window->resize(width, height);
+    window_layers_fit();
+    if (maximised)
+        window->showMaximized();
+    else
+        window->show();
+    return window;
+}
+
+QWidget *window_get()
+{
+    return window_state.window;
+}
+
+QWidget *window_screen()
+{
+    return window_state.window ? window_state.window->screen : nullptr;
+}
+
+void window_layer_add(QWidget *w, window_layer_t layer)
+{
+    if (!window_state.window || !w)
+        return;
+    w->setParent(window_state.window);
+    window_state.layers[layer].emplace_back(w);
+    window_layers_fit();
+    window_layers_stack();
+}
+
+void window_layer_raise(QWidget *w)
+{
+    auto &top = window_state.layers[WINDOW_LAYER_TOP];
+    auto &sys = window_state.layers[WINDOW_LAYER_SYS];
+    for (auto *layer : {&top, &sys}) {
+        auto it = std::find(layer->begin(), layer->end(), w);
+        if (it != layer->end()) {
+            layer->erase(it);
+            layer->emplace_back(w);
+        }
+    }
+    window_layers_stack();
+}
+
+bool window_quit()
+{
+    return window_state.quit;
+}
+
+void window_keypad_read(uint32_t *key, bool *pressed)
+{
+    *key = window_state.key;
+    *pressed = window_state.key_pressed;
+}
+
+uint32_t window_key_code(int qt_key)
+{
+    for (const window_key_row_t &row : WINDOW_KEY_TABLE)
+        if (row.qt_key == qt_key)
+            return row.code;
+    if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z)
+        return static_cast<uint32_t>(qt_key) + WINDOW_LOWER_CASE_OFFSET;
+    if (qt_key >= Qt::Key_F1 && qt_key < Qt::Key_F1 + WINDOW_FKEY_COUNT)
+        return WINDOW_CODE_F1 + static_cast<uint32_t>(qt_key - Qt::Key_F1);
+    return static_cast<uint32_t>(qt_key);
+}
+
+bool window_encoder_pressed()
+{
+    return window_state.encoder_pressed;
+}
+
+void window_set_encoder_cb(window_encoder_cb_t cb)
+{
+    window_state.encoder_cb = cb;
+}
+
+int32_t window_wait(plat_sem_t sem, uint32_t ms)
+{
+    window_widget *w = window_state.window;
+    if (!w)
+        return plat_sem_wait(sem, ms);
+    if (plat_sem_wait(sem, 0))
+        return -1;
+    const int fd = plat_sem_fd(sem);
+    if (fd >= 0 && (!w->wait_notifier || w->wait_notifier->socket() != fd))
+        w->wait_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    if (w->wait_notifier)
+        w->wait_notifier->setEnabled(true);
+    w->wait_timer.start(static_cast<int>(ms));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!window_state.window)
+        return plat_sem_wait(sem, 0);
+    w->wait_timer.stop();
+    if (w->wait_notifier)
+        w->wait_notifier->setEnabled(false);
+    return plat_sem_wait(sem, 0);
+}

@@ -1,0 +1,212 @@
+// Navigation helpers: the openers walk the page tree and the page tests read it back, with
+// test pages registered under the real identifiers and holding the real containers.
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/chan.h"
+#include "app/model/param_desc.h"
+#include "app/ui/nav.h"
+#include "app/ui/overlay.h"
+#include "app/ui/page.h"
+#include "app/ui/ui_start.h"
+
+namespace {
+
+constexpr const char *NAV_TEST_ID = "nav_test_id";
+
+// Every message as (page id, argument); enters and creates counted per page.
+std::vector<std::pair<int32_t, int32_t>> nav_messages;
+std::map<int32_t, int> nav_enters;
+std::map<int32_t, int> nav_creates;
+
+// The containers of the tree's upper levels, as the real pages hold them.
+const std::map<int32_t, std::vector<int32_t>> NAV_TREE = {
+    {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
+    {PAGE_ID_BRIEF_CONT, {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_PLAYER, PAGE_ID_SETTING}},
+    {PAGE_ID_EDIT_CONT, {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA}},
+};
+
+void nav_create(QWidget *page, int32_t id)
+{
+    page->setProperty(NAV_TEST_ID, id);
+    ++nav_creates[id];
+    auto it = NAV_TREE.find(id);
+    if (it == NAV_TREE.end())
+        return;
+    QWidget *container =
+        page_container_create(page, it->second.data(), static_cast<int32_t>(it->second.size()));
+    page_root_set_containers(page, &container, 1);
+}
+
+int32_t nav_enter(QWidget *page)
+{
+    ++nav_enters[page->property(NAV_TEST_ID).toInt()];
+    return 0;
+}
+
+int32_t nav_message(QWidget *page, int32_t arg)
+{
+    nav_messages.emplace_back(page->property(NAV_TEST_ID).toInt(), arg);
+    return 0;
+}
+
+#define NAV_PAGE(id) {id, #id, nav_create, nullptr, nav_enter, nav_message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+const page_desc_t NAV_PAGES[] = {
+    NAV_PAGE(PAGE_ID_HOME),       NAV_PAGE(PAGE_ID_BRIEF_CONT),  NAV_PAGE(PAGE_ID_BRIEF_CHANNEL),
+    NAV_PAGE(PAGE_ID_BRIEF_FADER), NAV_PAGE(PAGE_ID_EDIT_CONT),  NAV_PAGE(PAGE_ID_EDIT_INPUT),
+    NAV_PAGE(PAGE_ID_EDIT_EFX),   NAV_PAGE(PAGE_ID_EDIT_OUTPUT), NAV_PAGE(PAGE_ID_EDIT_DCA),
+    NAV_PAGE(PAGE_ID_PLAYER),     NAV_PAGE(PAGE_ID_SETTING),
+};
+#undef NAV_PAGE
+
+using messages_t = std::vector<std::pair<int32_t, int32_t>>;
+
+class NavTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        param_desc_init();
+        chan_layers_init();
+    }
+    void SetUp() override
+    {
+        page_registry_init();
+        for (const page_desc_t &d : NAV_PAGES)
+            page_register(&d);
+        ui_root_create();
+        nav_messages.clear();
+        nav_enters.clear();
+        nav_creates.clear();
+        ui_layer = 0;
+    }
+    void TearDown() override
+    {
+        delete app_root;
+        delete busy_overlay;
+        busy_overlay = nullptr;
+        app_root = nullptr;
+        app_top_container = nullptr;
+        page_registry_init();
+        ui_layer = 0;
+    }
+
+    struct flags_t {
+        bool edit_input, edit_output, edit_efx, player, setting, mixing;
+        bool operator==(const flags_t &) const = default;
+    };
+    static flags_t flags()
+    {
+        return {page_is_edit_input(), page_is_edit_output(), page_is_edit_efx(),
+                page_is_player(),     page_is_setting(),     page_is_mixing()};
+    }
+};
+
+TEST_F(NavTest, ChannelEditorOpensEditContThenTheTypesEditor)
+{
+    struct case_t {
+        uint8_t type;
+        uint8_t index;
+        int32_t editor; // -1: none
+        flags_t flags;
+    };
+    const case_t cases[] = {
+        {1, 3, PAGE_ID_EDIT_INPUT, {true, false, false, false, false, true}},
+        {2, 1, PAGE_ID_EDIT_EFX, {false, false, true, false, false, true}},
+        {3, 9, PAGE_ID_EDIT_OUTPUT, {false, true, false, false, false, true}},
+        {4, 2, PAGE_ID_EDIT_DCA, {false, false, false, false, false, true}},
+    };
+    for (const case_t &c : cases) {
+        nav_messages.clear();
+        page_open_chan_editor(c.type, c.index);
+        EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_EDIT_CONT, chan_slot_of(c.type, c.index)}, {c.editor, c.index}}))
+            << "type " << int(c.type);
+        EXPECT_EQ(flags(), c.flags) << "type " << int(c.type);
+    }
+}
+
+TEST_F(NavTest, ChannelEditorOfAnUnknownTypeShowsOnlyEditCont)
+{
+    page_open_chan_editor(5, 1);
+    EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_EDIT_CONT, 0}}));
+    for (int32_t editor : {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA})
+        EXPECT_EQ(nav_creates[editor], 0);
+    EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
+}
+
+TEST_F(NavTest, LayerViewUsesTheSlotsLayerOrUiLayer)
+{
+    ui_layer = 2;
+    const int32_t slot_on_layer = 30; // a bus: AUX layer
+    const int8_t layer = chan_slot_layer_of(slot_on_layer);
+    ASSERT_GE(layer, 0);
+    struct case_t {
+        int32_t slot;
+        int32_t brief_arg;
+    };
+    const case_t cases[] = {{slot_on_layer, layer}, {-1, 2}, {CHAN_SLOT_COUNT + 5, 2}};
+    for (const case_t &c : cases) {
+        nav_messages.clear();
+        page_open_layer_view(c.slot);
+        EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_BRIEF_CONT, c.brief_arg}, {PAGE_ID_BRIEF_CHANNEL, c.slot}}))
+            << "slot " << c.slot;
+        EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
+    }
+}
+
+TEST_F(NavTest, PlayerAndSettingOpenThroughTheirTabs)
+{
+    page_open_player(3);
+    EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_BRIEF_CONT, NAV_BRIEF_TAB_MEDIA}, {PAGE_ID_PLAYER, 3}}));
+    EXPECT_EQ(flags(), (flags_t{false, false, false, true, false, false}));
+
+    nav_messages.clear();
+    page_open_setting();
+    EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_BRIEF_CONT, NAV_BRIEF_TAB_SYSTEM}}));
+    EXPECT_EQ(nav_enters[PAGE_ID_SETTING], 1);
+    EXPECT_EQ(flags(), (flags_t{false, false, false, false, true, false}));
+}
+
+TEST_F(NavTest, FaderBankCountsAsMixing)
+{
+    page_open_layer_view(0);
+    QWidget *home = page_goto(PAGE_ID_HOME, PAGE_ARG_NONE);
+    QWidget *brief = page_root_show(home, 0, PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE);
+    page_root_show(brief, 0, PAGE_ID_BRIEF_FADER, PAGE_ARG_NONE);
+    EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
+}
+
+TEST_F(NavTest, ReopeningThePathOnScreenOnlyRedeliversTheArguments)
+{
+    page_open_chan_editor(1, 4);
+    const std::map<int32_t, int> enters = nav_enters;
+    nav_messages.clear();
+    page_open_chan_editor(1, 5);
+    EXPECT_EQ(nav_enters, enters);
+    EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_EDIT_CONT, chan_slot_of(1, 5)}, {PAGE_ID_EDIT_INPUT, 5}}));
+}
+
+TEST_F(NavTest, StartUpBuildsThePlayerAheadAndShowsTheFirstChannelView)
+{
+    ui_first_pages();
+    EXPECT_EQ(nav_creates[PAGE_ID_PLAYER], 1);
+    EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
+    EXPECT_EQ(nav_messages.back(), (std::pair<int32_t, int32_t>{PAGE_ID_BRIEF_CHANNEL, 0}));
+}
+
+TEST_F(NavTest, WithoutPagesNothingOpensAndNoTestHolds)
+{
+    page_registry_init();
+    page_open_chan_editor(1, 0);
+    page_open_layer_view(0);
+    page_open_player(0);
+    page_open_setting();
+    EXPECT_TRUE(nav_messages.empty());
+    EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, false}));
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+// Style and layout shortcuts: colour conversion, box and flex effects on real widgets,
+// geometry helpers and the clipped drawing helpers.
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/ui/ui_util.h"
+#include "app/widgets/button.h"
+
+namespace {
+
+// A top-level box of a fixed size that lays out its children at once when asked.
+class UiUtilTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = std::make_unique<ui_box_t>(nullptr);
+        ui_set_box(root.get(), 300, 200, 0, UI_OPA_COVER, 0x0000, 0, 0);
+    }
+    void settle()
+    {
+        root->show();
+        if (root->layout())
+            root->layout()->activate();
+    }
+
+    std::unique_ptr<ui_box_t> root;
+};
+
+QColor pixel_at(QWidget *w, QPoint p)
+{
+    return w->grab().toImage().pixelColor(p);
+}
+
+} // namespace
+
+TEST(UiColor, Rgb565ToQColorFillsLowBits)
+{
+    struct row_t {
+        uint16_t rgb565;
+        int r, g, b;
+    };
+    const row_t rows[] = {
+        {0x0000, 0, 0, 0},       {0xFFFF, 255, 255, 255}, {0xF800, 255, 0, 0},
+        {0x07E0, 0, 255, 0},     {0x001F, 0, 0, 255},     {0x1209, 16, 65, 74},
+        {0x8410, 132, 130, 132}, {0x0821, 8, 4, 8},
+    };
+    for (const row_t &row : rows) {
+        const QColor c = ui_color(row.rgb565);
+        EXPECT_EQ(c.red(), row.r) << std::hex << row.rgb565;
+        EXPECT_EQ(c.green(), row.g) << std::hex << row.rgb565;
+        EXPECT_EQ(c.blue(), row.b) << std::hex << row.rgb565;
+        EXPECT_EQ(c.alpha(), 255);
+    }
+    EXPECT_EQ(ui_color(0xF800, 102).alpha(), 102);
+    EXPECT_EQ(ui_color(0xF800, 0).alpha(), 0);
+}
+
+TEST(UiSizes, EncodingMatchesTheScreenCoordinates)
+{
+    EXPECT_EQ(UI_PCT(100), 0x2064);
+    EXPECT_EQ(UI_SIZE_CONTENT, 0x27D1);
+    EXPECT_GT(UI_PCT(100), 0) << "percentages are positive sizes";
+    EXPECT_EQ(ui_dpx(2), 2);
+    EXPECT_EQ(ui_dpx(24), 20);
+    EXPECT_EQ(ui_dpx(0), 1) << "at least one pixel";
+}
+
+TEST(UiTheme, CardStyleLightAndDark)
+{
+    const ui_style_t light = ui_theme_card(false);
+    const ui_style_t dark = ui_theme_card(true);
+    EXPECT_EQ(light.main.bg_color, 0xFFFF);
+    EXPECT_EQ(light.main.border_color, 0xE71C);
+    EXPECT_EQ(dark.main.bg_color, 0x2946);
+    EXPECT_EQ(dark.main.border_color, 0x2986);
+    EXPECT_EQ(light.border_w, 2);
+    EXPECT_EQ(light.radius, 10);
+    EXPECT_EQ(light.gap, 11);
+
+    ui_box_t box(nullptr);
+    EXPECT_EQ(box.contentsMargins(), QMargins(20, 20, 20, 20)) << "a plain box starts with the theme's padding";
+}
+
+TEST_F(UiUtilTest, SetBoxNegativeWidthGrowsAndKeepsHeight)
+{
+    ui_set_flex(root.get(), UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 10);
+    QWidget *fixed = ui_box_create(root.get());
+    ui_set_box(fixed, 100, 30, 0, UI_OPA_COVER, 0xF800, 0, 0);
+    QWidget *grow = ui_box_create(root.get());
+    ui_set_box(grow, -1, 40, 0, UI_OPA_COVER, 0x07E0, 0, 0);
+    settle();
+
+    EXPECT_EQ(ui_style(grow)->grow, 1);
+    EXPECT_EQ(ui_style(grow)->h, 40);
+    EXPECT_EQ(grow->geometry(), QRect(110, 0, 190, 40)) << "the rest of the row after the gap";
+    EXPECT_EQ(fixed->geometry(), QRect(0, 0, 100, 30));
+}
+
+TEST_F(UiUtilTest, SetBoxNegativePadAndRadiusLeaveThemAlone)
+{
+    QWidget *box = ui_box_create(root.get());
+    ui_set_box(box, 50, 50, 5, UI_OPA_COVER, 0x001F, 7, 1);
+    ui_set_box(box, 60, 60, -1, UI_OPA_COVER, 0x001F, -1, 0);
+    EXPECT_EQ(box->contentsMargins(), QMargins(5, 5, 5, 5));
+    EXPECT_EQ(ui_style(box)->radius, 7);
+    EXPECT_EQ(ui_style(box)->border_w, 0) << "the border width is always set";
+    EXPECT_EQ(box->size(), QSize(60, 60));
+
+    QWidget *themed = ui_box_create(root.get());
+    ui_set_box(themed, 10, 10, -1, UI_OPA_TRANSP, 0, -1, 0);
+    EXPECT_EQ(themed->contentsMargins(), QMargins(20, 20, 20, 20));
+}
+
+TEST_F(UiUtilTest, SetBoxBothNegativeKeepsTheHeightsGrow)
+{
+    QWidget *box = ui_box_create(root.get());
+    ui_set_box(box, -2, -3, 0, UI_OPA_COVER, 0, 0, 0);
+    EXPECT_EQ(ui_style(box)->grow, 3);
+}
+
+TEST_F(UiUtilTest, SetBoxPaintsBackgroundAndBorder)
+{
+    QWidget *box = ui_box_create(root.get());
+    ui_set_box(box, 40, 40, 0, UI_OPA_COVER, 0xF800, 0, 4);
+    ui_style(box)->main.border_color = 0x001F;
+    ui_style(box)->main.border_opa = UI_OPA_COVER;
+    box->move(100, 100);
+    settle();
+    EXPECT_EQ(pixel_at(root.get(), {120, 120}), ui_color(0xF800));
+    EXPECT_EQ(pixel_at(root.get(), {101, 120}), ui_color(0x001F));
+
+    ui_set_box(box, 40, 40, 0, UI_OPA_TRANSP, 0xF800, 0, 0);
+    EXPECT_EQ(pixel_at(root.get(), {120, 120}), ui_color(0x0000)) << "a transparent box shows its parent";
+}
+
+TEST_F(UiUtilTest, PercentSizeFollowsTheParent)
+{
+    QWidget *child = ui_box_create(root.get());
+    ui_set_box(child, UI_PCT(50), UI_PCT(100), 0, UI_OPA_COVER, 0, 0, 0);
+    EXPECT_EQ(child->size(), QSize(150, 200));
+    ui_set_size(root.get(), 400, 100);
+    EXPECT_EQ(child->size(), QSize(200, 100));
+    ui_set_pad(root.get(), 10);
+    EXPECT_EQ(child->size(), QSize(190, 80)) << "percentages are of the content area";
+}
+
+TEST_F(UiUtilTest, FlexMainAxisPlacements)
+{
+    struct row_t {
+        uint8_t place;
+        int x0, x1;
+    };
+    // Two 50 px items in a 300 px row with a 10 px gap: 190 px left over.
+    const row_t rows[] = {
+        {UI_FLEX_ALIGN_START, 0, 60},           {UI_FLEX_ALIGN_END, 190, 250},
+        {UI_FLEX_ALIGN_CENTER, 95, 155},        {UI_FLEX_ALIGN_SPACE_BETWEEN, 0, 250},
+        {UI_FLEX_ALIGN_SPACE_AROUND, 47, 202}, {UI_FLEX_ALIGN_SPACE_EVENLY, 63, 186},
+    };
+    for (const row_t &row : rows) {
+        SetUp();
+        ui_set_flex(root.get(), UI_FLEX_FLOW_ROW, row.place, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 10);
+        QWidget *a = ui_box_create(root.get());
+        QWidget *b = ui_box_create(root.get());
+        ui_set_size(a, 50, 20);
+        ui_set_size(b, 50, 20);
+        settle();
+        EXPECT_EQ(a->x(), row.x0) << "place " << int(row.place);
+        EXPECT_EQ(b->x(), row.x1) << "place " << int(row.place);
+    }
+}
+
+TEST_F(UiUtilTest, FlexColumnCrossCentreAndThemeGap)
+{
+    ui_set_flex(root.get(), UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_START, -1);
+    auto *label = new QLabel(QStringLiteral("label"), root.get());
+    QWidget *box = ui_box_create(root.get());
+    ui_set_size(box, 100, 30);
+    QWidget *hidden = ui_box_create(root.get());
+    ui_set_size(hidden, 100, 30);
+    hidden->hide();
+    QWidget *floating = ui_box_create(root.get());
+    ui_set_size(floating, 10, 10);
+    ui_set_floating(floating, true);
+    floating->move(250, 150);
+    settle();
+
+    EXPECT_EQ(label->y(), 0) << "children made after the flex call join the layout";
+    EXPECT_EQ(box->y(), label->height() + 11) << "gap -1 keeps the theme's gap";
+    EXPECT_EQ(box->x(), 100) << "centred on the cross axis";
+    EXPECT_EQ(floating->pos(), QPoint(250, 150)) << "a floating child stays where it was put";
+}
+
+TEST_F(UiUtilTest, FlexRowWrapMakesTracks)
+{
+    ui_set_flex(root.get(), UI_FLEX_FLOW_ROW_WRAP, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
+    std::vector<QWidget *> items;
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(ui_box_create(root.get()));
+        ui_set_size(items.back(), 100, 40);
+    }
+    settle();
+    EXPECT_EQ(items[2]->pos(), QPoint(200, 0));
+    EXPECT_EQ(items[3]->pos(), QPoint(0, 40)) << "the fourth item starts the second track";
+}
+
+TEST_F(UiUtilTest, FlexGrowSharesTheRest)
+{
+    ui_set_flex(root.get(), UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
+    QWidget *head = ui_box_create(root.get());
+    ui_set_size(head, UI_PCT(100), 50);
+    QWidget *one = ui_box_create(root.get());
+    ui_set_box(one, UI_PCT(100), -1, 0, UI_OPA_COVER, 0, 0, 0);
+    QWidget *two = ui_box_create(root.get());
+    ui_set_box(two, UI_PCT(100), -2, 0, UI_OPA_COVER, 0, 0, 0);
+    settle();
+    EXPECT_EQ(one->geometry(), QRect(0, 50, 300, 50));
+    EXPECT_EQ(two->geometry(), QRect(0, 100, 300, 100));
+}
+
+TEST_F(UiUtilTest, ContentSizeFitsTheChildren)
+{
+    QWidget *box = ui_box_create(root.get());
+    ui_set_flex(box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 5);
+    for (int i = 0; i < 3; ++i)
+        ui_set_size(ui_box_create(box), 20, 10);
+    ui_set_box(box, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 3, UI_OPA_COVER, 0, 0, 0);
+    EXPECT_EQ(box->size(), QSize(3 + 20 * 3 + 5 * 2 + 3, 3 + 10 + 3));
+}
+
+TEST(UiChecked, PlainWidgetsAndButtonsCarryTheCheckedState)
+{
+    ui_box_t box(nullptr);
+    EXPECT_FALSE(ui_is_checked(&box));
+    ui_set_checked(&box, true);
+    EXPECT_TRUE(ui_is_checked(&box));
+    EXPECT_TRUE(ui_is_active(&box));
+
+    QPushButton push;
+    ui_set_checked(&push, true);
+    EXPECT_TRUE(push.isChecked()) << "a foreign button is made checkable";
+    ui_set_checked(&push, false);
+    EXPECT_FALSE(ui_is_checked(&push));
+}
+
+TEST(UiGeometry, AreaHasPointIncludesTheBorders)
+{
+    const QRect area(QPoint(10, 20), QPoint(30, 40));
+    struct row_t {
+        int x, y;
+        bool in;
+    };
+    const row_t rows[] = {{10, 20, true}, {30, 40, true}, {20, 30, true}, {9, 30, false},
+                          {31, 30, false}, {20, 19, false}, {20, 41, false}};
+    for (const row_t &row : rows)
+        EXPECT_EQ(ui_area_has_point(&area, row.x, row.y), row.in) << row.x << "," << row.y;
+}
+
+TEST(UiGeometry, AbsoluteAndRelativeCoordinates)
+{
+    ui_box_t top(nullptr);
+    top.resize(400, 300);
+    QWidget *mid = ui_box_create(&top);
+    mid->move(30, 40);
+    QWidget *inner = ui_box_create(mid);
+    inner->move(5, 6);
+
+    QRect area(1, 2, 10, 10);
+    ui_area_to_abs(inner, &area);
+    EXPECT_EQ(area, QRect(36, 48, 10, 10));
+    QPoint p(1, 1);
+    ui_point_to_abs(inner, &p);
+    EXPECT_EQ(p, QPoint(36, 47));
+    EXPECT_EQ(*ui_point_to_rel(inner, &p), QPoint(1, 1));
+}
+
+TEST(UiDraw, ImageClippedToAreaAndClipRestored)
+{
+    QImage canvas(40, 40, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QImage src(20, 20, QImage::Format_ARGB32);
+    src.fill(Qt::red);
+    QPainter p(&canvas);
+    const QRect area(10, 10, 5, 5);
+    ui_draw_img_clipped(&p, &area, &src, 2, 2);
+    EXPECT_FALSE(p.hasClipping()) << "the painter's clip is restored";
+
+    p.setClipRect(QRect(0, 0, 12, 12));
+    const QRect apart(30, 30, 5, 5);
+    ui_draw_img_clipped(&p, &apart, &src, 0, 0);
+    EXPECT_EQ(p.clipBoundingRect().toRect(), QRect(0, 0, 12, 12));
+    p.end();
+
+    EXPECT_EQ(canvas.pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(canvas.pixelColor(14, 14), QColor(Qt::red));
+    EXPECT_EQ(canvas.pixelColor(9, 9), QColor(Qt::white)) << "nothing outside the area";
+    EXPECT_EQ(canvas.pixelColor(15, 12), QColor(Qt::white));
+    EXPECT_EQ(canvas.pixelColor(32, 32), QColor(Qt::white)) << "area outside the clip draws nothing";
+}
+
+TEST(UiDraw, LabelCentredVertically)
+{
+    QImage canvas(200, 100, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    QFont font = p.font();
+    font.setPixelSize(20);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QRect area(0, 0, 200, 100);
+    ui_draw_label_vcenter(&p, &area, "HHHH");
+    const int line_h = QFontMetrics(font).height();
+    p.end();
+
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (canvas.pixelColor(x, y).lightness() < 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(top, 0) << "the text was drawn";
+    const int y1 = (100 - line_h) / 2;
+    EXPECT_GE(top, y1);
+    EXPECT_LE(bottom, y1 + line_h);
+}
+
+TEST(UiNoop, FitsAnySlot)
+{
+    void (*leave)(QWidget *) = ui_noop;
+    int32_t (*enter)(QWidget *) = ui_noop;
+    void (*changed)(QWidget *, uint16_t, uint16_t, uint8_t) = ui_noop;
+    leave(nullptr);
+    changed(nullptr, 1, 2, 0);
+    EXPECT_EQ(enter(nullptr), 0);
+}

@@ -1,0 +1,299 @@
+// The window as input hardware: keypad codes, the wheel as encoder 0 (angle accumulation, sign,
+// one step per 120), the middle button, touch drags clamped to the client area, the layers,
+// closing, and the main loop's wait.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/ui/overlay.h"
+#include "app/ui/page.h"
+#include "app/ui/ui_start.h"
+#include "app/ui_hooks.h"
+#include "platform/linux/posix/plat.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+std::vector<uint32_t> encoder_keys;
+
+void record_encoder_key(uint32_t key)
+{
+    encoder_keys.push_back(key);
+}
+
+// A widget on the screen that records the positions of the mouse events it receives.
+class touch_probe : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<QPoint> positions;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        ++presses;
+        positions.push_back(mapTo(window(), e->position().toPoint()));
+    }
+    void mouseMoveEvent(QMouseEvent *e) override { positions.push_back(mapTo(window(), e->position().toPoint())); }
+    void mouseReleaseEvent(QMouseEvent *e) override { positions.push_back(mapTo(window(), e->position().toPoint())); }
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        encoder_keys.clear();
+        window_set_encoder_cb(record_encoder_key);
+        probe = new touch_probe(window_screen());
+        probe->setGeometry(window_screen()->rect());
+        probe->show();
+    }
+    void TearDown() override
+    {
+        delete probe;
+        window_set_encoder_cb(nullptr);
+    }
+
+    void wheel(int angle)
+    {
+        const QPointF pos(100, 100);
+        QWheelEvent e(pos, probe->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(probe, &e);
+    }
+
+    touch_probe *probe = nullptr;
+};
+
+TEST_F(WindowTest, ClientAreaScreenAndTitle)
+{
+    QWidget *w = window_get();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->size(), QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
+    EXPECT_EQ(window_screen()->geometry(), w->rect());
+    EXPECT_EQ(w->windowTitle(), QString("Vellanto"));
+    EXPECT_EQ(window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false), nullptr) << "one window per run";
+}
+
+TEST_F(WindowTest, KeysReachTheKeypadWithItsCodes)
+{
+    struct case_t {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        uint32_t code;
+    };
+    const case_t cases[] = {
+        {Qt::Key_Backspace, Qt::NoModifier, 8}, {Qt::Key_Return, Qt::NoModifier, 10},
+        {Qt::Key_Enter, Qt::KeypadModifier, 10}, {Qt::Key_Escape, Qt::NoModifier, 27},
+        {Qt::Key_PageUp, Qt::NoModifier, 11},   {Qt::Key_PageDown, Qt::NoModifier, 9},
+        {Qt::Key_End, Qt::NoModifier, 3},       {Qt::Key_Home, Qt::NoModifier, 2},
+        {Qt::Key_Left, Qt::NoModifier, 20},     {Qt::Key_Up, Qt::NoModifier, 17},
+        {Qt::Key_Right, Qt::NoModifier, 19},    {Qt::Key_Down, Qt::NoModifier, 18},
+        {Qt::Key_Delete, Qt::NoModifier, 127},  {Qt::Key_A, Qt::NoModifier, 'a'},
+        {Qt::Key_A, Qt::ShiftModifier, 'a'},    {Qt::Key_Z, Qt::NoModifier, 'z'},
+        {Qt::Key_F1, Qt::NoModifier, 112},      {Qt::Key_F12, Qt::NoModifier, 123},
+        {Qt::Key_5, Qt::NoModifier, '5'},       {Qt::Key_Space, Qt::NoModifier, ' '},
+    };
+    for (const case_t &c : cases) {
+        uint32_t key = 0;
+        bool pressed = false;
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+        QApplication::sendEvent(probe, &press);
+        window_keypad_read(&key, &pressed);
+        EXPECT_EQ(key, c.code) << "Qt key " << c.key;
+        EXPECT_TRUE(pressed);
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.mods);
+        QApplication::sendEvent(probe, &release);
+        window_keypad_read(&key, &pressed);
+        EXPECT_EQ(key, c.code);
+        EXPECT_FALSE(pressed);
+    }
+}
+
+TEST_F(WindowTest, WheelAnglesAddUpToOneStepPer120)
+{
+    const uint32_t L = WINDOW_KEY_LEFT;
+    const uint32_t R = WINDOW_KEY_RIGHT;
+    struct case_t {
+        std::vector<int> angles; // each case ends on a whole number of steps
+        std::vector<uint32_t> keys;
+    };
+    const case_t cases[] = {
+        {{120}, {L}},                 // one notch away from the user: +1
+        {{-120}, {R}},                // one notch towards the user: -1
+        {{360}, {L, L, L}},           // a fast notch of three steps
+        {{60, 60}, {L}},              // a high-resolution wheel: half notches
+        {{-30, -30, -30, -30}, {R}},  // a touchpad's small steps
+        {{40, 40, -40, -40}, {}},     // back and forth within one step
+        {{100, 100, -80, -120}, {L, R}},
+    };
+    for (const case_t &c : cases) {
+        encoder_keys.clear();
+        for (int a : c.angles)
+            wheel(a);
+        EXPECT_EQ(encoder_keys, c.keys);
+    }
+}
+
+TEST_F(WindowTest, WheelStepsReachThePageAsEncoderZero)
+{
+    static std::vector<std::pair<uint16_t, int16_t>> steps;
+    steps.clear();
+    struct page_t {
+        static void create(QWidget *, int32_t) {}
+        static void encoder(QWidget *, uint16_t enc, int16_t delta) { steps.emplace_back(enc, delta); }
+    };
+    const page_desc_t home = {PAGE_ID_HOME, "home", page_t::create, nullptr, nullptr, nullptr,
+                              nullptr,      page_t::encoder, nullptr, nullptr, nullptr, nullptr};
+    const app_ui_hooks_t saved = app_ui;
+    ui_start_install();
+    page_registry_init();
+    page_register(&home);
+    ui_root_create();
+    page_goto(PAGE_ID_HOME, PAGE_ARG_NONE);
+    app_encoder_init();
+
+    wheel(120);
+    wheel(-240);
+    EXPECT_EQ(steps, (std::vector<std::pair<uint16_t, int16_t>>{{0, 1}, {0, -1}, {0, -1}}));
+
+    delete app_root;
+    delete busy_overlay;
+    app_root = nullptr;
+    app_top_container = nullptr;
+    page_registry_init();
+    app_ui = saved;
+    app_tick_wait = plat_sem_wait;
+}
+
+TEST_F(WindowTest, EncoderKeysMapToSteps)
+{
+    EXPECT_EQ(app_encoder_step(WINDOW_KEY_LEFT), 1);
+    EXPECT_EQ(app_encoder_step(WINDOW_KEY_RIGHT), -1);
+    for (uint32_t other : {uint32_t(WINDOW_KEY_ENTER), uint32_t(WINDOW_KEY_UP), uint32_t(WINDOW_KEY_DOWN), 0u, uint32_t('a')})
+        EXPECT_EQ(app_encoder_step(other), 0) << other;
+}
+
+TEST_F(WindowTest, MiddleButtonIsTheEncodersButtonNotATouch)
+{
+    QTest::mousePress(probe, Qt::MiddleButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_TRUE(window_encoder_pressed());
+    QTest::mouseRelease(probe, Qt::MiddleButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_FALSE(window_encoder_pressed());
+    EXPECT_EQ(encoder_keys, (std::vector<uint32_t>{WINDOW_KEY_ENTER}));
+    QTest::mouseClick(probe, Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(probe->presses, 0) << "only the left button touches";
+    QTest::mouseClick(probe, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(probe->presses, 1);
+}
+
+TEST_F(WindowTest, DragLeavingTheWindowIsClampedToTheClientArea)
+{
+    QWidget *w = window_get();
+    auto send = [&](QEvent::Type type, QPoint in_window, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(probe->mapFrom(w, in_window)), QPointF(w->mapToGlobal(in_window)), button,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(probe, &e);
+    };
+    send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {1500, -20}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {-7, 900}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {640, 400}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {2000, 2000}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(probe->positions, (std::vector<QPoint>{{10, 10}, {1279, 0}, {0, 799}, {640, 400}, {1279, 799}}));
+}
+
+TEST_F(WindowTest, LayersStayFullSizeAndTheSystemLayerOnTop)
+{
+    auto *top = new QPushButton(window_get());
+    auto *sys = new QPushButton(window_get());
+    window_layer_add(sys, WINDOW_LAYER_SYS);
+    window_layer_add(top, WINDOW_LAYER_TOP);
+    window_layer_raise(top);
+    EXPECT_EQ(top->geometry(), window_get()->rect());
+    EXPECT_EQ(sys->geometry(), window_get()->rect());
+    const QObjectList &order = window_get()->children();
+    EXPECT_LT(order.indexOf(window_screen()), order.indexOf(top));
+    EXPECT_LT(order.indexOf(top), order.indexOf(sys)) << "a raised toast stays below a notice";
+    delete top;
+    delete sys;
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheLoop)
+{
+    EXPECT_FALSE(window_quit());
+    QCloseEvent e;
+    QApplication::sendEvent(window_get(), &e);
+    EXPECT_TRUE(window_quit());
+}
+
+class WindowWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override { sem = plat_sem_create(); }
+    void TearDown() override { plat_sem_destroy(sem); }
+    plat_sem_t sem = nullptr;
+};
+
+TEST_F(WindowWaitTest, ReturnsAtOnceForEachCountThenTimesOut)
+{
+    plat_sem_post(sem);
+    plat_sem_post(sem);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(window_wait(sem, 5000), -1);
+    EXPECT_EQ(window_wait(sem, 5000), -1);
+    EXPECT_LT(t.elapsed(), 1000);
+    // Without a count it blocks: other GUI events may end a wait early, but it never spins.
+    QCoreApplication::processEvents();
+    t.restart();
+    int waits = 0;
+    while (t.elapsed() < 60) {
+        EXPECT_EQ(window_wait(sem, 30), 0);
+        ++waits;
+    }
+    EXPECT_LT(waits, 20);
+}
+
+TEST_F(WindowWaitTest, WakesForAReleaseFromAnotherThread)
+{
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        plat_sem_post(sem);
+    });
+    QElapsedTimer t;
+    t.start();
+    int32_t result = 0;
+    while (result == 0 && t.elapsed() < 5000)
+        result = window_wait(sem, 5000);
+    poster.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_LT(t.elapsed(), 4000);
+}
+
+TEST_F(WindowWaitTest, WakesForWindowInput)
+{
+    QWidget *w = window_get();
+    QKeyEvent *key = new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QCoreApplication::postEvent(w, key);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(window_wait(sem, 5000), 0);
+    EXPECT_LT(t.elapsed(), 4000);
+    uint32_t code = 0;
+    bool pressed = false;
+    window_keypad_read(&code, &pressed);
+    EXPECT_EQ(code, uint32_t('b')) << "the input was handled during the wait";
+}
+
+} // namespace
