@@ -50,6 +50,24 @@ TEST_F(AppTimer, RepeatingTimerRunsOncePerPeriod)
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(AppTimer, LateRunsKeepThePeriodsGrid)
+{
+    int calls = 0;
+    app_timer_start(count_call, &calls, 1000, true);
+    app_timers_run(2015);  // 15 ms late
+    EXPECT_EQ(calls, 1);
+    app_timers_run(2999);
+    EXPECT_EQ(calls, 1);
+    app_timers_run(3000);  // still due on the grid, not at 3015
+    EXPECT_EQ(calls, 2);
+    app_timers_run(6500);  // more than a period behind: one run, then a new grid
+    EXPECT_EQ(calls, 3);
+    app_timers_run(7499);
+    EXPECT_EQ(calls, 3);
+    app_timers_run(7500);
+    EXPECT_EQ(calls, 4);
+}
+
 TEST_F(AppTimer, OneShotRunsOnceAndFreesItsSlot)
 {
     int calls = 0;

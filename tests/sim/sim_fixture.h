@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/protocol/msg_type.h"
-#include "tests/sim/sim_harness.h"
+#include "tests/support/sim_harness.h"
 
 namespace simtest {
 

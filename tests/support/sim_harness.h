@@ -42,6 +42,10 @@ struct sim_process_t {
     bool start(const std::vector<std::string> &args);
     // The next console line, frame traces included; nothing after the timeout.
     std::optional<std::string> line(int timeout_ms = WAIT_MS);
+    // The next console line that is not a frame trace; nothing after the timeout.
+    std::optional<std::string> answer_line(int timeout_ms = WAIT_MS);
+    // Writes text to the console; false when the console is closed.
+    bool send(const std::string &text);
     // Sends a console command and returns its answer line (frame traces skipped).
     std::string command(const std::string &cmd);
     // Waits for the process to end; its exit status, or -1 after the timeout.

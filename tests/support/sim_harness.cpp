@@ -1,5 +1,5 @@
 // Child-process control and the loopback clients used by the simulator tests.
-#include "tests/sim/sim_harness.h"
+#include "tests/support/sim_harness.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -157,16 +157,34 @@ std::optional<std::string> sim_process_t::line(int timeout_ms)
     }
 }
 
+bool sim_process_t::send(const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(to_child, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::optional<std::string> sim_process_t::answer_line(int timeout_ms)
+{
+    auto deadline = clock_t_::now() + std::chrono::milliseconds(timeout_ms);
+    while (auto l = line(remaining_ms(deadline))) {
+        if (l->rfind("R: ", 0) != 0 && l->rfind("S: ", 0) != 0)
+            return l;
+    }
+    return std::nullopt;
+}
+
 std::string sim_process_t::command(const std::string &cmd)
 {
-    std::string text = cmd + "\n";
-    if (write(to_child, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    if (!send(cmd + "\n"))
         return "error: console closed";
-    while (auto l = line()) {
-        if (l->rfind("R: ", 0) != 0 && l->rfind("S: ", 0) != 0)
-            return *l;
-    }
-    return "error: no answer";
+    std::optional<std::string> l = answer_line();
+    return l ? *l : "error: no answer";
 }
 
 int sim_process_t::wait_exit(int timeout_ms)

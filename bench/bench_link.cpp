@@ -1,0 +1,185 @@
+// Link benchmark: the core against the mixer simulator over real transports. Measures a full
+// read of every value against the wire limit of its frames (read frames x the round trip of a
+// single read on the same run) and how many of 1000 random writes reach a mixer through a
+// lossy UDP link. Usage: bench_link [path of mixer-sim]; run it inside the network jail.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/model/preset.h"
+#include "app/protocol/dispatch.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/reply.h"
+#include "app/protocol/sync.h"
+#include "app/protocol/util.h"
+#include "tests/e2e/e2e_harness.h"
+
+namespace {
+
+using bench_clock_t = std::chrono::steady_clock;
+
+constexpr int32_t BENCH_RTT_SAMPLES = 200;
+constexpr uint16_t BENCH_RTT_ID = 1000;
+constexpr int32_t BENCH_FULL_READS = 5;
+constexpr int32_t BENCH_WRITES = 1000;
+constexpr int32_t BENCH_WRITES_PER_PASS = 25;
+constexpr uint32_t BENCH_WRITE_SEED = 1000;
+constexpr uint32_t BENCH_WAIT_MS = 60000;
+constexpr std::array<const char *, 3> BENCH_FAULT_SEEDS = {"7", "8", "9"};
+
+// What the core sent: frames by message type, and per parameter the write sends since the
+// value it carries last changed.
+struct bench_sent_t {
+    std::array<long long, 256> frames{};
+    std::map<uint16_t, int32_t> write_sends;
+    std::map<uint16_t, uint16_t> write_value;
+};
+bench_sent_t bench_sent;
+
+void bench_count_send(const uint8_t *bytes, int32_t length)
+{
+    if (length >= 5) {
+        const uint8_t type = bytes[2];
+        ++bench_sent.frames[type];
+        if (type == MSG_PARAM_WRITE) {
+            for (int32_t at = 3; at + 4 <= length - 2; at += 4) {
+                const uint16_t id = util_load16_be(bytes + at);
+                const uint16_t value = util_load16_be(bytes + at + 2);
+                auto known = bench_sent.write_value.find(id);
+                if (known == bench_sent.write_value.end() || known->second != value)
+                    bench_sent.write_sends[id] = 0;
+                bench_sent.write_value[id] = value;
+                ++bench_sent.write_sends[id];
+            }
+        }
+    }
+    link_send(bytes, length);
+}
+
+double bench_ms_since(bench_clock_t::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(bench_clock_t::now() - t0).count();
+}
+
+const char *bench_mode_name(link_mode_t mode)
+{
+    return mode == LINK_MODE_TCP ? "tcp" : mode == LINK_MODE_SERIAL ? "serial (pty)" : "udp";
+}
+
+// Median round trip of a single one-id read, from the send to the reply being stored.
+double bench_single_read_ms()
+{
+    std::vector<double> samples;
+    for (int32_t i = 0; i < BENCH_RTT_SAMPLES; ++i) {
+        const auto t0 = bench_clock_t::now();
+        param_request(BENCH_RTT_ID);
+        sync_step();
+        if (!e2e_run_until([] { return !sync_bit_test(sync_read_bits, BENCH_RTT_ID); }, 1000))
+            return -1.0;
+        samples.push_back(bench_ms_since(t0));
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+void bench_full_read(link_mode_t mode)
+{
+    e2e_sim_t sim;
+    if (!sim.start(e2e_sim_link_args(mode)) || !e2e_link_attach(mode, sim)) {
+        std::printf("%s: the simulator or the link did not start\n", bench_mode_name(mode));
+        return;
+    }
+    const double rtt = bench_single_read_ms();
+    std::printf("%s: single read round trip (median of %d): %.3f ms\n", bench_mode_name(mode), BENCH_RTT_SAMPLES, rtt);
+    for (int32_t run = 0; run < BENCH_FULL_READS; ++run) {
+        bench_sent = bench_sent_t{};
+        const long long answered = sim.stat("reads_answered");
+        const auto t0 = bench_clock_t::now();
+        // As in the main loop: the pass that asks for everything also sends the first batch.
+        sync_request_all_values();
+        sync_step();
+        const bool done = e2e_run_until([] { return reply_read_done == 1; }, BENCH_WAIT_MS);
+        const double wall = bench_ms_since(t0);
+        const long long sent = bench_sent.frames[MSG_PARAM_READ];
+        const long long got = sim.stat("reads_answered") - answered;
+        const double limit = static_cast<double>(sent) * rtt;
+        std::printf("  full read %d: %s in %.1f ms, read frames sent %lld, answered %lld; wire limit %.1f ms, ratio %.2f\n",
+                    run + 1, done ? "finished" : "NOT finished", wall, sent, got, limit, wall / limit);
+        // Let the follow-ups of the read's end (names, device name) pass before the next run.
+        e2e_run_until([] { return !names_chan_read_any; }, BENCH_WAIT_MS);
+    }
+    e2e_link_detach();
+}
+
+void bench_lossy_writes(const std::string &loss_pct, const std::string &seed)
+{
+    e2e_sim_t sim;
+    std::vector<std::string> args = e2e_sim_link_args(LINK_MODE_UDP);
+    for (const char *opt : {"--drop-in", "--drop-out"}) {
+        args.push_back(opt);
+        args.push_back(loss_pct);
+    }
+    args.push_back("--seed");
+    args.push_back(seed);
+    if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
+        std::printf("loss %s %%: the simulator or the link did not start\n", loss_pct.c_str());
+        return;
+    }
+    preset_build_defaults(param_values.data(), PARAM_COUNT);
+    bench_sent = bench_sent_t{};
+    const std::vector<e2e_write_t> writes = e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES);
+    size_t next = 0;
+    const auto t0 = bench_clock_t::now();
+    const bool drained = e2e_run_until(
+        [&] {
+            for (int32_t i = 0; i < BENCH_WRITES_PER_PASS && next < writes.size(); ++i, ++next) {
+                param_set(writes[next].id, writes[next].value);
+                bench_sent.write_value.erase(writes[next].id);  // a new write starts its tries again
+            }
+            return next == writes.size() && !sync_write_any;
+        },
+        BENCH_WAIT_MS);
+    const double wall = bench_ms_since(t0);
+
+    const std::vector<uint16_t> sim_values = sim.values();
+    if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
+        std::printf("loss %s %%: the simulator's values could not be read\n", loss_pct.c_str());
+        return;
+    }
+    int32_t words = 0;
+    int32_t landed = 0;
+    int32_t missed_at_limit = 0;
+    for (const auto &[id, sends] : bench_sent.write_sends) {
+        ++words;
+        if (sim_values[id] == param_values[id])
+            ++landed;
+        else if (sends == SYNC_TRIES)
+            ++missed_at_limit;
+    }
+    std::printf("loss %s %% each way, seed %s: %d writes -> %d distinct words sent, %d reached the simulator, %d missed "
+                "(%d of them after all %d tries); write frames %lld, %s in %.0f ms; dropped in %lld, out %lld\n",
+                loss_pct.c_str(), seed.c_str(), BENCH_WRITES, words, landed, words - landed, missed_at_limit, SYNC_TRIES,
+                bench_sent.frames[MSG_PARAM_WRITE], drained ? "drained" : "NOT drained", wall, sim.stat("dropped_in"),
+                sim.stat("dropped_out"));
+    e2e_link_detach();
+}
+
+} // namespace
+
+int main()
+{
+    e2e_core_init();
+    sync_link_send = bench_count_send;
+    for (link_mode_t mode : {LINK_MODE_UDP, LINK_MODE_TCP, LINK_MODE_SERIAL})
+        bench_full_read(mode);
+    for (const char *loss : {"5", "30"})
+        for (const char *seed : BENCH_FAULT_SEEDS)
+            bench_lossy_writes(loss, seed);
+    return 0;
+}

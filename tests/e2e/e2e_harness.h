@@ -1,0 +1,44 @@
+// Harness of the end-to-end link tests and of the link benchmark: the mixer simulator as a
+// child process with its console, and the program's core as the simulator's client over a
+// real transport, driven one main-loop step at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/protocol/link.h"
+#include "tests/support/sim_harness.h"
+
+// The simulator as a child process, with the questions the link tests ask its console.
+struct e2e_sim_t : simtest::sim_process_t {
+    // The simulator's values of parameters 0..PARAM_ID_LAST, asked on the console.
+    std::vector<uint16_t> values();
+    // One counter of the "stats" line; -1 when it is missing.
+    long long stat(const std::string &name);
+};
+
+// Simulator options that open one transport of the given link mode on a free port of 127.0.0.1.
+std::vector<std::string> e2e_sim_link_args(link_mode_t mode);
+
+// The core's start-up, once per process, with no transport open.
+void e2e_core_init();
+// Points the link at the simulator over the transport of the mode and opens it, with the
+// pending tables, the receive ring, the core timers and the link state emptied first. A TCP
+// link is given up to 5 s to connect; false when it did not.
+bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim);
+// Closes the link; the core is left without a transport.
+void e2e_link_detach();
+// Runs main-loop steps (wake-up wait, core timers, sync step) until done() holds or
+// timeout_ms have passed; whether done() held.
+bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms);
+
+// Parameters a page may write: channel, effect-return, bus and DCA words, meters left out.
+std::vector<uint16_t> e2e_writable_ids();
+struct e2e_write_t {
+    uint16_t id;
+    uint16_t value;
+};
+// count writes of random writable ids with random 14-bit values, the same for the same seed.
+std::vector<e2e_write_t> e2e_random_writes(uint32_t seed, int32_t count);
