@@ -2,10 +2,12 @@
 // program yet are absent; the order of the others stays as it is.
 #include "app/app.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
 
 #include "app/app_timer.h"
 #include "app/idnames.h"
@@ -28,7 +30,7 @@ uint8_t app_local_device = 0;
 uint8_t app_lang_en = 1;
 uint8_t app_ui_is_writer = 0;
 app_ui_start_t app_ui_start{};
-int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms) = plat_sem_wait;
+int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms) = app_wait;
 
 namespace {
 
@@ -129,6 +131,19 @@ void app_tick()
     app_timers_run(plat_tick_ms());
     if (app_ready)
         sync_step();
+}
+
+int32_t app_wait(plat_sem_t sem, uint32_t ms)
+{
+    const int link_fd = link_wake_fd();
+    if (link_fd < 0 || !sem)
+        return plat_sem_wait(sem, ms);
+    if (plat_sem_wait(sem, 0))
+        return -1;
+    std::array<pollfd, 2> fds{{{plat_sem_fd(sem), POLLIN, 0}, {link_fd, POLLIN, 0}}};
+    if (poll(fds.data(), fds.size(), static_cast<int>(ms)) > 0 && (fds[0].revents & POLLIN))
+        return plat_sem_wait(sem, 0);
+    return 0;
 }
 
 void app_wake()

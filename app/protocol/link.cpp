@@ -450,3 +450,8 @@ link_tcp_state_t link_tcp_state()
 {
     return link_tcp ? link_tcp->state : LINK_TCP_IDLE;
 }
+
+int link_wake_fd()
+{
+    return link_mode == LINK_MODE_TCP && link_tcp && link_tcp->state == LINK_TCP_CONNECTED ? link_tcp->sock : -1;
+}

@@ -98,3 +98,6 @@ void link_serial_rx_cb(serial_port_t *port, const uint8_t *bytes, int32_t length
 int32_t link_udp_rx_thread(void *unused);
 // State of the TCP transport; LINK_TCP_IDLE while it is not open.
 link_tcp_state_t link_tcp_state();
+// The descriptor that becomes readable when received bytes wait for link_poll and no receive
+// thread wakes the main loop for them (the connected TCP socket); -1 otherwise.
+int link_wake_fd();

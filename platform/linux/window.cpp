@@ -16,6 +16,8 @@
 #include <array>
 #include <vector>
 
+#include "app/protocol/link.h"
+
 namespace {
 
 struct window_key_row_t {
@@ -64,6 +66,7 @@ public:
     QWidget *screen;
     QTimer wait_timer;
     std::unique_ptr<QSocketNotifier> wait_notifier;
+    std::unique_ptr<QSocketNotifier> link_notifier;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -314,6 +317,12 @@ int32_t window_wait(plat_sem_t sem, uint32_t ms)
         w->wait_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     if (w->wait_notifier)
         w->wait_notifier->setEnabled(true);
+    // Bytes on a transport without a receive thread wake the loop as well.
+    const int link_fd = link_wake_fd();
+    if (link_fd >= 0 && (!w->link_notifier || w->link_notifier->socket() != link_fd))
+        w->link_notifier = std::make_unique<QSocketNotifier>(link_fd, QSocketNotifier::Read);
+    if (w->link_notifier)
+        w->link_notifier->setEnabled(link_fd >= 0);
     w->wait_timer.start(static_cast<int>(ms));
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!window_state.window)
@@ -321,5 +330,7 @@ int32_t window_wait(plat_sem_t sem, uint32_t ms)
     w->wait_timer.stop();
     if (w->wait_notifier)
         w->wait_notifier->setEnabled(false);
+    if (w->link_notifier)
+        w->link_notifier->setEnabled(false);
     return plat_sem_wait(sem, 0);
 }

@@ -4,6 +4,8 @@
 // local-engine probes. The test plays the mixer and the local engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <array>
 #include <atomic>
@@ -403,6 +405,21 @@ TEST_F(LinkTcpTest, ConnectsReceivesExactlyWhatCameAndSends)
 
     link_send(value_reply.data(), 9);
     EXPECT_EQ(read_stream(peer.fd(), 9), value_reply);
+}
+
+TEST_F(LinkTcpTest, ReceivedBytesEndTheMainLoopsWaitEarly)
+{
+    EXPECT_EQ(link_wake_fd(), -1);
+    test_socket_t peer = connect_link();
+    ASSERT_GE(link_wake_fd(), 0);
+    plat_sem_t sem = plat_sem_create();
+    ASSERT_EQ(send(peer.fd(), heartbeat.data(), 7, 0), 7);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(app_wait(sem, WAIT_MS * 4), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(WAIT_MS * 4));
+    plat_sem_post(sem);
+    EXPECT_EQ(app_wait(sem, WAIT_MS), -1);
+    plat_sem_destroy(sem);
 }
 
 TEST_F(LinkTcpTest, PeerCloseReconnectsMoreThanFiveSecondsLater)
