@@ -19,6 +19,7 @@
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
 #include "app/protocol/param_store.h"
+#include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/watchdog.h"
 #include "app/ui_hooks.h"
@@ -113,6 +114,7 @@ void app_core_init()
     param_desc_init();
     chan_layers_init();
     preset_factory_init();
+    surface_leds_clear();
     sync_init();
     link_open();
     app_ui_step(app_ui_start.page_registry_init);
