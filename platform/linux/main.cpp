@@ -1,14 +1,17 @@
 // Process entry: prepares the platform in a fixed order (preset file, first command-line pass,
-// the GUI, the asset store, the window), hands over to the application's start-up and runs the main loop until
+// the GUI, the debug dialog when the settings file asks for it, the splash, the asset store,
+// the window), hands over to the application's start-up and runs the main loop until
 // the window is closed or the program is asked to stop.
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
 #include <QScreen>
+#include <QTimer>
 
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/app.h"
@@ -17,12 +20,17 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_start.h"
 #include "platform/linux/asset_store.h"
+#include "platform/linux/debugdlg.h"
+#include "platform/linux/posix/ini.h"
 #include "platform/linux/posix/plat.h"
+#include "platform/linux/splash.h"
 #include "platform/linux/window.h"
 
 namespace {
 
 volatile std::sig_atomic_t quit_requested = 0;
+// How often the start-up dialogs look for a quit request.
+constexpr int QUIT_WATCH_MS = 50;
 
 void on_quit_signal(int)
 {
@@ -35,6 +43,16 @@ bool main_window_maximised()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen && (screen->size().width() < WINDOW_WIDTH || screen->size().height() < WINDOW_HEIGHT);
+}
+
+// DEBUG = "yes" in the settings file runs the debug dialog first. False when the dialog was
+// cancelled or closed: the program then ends before any window opens.
+bool debug_mode_accepted()
+{
+    char debug[12] = {};
+    if (!ini_read("DEBUG", debug, sizeof debug) || std::strcmp(debug, "yes") != 0)
+        return true;
+    return debugdlg_run() != 0;
 }
 
 } // namespace
@@ -53,6 +71,19 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
         app_opt_shift_held = 1;
+
+    // The debug dialog and the splash run their own event loops; a quit request ends them (the
+    // dialog as if cancelled, the splash early). Debug mode's console is the standard output.
+    QTimer quit_watch;
+    QObject::connect(&quit_watch, &QTimer::timeout, [] {
+        if (quit_requested)
+            QCoreApplication::exit(0);
+    });
+    quit_watch.start(QUIT_WATCH_MS);
+    if (!debug_mode_accepted())
+        return 0;
+    splash_show();
+    quit_watch.stop();
 
     asset_store_mount(ASSET_STORE_ROOT);
     std::srand(plat_tick_ms());

@@ -40,6 +40,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(editbox_create());
+        // Other tests may have activated a window of their own: focus needs the main window active.
+        QApplication::setActiveWindow(window_get());
         box = window_get()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(box, nullptr);
         editbox_set_password(false);

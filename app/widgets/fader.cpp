@@ -1,0 +1,424 @@
+// The vertical level fader: layout of track, scale and knob, the dB law, dragging and drawing.
+#include "app/widgets/fader.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/ui/res.h"
+#include "app/ui/ui_util.h"
+
+const widget_class_t fader_class = {"fader", 130, 130};
+
+const std::array<float, FADER_LAW_COUNT> fader_law = {
+    -120.0f, -110.0f, -100.0f, -90.0f, -80.0f, -70.0f, -60.0f, -50.0f, // 0..7: 10 dB a step
+    -48.3f,  -46.7f,  -45.0f,  -43.3f, -41.7f, -40.0f,                 // 8..13
+    -38.6f,  -37.1f,  -35.7f,  -34.3f, -32.9f, -31.4f, -30.0f,         // 14..20
+    -28.3f,  -26.7f,  -25.0f,  -23.3f, -21.7f, -20.0f,                 // 21..26
+    -18.3f,  -16.7f,  -15.0f,  -13.3f, -11.7f, -10.0f,                 // 27..32
+    -9.3f,   -8.6f,   -7.9f,   -7.1f,  -6.4f,  -5.7f,  -5.0f,  -4.4f,  // 33..40
+    -3.9f,   -3.3f,   -2.8f,   -2.2f,  -1.7f,  -1.1f,  -0.6f,  0.0f,   // 41..48
+    0.7f,    1.4f,    2.1f,    2.9f,   3.6f,   4.3f,   5.0f,           // 49..55
+    6.0f,    7.0f,    8.0f,    9.0f,   10.0f,                          // 56..60: 1 dB a step
+};
+
+const std::array<float, FADER_MARK_COUNT> fader_scale_marks = {-120.0f, -50.0f, -40.0f, -30.0f, -20.0f,
+                                                               -10.0f,  -5.0f,  0.0f,   5.0f,   10.0f};
+std::array<int32_t, FADER_MARK_COUNT> fader_mark_pos = {};
+
+namespace {
+
+constexpr const char *FADER_KNOB_DEFAULT = "res/common/img_slider_normal.png";
+constexpr uint16_t FADER_TRACK_COLOR = 0x0000;
+constexpr uint16_t FADER_FILL_COLOR = 0x57EF;
+constexpr uint16_t FADER_TICK_COLOR = 0xB5B6;
+constexpr uint16_t FADER_BG_COLOR = 0xFFFF;
+constexpr uint16_t FADER_BORDER_COLOR = 0xE71C; // grey, lightened twice
+constexpr uint16_t FADER_TEXT_COLOR = 0x2104;   // grey, darkened four times
+constexpr int16_t FADER_RADIUS = 8;
+constexpr int16_t FADER_BORDER_WIDTH = 2;
+constexpr int16_t FADER_PAD = 16;
+constexpr int16_t FADER_TRACK_WIDTH = 4;
+constexpr int16_t FADER_TICK_LEN = 10;
+constexpr int16_t FADER_TICK_GAP_MIN = 4;
+constexpr int16_t FADER_LABEL_GAP = 4;
+constexpr int32_t FADER_KNOB_RADIUS = 12;
+constexpr int32_t FADER_SHADOW_WIDTH = 24;
+// One layer of the soft shadow: opacity of each of the FADER_SHADOW_WIDTH / 2 rings.
+constexpr int32_t FADER_SHADOW_LAYER_OPA = 15;
+// Width of this text sizes the label column.
+constexpr const char *FADER_LABEL_SAMPLE = "-00";
+constexpr const char *FADER_LABEL_MINUS_INF = "-\u221E";
+
+// Rounds half away from zero into the int32 range; not-a-number gives 0.
+int32_t fader_round(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = std::round(static_cast<double>(v));
+    return static_cast<int32_t>(std::clamp(r, double(INT32_MIN), double(INT32_MAX)));
+}
+
+fader_t *fader_cast(QWidget *w)
+{
+    return qobject_cast<fader_t *>(w);
+}
+
+// A rounded shape with a soft halo of FADER_SHADOW_WIDTH pixels around it, both in color.
+void fader_draw_glow(QPainter *p, const QRect &r, int32_t radius, uint16_t color)
+{
+    p->setPen(Qt::NoPen);
+    p->setBrush(ui_color(color, FADER_SHADOW_LAYER_OPA));
+    for (int32_t k = FADER_SHADOW_WIDTH / 2; k > 0; --k) {
+        const QRect ring = r.adjusted(-k, -k, k, k);
+        const qreal rr = std::min<qreal>(radius + k, std::min(ring.width(), ring.height()) / 2.0);
+        p->drawRoundedRect(QRectF(ring), rr, rr);
+    }
+}
+
+// A rectangle with rounded corners, the radius limited to half its shorter side.
+void fader_draw_rounded(QPainter *p, const QRect &r, int32_t radius, uint16_t color)
+{
+    const qreal rr = std::min<qreal>(radius, std::min(r.width(), r.height()) / 2.0);
+    p->setPen(Qt::NoPen);
+    p->setBrush(ui_color(color));
+    p->drawRoundedRect(QRectF(r), rr, rr);
+}
+
+} // namespace
+
+int32_t fader_db_to_pos(const float *law, int32_t n, float db)
+{
+    if (!law || n < 2 || std::isnan(db))
+        return 0;
+    int32_t e = 0;
+    if (db <= law[0]) {
+        e = 0;
+    } else if (db >= law[n - 1]) {
+        e = n - 1;
+    } else {
+        for (int32_t i = 1; i < n; ++i) {
+            if (law[i - 1] <= db && db <= law[i]) {
+                e = (law[i] - db > db - law[i - 1]) ? i - 1 : i;
+                break;
+            }
+        }
+    }
+    if (db == law[e])
+        return e * FADER_POS_MAX / (n - 1);
+    float pos = 0.0f;
+    if (db < law[e]) {
+        if (e == 0)
+            return 0;
+        pos = (static_cast<float>(e - 1) + (db - law[e - 1]) / (law[e] - law[e - 1])) / static_cast<float>(n - 1) *
+              static_cast<float>(FADER_POS_MAX);
+    } else {
+        if (e == n - 1)
+            return FADER_POS_MAX;
+        pos = (static_cast<float>(e) + (db - law[e]) / (law[e + 1] - law[e])) / static_cast<float>(n - 1) *
+              static_cast<float>(FADER_POS_MAX);
+    }
+    return std::clamp(static_cast<int32_t>(pos), 0, FADER_POS_MAX);
+}
+
+fader_t::fader_t(QWidget *parent) : widget_base_t(parent, &fader_class)
+{
+    law = fader_law.data();
+    law_count = FADER_LAW_COUNT;
+    for (size_t i = 0; i < fader_scale_marks.size(); ++i)
+        fader_mark_pos[i] = fader_db_to_pos(fader_law.data(), FADER_LAW_COUNT, fader_scale_marks[i]);
+    track_color = FADER_TRACK_COLOR;
+    fill_color = FADER_FILL_COLOR;
+    tick_color = FADER_TICK_COLOR;
+    dragging = 0;
+    mode = FADER_MODE_TABLE;
+    value = 0.0f;
+    value_int = 0;
+    min = 0;
+    max = 100;
+}
+
+int32_t fader_t::value_pos() const
+{
+    if (mode == FADER_MODE_LINEAR) {
+        const int64_t span = int64_t(max) - min;
+        return span > 0 ? static_cast<int32_t>((int64_t(value_int) - min) * FADER_POS_MAX / span) : 0;
+    }
+    return fader_db_to_pos(law, law_count, value);
+}
+
+int32_t fader_t::pos_row(int32_t pos) const
+{
+    return travel_bottom - (travel_bottom - travel_top + 1) * pos / FADER_POS_MAX;
+}
+
+QRect fader_t::knob_area(int32_t pos) const
+{
+    const int32_t x1 = (track.left() + track.right() + 1) / 2 - knob_w / 2;
+    const int32_t y1 = pos_row(pos) - knob_h / 2;
+    return {x1, y1, knob_w, knob_h};
+}
+
+void fader_t::layout()
+{
+    const int32_t w = width();
+    const int32_t h = height();
+    const QMargins pad = contentsMargins();
+
+    int32_t label_w = 0;
+    if (mode == FADER_MODE_TABLE && show_labels && law == fader_law.data())
+        label_w = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(FADER_LABEL_SAMPLE));
+    int32_t cx = centred ? w / 2 : (label_w + w + label_gap) / 2;
+    cx += x_offset;
+
+    if (tick_gap_set >= 0)
+        tick_gap = tick_gap_set;
+    else
+        tick_gap = static_cast<int16_t>(std::max<int32_t>((knob_w - tick_len - track_width) / 2, FADER_TICK_GAP_MIN));
+
+    const int32_t x1 = cx - track_width / 2;
+    track = QRect(QPoint(x1, pad.top()), QPoint(x1 + track_width - 1, h - pad.bottom() - 1));
+    travel_top = static_cast<int16_t>(track.top() + knob_h / 2);
+    travel_bottom = static_cast<int16_t>(h - pad.bottom() - knob_h / 2);
+}
+
+void fader_t::resizeEvent(QResizeEvent *event)
+{
+    widget_base_t::resizeEvent(event);
+    layout();
+}
+
+void fader_t::mousePressEvent(QMouseEvent *event)
+{
+    widget_base_t::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint p = event->position().toPoint();
+    last_point = QPoint(-1, -1);
+    const QRect knob_rect = knob_area(value_pos());
+    if (ui_area_has_point(&knob_rect, p.x(), p.y())) {
+        dragging = 1;
+        update();
+    }
+}
+
+void fader_t::mouseMoveEvent(QMouseEvent *event)
+{
+    widget_base_t::mouseMoveEvent(event);
+    if (dragging)
+        drag_step(event->position().toPoint());
+}
+
+void fader_t::mouseReleaseEvent(QMouseEvent *event)
+{
+    widget_base_t::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging = 0;
+    update();
+}
+
+void fader_t::drag_step(QPoint point)
+{
+    if (point == last_point)
+        return;
+    last_point = point;
+    const int32_t travel = travel_bottom - travel_top;
+    // A fader too short for any travel cannot be moved.
+    if (travel <= 0)
+        return;
+    const int32_t d = static_cast<int32_t>(int64_t(travel_bottom - point.y()) * FADER_POS_MAX / travel);
+
+    if (mode == FADER_MODE_LINEAR) {
+        const int64_t v = std::clamp<int64_t>(min + (int64_t(max) - min) * d / FADER_POS_MAX, min, max);
+        if (v == value_int)
+            return;
+        value_int = static_cast<int32_t>(v);
+        value = static_cast<float>(value_int);
+    } else {
+        const int32_t n = law_count;
+        const int32_t dc = std::clamp(d, 0, FADER_POS_MAX);
+        const auto g = static_cast<int32_t>(std::trunc(double(n - 1) * dc / FADER_POS_MAX));
+        float v = law[n - 1];
+        if (g < n - 1) {
+            const int32_t r = dc - g * FADER_POS_MAX / (n - 1);
+            // The fraction of the segment covered, over the segment's exact length, so that the
+            // value keeps rising with the finger across every segment boundary.
+            const double seg = double(FADER_POS_MAX) / (n - 1);
+            v = static_cast<float>(law[g] + (double(law[g + 1]) - law[g]) * r / seg);
+        }
+        if (v == value)
+            return;
+        value = v;
+        value_int = fader_round(v);
+    }
+    send_value_changed();
+    update();
+}
+
+void fader_t::paintEvent(QPaintEvent *event)
+{
+    widget_base_t::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    fader_draw_rounded(&p, track, UI_RADIUS_CIRCLE, track_color);
+
+    const bool labels = mode == FADER_MODE_TABLE && show_labels && law == fader_law.data();
+    const QFontMetrics fm(font());
+    p.setFont(font());
+    for (size_t i = 0; i < fader_mark_pos.size(); ++i) {
+        const int32_t y = pos_row(fader_mark_pos[i]);
+        const int32_t left_x1 = track.left() - tick_gap - tick_len;
+        const int32_t left_x2 = track.left() - tick_gap;
+        p.fillRect(QRect(QPoint(left_x1, y), QPoint(left_x2, y)), ui_color(tick_color));
+        if (labels) {
+            char text[16];
+            if (i == 0)
+                std::snprintf(text, sizeof text, "%s", FADER_LABEL_MINUS_INF);
+            else
+                std::snprintf(text, sizeof text, "%d", static_cast<int>(fader_scale_marks[i]));
+            const int32_t line_h = fm.height();
+            const QRect box(QPoint(0, y - line_h / 2), QPoint(left_x1 - label_gap, y - line_h / 2 + line_h - 1));
+            p.setPen(ui_color(tick_color));
+            p.drawText(box, Qt::AlignRight | Qt::AlignTop, QString::fromUtf8(text));
+        }
+        const int32_t right_x1 = track.right() + tick_gap + 1;
+        p.fillRect(QRect(QPoint(right_x1, y), QPoint(right_x1 + tick_len, y)), ui_color(tick_color));
+    }
+
+    const QRect knob_rect = knob_area(value_pos());
+    if (fill) {
+        const int32_t knob_row = pos_row(value_pos());
+        const QRect fill_rect(QPoint(track.left(), knob_row), QPoint(track.right(), track.bottom()));
+        if (glow)
+            fader_draw_glow(&p, fill_rect, UI_RADIUS_CIRCLE, fill_color);
+        fader_draw_rounded(&p, fill_rect, UI_RADIUS_CIRCLE, fill_color);
+        if (dragging && glow) {
+            const QRect halo = knob_rect.adjusted(-1, -1, 1, 1);
+            fader_draw_glow(&p, halo, knob_radius, fill_color);
+            fader_draw_rounded(&p, halo, knob_radius, fill_color);
+        }
+    }
+
+    if (knob_w <= 0 || knob_h <= 0 || knob.isNull())
+        return;
+    const QRect visible = knob_rect.intersected(event->rect());
+    if (visible.isEmpty())
+        return;
+    p.setClipRect(visible);
+    p.drawPixmap(knob_rect.topLeft(), knob);
+}
+
+fader_t *fader_create(QWidget *parent)
+{
+    auto *f = new fader_t(parent);
+    f->knob_src.clear();
+    f->track_width = FADER_TRACK_WIDTH;
+    f->tick_len = FADER_TICK_LEN;
+    f->label_gap = FADER_LABEL_GAP;
+    f->knob_radius = FADER_KNOB_RADIUS;
+    f->tick_gap_set = -1;
+    f->x_offset = 0;
+    f->show_labels = 1;
+    f->centred = 0;
+    f->fill = 1;
+    f->glow = 0;
+
+    ui_set_radius(f, FADER_RADIUS);
+    ui_set_bg(f, FADER_BG_COLOR, UI_OPA_COVER);
+    ui_set_border(f, FADER_BORDER_WIDTH, FADER_BORDER_COLOR, UI_OPA_COVER);
+    ui_set_text_color(f, FADER_TEXT_COLOR);
+    ui_set_pad(f, FADER_PAD);
+    fader_set_knob_image(f, res_path(FADER_KNOB_DEFAULT));
+    return f;
+}
+
+void fader_set_knob_image(QWidget *fader, const char *path)
+{
+    fader_t *f = fader_cast(fader);
+    if (!f)
+        return;
+    f->knob = path ? res_pixmap(path) : QPixmap();
+    f->knob_w = static_cast<int16_t>(f->knob.isNull() ? 0 : f->knob.width());
+    f->knob_h = static_cast<int16_t>(f->knob.isNull() ? 0 : f->knob.height());
+    f->knob_src = QByteArray(path ? path : "");
+    f->update();
+}
+
+void fader_set_table(QWidget *fader, const float *table, int32_t n)
+{
+    fader_t *f = fader_cast(fader);
+    if (!f)
+        return;
+    if (!table) {
+        f->law = fader_law.data();
+        f->law_count = FADER_LAW_COUNT;
+    } else {
+        // A law needs two entries at least: a shorter table is refused.
+        if (n < 2)
+            return;
+        f->law = table;
+        f->law_count = n;
+    }
+    f->mode = FADER_MODE_TABLE;
+    f->layout();
+    f->update();
+}
+
+void fader_set_range(QWidget *fader, int32_t min, int32_t max)
+{
+    fader_t *f = fader_cast(fader);
+    if (!f || min >= max)
+        return;
+    f->min = min;
+    f->max = max;
+    if (f->value_int < min || f->value_int > max)
+        f->value_int = std::clamp(f->value_int, min, max);
+    f->value = static_cast<float>(f->value_int);
+    f->mode = FADER_MODE_LINEAR;
+    f->law = fader_law.data();
+    f->law_count = FADER_LAW_COUNT;
+    f->layout();
+    f->update();
+}
+
+void fader_set_value(QWidget *fader, float v)
+{
+    fader_t *f = fader_cast(fader);
+    if (!f)
+        return;
+    f->value = v;
+    f->value_int = fader_round(v);
+    if (f->mode == FADER_MODE_LINEAR) {
+        f->value_int = std::clamp(f->value_int, f->min, f->max);
+        f->value = static_cast<float>(f->value_int);
+    }
+    f->update();
+}
+
+float fader_get_value(QWidget *fader)
+{
+    const fader_t *f = fader_cast(fader);
+    if (!f)
+        return 0.0f;
+    return f->mode == FADER_MODE_LINEAR ? static_cast<float>(f->value_int) : f->value;
+}
+
+int32_t fader_get_value_int(QWidget *fader)
+{
+    const fader_t *f = fader_cast(fader);
+    if (!f)
+        return 0;
+    return f->mode == FADER_MODE_LINEAR ? f->value_int : fader_round(f->value);
+}
+
+int32_t fader_get_mode(QWidget *fader)
+{
+    const fader_t *f = fader_cast(fader);
+    return f ? f->mode : FADER_MODE_TABLE;
+}

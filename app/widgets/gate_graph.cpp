@@ -1,0 +1,355 @@
+// The gate graph: envelope, attack, hold and decay handles, redraw timer.
+#include "app/widgets/gate_graph.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include "app/model/value.h"
+#include "app/ui/ui_util.h"
+
+namespace {
+
+constexpr const char *GATEGRAPH_MEASURE_TEXT = "8888";
+constexpr uint16_t GATEGRAPH_BG_COLOR = 0x0000;
+constexpr double GATEGRAPH_DEF_THRESHOLD = -40.0;
+constexpr double GATEGRAPH_DEF_ATTACK = 80.0;
+constexpr double GATEGRAPH_DEF_HOLD = 1000.0;
+constexpr double GATEGRAPH_DEF_DECAY = 1500.0;
+
+// The built-in dB table.
+constexpr dyngraph_grid_t gategraph_builtin_db[] = {
+    {-80, "-80", 0}, {-70, "-70", 0}, {-60, "-60", 0}, {-50, "-50", 0}, {-40, "-40", 0},
+    {-30, "-30", 0}, {-20, "-20", 0}, {-10, "-10", 0}, {0, "0", 0},
+};
+
+gategraph_widget_t *gategraph_cast(QWidget *graph)
+{
+    return qobject_cast<gategraph_widget_t *>(graph);
+}
+
+// A pixel column to a time value.
+double gategraph_t_of(const gategraph_t *d, int32_t p)
+{
+    return d->x_min + (p - d->plot_x) * (d->x_max - d->x_min) / d->plot_w;
+}
+
+// A time value to a column offset in the plot.
+int32_t gategraph_px(const gategraph_t *d, double v)
+{
+    return dyngraph_coord_trunc(d->plot_w * (v - d->x_min) / (d->x_max - d->x_min));
+}
+
+// The threshold of a pixel row.
+double gategraph_threshold_of(const gategraph_t *d, int32_t y)
+{
+    return (d->plot_h + d->plot_y - y) * (d->y_max - d->y_min) / d->plot_h + d->y_min;
+}
+
+int32_t gategraph_round(double v)
+{
+    const int64_t n = value_nearest(v);
+    return static_cast<int32_t>(std::clamp<int64_t>(n, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+void gategraph_timer_cb(gategraph_widget_t *g)
+{
+    g->update();
+    g->rec->pending = 0;
+    g->rec->timer->stop();
+}
+
+// Without a time table: as many entries as the dB table, evenly from 0 to the span, unlabelled.
+std::vector<dyngraph_grid_t> gategraph_time_grid(size_t n)
+{
+    std::vector<dyngraph_grid_t> grid(n);
+    const auto last = static_cast<int32_t>(n - 1);
+    for (int32_t k = 0; k <= last; ++k)
+        grid[static_cast<size_t>(k)] = {static_cast<double>(k * GATEGRAPH_TIME_SPAN / last), "", 0};
+    return grid;
+}
+
+} // namespace
+
+gategraph_widget_t::gategraph_widget_t(QWidget *parent)
+    : dyngraph_base_t(parent), rec(std::make_unique<gategraph_t>())
+{
+}
+
+void gategraph_widget_t::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    gategraph_layout(this, width(), height());
+    gategraph_update_points(this);
+}
+
+void gategraph_widget_t::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        gategraph_layout(this, width(), height());
+        gategraph_update_points(this);
+    }
+}
+
+void gategraph_widget_t::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    gategraph_t *d = rec.get();
+    if (!d->active)
+        return;
+    const QPoint pt = event->position().toPoint();
+    const int32_t h = d->label_h / 2;
+    static constexpr std::array<int32_t, 3> handles = {GATEGRAPH_DRAG_ATTACK, GATEGRAPH_DRAG_HOLD,
+                                                       GATEGRAPH_DRAG_DECAY};
+    for (const int32_t handle : handles) {
+        const QPoint c = d->points[static_cast<size_t>(handle)];
+        if (std::abs(pt.x() - c.x()) <= h && std::abs(pt.y() - c.y()) <= h) {
+            d->drag = handle;
+            break;
+        }
+    }
+    if (!d->pending) {
+        d->pending = 1;
+        dyngraph_timer_resume(d->timer);
+    }
+    update();
+}
+
+void gategraph_widget_t::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    gategraph_t *d = rec.get();
+    if (!(event->buttons() & Qt::LeftButton) || !d->active || d->drag == GATEGRAPH_DRAG_NONE)
+        return;
+    const QPoint pt = event->position().toPoint();
+    int32_t x = pt.x();
+    if (x <= d->plot_x)
+        x = d->plot_x;
+    else if (x >= d->plot_x + d->plot_w)
+        x = d->plot_x + d->plot_w - 1;
+    const int32_t y = std::clamp<int32_t>(pt.y(), d->plot_y, d->plot_y + d->plot_h);
+    switch (d->drag) {
+    case GATEGRAPH_DRAG_ATTACK:
+        d->attack = gategraph_t_of(d, x) / GATEGRAPH_ATTACK_SCALE;
+        d->threshold = gategraph_threshold_of(d, y);
+        break;
+    case GATEGRAPH_DRAG_HOLD:
+        d->threshold = gategraph_threshold_of(d, y);
+        d->hold = std::max(GATEGRAPH_MIN_SPAN, gategraph_t_of(d, x) - gategraph_t_of(d, d->points[1].x()));
+        break;
+    default:
+        d->decay = std::max(GATEGRAPH_MIN_SPAN, gategraph_t_of(d, x) - gategraph_t_of(d, d->points[2].x()));
+        break;
+    }
+    gategraph_update_points(this);
+    emit value_changed();
+    if (!d->pending)
+        dyngraph_timer_resume(d->timer);
+}
+
+void gategraph_widget_t::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    rec->drag = GATEGRAPH_DRAG_NONE;
+    update();
+}
+
+void gategraph_widget_t::paintEvent(QPaintEvent *)
+{
+    const gategraph_t *d = rec.get();
+    QPainter p(this);
+    p.setFont(font());
+    const dyngraph_frame_t frame = {&d->x_grid,
+                                    &d->y_grid,
+                                    d->margin[DYNGRAPH_SIDE_LEFT] + d->square_pad[DYNGRAPH_SIDE_LEFT],
+                                    d->label_w,
+                                    d->label_h,
+                                    d->plot_x,
+                                    d->plot_y,
+                                    d->plot_w,
+                                    d->plot_h,
+                                    !d->compact};
+    dyngraph_draw_frame(&p, &frame);
+
+    p.save();
+    p.setClipRect(QRect(QPoint(d->plot_x, d->plot_y + 1), QPoint(d->plot_x + d->plot_w - 1, d->plot_y + d->plot_h - 1)));
+    for (size_t i = 0; i + 1 < d->points.size(); ++i)
+        dyngraph_draw_segment(&p, d->points[i], d->points[i + 1], height() - 1, ind_color, d->active);
+    p.restore();
+
+    if (d->compact)
+        return;
+    const int32_t h = d->label_h / 2;
+    p.setClipRect(QRect(QPoint(d->plot_x - h, d->plot_y - h),
+                        QPoint(d->plot_x + d->plot_w + h + 1, d->plot_y + d->plot_h + h + 1)));
+    dyngraph_draw_handle(&p, d->points[1], h, "D", d->active);
+    dyngraph_draw_handle(&p, d->points[2], h, "T", d->active);
+}
+
+QWidget *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
+                          const dyngraph_grid_t *y_grid, int32_t y_count)
+{
+    auto *g = new gategraph_widget_t(parent);
+    ui_set_box(g, DYNGRAPH_WIDTH, DYNGRAPH_HEIGHT, 0, UI_OPA_COVER, GATEGRAPH_BG_COLOR, DYNGRAPH_RADIUS, 0);
+    g->ind_color = DYNGRAPH_COLOR_LIGHT_BLUE;
+    gategraph_t *d = g->rec.get();
+    d->y_grid = dyngraph_grid_copy(y_grid, y_count, gategraph_builtin_db,
+                                   static_cast<int32_t>(std::size(gategraph_builtin_db)));
+    d->x_grid = x_grid && x_count >= 2 ? dyngraph_grid_copy(x_grid, x_count, nullptr, 0)
+                                       : gategraph_time_grid(d->y_grid.size());
+    d->x_grid_count = static_cast<int16_t>(d->x_grid.size());
+    d->y_grid_count = static_cast<int16_t>(d->y_grid.size());
+    d->active = 1;
+    d->margin = {DYNGRAPH_MARGIN, DYNGRAPH_MARGIN, DYNGRAPH_MARGIN, DYNGRAPH_MARGIN};
+    d->axis_gap = DYNGRAPH_AXIS_GAP;
+    d->threshold = GATEGRAPH_DEF_THRESHOLD;
+    d->attack = GATEGRAPH_DEF_ATTACK;
+    d->hold = GATEGRAPH_DEF_HOLD;
+    d->decay = GATEGRAPH_DEF_DECAY;
+    gategraph_layout(g, g->width(), g->height());
+    d->timer = new QTimer(g);
+    d->timer->setInterval(DYNGRAPH_TIMER_MS);
+    QObject::connect(d->timer, &QTimer::timeout, g, [g] { gategraph_timer_cb(g); });
+    d->timer->start();
+    gategraph_update_points(g);
+    return g;
+}
+
+gategraph_t *gategraph_record(QWidget *graph)
+{
+    gategraph_widget_t *g = gategraph_cast(graph);
+    return g ? g->rec.get() : nullptr;
+}
+
+namespace {
+
+// Stores one value through field, then recomputes the envelope and repaints.
+void gategraph_store(QWidget *graph, double gategraph_t::*field, double v)
+{
+    if (gategraph_t *d = gategraph_record(graph)) {
+        d->*field = v;
+        gategraph_update_points(graph);
+        graph->update();
+    }
+}
+
+double gategraph_load(QWidget *graph, double gategraph_t::*field)
+{
+    const gategraph_t *d = gategraph_record(graph);
+    return d ? d->*field : 0.0;
+}
+
+} // namespace
+
+void gategraph_set_threshold(QWidget *graph, float db)
+{
+    gategraph_store(graph, &gategraph_t::threshold, db);
+}
+
+void gategraph_set_attack(QWidget *graph, int32_t attack)
+{
+    gategraph_store(graph, &gategraph_t::attack, attack);
+}
+
+void gategraph_set_hold(QWidget *graph, int32_t hold)
+{
+    gategraph_store(graph, &gategraph_t::hold, hold);
+}
+
+void gategraph_set_decay(QWidget *graph, int32_t decay)
+{
+    gategraph_store(graph, &gategraph_t::decay, decay);
+}
+
+float gategraph_get_threshold(QWidget *graph)
+{
+    return static_cast<float>(gategraph_load(graph, &gategraph_t::threshold));
+}
+
+int32_t gategraph_get_attack(QWidget *graph)
+{
+    return gategraph_round(gategraph_load(graph, &gategraph_t::attack));
+}
+
+int32_t gategraph_get_hold(QWidget *graph)
+{
+    return gategraph_round(gategraph_load(graph, &gategraph_t::hold));
+}
+
+int32_t gategraph_get_decay(QWidget *graph)
+{
+    return gategraph_round(gategraph_load(graph, &gategraph_t::decay));
+}
+
+void gategraph_set_compact(QWidget *graph, bool on)
+{
+    if (gategraph_t *d = gategraph_record(graph)) {
+        d->compact = on ? 1 : 0;
+        gategraph_layout(graph, graph->width(), graph->height());
+        gategraph_update_points(graph);
+    }
+}
+
+void gategraph_layout(QWidget *graph, int32_t w, int32_t h)
+{
+    gategraph_t *d = gategraph_record(graph);
+    // Nothing to lay out before the tables are in place.
+    if (!d || d->x_grid.empty() || d->y_grid.empty())
+        return;
+    int32_t below = 0;
+    if (d->compact) {
+        d->label_w = d->label_h = d->axis_gap = 0;
+    } else {
+        const QFontMetrics fm(graph->font());
+        d->label_w = static_cast<int16_t>(fm.horizontalAdvance(QString::fromLatin1(GATEGRAPH_MEASURE_TEXT)));
+        d->label_h = static_cast<int16_t>(fm.height());
+        d->axis_gap = DYNGRAPH_AXIS_GAP;
+        const bool time_labels =
+            std::any_of(d->x_grid.begin(), d->x_grid.end(), [](const dyngraph_grid_t &e) { return e.label[0] != 0; });
+        below = time_labels ? d->label_h : d->label_h / 2;
+    }
+    const dyngraph_plot_t plot = dyngraph_plot_square(d->margin, d->label_w, d->label_h, d->axis_gap, below, w, h);
+    d->plot_x = plot.x;
+    d->plot_y = plot.y;
+    d->plot_w = plot.w;
+    d->plot_h = plot.h;
+    d->square_pad = plot.square_pad;
+    d->x_min = d->x_grid.front().value;
+    d->x_max = d->x_grid.back().value;
+    d->y_min = d->y_grid.front().value;
+    d->y_max = d->y_grid.back().value;
+    dyngraph_grid_offsets(&d->x_grid, d->x_min, d->x_max, d->plot_w);
+    dyngraph_grid_offsets(&d->y_grid, d->y_min, d->y_max, d->plot_h);
+    graph->update();
+}
+
+void gategraph_update_points(QWidget *graph)
+{
+    gategraph_t *d = gategraph_record(graph);
+    // Nothing to lay out before the tables are in place.
+    if (!d || d->x_grid.empty() || d->y_grid.empty())
+        return;
+    const int32_t bottom = d->plot_y + d->plot_h;
+    const int32_t level = bottom - dyngraph_coord_trunc(d->plot_h * (d->threshold - d->y_min) / (d->y_max - d->y_min));
+    const QPoint start(d->plot_x, bottom);
+    const QPoint attack(d->plot_x + gategraph_px(d, d->attack * GATEGRAPH_ATTACK_SCALE), level);
+    const QPoint hold(d->plot_x + gategraph_px(d, gategraph_t_of(d, attack.x()) + d->hold), level);
+    const QPoint decay(d->plot_x + gategraph_px(d, gategraph_t_of(d, hold.x()) + d->decay), bottom);
+    d->points = {start, attack, hold, decay};
+}

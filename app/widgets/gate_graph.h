@@ -1,0 +1,101 @@
+// The gate graph: a noise gate's envelope over time on a square grid: a rise from the bottom
+// of the dB axis to the threshold during the attack, a flat stretch at the threshold for the
+// hold time and a fall back to the bottom during the decay. Handles at the end of the attack
+// ("D") and of the hold ("T"), and an undrawn one at the end of the decay, let the user drag
+// threshold, attack, hold and decay; each drag step sends value_changed. A compact variant
+// without labels and handles serves as a thumbnail. Pages switch its "on" state and curve
+// colour with dyngraph_set_active and dyngraph_set_indicator_color.
+#pragma once
+
+#include <QPoint>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/widgets/dyn_graph.h"
+
+// Drag state.
+constexpr int32_t GATEGRAPH_DRAG_NONE = 0;
+constexpr int32_t GATEGRAPH_DRAG_ATTACK = 1;
+constexpr int32_t GATEGRAPH_DRAG_HOLD = 2;
+constexpr int32_t GATEGRAPH_DRAG_DECAY = 3;
+
+// The attack is drawn at this many times its value on the time axis.
+constexpr double GATEGRAPH_ATTACK_SCALE = 10.0;
+// The shortest hold and decay a drag gives.
+constexpr double GATEGRAPH_MIN_SPAN = 2.0;
+// The end of the built-in time axis.
+constexpr int32_t GATEGRAPH_TIME_SPAN = 5000;
+
+// The gate graph's record; `active` stays the first field, as in dyngraph_t.
+struct gategraph_t {
+    uint8_t active;  // the gate is on: handles react, lines drawn, fills stronger
+    uint8_t compact; // no labels, no handles, no label space
+    std::vector<dyngraph_grid_t> x_grid; // time
+    std::vector<dyngraph_grid_t> y_grid; // dB
+    int16_t x_grid_count;
+    int16_t y_grid_count;
+    std::array<int16_t, 4> margin;
+    std::array<int16_t, 4> square_pad;
+    int16_t label_w;
+    int16_t label_h;
+    int16_t axis_gap;
+    int16_t plot_x;
+    int16_t plot_y;
+    int16_t plot_w;
+    int16_t plot_h;
+    double x_min;
+    double x_max;
+    double y_min;
+    double y_max;
+    double threshold; // dB
+    double attack;    // drawn at GATEGRAPH_ATTACK_SCALE times its value
+    double hold;      // time-axis units
+    double decay;     // time-axis units
+    std::array<QPoint, 4> points; // start, end of attack, end of hold, end of decay
+    uint8_t pending;  // a redraw is scheduled
+    QTimer *timer;    // the redraw timer, a child of the graph
+    int32_t drag;
+};
+
+class gategraph_widget_t : public dyngraph_base_t {
+    Q_OBJECT
+public:
+    explicit gategraph_widget_t(QWidget *parent);
+
+    std::unique_ptr<gategraph_t> rec;
+
+    uint8_t *active_field() override { return &rec->active; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// A new graph, 320 x 240. A NULL dB table (or one of fewer than two entries) gives the built-in
+// -80 ... 0 dB in steps of 10; a NULL time table gives as many unlabelled entries as the dB
+// table, evenly from 0 to 5000.
+QWidget *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
+                          const dyngraph_grid_t *y_grid, int32_t y_count);
+// Setters store the value, recompute the envelope and repaint; they send no event.
+void gategraph_set_threshold(QWidget *graph, float db);
+void gategraph_set_attack(QWidget *graph, int32_t attack);
+void gategraph_set_hold(QWidget *graph, int32_t hold);
+void gategraph_set_decay(QWidget *graph, int32_t decay);
+float gategraph_get_threshold(QWidget *graph);
+// The stored values rounded half away from zero.
+int32_t gategraph_get_attack(QWidget *graph);
+int32_t gategraph_get_hold(QWidget *graph);
+int32_t gategraph_get_decay(QWidget *graph);
+// Compact mode: no labels, no handles, no label space.
+void gategraph_set_compact(QWidget *graph, bool on);
+// Recomputes the plot and the grid offsets for a graph of W x H pixels.
+void gategraph_layout(QWidget *graph, int32_t w, int32_t h);
+void gategraph_update_points(QWidget *graph);
+// The record of a gate graph; NULL for any other widget.
+gategraph_t *gategraph_record(QWidget *graph);

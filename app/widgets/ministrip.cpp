@@ -1,0 +1,85 @@
+// The compact strip of the fader bank: name button, M and S, fader.
+#include "app/widgets/ministrip.h"
+
+#include "app/ui/res.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/strip.h"
+
+const widget_class_t ministrip_class = {"ministrip", 76, 274};
+
+namespace {
+
+constexpr int32_t MINISTRIP_FONT_PX = 16;
+constexpr int32_t MINISTRIP_ROW_FONT_PX = 12;
+constexpr uint32_t MINISTRIP_SCHEME_RED = 1;
+constexpr uint32_t MINISTRIP_SCHEME_GREEN = 3;
+
+constexpr strip_fader_opts_t MINISTRIP_FADER_OPTS = {"res/common/img_slider_small.png", 1, 4, 4, 4};
+
+// M or S: fills the row's height and shares its width.
+button_t *ministrip_row_button(ministrip_t *strip, QWidget *row, uint32_t scheme, const char *text, uint8_t part)
+{
+    button_t *btn = button_create(row);
+    button_set_scheme(btn, scheme);
+    ui_set_height(btn, UI_PCT(100));
+    ui_set_grow(btn, 1);
+    btn->set_click_toggles(true);
+    button_set_text(btn, text);
+    strip->report_taps(btn, part);
+    return btn;
+}
+
+} // namespace
+
+ministrip_t::ministrip_t(QWidget *parent) : strip_base_t(parent, &ministrip_class)
+{
+}
+
+ministrip_t *ministrip_create(QWidget *parent)
+{
+    auto *strip = new ministrip_t(parent);
+    ui_set_pad(strip, 4);
+    strip_apply_look(strip);
+    strip->setFont(res_font_16 ? *res_font_16 : *res_font_get(MINISTRIP_FONT_PX, false));
+    ui_set_flex(strip, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 4);
+
+    strip->name_btn = button_create(strip);
+    ui_set_size(strip->name_btn, UI_PCT(100), UI_PCT(13));
+    button_set_text(strip->name_btn, "CHx");
+    strip->report_taps(strip->name_btn, MINISTRIP_PART_NAME);
+
+    QWidget *row = ui_box_create(strip);
+    ui_set_box(row, UI_PCT(100), UI_PCT(12), 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 2);
+    ui_set_font_px(row, MINISTRIP_ROW_FONT_PX);
+    strip->mute_btn = ministrip_row_button(strip, row, MINISTRIP_SCHEME_RED, "M", MINISTRIP_PART_MUTE);
+    strip->solo_btn = ministrip_row_button(strip, row, MINISTRIP_SCHEME_GREEN, "S", MINISTRIP_PART_SOLO);
+
+    QWidget *holder = strip_fader_holder_create(strip);
+    strip->fader = strip_fader_create(strip, holder, MINISTRIP_FADER_OPTS, MINISTRIP_PART_FADER);
+    return strip;
+}
+
+void ministrip_set_name(QWidget *strip, const char *text)
+{
+    if (auto *s = qobject_cast<ministrip_t *>(strip))
+        button_set_text(s->name_btn, text);
+}
+
+void ministrip_set_value(QWidget *strip, float db)
+{
+    if (auto *s = qobject_cast<ministrip_t *>(strip))
+        fader_set_value(s->fader, db);
+}
+
+void ministrip_set_mute(QWidget *strip, bool on)
+{
+    if (auto *s = qobject_cast<ministrip_t *>(strip))
+        s->mute_btn->setChecked(on);
+}
+
+void ministrip_set_solo(QWidget *strip, bool on)
+{
+    if (auto *s = qobject_cast<ministrip_t *>(strip))
+        s->solo_btn->setChecked(on);
+}

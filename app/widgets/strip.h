@@ -1,0 +1,69 @@
+// The channel strip: one mixer channel as a column of name, optional ENTER and OFF buttons,
+// MUTE, SOLO, a level fader and an optional dB text. It reports taps and fader moves through
+// its user callback by part code and leaves the parameters to its page. Also the pieces the
+// other strip classes share: the strip colours, the strip fader and the level text.
+#pragma once
+
+#include <QLabel>
+#include <cstdint>
+
+#include "app/widgets/button.h"
+#include "app/widgets/fader.h"
+#include "app/widgets/widget_base.h"
+
+extern const widget_class_t strip_class;
+
+class strip_t : public strip_base_t {
+    Q_OBJECT
+public:
+    explicit strip_t(QWidget *parent);
+
+    QLabel *name_label = nullptr;
+    button_t *enter_btn = nullptr;  // made by strip_add_enter_button
+    button_t *off_btn = nullptr;    // made by strip_add_off_button
+    button_t *mute_btn = nullptr;
+    button_t *solo_btn = nullptr;
+    QWidget *fader_holder = nullptr;
+    fader_t *fader = nullptr;
+    QLabel *value_label = nullptr;  // made by strip_add_value_label
+};
+
+strip_t *strip_create(QWidget *parent);
+// Each adds its child once; later calls do nothing.
+void strip_add_enter_button(QWidget *strip);
+void strip_add_off_button(QWidget *strip);
+void strip_add_value_label(QWidget *strip);
+// An empty text hides the name label, a non-empty one shows it.
+void strip_set_name(QWidget *strip, const char *text);
+// printf-style; a result of length 0 changes nothing.
+void strip_set_name_fmt(QWidget *strip, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// Checked state of the OFF (once added), MUTE or SOLO button; emits nothing.
+void strip_set_off(QWidget *strip, bool on);
+void strip_set_mute(QWidget *strip, bool on);
+void strip_set_solo(QWidget *strip, bool on);
+// The fader's value in dB and, when the dB text exists, its level text.
+void strip_set_value(QWidget *strip, float db);
+
+// Shared by the strip classes.
+
+// The strip look: 0x1988 with a matching border, checked 0x2ACF with border 0x4D3A.
+void strip_apply_look(QWidget *strip);
+
+// How a strip sets up its fader.
+struct strip_fader_opts_t {
+    const char *knob;     // knob picture, relative to the asset root
+    uint8_t show_labels;
+    int16_t tick_len;
+    int16_t tick_gap_set; // negative: computed from the knob
+    int16_t x_offset;
+};
+
+// A fader filling holder (padding 2 at top and bottom, 10 px white labels, track centred,
+// knob radius 8) whose value changes the strip reports as part.
+fader_t *strip_fader_create(strip_base_t *strip, QWidget *holder, const strip_fader_opts_t &opts, uint8_t part);
+// A plain, transparent fader holder: full width, taking the free height.
+QWidget *strip_fader_holder_create(QWidget *parent);
+// Shows db as a fader level text ("0dB", "-inf" ...).
+void strip_show_level_text(QLabel *label, float db);
+// The dB text box under a fader: 90 % wide, grey gradient, white centred text.
+QLabel *strip_level_label_create(QWidget *parent);

@@ -1,0 +1,174 @@
+// The title button: title label over a row of evenly spread level bars.
+#include "app/widgets/titlebtn.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/ui/ui_util.h"
+
+const widget_class_t titlebtn_class = {"titlebtn", 120, 60};
+
+namespace {
+
+constexpr uint16_t TITLEBTN_BG = 0x5AEB;
+constexpr uint16_t TITLEBTN_GRAD = 0x3186;
+constexpr uint16_t TITLEBTN_ACTIVE = 0x0377;
+constexpr uint8_t TITLEBTN_BORDER_OPA = 102;
+constexpr uint16_t TITLEBTN_TEXT_COLOR = 0xFFFF;
+constexpr int32_t TITLEBTN_TITLE_FONT_PX = 16;
+constexpr int16_t TITLEBTN_ROW_PAD = 4;
+
+constexpr int16_t TITLEBTN_BAR_WIDTH = 4;
+constexpr uint16_t TITLEBTN_BAR_COLOR = 0x0780;
+// The slider's track keeps the theme's muted opacity; indicator and knob are opaque.
+constexpr uint8_t TITLEBTN_BAR_TRACK_OPA = 51;
+constexpr int32_t TITLEBTN_BAR_KNOB_PAD = 1;
+constexpr int32_t TITLEBTN_BAR_MAX = 100;
+
+} // namespace
+
+titlebtn_bar_t::titlebtn_bar_t(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void titlebtn_bar_t::set_value(int32_t v)
+{
+    v = std::clamp<int32_t>(v, 0, TITLEBTN_BAR_MAX);
+    if (v == value)
+        return;
+    value = v;
+    update();
+}
+
+void titlebtn_bar_t::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal w = width();
+    const qreal h = height();
+    const qreal r = w / 2;
+    p.setBrush(ui_color(TITLEBTN_BAR_COLOR, TITLEBTN_BAR_TRACK_OPA));
+    p.drawRoundedRect(QRectF(0, 0, w, h), r, r);
+    const qreal top = h - h * value / TITLEBTN_BAR_MAX;
+    p.setBrush(ui_color(TITLEBTN_BAR_COLOR));
+    p.drawRoundedRect(QRectF(0, top, w, h - top), r, r);
+    // The round knob sits on the indicator's top edge, one pixel wider than the bar each side.
+    const qreal knob = w + 2 * TITLEBTN_BAR_KNOB_PAD;
+    p.drawEllipse(QRectF(-TITLEBTN_BAR_KNOB_PAD, top - knob / 2, knob, knob));
+}
+
+titlebtn_t::titlebtn_t(QWidget *parent) : widget_base_t(parent, &titlebtn_class)
+{
+}
+
+void titlebtn_t::schedule_layout()
+{
+    QTimer::singleShot(0, this, [this] { titlebtn_layout_bars(this); });
+}
+
+void titlebtn_t::resizeEvent(QResizeEvent *event)
+{
+    widget_base_t::resizeEvent(event);
+    schedule_layout();
+}
+
+titlebtn_t *titlebtn_create(QWidget *parent)
+{
+    auto *btn = new titlebtn_t(parent);
+    ui_set_pad(btn, 0);
+    ui_set_radius(btn, 4);
+    ui_set_bg(btn, TITLEBTN_BG, UI_OPA_COVER);
+    ui_set_grad(btn, TITLEBTN_GRAD);
+    ui_set_border(btn, 1, ui_style(btn)->main.border_color, TITLEBTN_BORDER_OPA);
+    ui_set_active_bg(btn, TITLEBTN_ACTIVE);
+    ui_set_active_grad(btn, TITLEBTN_ACTIVE);
+    ui_set_flex(btn, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+
+    btn->title_label = new QLabel(btn);
+    btn->title_label->setTextFormat(Qt::PlainText);
+    btn->title_label->setAlignment(Qt::AlignCenter);
+    btn->title_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui_set_font_px(btn->title_label, TITLEBTN_TITLE_FONT_PX);
+    ui_set_text_color(btn->title_label, TITLEBTN_TEXT_COLOR);
+    btn->title_label->setText(QStringLiteral("TITLE"));
+
+    btn->bar_row = ui_box_create(btn);
+    ui_set_box(btn->bar_row, UI_PCT(100), -1, TITLEBTN_ROW_PAD, UI_OPA_TRANSP, 0, 0, 0);
+    btn->bar_row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return btn;
+}
+
+void titlebtn_set_title(QWidget *btn, const char *text)
+{
+    if (auto *t = qobject_cast<titlebtn_t *>(btn)) {
+        t->title_label->setText(QString::fromUtf8(text ? text : ""));
+        t->title_label->updateGeometry();
+    }
+}
+
+void titlebtn_set_bar_count(QWidget *btn, int32_t n)
+{
+    auto *t = qobject_cast<titlebtn_t *>(btn);
+    if (!t)
+        return;
+    for (titlebtn_bar_t *bar : t->bars)
+        delete bar;
+    t->bars.clear();
+    t->bar_count = 0;
+    if (n <= 0)
+        return;
+    const QPoint origin = t->bar_row->contentsRect().topLeft();
+    t->bars.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        auto *bar = new titlebtn_bar_t(t->bar_row);
+        ui_set_size(bar, TITLEBTN_BAR_WIDTH, UI_PCT(100));
+        bar->move(origin);
+        bar->show();
+        t->bars.push_back(bar);
+    }
+    t->bar_count = n;
+    // New bars are spread at once, not only at the next size change.
+    t->schedule_layout();
+}
+
+void titlebtn_set_bar(QWidget *btn, int32_t index, int32_t value)
+{
+    auto *t = qobject_cast<titlebtn_t *>(btn);
+    if (!t || index < 0 || index >= t->bar_count)
+        return;
+    t->bars[static_cast<size_t>(index)]->set_value(value);
+}
+
+void titlebtn_layout_bars(QWidget *btn)
+{
+    auto *t = qobject_cast<titlebtn_t *>(btn);
+    if (!t)
+        return;
+    QWidget *row = t->bar_row;
+    std::vector<QWidget *> children;
+    for (QObject *obj : row->children()) {
+        if (auto *w = qobject_cast<QWidget *>(obj))
+            children.push_back(w);
+    }
+    if (children.empty())
+        return;
+    const QMargins pad = row->contentsMargins();
+    const ui_style_t *style = ui_style_find(row);
+    const int32_t border = style ? style->border_w : 0;
+    int32_t used = 0;
+    for (const QWidget *w : children)
+        used += w->width();
+    const auto free_w = static_cast<int16_t>(row->width() - pad.left() - 2 * border - pad.right() - used);
+    const double gap = static_cast<double>(free_w) / static_cast<double>(children.size());
+    double position = 0.0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const double x = (i == 0 ? 0.5 * gap : gap) + position;
+        QWidget *w = children[i];
+        w->move(pad.left() + static_cast<int32_t>(x), pad.top());
+        position = w->width() + x;
+    }
+}

@@ -1,0 +1,52 @@
+// The title button: a gradient button with a title and, below it, a row of thin vertical
+// level bars spread evenly across its width (the channel tabs of the channel editor).
+#pragma once
+
+#include <QLabel>
+#include <cstdint>
+#include <vector>
+
+#include "app/widgets/widget_base.h"
+
+extern const widget_class_t titlebtn_class;
+
+// One level bar: a thin vertical slider (0 to 100) that takes no input.
+class titlebtn_bar_t : public QWidget {
+    Q_OBJECT
+public:
+    explicit titlebtn_bar_t(QWidget *parent);
+
+    int32_t value = 50;
+
+    // Sets the value, clamped to 0 .. 100, without animation.
+    void set_value(int32_t v);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class titlebtn_t : public widget_base_t {
+    Q_OBJECT
+public:
+    explicit titlebtn_t(QWidget *parent);
+
+    QLabel *title_label = nullptr;
+    std::vector<titlebtn_bar_t *> bars; // empty when there are no bars
+    int32_t bar_count = 0;
+    QWidget *bar_row = nullptr;         // holds the bars; they are placed by titlebtn_layout_bars
+
+    // Places the bars on the next pass of the event loop (skipped once the button is gone).
+    void schedule_layout();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+titlebtn_t *titlebtn_create(QWidget *parent);
+void titlebtn_set_title(QWidget *btn, const char *text);
+// Replaces the bars by n new ones at 50; n <= 0 leaves none.
+void titlebtn_set_bar_count(QWidget *btn, int32_t n);
+// Sets bar index to value (0 to 100); an index outside 0 .. bar count - 1 does nothing.
+void titlebtn_set_bar(QWidget *btn, int32_t index, int32_t value);
+// Spreads the bars across the row: equal gaps between them, half a gap at either end.
+void titlebtn_layout_bars(QWidget *btn);

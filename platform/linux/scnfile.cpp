@@ -1,0 +1,178 @@
+// Scene-file dialogs on the main thread, and the worker thread that writes or reads the file.
+// The worker hands its outcome back through one atomic value that the main thread takes by
+// exchange on a short poll; an imported text goes through the scene-import slot, also by
+// atomic exchange.
+#include "platform/linux/scnfile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/ui/i18n.h"
+#include "app/ui/overlay.h"
+#include "app/ui/res.h"
+#include "platform/linux/posix/scnfile_scramble.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+enum scnfile_stage_t : uint8_t {
+    SCNFILE_IDLE = 0,
+    SCNFILE_DIALOG = 1,   // a dialog is shown
+    SCNFILE_WORKING = 2,  // the worker writes or reads; the main thread waits for its outcome
+};
+
+// The worker's outcome while it runs.
+constexpr int32_t SCNFILE_PENDING = 1;
+
+// The worker thread, joined by the main thread once its outcome arrived, or at exit (so the
+// process never ends in the middle of a write).
+struct scnfile_worker_t {
+    std::thread thread;
+    scnfile_worker_t() = default;
+    scnfile_worker_t(const scnfile_worker_t &) = delete;
+    scnfile_worker_t &operator=(const scnfile_worker_t &) = delete;
+    ~scnfile_worker_t()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+struct scnfile_state_t {
+    scnfile_stage_t stage = SCNFILE_IDLE;  // main thread only
+    bool exporting = false;                // main thread only
+    std::string text;                      // the export's text until the worker takes it
+    QPointer<QTimer> poll;
+    std::atomic<int32_t> outcome{SCNFILE_PENDING};  // an scnfile_io_t once the worker is done
+    scnfile_worker_t worker;                        // last member: joined before the rest goes
+};
+
+scnfile_state_t scnfile;
+
+void show_outcome(bool exporting, scnfile_io_t io)
+{
+    const QFont *font = res_font_24;
+    if (exporting) {
+        if (io == SCNFILE_IO_OK)
+            toast_show(i18n_get_text("EXPORT SCENE SUCCESS!"), SCNFILE_COLOR_SUCCESS, SCNFILE_TOAST_MS, font, false);
+        else
+            toast_show(i18n_get_text("EXPORT SCENE FAIL!"), SCNFILE_COLOR_ERROR, SCNFILE_TOAST_MS, font, false);
+        return;
+    }
+    switch (io) {
+    case SCNFILE_IO_OK:
+        break;  // the scene page takes the text from the slot
+    case SCNFILE_IO_NOT_FILE:
+    case SCNFILE_IO_TOO_LARGE:
+    case SCNFILE_IO_NOT_TEXT:
+        toast_show(i18n_get_text("WRONG SCENE FILE!"), SCNFILE_COLOR_ERROR, SCNFILE_WRONG_FILE_TOAST_MS, font, true);
+        break;
+    default:
+        toast_show(i18n_get_text("IMPORT SCENE FAIL!"), SCNFILE_COLOR_ERROR, SCNFILE_TOAST_MS, font, false);
+        break;
+    }
+}
+
+// The main thread's check: takes the worker's outcome once it is there, joins the worker and
+// shows the outcome.
+void poll_worker()
+{
+    const int32_t outcome = scnfile.outcome.exchange(SCNFILE_PENDING);
+    if (outcome == SCNFILE_PENDING)
+        return;
+    scnfile.poll->stop();
+    scnfile.worker.thread.join();
+    scnfile.stage = SCNFILE_IDLE;
+    show_outcome(scnfile.exporting, static_cast<scnfile_io_t>(outcome));
+}
+
+void start_worker(const QString &file)
+{
+    const std::string path = QFile::encodeName(file).toStdString();
+    scnfile.stage = SCNFILE_WORKING;
+    scnfile.outcome.store(SCNFILE_PENDING);
+    if (scnfile.exporting) {
+        scnfile.worker.thread = std::thread([path, text = std::move(scnfile.text)] {
+            scnfile.outcome.store(scnfile_write_file(path.c_str(), text.data(), text.size()));
+        });
+    } else {
+        scnfile.worker.thread = std::thread([path] {
+            std::string text;
+            const scnfile_io_t io = scnfile_read_file(path.c_str(), text);
+            if (io == SCNFILE_IO_OK)
+                scnfile_set_import_text(text.c_str(), 1);
+            scnfile.outcome.store(io);
+        });
+    }
+    scnfile.text.clear();
+    if (!scnfile.poll) {
+        scnfile.poll = new QTimer(QCoreApplication::instance());
+        scnfile.poll->setInterval(SCNFILE_POLL_MS);
+        QObject::connect(scnfile.poll, &QTimer::timeout, poll_worker);
+    }
+    scnfile.poll->start();
+}
+
+// Opens the dialog of the transfer without waiting for it; its answer starts the worker, a
+// cancel ends the transfer.
+void open_dialog()
+{
+    auto *dialog = new QFileDialog(window_get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setNameFilters({QString::fromUtf8(SCNFILE_FILTER_SCN), QString::fromUtf8(SCNFILE_FILTER_ALL)});
+    dialog->selectNameFilter(QString::fromUtf8(SCNFILE_FILTER_SCN));
+    dialog->setDefaultSuffix(QString::fromUtf8(SCNFILE_DEFAULT_SUFFIX));
+    if (scnfile.exporting) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);  // replacing a file is confirmed first
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
+            start_worker(files.first());
+            return;
+        }
+        scnfile.text.clear();
+        scnfile.stage = SCNFILE_IDLE;
+    });
+    scnfile.stage = SCNFILE_DIALOG;
+    dialog->open();
+}
+
+} // namespace
+
+bool scnfile_export_start(const char *text)
+{
+    if (!text || scnfile.stage != SCNFILE_IDLE)
+        return false;
+    scnfile.exporting = true;
+    scnfile.text = text;
+    open_dialog();
+    return true;
+}
+
+bool scnfile_import_start()
+{
+    if (scnfile.stage != SCNFILE_IDLE)
+        return false;
+    scnfile.exporting = false;
+    scnfile.text.clear();
+    open_dialog();
+    return true;
+}
+
+bool scnfile_busy()
+{
+    return scnfile.stage != SCNFILE_IDLE;
+}

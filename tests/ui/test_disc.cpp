@@ -1,0 +1,199 @@
+// Turntable: the arm's swing on play and stop, the record turning only once the arm has
+// arrived, the rotation step, the geometry of the three pictures and what they draw.
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "app/ui/ui_util.h"
+#include "app/widgets/disc.h"
+
+namespace {
+
+// The record body picture is 260 x 260, the arm 102 x 190.
+constexpr int32_t BODY = 260;
+constexpr int32_t ARM_W = 102;
+constexpr int32_t ARM_H = 190;
+
+class DiscTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen = std::make_unique<ui_box_t>(nullptr);
+        ui_set_box(screen.get(), 400, 320, 0, UI_OPA_COVER, 0x0000, 0, 0);
+        // The program's window stays the active one.
+        screen->setAttribute(Qt::WA_ShowWithoutActivating);
+        screen->show();
+        disc = disc_create(screen.get());
+        disc->move(20, 10);
+        disc->show();
+    }
+
+    // The size the player page gives the turntable.
+    void page_size() { ui_set_size(disc, BODY + 48, BODY + 16); }
+
+    // Runs the arm's swing to its end.
+    void finish_swing() { disc->arm_anim.setCurrentTime(disc->arm_anim.duration()); }
+
+    // The turntable as the screen shows it.
+    QImage grab() { return screen->grab(disc->geometry()).toImage(); }
+
+    std::unique_ptr<ui_box_t> screen;
+    disc_t *disc = nullptr;
+};
+
+// Two colours alike but for the rounding of a smoothly turned picture.
+bool alike(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3;
+}
+
+} // namespace
+
+TEST_F(DiscTest, CreatedStoppedWithTheArmAtRest)
+{
+    EXPECT_EQ(disc->size(), QSize(96, 96));
+    EXPECT_EQ(disc->arm_angle, DISC_ARM_REST);
+    EXPECT_EQ(disc->disc_angle, 0);
+    EXPECT_EQ(disc->playing, 0);
+    EXPECT_FALSE(disc->rotate_timer.isActive());
+    EXPECT_EQ(disc->rotate_timer.interval(), 80);
+    EXPECT_FALSE(disc->rotate_timer.isSingleShot());
+    EXPECT_EQ(disc->arm_anim.state(), QAbstractAnimation::Stopped);
+}
+
+TEST_F(DiscTest, PlaySwingsTheArmInAndThenTurnsTheRecord)
+{
+    disc_play(disc);
+    EXPECT_EQ(disc->playing, 1);
+    EXPECT_EQ(disc->arm_anim.state(), QAbstractAnimation::Running);
+    struct row_t {
+        int32_t ms;
+        int32_t arm;
+        bool turning;
+    };
+    const row_t steps[] = {{0, 3400, false}, {100, 3440, false}, {250, 3500, false},
+                           {499, 3599, false}, {500, 3600, true}};
+    for (const row_t &s : steps) {
+        disc->arm_anim.setCurrentTime(s.ms);
+        EXPECT_NEAR(disc->arm_angle, s.arm, 1) << s.ms << " ms";
+        EXPECT_EQ(disc->rotate_timer.isActive(), s.turning) << s.ms << " ms";
+        EXPECT_EQ(disc->disc_angle, 0) << "the record has not moved at " << s.ms << " ms";
+    }
+    EXPECT_EQ(disc->arm_anim.state(), QAbstractAnimation::Stopped);
+
+    // The running timer turns the record.
+    QSignalSpy ticks(&disc->rotate_timer, &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(1000));
+    EXPECT_GT(disc->disc_angle, 0);
+    EXPECT_EQ(disc->disc_angle % 20, 0);
+}
+
+TEST_F(DiscTest, StopHaltsTheRecordAtOnceAndSwingsTheArmOut)
+{
+    disc_play(disc);
+    finish_swing();
+    ASSERT_TRUE(disc->rotate_timer.isActive());
+    disc_rotate_timer_cb(disc);
+    disc_stop(disc);
+    EXPECT_EQ(disc->playing, 0);
+    EXPECT_FALSE(disc->rotate_timer.isActive());
+    EXPECT_EQ(disc->disc_angle, 20) << "the record stays where it stopped";
+    disc->arm_anim.setCurrentTime(250);
+    EXPECT_NEAR(disc->arm_angle, 3500, 1);
+    finish_swing();
+    EXPECT_EQ(disc->arm_angle, DISC_ARM_REST);
+    EXPECT_FALSE(disc->rotate_timer.isActive());
+}
+
+TEST_F(DiscTest, StopDuringTheSwingInKeepsTheRecordStill)
+{
+    disc_play(disc);
+    disc->arm_anim.setCurrentTime(200);
+    disc_stop(disc);
+    finish_swing();
+    EXPECT_EQ(disc->arm_angle, DISC_ARM_REST);
+    EXPECT_FALSE(disc->rotate_timer.isActive()) << "the abandoned swing-in does not start the record";
+    EXPECT_EQ(disc->arm_anim.state(), QAbstractAnimation::Stopped);
+
+    disc_play(disc);
+    finish_swing();
+    EXPECT_EQ(disc->arm_angle, DISC_ARM_PLAY);
+    EXPECT_TRUE(disc->rotate_timer.isActive());
+}
+
+TEST_F(DiscTest, RotationStepsTwoDegreesAndNeverStoresZero)
+{
+    struct row_t {
+        int32_t from;
+        int32_t to;
+    };
+    const row_t cases[] = {{0, 20}, {1, 21}, {3560, 3580}, {3580, 1}, {3590, 10}, {1781, 1801}};
+    for (const row_t &c : cases) {
+        disc->disc_angle = c.from;
+        disc_rotate_timer_cb(disc);
+        EXPECT_EQ(disc->disc_angle, c.to) << c.from;
+    }
+}
+
+TEST_F(DiscTest, PicturesArePlacedAroundTheCentredRecord)
+{
+    page_size();
+    EXPECT_EQ(disc_body_area(disc), QRect(24, 8, BODY, BODY));
+    const QRect arm(24 + BODY / 2 + 42, 8 + 2, ARM_W, ARM_H);
+    EXPECT_EQ(disc_arm_area(disc), arm);
+
+    // Unturned arm: the clip is the area itself.
+    for (const int32_t angle : {3600, 0, 7200}) {
+        disc->arm_angle = angle;
+        EXPECT_EQ(disc_arm_clip(disc), arm) << angle;
+    }
+    // Turned arm: the bounding box of the turned area.
+    struct row_t {
+        int32_t angle;
+    };
+    for (const row_t c : {row_t{3400}, row_t{3500}, row_t{100}}) {
+        disc->arm_angle = c.angle;
+        const double rad = c.angle / 10.0 * std::numbers::pi / 180;
+        const double w = ARM_W * std::fabs(std::cos(rad)) + ARM_H * std::fabs(std::sin(rad));
+        const double h = ARM_W * std::fabs(std::sin(rad)) + ARM_H * std::fabs(std::cos(rad));
+        const QRect clip = disc_arm_clip(disc);
+        EXPECT_NEAR(clip.width(), w, 2) << c.angle;
+        EXPECT_NEAR(clip.height(), h, 2) << c.angle;
+        EXPECT_TRUE(clip.contains(arm.topLeft() + QPoint(89, 12))) << "the pivot stays put";
+    }
+}
+
+TEST_F(DiscTest, DrawsTheTurningRecordAndTheSwingingArm)
+{
+    page_size();
+    const QImage rest = grab();
+    EXPECT_EQ(rest.pixelColor(2, 2), ui_color(0x0000)) << "the corners show what is behind";
+    const QPoint centre(24 + BODY / 2, 8 + BODY / 2);
+    EXPECT_NE(rest.pixelColor(centre.x() - 20, centre.y()), ui_color(0x0000)) << "the record's label";
+
+    // Half a turn moves the label's marker from above the centre to below it.
+    const QPoint marker_top(centre.x(), centre.y() - 36);
+    const QPoint marker_bottom(centre.x(), centre.y() + 36);
+    disc->disc_angle = 1800;
+    const QImage turned = grab();
+    EXPECT_FALSE(alike(rest.pixelColor(marker_top), turned.pixelColor(marker_top)));
+    EXPECT_TRUE(alike(rest.pixelColor(marker_top), turned.pixelColor(marker_bottom)));
+    disc->disc_angle = 0;
+
+    // The arm's head lies over the record when playing and away from it at rest.
+    const QPoint head = disc_arm_area(disc).topLeft() + QPoint(31, 167);
+    disc_play(disc);
+    finish_swing();
+    const QImage playing = grab();
+    disc_stop(disc);
+    finish_swing();
+    const QImage stopped = grab();
+    EXPECT_FALSE(alike(playing.pixelColor(head), stopped.pixelColor(head)));
+    EXPECT_EQ(stopped.pixelColor(head), rest.pixelColor(head));
+}

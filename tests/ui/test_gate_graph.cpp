@@ -1,0 +1,295 @@
+// Gate graph: layout with the built-in tables, the envelope's corners, attack, hold and decay
+// drags with their limits, rounding getters, the shared on/off switch, the redraw timer and
+// the picture.
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/ui/ui_util.h"
+#include "app/widgets/gate_graph.h"
+
+namespace {
+
+constexpr int32_t TIMER_WAIT_MS = 2000;
+
+class GateGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen = std::make_unique<ui_box_t>(nullptr);
+        ui_set_box(screen.get(), 800, 600, 0, UI_OPA_COVER, 0x0000, 0, 0);
+    }
+
+    QWidget *make(int16_t w, int16_t h, bool compact)
+    {
+        QWidget *g = gategraph_create(screen.get(), nullptr, 0, nullptr, 0);
+        ui_set_size(g, w, h);
+        g->show();
+        if (compact)
+            gategraph_set_compact(g, true);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        return g;
+    }
+
+    std::unique_ptr<ui_box_t> screen;
+};
+
+// The time value of a column.
+double time_at(const gategraph_t *d, int32_t x)
+{
+    return d->x_min + (x - d->plot_x) * (d->x_max - d->x_min) / d->plot_w;
+}
+
+dyngraph_base_t *base(QWidget *g)
+{
+    return static_cast<dyngraph_base_t *>(g);
+}
+
+} // namespace
+
+TEST_F(GateGraphTest, BuiltInTablesAndCompactLayout)
+{
+    QWidget *g = make(320, 240, true);
+    const gategraph_t *d = gategraph_record(g);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->active, 1);
+    EXPECT_EQ(d->threshold, -40.0);
+    EXPECT_EQ(d->attack, 80.0);
+    EXPECT_EQ(d->hold, 1000.0);
+    EXPECT_EQ(d->decay, 1500.0);
+    ASSERT_EQ(d->y_grid_count, 9);
+    ASSERT_EQ(d->x_grid_count, 9);
+    for (int32_t k = 0; k < 9; ++k) {
+        EXPECT_EQ(d->y_grid[static_cast<size_t>(k)].value, -80 + 10 * k);
+        EXPECT_EQ(d->x_grid[static_cast<size_t>(k)].value, k * 625);
+        EXPECT_STREQ(d->x_grid[static_cast<size_t>(k)].label, "");
+    }
+    EXPECT_STREQ(d->y_grid[0].label, "-80");
+    EXPECT_STREQ(d->y_grid[8].label, "0");
+    EXPECT_EQ(QRect(d->plot_x, d->plot_y, d->plot_w, d->plot_h), QRect(42, 2, 236, 236));
+    EXPECT_EQ(d->x_grid[8].offset, 236);
+    EXPECT_EQ(d->y_grid[4].offset, 118);
+}
+
+TEST_F(GateGraphTest, LabelledLayoutKeepsHalfALabelBelowWithoutTimeLabels)
+{
+    QWidget *g = make(380, 360, false);
+    const gategraph_t *d = gategraph_record(g);
+    EXPECT_GT(d->label_w, 0);
+    EXPECT_EQ(d->plot_w, d->plot_h);
+    EXPECT_EQ(d->plot_x, 2 + d->label_w + 4 + d->square_pad[0]);
+    EXPECT_EQ(d->plot_y, 2 + d->label_h / 2 + d->square_pad[1]);
+    EXPECT_EQ(d->plot_y + d->plot_h + d->label_h / 2 + 2 + d->square_pad[3], 360);
+    EXPECT_EQ(d->plot_x + d->plot_w + d->label_h / 2 + 2 + d->square_pad[2], 380);
+
+    // With time labels a whole label's height is kept below.
+    const dyngraph_grid_t times[] = {{0, "0", 0}, {2500, "2.5s", 0}, {5000, "5s", 0}};
+    QWidget *labelled = gategraph_create(screen.get(), times, 3, nullptr, 0);
+    const gategraph_t *l = gategraph_record(labelled);
+    EXPECT_EQ(l->x_grid_count, 3);
+    EXPECT_EQ(l->y_grid_count, 9);
+    EXPECT_EQ(l->plot_y + l->plot_h + l->label_h + 2 + l->square_pad[3], 240);
+}
+
+TEST_F(GateGraphTest, EnvelopeCorners)
+{
+    QWidget *g = make(320, 240, true);
+    const gategraph_t *d = gategraph_record(g);
+    EXPECT_EQ(d->points[0], QPoint(42, 238));
+    EXPECT_EQ(d->points[1], QPoint(79, 120));
+    EXPECT_EQ(d->points[2], QPoint(126, 120));
+    EXPECT_EQ(d->points[3], QPoint(196, 238));
+
+    // On any size: -40 dB from time 800 to 1800, back at -80 dB by 3300 (each corner's column
+    // is cut to the pixel, and each span starts at the column before).
+    const int16_t sizes[][2] = {{320, 240}, {380, 360}, {160, 100}};
+    for (const auto &size : sizes) {
+        QWidget *graph = make(size[0], size[1], false);
+        const gategraph_t *r = gategraph_record(graph);
+        const double column = 5000.0 / r->plot_w;
+        EXPECT_NEAR(time_at(r, r->points[1].x()), 800, column);
+        EXPECT_NEAR(time_at(r, r->points[2].x()), 1800, 2 * column);
+        EXPECT_NEAR(time_at(r, r->points[3].x()), 3300, 3 * column);
+        EXPECT_EQ(r->points[1].y(), r->plot_y + r->plot_h - r->plot_h / 2);
+        EXPECT_EQ(r->points[2].y(), r->points[1].y());
+        EXPECT_EQ(r->points[3].y(), r->plot_y + r->plot_h);
+    }
+}
+
+TEST_F(GateGraphTest, SettersAndRoundingGetters)
+{
+    QWidget *g = make(320, 240, true);
+    gategraph_t *d = gategraph_record(g);
+    QSignalSpy spy(base(g), &dyngraph_base_t::value_changed);
+    gategraph_set_threshold(g, -20.5f);
+    gategraph_set_attack(g, 100);
+    gategraph_set_hold(g, 500);
+    gategraph_set_decay(g, 200);
+    EXPECT_EQ(gategraph_get_threshold(g), -20.5f);
+    EXPECT_EQ(gategraph_get_attack(g), 100);
+    EXPECT_EQ(gategraph_get_hold(g), 500);
+    EXPECT_EQ(gategraph_get_decay(g), 200);
+    EXPECT_EQ(d->points[1].x(), 42 + 47); // 1000 of 5000
+    EXPECT_EQ(spy.count(), 0);
+
+    struct row_t {
+        double stored;
+        int32_t read;
+    };
+    const row_t rows[] = {{12.5, 13}, {12.49, 12}, {-12.5, -13}, {1779.66, 1780}, {2.0, 2}};
+    for (const row_t &row : rows) {
+        d->attack = d->hold = d->decay = row.stored;
+        EXPECT_EQ(gategraph_get_attack(g), row.read) << row.stored;
+        EXPECT_EQ(gategraph_get_hold(g), row.read) << row.stored;
+        EXPECT_EQ(gategraph_get_decay(g), row.read) << row.stored;
+    }
+}
+
+TEST_F(GateGraphTest, Drags)
+{
+    QWidget *g = make(320, 240, true);
+    gategraph_t *d = gategraph_record(g);
+    QSignalSpy spy(base(g), &dyngraph_base_t::value_changed);
+
+    // Attack handle: the column sets the attack (a tenth of its time), the row the threshold.
+    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, d->points[1]);
+    ASSERT_EQ(d->drag, GATEGRAPH_DRAG_ATTACK);
+    QTest::mouseMove(g, QPoint(42 + 59, 2 + 59));
+    EXPECT_DOUBLE_EQ(d->attack, 125.0);
+    EXPECT_DOUBLE_EQ(d->threshold, -20.0);
+    EXPECT_EQ(d->points[1], QPoint(101, 61));
+    // The finger is held inside the plot.
+    QTest::mouseMove(g, QPoint(500, -40));
+    EXPECT_DOUBLE_EQ(d->attack, time_at(d, 42 + 236 - 1) / 10);
+    EXPECT_DOUBLE_EQ(d->threshold, 0.0);
+    QTest::mouseMove(g, QPoint(-10, 400));
+    EXPECT_DOUBLE_EQ(d->attack, 0.0);
+    EXPECT_DOUBLE_EQ(d->threshold, -80.0);
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(-10, 400));
+    EXPECT_EQ(d->drag, GATEGRAPH_DRAG_NONE);
+    EXPECT_EQ(spy.count(), 3);
+
+    gategraph_set_threshold(g, -40);
+    gategraph_set_attack(g, 80);
+    // Hold handle: the row sets the threshold, the column the hold after the attack's end.
+    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, d->points[2]);
+    ASSERT_EQ(d->drag, GATEGRAPH_DRAG_HOLD);
+    QTest::mouseMove(g, QPoint(d->points[1].x() + 59, 2 + 59));
+    EXPECT_DOUBLE_EQ(d->hold, 1250.0);
+    EXPECT_DOUBLE_EQ(d->threshold, -20.0);
+    // Left of the attack's end: the shortest hold.
+    QTest::mouseMove(g, QPoint(50, 2 + 59));
+    EXPECT_EQ(d->hold, GATEGRAPH_MIN_SPAN);
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(50, 61));
+
+    // Decay handle (not drawn, but it can be grabbed); the row does not matter.
+    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, d->points[3]);
+    ASSERT_EQ(d->drag, GATEGRAPH_DRAG_DECAY);
+    QTest::mouseMove(g, QPoint(d->points[2].x() + 59, 20));
+    EXPECT_DOUBLE_EQ(d->decay, 1250.0);
+    EXPECT_DOUBLE_EQ(d->threshold, -20.0);
+    QTest::mouseMove(g, QPoint(45, 20));
+    EXPECT_EQ(d->decay, GATEGRAPH_MIN_SPAN);
+    // A step that changes nothing is reported all the same.
+    const int32_t before = static_cast<int32_t>(spy.count());
+    QTest::mouseMove(g, QPoint(44, 20));
+    EXPECT_EQ(d->decay, GATEGRAPH_MIN_SPAN);
+    EXPECT_EQ(spy.count(), before + 1);
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(44, 20));
+    EXPECT_EQ(gategraph_get_decay(g), 2);
+}
+
+TEST_F(GateGraphTest, PressOutsideHandlesWakesTheTimerOnly)
+{
+    QWidget *g = make(320, 240, false);
+    gategraph_t *d = gategraph_record(g);
+    QSignalSpy spy(base(g), &dyngraph_base_t::value_changed);
+    EXPECT_TRUE(d->timer->isActive()) << "running from creation";
+    ASSERT_TRUE(QTest::qWaitFor([d] { return !d->timer->isActive(); }, TIMER_WAIT_MS));
+    EXPECT_EQ(d->pending, 0);
+
+    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, QPoint(d->plot_x + d->plot_w - 5, d->plot_y + 5));
+    EXPECT_EQ(d->drag, GATEGRAPH_DRAG_NONE);
+    EXPECT_EQ(d->pending, 1);
+    EXPECT_TRUE(d->timer->isActive());
+    QTest::mouseMove(g, QPoint(d->plot_x + 10, d->plot_y + 10));
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(d->plot_x + 10, d->plot_y + 10));
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(d->attack, 80.0);
+    ASSERT_TRUE(QTest::qWaitFor([d] { return !d->timer->isActive(); }, TIMER_WAIT_MS));
+    EXPECT_EQ(d->pending, 0);
+}
+
+TEST_F(GateGraphTest, SwitchedOffThroughTheSharedSetter)
+{
+    QWidget *g = make(320, 240, true);
+    gategraph_t *d = gategraph_record(g);
+    QSignalSpy spy(base(g), &dyngraph_base_t::value_changed);
+    ASSERT_TRUE(QTest::qWaitFor([d] { return !d->timer->isActive(); }, TIMER_WAIT_MS));
+    dyngraph_set_active(g, false);
+    EXPECT_EQ(d->active, 0);
+    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, d->points[1]);
+    QTest::mouseMove(g, QPoint(150, 50));
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(150, 50));
+    EXPECT_EQ(d->drag, GATEGRAPH_DRAG_NONE);
+    EXPECT_FALSE(d->timer->isActive());
+    EXPECT_EQ(d->attack, 80.0);
+    EXPECT_EQ(spy.count(), 0);
+    dyngraph_set_active(g, true);
+    EXPECT_EQ(d->active, 1);
+}
+
+TEST_F(GateGraphTest, Picture)
+{
+    QWidget *g = make(380, 360, false);
+    const gategraph_t *d = gategraph_record(g);
+    dyngraph_set_indicator_color(g, 0x07E0);
+    gategraph_set_hold(g, 2300);
+    gategraph_set_threshold(g, -35); // off the grid lines
+    const QColor green = ui_color(0x07E0);
+    const auto orange_near = [](const QImage &img, QPoint c, int32_t r) {
+        const QColor want = ui_color(DYNGRAPH_COLOR_ORANGE);
+        for (int32_t y = c.y() - r; y <= c.y() + r; ++y)
+            for (int32_t x = c.x() - r; x <= c.x() + r; ++x) {
+                const QColor got = img.pixelColor(x, y);
+                if (std::abs(got.red() - want.red()) < 40 && std::abs(got.green() - want.green()) < 40 &&
+                    got.blue() < 60)
+                    return true;
+            }
+        return false;
+    };
+    struct probe_t {
+        bool active;
+        uint8_t fill_opa;
+    };
+    const probe_t probes[] = {{true, DYNGRAPH_FILL_OPA_ON}, {false, DYNGRAPH_FILL_OPA_OFF}};
+    for (const probe_t &probe : probes) {
+        dyngraph_set_active(g, probe.active);
+        const QImage img = g->grab().toImage();
+        const int32_t mid_x = (d->points[1].x() + d->points[2].x()) / 2;
+        // Under the hold stretch: the fill; on it: the line while on.
+        const QColor fill = img.pixelColor(mid_x + 1, d->plot_y + d->plot_h - 3);
+        EXPECT_NEAR(fill.green(), green.green() * probe.fill_opa / 255, 3) << probe.active;
+        EXPECT_EQ(fill.red(), 0);
+        const QColor line = img.pixelColor(mid_x + 1, d->points[1].y());
+        if (probe.active)
+            EXPECT_GE(line.green(), 200);
+        else
+            EXPECT_NEAR(line.green(), green.green() * DYNGRAPH_FILL_OPA_OFF / 255, 3);
+        // Above the threshold: black with the grid.
+        EXPECT_EQ(img.pixelColor(d->plot_x, d->plot_y + 3), ui_color(DYNGRAPH_GRID_OUTER_COLOR));
+        EXPECT_EQ(img.pixelColor(mid_x + 1, d->plot_y + d->y_grid[1].offset + 2), QColor(0, 0, 0));
+    }
+    // Handles "D" and "T" at the end of the attack and of the hold; none at the end of the decay.
+    dyngraph_set_active(g, true);
+    const QImage img = g->grab().toImage();
+    const int32_t h = d->label_h / 2;
+    EXPECT_TRUE(orange_near(img, d->points[1], h));
+    EXPECT_TRUE(orange_near(img, d->points[2], h));
+    EXPECT_FALSE(orange_near(img, d->points[3], h));
+}

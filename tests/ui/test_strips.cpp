@@ -1,0 +1,568 @@
+// Channel strip widgets: the channel strip, the compact strip, the overview strip and the
+// channel-select button. Child order and sizes, part codes reported through the user
+// callback (after a checkable button has toggled), fader moves, setters that report nothing,
+// lazily made children and the strips' colours.
+#include <QCoreApplication>
+#include <QLayout>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/ui/ui_util.h"
+#include "app/widgets/chsel.h"
+#include "app/widgets/eq_graph.h"
+#include "app/widgets/meter.h"
+#include "app/widgets/ministrip.h"
+#include "app/widgets/ovstrip.h"
+#include "app/widgets/strip.h"
+
+namespace {
+
+struct hit_t {
+    QWidget *widget;
+    uint8_t part;
+    void *user;
+    bool probe_checked; // checked state of the probed button when the callback ran
+};
+std::vector<hit_t> hits;
+QAbstractButton *probe = nullptr;
+
+void record_hit(QWidget *widget, uint8_t part, void *user)
+{
+    hits.push_back({widget, part, user, probe && probe->isChecked()});
+}
+
+class StripTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hits.clear();
+        probe = nullptr;
+        screen = std::make_unique<ui_box_t>(nullptr);
+        ui_set_box(screen.get(), 600, 500, 0, UI_OPA_COVER, 0x0000, 0, 0);
+        screen->show();
+    }
+
+    template <typename T> T *shown(T *w)
+    {
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    std::unique_ptr<ui_box_t> screen;
+};
+
+QRgb rgb(uint16_t c)
+{
+    return ui_color(c).rgb();
+}
+
+// A pixel near the top of a gradient: within a few steps of its start colour.
+bool near_color(QRgb pixel, uint16_t c)
+{
+    const QColor a(pixel);
+    const QColor b = ui_color(c);
+    return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 &&
+           std::abs(a.blue() - b.blue()) <= 12;
+}
+
+// Drags the fader's knob up by dy pixels.
+void drag_knob(fader_t *fader, int dy)
+{
+    const QPoint knob = fader->knob_area(fader->value_pos()).center();
+    QTest::mousePress(fader, Qt::LeftButton, {}, knob);
+    QTest::mouseMove(fader, knob - QPoint(0, dy / 2));
+    QTest::mouseMove(fader, knob - QPoint(0, dy));
+    QTest::mouseRelease(fader, Qt::LeftButton, {}, knob - QPoint(0, dy));
+}
+
+std::vector<QWidget *> layout_order(QWidget *w)
+{
+    std::vector<QWidget *> out;
+    for (int i = 0; i < w->layout()->count(); ++i)
+        out.push_back(w->layout()->itemAt(i)->widget());
+    return out;
+}
+
+} // namespace
+
+TEST_F(StripTest, ClassesHaveTheirDefaultSizes)
+{
+    struct row_t {
+        QWidget *w;
+        const widget_class_t *cls;
+        QSize size;
+    };
+    const row_t rows[] = {{strip_create(screen.get()), &strip_class, {84, 420}},
+                          {ministrip_create(screen.get()), &ministrip_class, {76, 274}},
+                          {ovstrip_create(screen.get()), &ovstrip_class, {140, 272}},
+                          {chsel_create(screen.get()), &chsel_class, {120, 60}}};
+    for (const row_t &row : rows) {
+        EXPECT_EQ(row.w->size(), row.size) << row.cls->name;
+        EXPECT_TRUE(widget_is_class(row.w, row.cls)) << row.cls->name;
+        EXPECT_NE(qobject_cast<strip_base_t *>(row.w), nullptr) << row.cls->name << " takes the user callback";
+    }
+}
+
+TEST_F(StripTest, StripChildrenStandInOrder)
+{
+    strip_t *strip = shown(strip_create(screen.get()));
+    EXPECT_EQ(strip->name_label->text(), QStringLiteral("CH"));
+    EXPECT_EQ(strip->enter_btn, nullptr);
+    EXPECT_EQ(strip->off_btn, nullptr);
+    EXPECT_EQ(strip->value_label, nullptr);
+    EXPECT_EQ(layout_order(strip),
+              (std::vector<QWidget *>{strip->name_label, strip->mute_btn, strip->solo_btn, strip->fader_holder}));
+
+    strip_add_enter_button(strip);
+    strip_add_off_button(strip);
+    button_t *enter = strip->enter_btn;
+    button_t *off = strip->off_btn;
+    strip_add_enter_button(strip);
+    strip_add_off_button(strip);
+    EXPECT_EQ(strip->enter_btn, enter) << "added once";
+    EXPECT_EQ(strip->off_btn, off);
+    EXPECT_EQ(strip->findChildren<button_t *>(Qt::FindDirectChildrenOnly).size(), 4);
+    strip_add_value_label(strip);
+    QLabel *value = strip->value_label;
+    strip_add_value_label(strip);
+    EXPECT_EQ(strip->value_label, value);
+    QCoreApplication::processEvents();
+
+    const std::vector<QWidget *> order = {strip->name_label, enter, off, strip->mute_btn, strip->solo_btn,
+                                          strip->fader_holder, value};
+    EXPECT_EQ(layout_order(strip), order);
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(order[i - 1]->geometry().bottom(), order[i]->y()) << "child " << i << " stands lower";
+    EXPECT_EQ(button_get_text(enter), std::string_view("ENTER"));
+    EXPECT_EQ(button_get_text(off), std::string_view("OFF"));
+    for (button_t *btn : {enter, off, strip->mute_btn, strip->solo_btn}) {
+        EXPECT_EQ(btn->size(), QSize(80, 32)) << button_get_text(btn);
+        EXPECT_EQ(btn->x(), 2);
+    }
+    EXPECT_EQ(value->width(), 72) << "90 % of the content width";
+    EXPECT_EQ(strip->fader->size(), strip->fader_holder->size()) << "the fader fills its holder";
+    EXPECT_GT(strip->fader_holder->height(), 100) << "the holder takes the free height";
+    EXPECT_EQ(value->geometry().bottom(), 420 - 2 - 1) << "the column is filled to the bottom padding";
+}
+
+TEST_F(StripTest, StripFaderSetup)
+{
+    const struct {
+        fader_t *fader;
+        uint8_t labels;
+        int16_t tick_len;
+        int16_t tick_gap;
+        int16_t x_offset;
+    } rows[] = {{strip_create(screen.get())->fader, 1, 3, 1, 0},
+                {ministrip_create(screen.get())->fader, 1, 4, 4, 4},
+                {ovstrip_create(screen.get())->fader, 0, 4, -1, 0}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(row.fader->show_labels, row.labels);
+        EXPECT_EQ(row.fader->centred, 1);
+        EXPECT_EQ(row.fader->tick_len, row.tick_len);
+        EXPECT_EQ(row.fader->tick_gap_set, row.tick_gap);
+        EXPECT_EQ(row.fader->x_offset, row.x_offset);
+        EXPECT_EQ(row.fader->knob_radius, 8);
+        EXPECT_EQ(row.fader->contentsMargins(), QMargins(0, 2, 0, 2));
+        EXPECT_GT(row.fader->knob_w, 0) << row.fader->knob_src.constData();
+    }
+    EXPECT_TRUE(rows[0].fader->knob_src.endsWith("res/common/img_slider_small.png"));
+    EXPECT_TRUE(rows[2].fader->knob_src.endsWith("res/common/img_slider_smallest.png"));
+}
+
+TEST_F(StripTest, TapsReportPartCodesAfterTheToggle)
+{
+    strip_t *strip = strip_create(screen.get());
+    strip_add_enter_button(strip);
+    strip_add_off_button(strip);
+    ministrip_t *mini = ministrip_create(screen.get());
+    mini->move(100, 0);
+    ovstrip_t *ov = ovstrip_create(screen.get());
+    ov->move(200, 0);
+    chsel_t *chsel = chsel_create(screen.get());
+    chsel->move(360, 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{strip, mini, ov, chsel})
+        w->show();
+    QCoreApplication::processEvents();
+    int user = 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{strip, mini, ov, chsel})
+        strip_set_callback(w, record_hit, &user);
+
+    struct row_t {
+        QWidget *widget;
+        QAbstractButton *child;
+        uint8_t part;
+        bool toggles;
+    };
+    const row_t rows[] = {
+        {strip, strip->enter_btn, STRIP_PART_ENTER, false},
+        {strip, strip->off_btn, STRIP_PART_OFF, true},
+        {strip, strip->mute_btn, STRIP_PART_MUTE, true},
+        {strip, strip->solo_btn, STRIP_PART_SOLO, true},
+        {mini, mini->name_btn, MINISTRIP_PART_NAME, false},
+        {mini, mini->mute_btn, MINISTRIP_PART_MUTE, true},
+        {mini, mini->solo_btn, MINISTRIP_PART_SOLO, true},
+        {ov, ov->name_btn, OVSTRIP_PART_NAME, false},
+        {ov, ov->mute_btn, OVSTRIP_PART_MUTE, true},
+        {ov, ov->solo_btn, OVSTRIP_PART_SOLO, true},
+        {ov, ov->phantom_btn, OVSTRIP_PART_PHANTOM, true},
+        {chsel, chsel->left_holder, CHSEL_PART_LEFT, false},
+        {chsel, chsel->right_holder, CHSEL_PART_RIGHT, false},
+    };
+    for (const row_t &row : rows) {
+        hits.clear();
+        probe = row.child;
+        ASSERT_FALSE(row.child->isChecked());
+        QTest::mouseClick(row.child, Qt::LeftButton);
+        ASSERT_EQ(hits.size(), 1u) << "part " << int(row.part);
+        EXPECT_EQ(hits[0].widget, row.widget);
+        EXPECT_EQ(hits[0].part, row.part);
+        EXPECT_EQ(hits[0].user, &user);
+        EXPECT_EQ(hits[0].probe_checked, row.toggles) << "part " << int(row.part) << ": new state seen";
+        QTest::mouseClick(row.child, Qt::LeftButton);
+        EXPECT_FALSE(row.child->isChecked()) << "a second tap toggles back";
+        EXPECT_EQ(hits.size(), 2u);
+    }
+}
+
+TEST_F(StripTest, OtherChildrenReportNothing)
+{
+    strip_t *strip = shown(strip_create(screen.get()));
+    ovstrip_t *ov = ovstrip_create(screen.get());
+    ov->move(100, 0);
+    chsel_t *chsel = chsel_create(screen.get());
+    chsel->move(300, 0);
+    ov->show();
+    chsel->show();
+    QCoreApplication::processEvents();
+    for (QWidget *w : std::initializer_list<QWidget *>{strip, ov, chsel})
+        strip_set_callback(w, record_hit, nullptr);
+
+    // Taps go through the window, which hands them to the widget under the pointer.
+    const auto tap_at = [](QWidget *child) {
+        QWidget *top = child->window();
+        const QPoint p = child->mapTo(top, child->rect().center());
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, p);
+    };
+    for (QWidget *child : std::initializer_list<QWidget *>{strip->name_label, chsel->label, ov->gain_label,
+                                                           ov->g_lamp, ov->eq_graph, ov->pan, ov->level_label,
+                                                           ov->left_meter})
+        tap_at(child);
+    EXPECT_TRUE(hits.empty());
+
+    tap_at(strip->mute_btn);
+    EXPECT_EQ(hits.size(), 1u) << "taps through the window reach the buttons";
+
+    strip_set_callback(strip, nullptr, nullptr);
+    QTest::mouseClick(strip->solo_btn, Qt::LeftButton);
+    EXPECT_EQ(hits.size(), 1u) << "without a callback nothing is reported";
+    EXPECT_TRUE(strip->solo_btn->isChecked()) << "the button still toggles";
+}
+
+TEST_F(StripTest, FaderMovesAreReported)
+{
+    strip_t *strip = strip_create(screen.get());
+    ministrip_t *mini = ministrip_create(screen.get());
+    mini->move(100, 0);
+    ovstrip_t *ov = ovstrip_create(screen.get());
+    ov->move(200, 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{strip, mini, ov}) {
+        w->show();
+        strip_set_callback(w, record_hit, w);
+    }
+    QCoreApplication::processEvents();
+    const struct {
+        QWidget *widget;
+        fader_t *fader;
+        uint8_t part;
+    } rows[] = {{strip, strip->fader, STRIP_PART_FADER},
+                {mini, mini->fader, MINISTRIP_PART_FADER},
+                {ov, ov->fader, OVSTRIP_PART_FADER}};
+    for (const auto &row : rows) {
+        hits.clear();
+        fader_set_value(row.fader, -30.0f);
+        ASSERT_TRUE(hits.empty()) << "setting the value reports nothing";
+        drag_knob(row.fader, 20);
+        ASSERT_FALSE(hits.empty()) << row.widget->metaObject()->className();
+        for (const hit_t &hit : hits) {
+            EXPECT_EQ(hit.widget, row.widget);
+            EXPECT_EQ(hit.part, row.part);
+            EXPECT_EQ(hit.user, row.widget);
+        }
+        EXPECT_GT(fader_get_value(row.fader), -30.0f);
+    }
+    hits.clear();
+    strip_set_value(strip, 0.0f);
+    ministrip_set_value(mini, 0.0f);
+    ovstrip_set_level(ov, 0.0f);
+    EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(StripTest, StripSetters)
+{
+    strip_t *strip = shown(strip_create(screen.get()));
+    strip_add_off_button(strip);
+    strip_set_callback(strip, record_hit, nullptr);
+
+    strip_set_mute(strip, true);
+    strip_set_solo(strip, true);
+    strip_set_off(strip, true);
+    EXPECT_TRUE(strip->mute_btn->isChecked());
+    EXPECT_TRUE(strip->solo_btn->isChecked());
+    EXPECT_TRUE(strip->off_btn->isChecked());
+    strip_set_mute(strip, false);
+    strip_set_off(strip, false);
+    EXPECT_FALSE(strip->mute_btn->isChecked());
+    EXPECT_FALSE(strip->off_btn->isChecked());
+    EXPECT_TRUE(hits.empty()) << "setters report nothing";
+
+    strip_set_name(strip, "");
+    EXPECT_TRUE(strip->name_label->isHidden());
+    strip_set_name(strip, "Vox");
+    EXPECT_FALSE(strip->name_label->isHidden());
+    EXPECT_EQ(strip->name_label->text(), QStringLiteral("Vox"));
+    strip_set_name_fmt(strip, "DCA%d", 3);
+    EXPECT_EQ(strip->name_label->text(), QStringLiteral("DCA3"));
+    strip_set_name_fmt(strip, "%s", "");
+    EXPECT_EQ(strip->name_label->text(), QStringLiteral("DCA3")) << "an empty result changes nothing";
+    EXPECT_FALSE(strip->name_label->isHidden());
+
+    strip_t *bare = strip_create(screen.get());
+    strip_set_off(bare, true);
+    EXPECT_EQ(bare->off_btn, nullptr) << "no OFF button: nothing happens";
+}
+
+TEST_F(StripTest, StripValueAndItsLevelText)
+{
+    strip_t *strip = shown(strip_create(screen.get()));
+    strip_set_value(strip, -10.0f);
+    EXPECT_FLOAT_EQ(fader_get_value(strip->fader), -10.0f);
+    EXPECT_EQ(strip->value_label, nullptr) << "the dB text is made only on request";
+
+    strip_add_value_label(strip);
+    ASSERT_NE(strip->value_label, nullptr);
+    EXPECT_EQ(strip->value_label->text(), QStringLiteral("-10.0dB")) << "the fader's value at that moment";
+    struct row_t {
+        float db;
+        const char *text;
+    };
+    for (const row_t &row : {row_t{0.0f, "0.0dB"}, row_t{5.5f, "5.5dB"}, row_t{-120.0f, "-∞"}}) {
+        strip_set_value(strip, row.db);
+        EXPECT_EQ(strip->value_label->text(), QString::fromUtf8(row.text)) << row.db;
+        EXPECT_FLOAT_EQ(fader_get_value(strip->fader), row.db);
+    }
+}
+
+TEST_F(StripTest, StripColours)
+{
+    strip_t *strip = shown(strip_create(screen.get()));
+    const QPoint inside(40, strip->mute_btn->y() - 4); // in the gap above MUTE
+    EXPECT_EQ(strip->grab().toImage().pixel(inside), rgb(0x1988));
+    strip->setChecked(true);
+    QImage shot = strip->grab().toImage();
+    EXPECT_EQ(shot.pixel(inside), rgb(0x2ACF)) << "checked";
+    EXPECT_EQ(shot.pixel(40, 0), rgb(0x4D3A)) << "checked border";
+
+    strip->setChecked(false);
+    strip->mute_btn->setChecked(true);
+    shot = strip->grab().toImage();
+    const QPoint mute_top = strip->mute_btn->geometry().topLeft() + QPoint(10, 2);
+    EXPECT_TRUE(near_color(shot.pixel(mute_top), 0xE002)) << "MUTE is red when checked";
+    strip->solo_btn->setChecked(true);
+    const QPoint solo_top = strip->solo_btn->geometry().topLeft() + QPoint(10, 2);
+    EXPECT_TRUE(near_color(strip->grab().toImage().pixel(solo_top), 0xF4C0)) << "SOLO is orange when checked";
+}
+
+TEST_F(StripTest, CompactStrip)
+{
+    ministrip_t *mini = shown(ministrip_create(screen.get()));
+    EXPECT_STREQ(button_get_text(mini->name_btn), "CHx");
+    EXPECT_STREQ(button_get_text(mini->mute_btn), "M");
+    EXPECT_STREQ(button_get_text(mini->solo_btn), "S");
+    // Content 68 x 266: name 13 %, row 12 %, both M and S share the row's width.
+    EXPECT_EQ(mini->name_btn->size(), QSize(68, 34));
+    EXPECT_EQ(mini->mute_btn->height(), 31);
+    EXPECT_EQ(mini->mute_btn->width(), mini->solo_btn->width());
+    EXPECT_EQ(mini->mute_btn->width() + mini->solo_btn->width() + 2, 68);
+    EXPECT_EQ(mini->font().pixelSize(), 16);
+    EXPECT_EQ(mini->mute_btn->font().pixelSize(), 12);
+
+    ministrip_set_name(mini, "AUX1");
+    EXPECT_STREQ(button_get_text(mini->name_btn), "AUX1");
+    ministrip_set_mute(mini, true);
+    ministrip_set_solo(mini, true);
+    EXPECT_TRUE(mini->mute_btn->isChecked());
+    EXPECT_TRUE(mini->solo_btn->isChecked());
+    ministrip_set_solo(mini, false);
+    EXPECT_FALSE(mini->solo_btn->isChecked());
+    ministrip_set_value(mini, -20.0f);
+    EXPECT_FLOAT_EQ(fader_get_value(mini->fader), -20.0f);
+
+    const QPoint solo_top = mini->solo_btn->mapTo(mini, QPoint(10, 2));
+    mini->solo_btn->setChecked(true);
+    EXPECT_TRUE(near_color(mini->grab().toImage().pixel(solo_top), 0x156C)) << "S is green when checked";
+}
+
+TEST_F(StripTest, OverviewStripSetters)
+{
+    ovstrip_t *ov = shown(ovstrip_create(screen.get()));
+    strip_set_callback(ov, record_hit, nullptr);
+    EXPECT_EQ(ov->gain_label->text(), QStringLiteral("GAIN\n-119.9dB"));
+    EXPECT_EQ(ov->level_label->text(), QStringLiteral("0dB"));
+    EXPECT_STREQ(button_get_text(ov->name_btn), "CHx");
+
+    struct gain_t {
+        float db;
+        const char *text;
+    };
+    for (const gain_t &row : {gain_t{-3.0f, "GAIN\n-3.0dB"}, gain_t{12.25f, "GAIN\n12.2dB"}, gain_t{0.0f, "GAIN\n0.0dB"}}) {
+        ovstrip_set_gain(ov, row.db);
+        EXPECT_EQ(ov->gain_label->text(), QString::fromUtf8(row.text));
+    }
+
+    ovstrip_set_name(ov, "Kick");
+    EXPECT_STREQ(button_get_text(ov->name_btn), "Kick");
+    ovstrip_set_level(ov, -6.0f);
+    EXPECT_FLOAT_EQ(fader_get_value(ov->fader), -6.0f);
+    EXPECT_EQ(ov->level_label->text(), QStringLiteral("-6.0dB"));
+
+    ovstrip_set_phantom(ov, true);
+    ovstrip_set_mute(ov, true);
+    ovstrip_set_solo(ov, true);
+    ovstrip_set_gate_lamp(ov, true);
+    ovstrip_set_comp_lamp(ov, false);
+    EXPECT_TRUE(ov->phantom_btn->isChecked());
+    EXPECT_TRUE(ov->mute_btn->isChecked());
+    EXPECT_TRUE(ov->solo_btn->isChecked());
+    EXPECT_TRUE(ui_is_checked(ov->g_lamp));
+    EXPECT_FALSE(ui_is_checked(ov->c_lamp));
+
+    for (const auto &[in, out] : {std::pair{250, 100}, std::pair{-250, -100}, std::pair{35, 35}}) {
+        ovstrip_set_pan(ov, in);
+        EXPECT_EQ(ov->pan->value, out);
+    }
+    EXPECT_TRUE(hits.empty()) << "setters report nothing";
+
+    EXPECT_FALSE(ov->right_meter->isHidden());
+    ovstrip_set_stereo(ov, false);
+    EXPECT_TRUE(ov->right_meter->isHidden());
+    ovstrip_set_stereo(ov, true);
+    EXPECT_FALSE(ov->right_meter->isHidden());
+    EXPECT_EQ(meter_get_value(ov->left_meter), 100);
+    EXPECT_EQ(meter_get_value(ov->right_meter), 100);
+}
+
+TEST_F(StripTest, OverviewStripLayoutAndLamps)
+{
+    ovstrip_t *ov = shown(ovstrip_create(screen.get()));
+    // Body 128 x 260; the right column is 71 % of it.
+    EXPECT_EQ(ov->body->geometry(), QRect(6, 6, 128, 260));
+    EXPECT_EQ(ov->name_btn->width(), 128 * 71 / 100);
+    EXPECT_EQ(ov->name_btn->height(), 260 * 15 / 100);
+    EXPECT_EQ(ov->left_meter->size(), QSize(8, 260 * 40 / 100));
+    EXPECT_EQ(ov->right_meter->x() - ov->left_meter->x(), 8 + 6);
+    EXPECT_EQ(ov->g_lamp->size(), QSize(14, 10));
+    EXPECT_EQ(ov->lamp_box->width(), 32);
+    EXPECT_GT(ov->eq_graph->height(), 20) << "the EQ box takes the free height";
+    EXPECT_EQ(ov->eq_graph->size(), ov->eq_graph->parentWidget()->size());
+
+    ovstrip_set_gate_lamp(ov, true);
+    ovstrip_set_comp_lamp(ov, true);
+    QImage shot = ov->grab().toImage();
+    const auto centre = [ov](QWidget *w) { return w->mapTo(ov, w->rect().center()); };
+    EXPECT_EQ(shot.pixel(centre(ov->g_lamp)), rgb(0x1FA0));
+    EXPECT_EQ(shot.pixel(centre(ov->c_lamp)), rgb(0xD040));
+    ovstrip_set_gate_lamp(ov, false);
+    shot = ov->grab().toImage();
+    EXPECT_EQ(shot.pixel(centre(ov->g_lamp)), rgb(0x0000)) << "an unlit lamp is black";
+    EXPECT_EQ(shot.pixel(3, 100), rgb(0x1988)) << "strip background";
+}
+
+TEST_F(StripTest, OverviewStripEqThumbnail)
+{
+    ovstrip_t *ov = ovstrip_create(screen.get());
+    const eqgraph_t *eq = eqgraph_get(ov->eq_graph);
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(eq->compact, 1);
+    EXPECT_EQ(eq->line, 0);
+    EXPECT_EQ(eq->fill_opa, 204);
+    EXPECT_EQ(eq->curve_color, 0x24BE);
+    EXPECT_EQ(eqgraph_get_band_count(ov->eq_graph), 4);
+    const eqgraph_section_t *hpf = eqgraph_get_hpf(ov->eq_graph);
+    const eqgraph_section_t *lpf = eqgraph_get_lpf(ov->eq_graph);
+    ASSERT_TRUE(hpf && lpf);
+    EXPECT_DOUBLE_EQ(hpf->freq, 23.0);
+    EXPECT_EQ(hpf->design, 8);
+    EXPECT_DOUBLE_EQ(lpf->freq, 16000.0);
+    EXPECT_EQ(lpf->design, 9);
+    EXPECT_TRUE(ov->eq_graph->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(StripTest, OverviewStripSendPanel)
+{
+    ovstrip_t *ov = shown(ovstrip_create(screen.get()));
+    EXPECT_EQ(ov->send_panel, nullptr);
+    ovstrip_show_sends(ov, false);
+    ASSERT_NE(ov->send_panel, nullptr) << "made by the first call";
+    EXPECT_TRUE(ov->send_panel->isHidden());
+    EXPECT_EQ(ov->layout()->indexOf(ov->send_panel), ov->layout()->count() - 1) << "the strip's last child";
+    sendbars_t *panel = ov->send_panel;
+
+    ui_set_size(ov, 280, 272);
+    ovstrip_show_sends(ov, true);
+    EXPECT_EQ(ov->send_panel, panel) << "made once";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->isHidden());
+    // Content 268 wide, gap 4: body and panel grow alike.
+    EXPECT_EQ(ov->body->width(), 132);
+    EXPECT_EQ(panel->width(), 132);
+    EXPECT_EQ(panel->height(), 260);
+    EXPECT_EQ(panel->x(), ov->body->geometry().right() + 1 + 4);
+
+    ovstrip_show_sends(ov, false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(ov->body->width(), 268) << "the body takes the whole width again";
+}
+
+TEST_F(StripTest, ChannelSelectButton)
+{
+    chsel_t *chsel = shown(chsel_create(screen.get()));
+    EXPECT_EQ(chsel->label->text(), QStringLiteral("CH1"));
+    chsel_set_text(chsel, "AUX 3");
+    EXPECT_EQ(chsel->label->text(), QStringLiteral("AUX 3"));
+    QCoreApplication::processEvents();
+
+    // The holders: the 16 x 16 arrow with padding 8, full height, at either end.
+    EXPECT_EQ(chsel->left_holder->geometry(), QRect(0, 0, 32, 60));
+    EXPECT_EQ(chsel->right_holder->size(), QSize(32, 60));
+    EXPECT_GE(chsel->right_holder->x(), 87) << "at the right end (space-between rounds down)";
+    const QPoint label_centre = chsel->label->geometry().center();
+    EXPECT_NEAR(label_centre.x(), 60, 1);
+
+    chsel_t *second = chsel_create(screen.get());
+    EXPECT_EQ(second->left_holder->sizeHint(), chsel->left_holder->sizeHint()) << "the arrows are shared";
+
+    const QImage shot = chsel->grab().toImage();
+    int white = 0;
+    for (int y = 22; y < 38; ++y) {
+        for (int x = 8; x < 24; ++x)
+            white += QColor(shot.pixel(x, y)).lightness() > 200;
+    }
+    EXPECT_GE(white, 12) << "the left arrow is drawn in white";
+    const QColor holder_bg(shot.pixel(2, 2));
+    const QColor body_bg(shot.pixel(chsel->label->x() - 2, 2));
+    EXPECT_GT(holder_bg.lightness(), body_bg.lightness()) << "the holder is a faint white veil";
+
+    QTest::mousePress(chsel->right_holder, Qt::LeftButton);
+    EXPECT_EQ(chsel->grab().toImage().pixel(chsel->right_holder->x() + 2, 2), rgb(0x0377)) << "pressed holder";
+    QTest::mouseRelease(chsel->right_holder, Qt::LeftButton);
+
+    chsel->setChecked(true);
+    EXPECT_EQ(chsel->grab().toImage().pixel(chsel->label->x() - 2, 2), rgb(0x0377)) << "checked";
+}
