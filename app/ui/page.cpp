@@ -11,7 +11,6 @@ QWidget *app_top_container = nullptr;
 namespace {
 
 // The descriptors of the program's pages; each page module lists its descriptor here.
-constexpr std::array<const page_desc_t *, 0> PAGE_DESCS{};
 
 page_container_t *page_container_rec(QWidget *container)
 {
@@ -55,7 +54,7 @@ page_root_obj::~page_root_obj()
 void page_registry_init()
 {
     page_registry.fill(nullptr);
-    for (const page_desc_t *desc : PAGE_DESCS)
+    for (const page_desc_t *desc : page_table())
         page_register(desc);
 }
 
