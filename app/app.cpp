@@ -105,6 +105,7 @@ void app_init(int argc, char **argv)
 
     app_ui_step(app_ui_start.fonts_init);
     app_core_init();
+    app_ui_step(app_ui_start.devlist_open);
     app_ui_step(app_ui_start.encoder_init);
     app_link_watchdog_start();
 }
@@ -119,6 +120,7 @@ void app_core_init()
     link_open();
     app_ui_step(app_ui_start.page_registry_init);
     app_ui_step(app_ui_start.res_init);
+    app_ui_step(app_ui_start.media_callbacks);
     app_ui_step(app_ui_start.root_create);
     app_ui_step(app_ui_start.first_pages);
     app_wake_sem = plat_sem_create();

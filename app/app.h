@@ -22,8 +22,10 @@ struct app_ui_start_t {
     void (*fonts_init)();         // the UI fonts and the screen's default font
     void (*page_registry_init)(); // the page descriptors
     void (*res_init)();           // the asset images
+    void (*media_callbacks)();    // the player page's handlers of the media link
     void (*root_create)();        // app root, busy overlay, navigation bar and top container
     void (*first_pages)();        // the player built ahead, then the first page
+    void (*devlist_open)();       // the device list over the first page, with the discovery
     void (*encoder_init)();       // the desktop encoder
 };
 extern app_ui_start_t app_ui_start;
