@@ -1,7 +1,31 @@
 // The program's pages, as the page registry learns them at start.
+#include <array>
+
+#include "app/pages/mixing/brief_channel.h"
+#include "app/pages/mixing/brief_fader.h"
+#include "app/pages/mixing/edit_cont.h"
+#include "app/pages/mixing/edit_dca.h"
+#include "app/pages/mixing/edit_efx.h"
+#include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/home.h"
+#include "app/pages/system/network.h"
+#include "app/pages/system/set_group.h"
+#include "app/pages/system/set_scene.h"
+#include "app/pages/system/set_sys.h"
+#include "app/pages/system/setting.h"
 #include "app/ui/page.h"
+
+namespace {
+
+const std::array<const page_desc_t *, 14> page_descs = {
+    &home_page_desc,          &brief_cont_page_desc,       &brief_channel_page_desc, &brief_fader_page_desc,
+    &edit_cont_page_desc,     &edit_input_page_desc,       &edit_dca_page_desc,      &set_scene_page_desc,
+    &set_mute_group_page_desc, &set_phantom_group_page_desc, &edit_efx_page_desc, &setting_page_desc, &set_sys_page_desc, &network_page_desc,
+};
+
+} // namespace
 
 std::span<const page_desc_t *const> page_table()
 {
-    return {};
+    return page_descs;
 }

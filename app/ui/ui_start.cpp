@@ -5,6 +5,20 @@
 #include <QEvent>
 
 #include "app/app.h"
+#include "app/options.h"
+#include "app/pages/mixing/edit_cont.h"
+#include "app/pages/mixing/edit_efx.h"
+#include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/home.h"
+#include "app/pages/mixing/navbar.h"
+#include "app/pages/mixing/phones_notice.h"
+#include "app/pages/system/devlist.h"
+#include "app/pages/system/lockdlg.h"
+#include "app/pages/system/network.h"
+#include "app/pages/system/pwddlg.h"
+#include "app/pages/system/resetdlg.h"
+#include "app/pages/system/set_scene.h"
+#include "app/pages/system/set_sys.h"
 #include "app/protocol/surface_in.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
@@ -14,6 +28,8 @@
 #include "app/ui/ui_util.h"
 #include "app/ui_hooks.h"
 #include "platform/linux/window.h"
+
+QWidget *app_navbar = nullptr;
 
 namespace {
 
@@ -75,6 +91,19 @@ void ui_core_toast(const char *text, uint16_t color, uint32_t ms)
     toast_show(text, color, ms, res_font_get(UI_CORE_TOAST_FONT_PX, false), true);
 }
 
+// The link state in its three places: the navigation bar and both container pages.
+void ui_link_state_changed(uint8_t online)
+{
+    navbar_set_online(app_navbar, online);
+    brief_cont_set_wifi(online);
+    edit_cont_set_wifi(online);
+}
+
+void ui_navbar_set_level(uint8_t chan_type, uint8_t chan_index, float db)
+{
+    navbar_set_level(app_navbar, chan_type, chan_index, db);
+}
+
 // The UI fonts; the 20-pixel font becomes the screen's default text font.
 void ui_fonts_init()
 {
@@ -104,6 +133,28 @@ void ui_start_install()
     app_ui.page_top_exists = ui_page_top_exists;
     app_ui.page_key = ui_page_key;
     app_ui.page_encoder = ui_page_encoder;
+    app_ui.link_state_changed = ui_link_state_changed;
+    app_ui.devlist_is_open = devlist_is_open;
+    app_ui.pwddlg_close = pwddlg_close;
+    app_ui.resetdlg_close = resetdlg_close;
+    app_ui.lockdlg_open = lockdlg_open;
+    app_ui.lockdlg_close = lockdlg_close;
+    app_ui.is_ui_locked = is_ui_locked;
+    app_ui.set_scene_set_key_lock = set_scene_set_key_lock;
+    app_ui.set_scene_call_from_key = set_scene_call_from_key;
+    app_ui.set_scene_save_from_key = set_scene_save_from_key;
+    app_ui.is_scene_key_locked = is_scene_key_locked;
+    app_ui.edit_input_get_channel = edit_input_get_channel;
+    app_ui.edit_efx_get_channel = edit_efx_get_channel;
+    app_ui.toast_phones_show = toast_phones_show;
+    app_ui.toast_phones_hide = toast_phones_hide;
+    app_ui.toast_phones_hold = toast_phones_hold;
+    app_ui.toast_phones_is_held = toast_phones_is_held;
+    app_ui.set_sys_set_device_name = set_sys_set_device_name;
+    app_ui.set_sys_set_firmware = set_sys_set_firmware;
+    app_ui.network_set_ssid_list = network_set_ssid_list;
+    app_ui.network_on_reply = network_on_reply;
+    app_ui.network_show_saved = network_show_saved;
 
     app_ui_start.lang_init = i18n_start;
     app_ui_start.fonts_init = ui_fonts_init;
@@ -111,6 +162,7 @@ void ui_start_install()
     app_ui_start.res_init = res_init;
     app_ui_start.root_create = ui_root_create;
     app_ui_start.first_pages = ui_first_pages;
+    app_ui_start.devlist_open = devlist_open;
     app_ui_start.encoder_init = app_encoder_init;
     app_tick_wait = window_wait;
 }
@@ -124,6 +176,10 @@ void ui_root_create()
     ui_set_flex(app_root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
     app_root->show();
     busy_create();
+    if (app_opt_navbar) {
+        app_navbar = navbar_create(app_root);
+        app_ui.navbar_set_level = ui_navbar_set_level;
+    }
     app_top_container = page_container_create(app_root, UI_TOP_PAGES, std::size(UI_TOP_PAGES));
     ui_set_grow(app_top_container, 1);
     page_root_set_containers(app_root, &app_top_container, 1);

@@ -9,6 +9,11 @@
 constexpr int16_t UI_ROOT_PAD = 4;
 constexpr uint16_t UI_ROOT_BG = 0x1209;
 
+class QWidget;
+
+// The navigation bar; NULL unless it was asked for on the command line.
+extern QWidget *app_navbar;
+
 // Fills the core's UI hooks and the UI's start-up steps; called once before app_init.
 void ui_start_install();
 // The app root on the active screen, the busy overlay and the top container that holds home.

@@ -200,7 +200,7 @@ TEST_F(NavTest, StartUpBuildsThePlayerAheadAndShowsTheFirstChannelView)
 
 TEST_F(NavTest, WithoutPagesNothingOpensAndNoTestHolds)
 {
-    page_registry_init();
+    page_registry.fill(nullptr);
     page_open_chan_editor(1, 0);
     page_open_layer_view(0);
     page_open_player(0);

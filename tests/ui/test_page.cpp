@@ -319,7 +319,10 @@ TEST_F(PageTest, RegistryTakesIdentifiersZeroToThirtyNine)
     EXPECT_FALSE(page_register(nullptr));
     EXPECT_EQ(page_registry[39], &high);
     page_registry_init();
-    EXPECT_EQ(page_registry[3], nullptr) << "init starts from an empty registry";
+    EXPECT_EQ(page_registry[39], nullptr) << "init starts from an empty registry";
+    EXPECT_EQ(page_registry[0], nullptr);
+    for (const page_desc_t *desc : page_table())
+        EXPECT_EQ(page_registry[static_cast<size_t>(desc->id)], desc) << desc->name;
 }
 
 TEST_F(PageTest, GotoShowsInTheTopContainer)

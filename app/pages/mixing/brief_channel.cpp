@@ -1,0 +1,1009 @@
+// brief_channel: screen, layer layout, focus, updates from the model, the strips' and the
+// MAIN panel's input, renaming, the 48 V confirmation and the overview strips' meters.
+#include "app/pages/mixing/brief_channel.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/app.h"
+#include "app/model/group.h"
+#include "app/model/param_desc.h"
+#include "app/model/value.h"
+#include "app/pages/mixing/home.h"
+#include "app/pages/mixing/meterbridge.h"
+#include "app/pages/system/set_copy.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/surface.h"
+#include "app/protocol/surface_out.h"
+#include "app/ui/i18n.h"
+#include "app/ui/res.h"
+#include "app/ui/textentry.h"
+#include "app/ui/ui_util.h"
+#include "app/watchdog.h"
+#include "app/widgets/eq_graph.h"
+#include "app/widgets/meter.h"
+#include "app/widgets/sendbars.h"
+#include "app/widgets/widget_base.h"
+
+std::array<int8_t, CHAN_SLOT_COUNT> brief_channel_strip_map = [] {
+    std::array<int8_t, CHAN_SLOT_COUNT> map{};
+    map.fill(-1);
+    return map;
+}();
+
+const page_desc_t brief_channel_page_desc = {
+    PAGE_ID_BRIEF_CHANNEL,
+    "brief_channel",
+    brief_channel_create,
+    brief_channel_leave,
+    brief_channel_enter,
+    brief_channel_message,
+    ui_noop<void, QWidget *, int32_t>,
+    ui_noop<void, QWidget *, uint16_t, int16_t>,
+    ui_noop<void>,
+    brief_channel_param_changed,
+    brief_channel_chan_name_changed,
+    nullptr,
+};
+
+namespace {
+
+constexpr uint16_t BC_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t BC_FOCUS_BG = 0x2ACF;
+constexpr uint16_t BC_FOCUS_BORDER = 0x4D3A;
+constexpr uint16_t BC_MAIN_BOX_BG = 0x1106;
+constexpr uint16_t BC_MAIN_BOX_BORDER = 0xD6DB;
+constexpr uint8_t BC_MAIN_BOX_BORDER_OPA = 153;
+constexpr uint16_t BC_LEVEL_BG = 0x5AEB;
+constexpr uint16_t BC_LEVEL_GRAD = 0x3186;
+constexpr uint16_t BC_POPUP_BOX_BG = 0xFCC0;
+constexpr uint8_t BC_POPUP_OPA = 153;
+constexpr int16_t BC_POPUP_GAP = 48;
+constexpr int16_t BC_POPUP_BTN_W = 120;
+constexpr int16_t BC_POPUP_BTN_H = 60;
+constexpr int32_t BC_POPUP_TEXT_PX = 24;
+constexpr int32_t BC_POPUP_BTN_PX = 32;
+constexpr int16_t BC_DCA_MAX_W = 180;
+constexpr int16_t BC_DCA_PAD = 8;
+constexpr int32_t BC_DCA_TEXT_PX = 20;
+constexpr int16_t BC_DCA_BTN_H = 48;
+constexpr int16_t BC_DCA_TICK_LEN = 8;
+constexpr int16_t BC_MAIN_TICK_LEN = 5;
+constexpr int16_t BC_MAIN_TICK_GAP = 3;
+constexpr int32_t BC_MAIN_FADER_PX = 14;
+constexpr int16_t BC_MAIN_BTN_H = 36;
+constexpr int16_t BC_LOGO_W = 140;
+constexpr int16_t BC_LOGO_H = 36;
+constexpr int16_t BC_LOGO_PAD_BOTTOM = 4;
+constexpr int16_t BC_LAMP_BOX_W = 32;
+constexpr int32_t BC_EQ_MAX_H = 90;
+constexpr int32_t BC_METER_FALL = 10;
+constexpr uint32_t BC_SCHEME_BLUE = 0;
+constexpr uint32_t BC_SCHEME_RED = 1;
+constexpr uint32_t BC_SCHEME_GREEN = 3;
+constexpr const char *BC_DCA_KNOB = "res/common/img_slider_normal.png";
+constexpr const char *BC_MAIN_KNOB = "res/common/img_slider_small.png";
+
+// Parameter codes the page shows (inputs 0-61, buses 62-170, effect returns 171-216, DCAs 217-225).
+constexpr uint8_t BC_CODE_PHANTOM = 1;
+constexpr uint8_t BC_CODE_ROUTE_FIRST = 13; // input sends to AUX1-AUX8
+constexpr uint8_t BC_CODE_ROUTE_LAST = 20;
+constexpr uint8_t BC_CODE_MAIN_LEFT = 21;
+constexpr uint8_t BC_CODE_MAIN_RIGHT = 22;
+constexpr uint8_t BC_CODE_INPUT_LAST = 61;
+constexpr uint8_t BC_CODE_BUS_LEVEL = 62;
+constexpr uint8_t BC_CODE_BUS_ON = 64;
+constexpr uint8_t BC_CODE_BUS_SOLO = 74;
+constexpr uint8_t BC_CODE_BUS_SOLO2 = 75;
+constexpr uint8_t BC_CODE_BUS_LAST = 170;
+constexpr uint8_t BC_CODE_FX_FIRST = 171;
+constexpr uint8_t BC_CODE_FX_LAST = 216;
+constexpr uint8_t BC_CODE_DCA_OFF = 217;
+constexpr uint8_t BC_CODE_DCA_LEVEL = 218;
+constexpr uint8_t BC_CODE_DCA_LAST = 225;
+// A stereo-input send is fed by the right half when its routing reads 2.
+constexpr uint8_t BC_ROUTE_RIGHT = 2;
+
+brief_channel_t *brief_channel_rec_of(QWidget *page)
+{
+    return page_record_get<brief_channel_t>(page);
+}
+
+// What a parameter code of a shown overview strip changes.
+enum bc_update_t : uint8_t {
+    BC_UPD_PHANTOM,
+    BC_UPD_GATE,
+    BC_UPD_GAIN,
+    BC_UPD_MUTE,
+    BC_UPD_PAN,
+    BC_UPD_LEVEL,
+    BC_UPD_SEND,
+    BC_UPD_SOLO,
+    BC_UPD_COMP,
+    BC_UPD_HPF_TYPE,
+    BC_UPD_HPF_FREQ,
+    BC_UPD_LPF_TYPE,
+    BC_UPD_LPF_FREQ,
+};
+
+struct bc_code_row_t {
+    uint8_t first; // codes first..last
+    uint8_t last;
+    bc_update_t update;
+};
+
+// The codes of the three channel types do not overlap, so one table serves them all.
+constexpr bc_code_row_t BC_CODE_TABLE[] = {
+    {1, 1, BC_UPD_PHANTOM},       {2, 2, BC_UPD_GATE},         {8, 8, BC_UPD_GAIN},
+    {10, 10, BC_UPD_MUTE},        {64, 64, BC_UPD_MUTE},       {172, 172, BC_UPD_MUTE},
+    {11, 11, BC_UPD_PAN},         {12, 12, BC_UPD_LEVEL},      {62, 62, BC_UPD_LEVEL},
+    {171, 171, BC_UPD_LEVEL},     {13, 22, BC_UPD_SEND},       {25, 26, BC_UPD_SEND},
+    {173, 182, BC_UPD_SEND},      {23, 23, BC_UPD_SOLO},       {74, 74, BC_UPD_SOLO},
+    {183, 183, BC_UPD_SOLO},      {29, 29, BC_UPD_COMP},       {68, 68, BC_UPD_COMP},
+    {38, 38, BC_UPD_HPF_TYPE},    {79, 79, BC_UPD_HPF_TYPE},   {187, 187, BC_UPD_HPF_TYPE},
+    {39, 39, BC_UPD_HPF_FREQ},    {80, 80, BC_UPD_HPF_FREQ},   {188, 188, BC_UPD_HPF_FREQ},
+    {40, 40, BC_UPD_LPF_TYPE},    {81, 81, BC_UPD_LPF_TYPE},   {189, 189, BC_UPD_LPF_TYPE},
+    {41, 41, BC_UPD_LPF_FREQ},    {82, 82, BC_UPD_LPF_FREQ},   {190, 190, BC_UPD_LPF_FREQ},
+};
+
+// Taps and long presses of a plain label: a press is taken by the label, a release inside it
+// that did not become a long press is a tap.
+class bc_press_filter_t : public QObject {
+public:
+    bc_press_filter_t(QWidget *target, std::function<void()> on_tap, std::function<void()> on_long)
+        : QObject(target), target(target), on_tap(std::move(on_tap)), on_long(std::move(on_long))
+    {
+        target->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        target->installEventFilter(this);
+        timer.setSingleShot(true);
+        timer.setInterval(WIDGET_LONG_PRESS_MS);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            long_fired = true;
+            if (this->on_long)
+                this->on_long();
+        });
+    }
+
+    bool eventFilter(QObject *obj, QEvent *event) override
+    {
+        if (obj != target)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            long_fired = false;
+            timer.start();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const bool pressed = timer.isActive() || long_fired;
+            timer.stop();
+            const auto *me = static_cast<QMouseEvent *>(event);
+            if (pressed && !long_fired && target->rect().contains(me->position().toPoint()) && on_tap)
+                on_tap();
+            long_fired = false;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *target;
+    std::function<void()> on_tap;
+    std::function<void()> on_long;
+    QTimer timer;
+    bool long_fired = false;
+};
+
+QWidget *bc_box(QWidget *parent, int16_t w, int16_t h)
+{
+    QWidget *box = ui_box_create(parent);
+    ui_set_box(box, w, h, 0, UI_OPA_TRANSP, 0, 0, 0);
+    return box;
+}
+
+QLabel *bc_label(QWidget *parent, const char *text)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui_set_text_color(label, BC_TEXT_COLOR);
+    label->setText(QString::fromUtf8(text));
+    return label;
+}
+
+button_t *bc_button(QWidget *parent, uint32_t scheme, bool checkable, const char *text)
+{
+    button_t *btn = button_create(parent);
+    button_set_scheme(btn, scheme);
+    btn->set_click_toggles(checkable);
+    button_set_text(btn, text);
+    return btn;
+}
+
+int32_t bc_strip_pos(const brief_channel_t *rec, const QWidget *strip)
+{
+    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i)
+        if (rec->strips[static_cast<size_t>(i)] == strip)
+            return i;
+    return -1;
+}
+
+uint8_t bc_slot(const brief_channel_strip_rec_t &s)
+{
+    return chan_slot_of(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index));
+}
+
+void bc_notify(uint8_t type, uint8_t index, uint8_t code)
+{
+    const param_id_t id = param_id(type, index, code);
+    if (id != PARAM_ID_INVALID)
+        page_notify_param(id);
+}
+
+// Moves a widget into a flex container (at its end) and shows it.
+void bc_move_into(QWidget *w, QWidget *parent)
+{
+    if (w->parentWidget() != parent)
+        w->setParent(parent);
+    w->show();
+}
+
+void bc_build_strips(brief_channel_t *rec)
+{
+    rec->strips_col = bc_box(rec->main_area, -1, UI_PCT(100));
+    ui_set_pad(rec->strips_col, 6);
+    ui_set_flex(rec->strips_col, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 3);
+    for (int32_t r = 0; r < BC_ROW_COUNT; ++r) {
+        QWidget *row = bc_box(rec->strips_col, UI_PCT(100), -1);
+        ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 3);
+        rec->rows[static_cast<size_t>(r)] = row;
+        for (int32_t p = 0; p < BC_ROW_STRIPS; ++p) {
+            const auto i = static_cast<size_t>(r * BC_ROW_STRIPS + p);
+            ovstrip_t *strip = ovstrip_create(row);
+            ui_set_grow(strip, 1);
+            ui_set_height(strip, UI_PCT(100));
+            ui_set_active_bg(strip, BC_FOCUS_BG);
+            ui_set_active_border(strip, BC_FOCUS_BORDER, UI_OPA_COVER);
+            rec->strips[i] = strip;
+            rec->strip_recs[i] = {};
+            ovstrip_set_stereo(strip, false);
+            meter_set_value(strip->left_meter, 0);
+            meter_set_value(strip->right_meter, 0);
+            ovstrip_show_sends(strip, true);
+        }
+        for (int32_t p = 0; p < BC_ROW_STRIPS; ++p) {
+            QWidget *ph = bc_box(row, -1, UI_PCT(100));
+            ph->hide();
+            rec->placeholders[static_cast<size_t>(r * BC_ROW_STRIPS + p)] = ph;
+        }
+    }
+}
+
+void bc_build_dca_bank(brief_channel_t *rec)
+{
+    rec->dca_bank = bc_box(rec->main_area, -1, UI_PCT(100));
+    ui_set_flex(rec->dca_bank, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 4);
+    for (int32_t d = 0; d < BC_DCA_COUNT; ++d) {
+        strip_t *strip = strip_create(rec->dca_bank);
+        // At most 180 px wide: the bank is always wider than four such strips.
+        ui_set_size(strip, BC_DCA_MAX_W, UI_PCT(100));
+        ui_set_pad_sides(strip, BC_DCA_PAD, BC_DCA_PAD, 2, 2);
+        ui_set_font_px(strip, BC_DCA_TEXT_PX);
+        strip_add_enter_button(strip);
+        strip_add_off_button(strip);
+        strip_add_value_label(strip);
+        button_set_text(strip->enter_btn, i18n_get_text("EDIT"));
+        button_set_text(strip->off_btn, i18n_get_text("OFF"));
+        ui_set_height(strip->enter_btn, BC_DCA_BTN_H);
+        ui_set_height(strip->off_btn, BC_DCA_BTN_H);
+        strip->mute_btn->hide();
+        strip->solo_btn->hide();
+        fader_set_knob_image(strip->fader, res_path(BC_DCA_KNOB));
+        strip->fader->tick_len = BC_DCA_TICK_LEN;
+        strip->fader->layout();
+        strip_set_name_fmt(strip, "DCA%d", d + 1);
+        rec->dca_strips[static_cast<size_t>(d)] = strip;
+    }
+    rec->dca_bank->hide();
+}
+
+void bc_build_main_side(brief_channel_t *rec, QWidget *row, int32_t side)
+{
+    QWidget *col = bc_box(row, -1, UI_PCT(100));
+    ui_set_flex(col, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 8);
+    brief_channel_main_side_t &s = rec->sides[static_cast<size_t>(side)];
+    s.mute = bc_button(col, BC_SCHEME_RED, true, "M");
+    ui_set_size(s.mute, UI_PCT(100), BC_MAIN_BTN_H);
+    s.solo = bc_button(col, BC_SCHEME_GREEN, true, "S");
+    ui_set_size(s.solo, UI_PCT(100), BC_MAIN_BTN_H);
+    s.fader = fader_create(col);
+    ui_set_box(s.fader, UI_PCT(100), -1, 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_text_color(s.fader, BC_TEXT_COLOR);
+    s.fader->setFont(*res_font_get(BC_MAIN_FADER_PX, false));
+    fader_set_knob_image(s.fader, res_path(BC_MAIN_KNOB));
+    s.fader->tick_len = BC_MAIN_TICK_LEN;
+    s.fader->tick_gap_set = BC_MAIN_TICK_GAP;
+    s.fader->centred = 1;
+    s.fader->layout();
+    s.level = strip_level_label_create(col);
+    ui_set_width(s.level, UI_PCT(100));
+    ui_set_bg(s.level, BC_LEVEL_BG, UI_OPA_COVER);
+    ui_set_grad(s.level, BC_LEVEL_GRAD);
+    s.level->setText(QStringLiteral("0dB"));
+}
+
+void bc_build_main(brief_channel_t *rec)
+{
+    QWidget *col = bc_box(rec->main_area, BC_MAIN_W, UI_PCT(100));
+    ui_set_flex(col, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+
+    auto *logo = new QLabel(col);
+    ui_set_size(logo, BC_LOGO_W, BC_LOGO_H + BC_LOGO_PAD_BOTTOM);
+    ui_set_pad_sides(logo, 0, 0, 0, BC_LOGO_PAD_BOTTOM);
+    logo->setAlignment(Qt::AlignCenter);
+    if (res_logo.data) {
+        const std::unique_ptr<res_img_t> img = res_png_decode(res_logo.data, res_logo.data_size);
+        if (img)
+            logo->setPixmap(QPixmap::fromImage(img->image));
+    }
+
+    QWidget *box = bc_box(col, UI_PCT(100), -1);
+    ui_set_pad(box, 6);
+    ui_set_bg(box, BC_MAIN_BOX_BG, UI_OPA_COVER);
+    ui_set_radius(box, 4);
+    ui_set_border(box, 1, BC_MAIN_BOX_BORDER, BC_MAIN_BOX_BORDER_OPA);
+    ui_set_flex(box, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 8);
+
+    rec->main_label = bc_label(box, i18n_get_text("MAIN"));
+    ui_set_width(rec->main_label, UI_PCT(100));
+    rec->link_btn = bc_button(box, BC_SCHEME_BLUE, true, i18n_get_text("LINK L&R"));
+    ui_set_size(rec->link_btn, UI_PCT(100), UI_PCT(8));
+
+    QWidget *row = bc_box(box, UI_PCT(100), -1);
+    ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 4);
+    for (int32_t side = 0; side < BC_MAIN_SIDES; ++side)
+        bc_build_main_side(rec, row, side);
+}
+
+void bc_build_popup(brief_channel_t *rec, QWidget *page)
+{
+    rec->popup = ui_box_create(page);
+    ui_set_floating(rec->popup, true);
+    ui_set_box(rec->popup, UI_PCT(100), UI_PCT(100), 0, BC_POPUP_OPA, 0x0000, 0, 0);
+    ui_set_flex(rec->popup, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+    rec->popup->move(0, 0);
+
+    QWidget *box = ui_box_create(rec->popup);
+    ui_set_box(box, UI_PCT(70), UI_PCT(50), 0, UI_OPA_COVER, BC_POPUP_BOX_BG, 4, 1);
+    ui_set_flex(box, UI_FLEX_FLOW_ROW_WRAP, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+                BC_POPUP_GAP);
+    rec->popup_label = bc_label(box, i18n_get_text("Are you sure to turn on the phantom power?"));
+    rec->popup_label->setWordWrap(true);
+    rec->popup_label->setFont(*res_font_get(BC_POPUP_TEXT_PX, false));
+    // The label takes the whole first row, so NO and YES share the next one.
+    ui_set_width(rec->popup_label, UI_PCT(100));
+    rec->no_btn = bc_button(box, BC_SCHEME_BLUE, false, i18n_get_text("NO"));
+    rec->yes_btn = bc_button(box, BC_SCHEME_BLUE, false, i18n_get_text("YES"));
+    for (button_t *btn : {rec->no_btn, rec->yes_btn}) {
+        ui_set_size(btn, BC_POPUP_BTN_W, BC_POPUP_BTN_H);
+        ui_set_font_px(btn, BC_POPUP_BTN_PX);
+    }
+    rec->popup->hide();
+}
+
+void bc_install_handlers(brief_channel_t *rec)
+{
+    for (ovstrip_t *strip : rec->strips) {
+        strip_set_callback(strip, brief_channel_strip_cb, rec);
+        QObject::connect(strip->name_btn, &widget_base_t::long_pressed, strip,
+                         [rec, strip] { brief_channel_strip_rename_cb(rec, strip); });
+    }
+    for (strip_t *strip : rec->dca_strips) {
+        strip_set_callback(strip, brief_channel_dca_strip_cb, rec);
+        new bc_press_filter_t(strip->name_label, nullptr, [rec, strip] { brief_channel_dca_rename_cb(rec, strip); });
+    }
+    new bc_press_filter_t(rec->main_label, [rec] { brief_channel_main_click_cb(rec, rec->main_label); }, nullptr);
+    std::vector<button_t *> taps = {rec->link_btn, rec->no_btn, rec->yes_btn};
+    for (const brief_channel_main_side_t &s : rec->sides) {
+        taps.push_back(s.mute);
+        taps.push_back(s.solo);
+        QObject::connect(s.fader, &widget_base_t::value_changed, rec->obj,
+                         [rec, fader = s.fader] { brief_channel_main_fader_cb(rec, fader); });
+    }
+    for (button_t *btn : taps)
+        QObject::connect(btn, &widget_base_t::short_clicked, rec->obj,
+                         [rec, btn] { brief_channel_main_click_cb(rec, btn); });
+}
+
+// Step 5 of the layout: a shown strip's parts for its channel type.
+void bc_configure_strip(ovstrip_t *strip, const brief_channel_strip_rec_t &s)
+{
+    const auto type = static_cast<uint8_t>(s.type);
+    const auto index = static_cast<uint8_t>(s.index);
+    ovstrip_set_stereo(strip, false);
+    ovstrip_show_sends(strip, true);
+    ovstrip_set_name(strip, chan_name(type, index));
+    for (QWidget *w : {strip->pan_row, strip->info_box, static_cast<QWidget *>(strip->gain_label),
+                       static_cast<QWidget *>(strip->g_label), strip->g_lamp, static_cast<QWidget *>(strip->c_label),
+                       strip->c_lamp, strip->button_row, static_cast<QWidget *>(strip->phantom_btn)})
+        w->show();
+    bc_move_into(strip->mute_btn, strip->button_row);
+    bc_move_into(strip->solo_btn, strip->button_row);
+    ui_set_height(strip->info_box, UI_SIZE_CONTENT);
+    ui_set_width(strip->lamp_box, BC_LAMP_BOX_W);
+    strip->c_label->setText(QStringLiteral("C"));
+    strip->eq_graph->setMaximumHeight(BC_EQ_MAX_H);
+
+    if (type == CHAN_TYPE_INPUT && chan_has_partner(type, index)) {
+        ovstrip_set_stereo(strip, true);
+        for (QWidget *w : {static_cast<QWidget *>(strip->gain_label), static_cast<QWidget *>(strip->g_label),
+                           strip->g_lamp, strip->button_row, static_cast<QWidget *>(strip->phantom_btn)})
+            w->hide();
+        bc_move_into(strip->mute_btn, strip->info_box);
+        bc_move_into(strip->solo_btn, strip->info_box);
+        ui_set_height(strip->info_box, UI_PCT(12));
+    } else if (type == CHAN_TYPE_FX || type == CHAN_TYPE_BUS) {
+        for (QWidget *w : {strip->info_box, strip->pan_row, static_cast<QWidget *>(strip->gain_label),
+                           static_cast<QWidget *>(strip->g_label), strip->g_lamp,
+                           static_cast<QWidget *>(strip->phantom_btn)})
+            w->hide();
+        ui_set_width(strip->lamp_box, UI_PCT(100));
+        if (type == CHAN_TYPE_BUS) {
+            strip->info_box->show();
+            strip->c_label->setText(QStringLiteral("COMP"));
+            ovstrip_show_sends(strip, false);
+        }
+    }
+}
+
+bool bc_strip_hidden(const QWidget *strip)
+{
+    return strip->isHidden();
+}
+
+// The right input of a stereo pair: its sends and its main-right send show on the pair's strip.
+bool bc_right_input_changed(uint8_t type, uint8_t index, uint8_t code, uint16_t id, uint16_t value,
+                            const brief_channel_t *rec)
+{
+    if (type != CHAN_TYPE_INPUT || index == 0 || !chan_has_partner(type, static_cast<uint8_t>(index - 1)))
+        return false;
+    const int8_t pos = brief_channel_strip_map[chan_slot_of(type, static_cast<uint8_t>(index - 1))];
+    if (pos < 0 || !rec->strip_recs[static_cast<size_t>(pos)].shown)
+        return true;
+    sendbars_t *bars = rec->strips[static_cast<size_t>(pos)]->send_panel;
+    const bool route = code >= BC_CODE_ROUTE_FIRST && code <= BC_CODE_ROUTE_LAST &&
+                       chan_st_route_get(index, static_cast<uint8_t>(code - BC_CODE_ROUTE_FIRST)) == BC_ROUTE_RIGHT;
+    if (route || code == BC_CODE_MAIN_RIGHT)
+        sendbars_update(bars, id, value);
+    return true;
+}
+
+void bc_strip_changed(ovstrip_t *strip, const brief_channel_strip_rec_t &s, uint8_t code, uint16_t id,
+                      uint16_t value)
+{
+    const bc_code_row_t *row = std::find_if(std::begin(BC_CODE_TABLE), std::end(BC_CODE_TABLE),
+                                            [code](const bc_code_row_t &r) { return code >= r.first && code <= r.last; });
+    if (row != std::end(BC_CODE_TABLE)) {
+        switch (row->update) {
+        case BC_UPD_PHANTOM: ovstrip_set_phantom(strip, value != 0); break;
+        case BC_UPD_GATE: ovstrip_set_gate_lamp(strip, value != 0); break;
+        case BC_UPD_GAIN: ovstrip_set_gain(strip, static_cast<float>(param_get_float(id))); break;
+        case BC_UPD_MUTE: ovstrip_set_mute(strip, value == 0); break;
+        case BC_UPD_PAN: ovstrip_set_pan(strip, param_get_index(id)); break;
+        case BC_UPD_LEVEL: ovstrip_set_level(strip, static_cast<float>(param_get_float(id))); break;
+        case BC_UPD_SEND:
+            if (!(code == BC_CODE_MAIN_RIGHT && s.type == CHAN_TYPE_INPUT &&
+                  chan_has_partner(CHAN_TYPE_INPUT, static_cast<uint8_t>(s.index))))
+                sendbars_update(strip->send_panel, id, value);
+            break;
+        case BC_UPD_SOLO: ovstrip_set_solo(strip, chan_level_is_active(value)); break;
+        case BC_UPD_COMP: ovstrip_set_comp_lamp(strip, value != 0); break;
+        case BC_UPD_HPF_TYPE: eqgraph_section_set_type(eqgraph_get_hpf(strip->eq_graph), value); break;
+        case BC_UPD_HPF_FREQ: eqgraph_section_set_freq(eqgraph_get_hpf(strip->eq_graph), param_get_float(id)); break;
+        case BC_UPD_LPF_TYPE: eqgraph_section_set_type(eqgraph_get_lpf(strip->eq_graph), value); break;
+        case BC_UPD_LPF_FREQ: eqgraph_section_set_freq(eqgraph_get_lpf(strip->eq_graph), param_get_float(id)); break;
+        }
+    }
+    const uint8_t kind = param_kind(id);
+    if (kind != VALUE_KIND_EQ_FREQ && kind != VALUE_KIND_EQ_GAIN && kind != VALUE_KIND_EQ_Q)
+        return;
+    eqgraph_section_t *band =
+        eqgraph_get_band(strip->eq_graph, param_eq_band(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index), code));
+    if (!band)
+        return;
+    if (kind == VALUE_KIND_EQ_FREQ)
+        eqgraph_section_set_freq(band, param_get_float(id));
+    else if (kind == VALUE_KIND_EQ_GAIN)
+        eqgraph_section_set_gain(band, param_get_float(id));
+    else
+        eqgraph_section_set_q(band, param_get_float(id));
+}
+
+void bc_main_changed(brief_channel_t *rec, uint8_t index, uint8_t code, uint16_t id, uint16_t value)
+{
+    const int32_t side = index == chan_main_left() ? 0 : 1;
+    brief_channel_main_side_t &s = rec->sides[static_cast<size_t>(side)];
+    if (code == BC_CODE_BUS_LEVEL) {
+        fader_set_value(s.fader, static_cast<float>(param_get_float(id)));
+        s.level->setText(QString::fromUtf8(param_format(id)));
+    } else if (code == BC_CODE_BUS_ON) {
+        s.mute->setChecked(value == 0);
+    } else if ((code == BC_CODE_BUS_SOLO && side == 0) || (code == BC_CODE_BUS_SOLO2 && side == 1)) {
+        s.solo->setChecked(chan_level_is_active(value));
+    }
+}
+
+void bc_dca_changed(brief_channel_t *rec, uint8_t index, uint8_t code, uint16_t id, uint16_t value)
+{
+    if (index >= BC_DCA_COUNT)
+        return;
+    strip_t *strip = rec->dca_strips[index];
+    if (code == BC_CODE_DCA_LEVEL) {
+        strip_set_value(strip, static_cast<float>(param_get_float(id)));
+    } else if (code == BC_CODE_DCA_OFF) {
+        strip_set_off(strip, value != 0);
+        button_set_text(strip->off_btn, i18n_get_text(value != 0 ? "ON" : "OFF"));
+    }
+}
+
+// Toggles a channel's ON word: 1 when it reads 0, else 0.
+void bc_toggle_on(uint8_t type, uint8_t index)
+{
+    const param_id_t id = param_id(type, index, PARAM_CODE_ON);
+    param_set(id, param_get(id) == 0 ? 1 : 0);
+}
+
+void bc_set_level(uint8_t type, uint8_t index, QWidget *fader)
+{
+    param_set(param_id(type, index, PARAM_CODE_LEVEL),
+              value_float_to_raw(VALUE_KIND_FADER, static_cast<double>(fader_get_value(fader))));
+}
+
+// A meter: jumps up at once, falls by at most 10 per tick.
+void bc_meter_step(QWidget *meter, int8_t level)
+{
+    meter_set_value(meter, std::max(chan_meter_segments(level) * 10, meter_get_value(meter) - BC_METER_FALL));
+}
+
+void bc_hide_popup(brief_channel_t *rec)
+{
+    rec->popup->hide();
+}
+
+} // namespace
+
+void brief_channel_create(QWidget *page, int32_t)
+{
+    brief_channel_t *rec = page_record_new<brief_channel_t>(page);
+    if (!rec)
+        return;
+    rec->obj = page;
+    ui_set_box(page, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 8);
+
+    rec->main_area = bc_box(page, UI_PCT(100), -1);
+    ui_set_flex(rec->main_area, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 4);
+    bc_build_strips(rec);
+    bc_build_dca_bank(rec);
+    bc_build_main(rec);
+
+    rec->bottom = bc_box(page, UI_PCT(100), static_cast<int16_t>(meterbridge_height()));
+    bc_build_popup(rec, page);
+
+    rec->bridge = meterbridge_create(rec->bottom);
+    brief_channel_layout(rec, 0);
+
+    rec->focus_group.reset(choice_group_create(reinterpret_cast<QWidget *const *>(rec->strips.data()), BC_STRIP_COUNT));
+    choice_group_set_user_data(rec->focus_group.get(), rec);
+    choice_group_set_cb(rec->focus_group.get(), brief_channel_focus_strip);
+    bc_install_handlers(rec);
+}
+
+void brief_channel_leave(QWidget *page)
+{
+    brief_channel_t *rec = brief_channel_rec_of(page);
+    if (!rec || !rec->meter_timer)
+        return;
+    delete rec->meter_timer;
+    rec->meter_timer = nullptr;
+}
+
+int32_t brief_channel_enter(QWidget *page)
+{
+    brief_channel_t *rec = brief_channel_rec_of(page);
+    if (!rec || rec->meter_timer)
+        return 0;
+    rec->meter_timer = new QTimer(page);
+    QObject::connect(rec->meter_timer, &QTimer::timeout, page, [rec] { brief_channel_meter_timer_cb(rec); });
+    rec->meter_timer->start(BC_METER_TIMER_MS);
+    return 0;
+}
+
+void brief_channel_layout(brief_channel_t *rec, int32_t layer)
+{
+    if (layer < 0 || layer >= CHAN_LAYER_COUNT)
+        return;
+    const chan_layer_t &l = chan_layer_table[static_cast<size_t>(layer)];
+    if (l.count > 0 && l.chans[l.count - 1].chan_type == CHAN_TYPE_DCA) {
+        for (int32_t d = 0; d < BC_DCA_COUNT; ++d)
+            strip_set_name(rec->dca_strips[static_cast<size_t>(d)], chan_name(CHAN_TYPE_DCA, static_cast<uint8_t>(d)));
+        rec->strips_col->hide();
+        rec->dca_bank->show();
+        return;
+    }
+
+    brief_channel_strip_map.fill(-1);
+    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
+        ovstrip_t *strip = rec->strips[static_cast<size_t>(i)];
+        rec->strip_recs[static_cast<size_t>(i)] = {};
+        ovstrip_set_stereo(strip, false);
+        ovstrip_show_sends(strip, true);
+        sendbars_set_channel(strip->send_panel, 0, 0);
+    }
+
+    const uint8_t row0_type = l.count > 0 ? l.chans[0].chan_type : 0;
+    int32_t in_row0 = 0;
+    int32_t in_row1 = 0;
+    for (int32_t e = 0; e < l.count; ++e) {
+        const chan_ref_t &c = l.chans[e];
+        const int32_t pos = c.chan_type == row0_type && in_row0 < BC_ROW_STRIPS ? in_row0++ : BC_ROW_STRIPS + in_row1++;
+        if (pos >= BC_STRIP_COUNT)
+            break;
+        ovstrip_t *strip = rec->strips[static_cast<size_t>(pos)];
+        rec->strip_recs[static_cast<size_t>(pos)] = {1, c.chan_type, c.index};
+        ovstrip_set_stereo(strip, false);
+        ovstrip_show_sends(strip, true);
+        sendbars_set_channel(strip->send_panel, c.chan_type, c.index);
+        brief_channel_strip_map[chan_slot_of(c.chan_type, c.index)] = static_cast<int8_t>(pos);
+    }
+
+    for (QWidget *ph : rec->placeholders)
+        ph->hide();
+    for (int32_t r = 0; r < BC_ROW_COUNT; ++r) {
+        int32_t hidden = 0;
+        for (int32_t p = 0; p < BC_ROW_STRIPS; ++p) {
+            const auto i = static_cast<size_t>(r * BC_ROW_STRIPS + p);
+            ovstrip_t *strip = rec->strips[i];
+            if (!rec->strip_recs[i].shown) {
+                strip->hide();
+                ++hidden;
+                continue;
+            }
+            strip->show();
+            bc_configure_strip(strip, rec->strip_recs[i]);
+        }
+        for (int32_t p = 0; p < hidden; ++p)
+            rec->placeholders[static_cast<size_t>(r * BC_ROW_STRIPS + p)]->show();
+    }
+    rec->strips_col->show();
+    rec->dca_bank->hide();
+}
+
+int32_t brief_channel_message(QWidget *page, int32_t arg)
+{
+    brief_channel_t *rec = brief_channel_rec_of(page);
+    if (!rec)
+        return 0;
+    QWidget *bridge = meterbridge_get();
+    if (bridge && bridge->parentWidget() != rec->bottom)
+        bc_move_into(bridge, rec->bottom);
+    bc_hide_popup(rec);
+
+    int32_t layer = chan_slot_layer_of(arg);
+    bool lay_out = true;
+    if (layer == -1) {
+        layer = ui_layer;
+        lay_out = layer != rec->layer;
+    }
+    if (lay_out) {
+        rec->layer = layer;
+        choice_group_select(rec->focus_group.get(), nullptr);
+        brief_channel_layout(rec, layer);
+    }
+
+    surface_leds_reset();
+
+    uint8_t type = 0;
+    uint8_t index = 0;
+    if (chan_slot_get(arg, &type, &index)) {
+        for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
+            const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(i)];
+            ovstrip_t *strip = rec->strips[static_cast<size_t>(i)];
+            if (!bc_strip_hidden(strip) && s.shown && bc_slot(s) == arg) {
+                brief_channel_focus_strip(rec->focus_group.get(), strip);
+                break;
+            }
+        }
+    }
+
+    choice_group_t *group = rec->focus_group.get();
+    if (!choice_group_get_selected(group) && rec->layer >= 0 && rec->layer < BC_FOCUS_LAYERS) {
+        QWidget *last = rec->focus_by_layer[static_cast<size_t>(rec->layer)];
+        if (last && !bc_strip_hidden(last))
+            choice_group_select(group, last);
+    }
+    if (!choice_group_get_selected(group))
+        choice_group_select(group, rec->strips[0]);
+
+    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
+        const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(i)];
+        ovstrip_t *strip = rec->strips[static_cast<size_t>(i)];
+        if (s.shown && !bc_strip_hidden(strip))
+            ovstrip_set_name(strip, chan_name(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index)));
+    }
+
+    for (const brief_channel_strip_rec_t &s : rec->strip_recs) {
+        if (!s.shown)
+            continue;
+        const auto t = static_cast<uint8_t>(s.type);
+        const auto x = static_cast<uint8_t>(s.index);
+        if (t == CHAN_TYPE_INPUT) {
+            const bool pair = chan_has_partner(t, x);
+            for (uint8_t code = 0; code <= BC_CODE_INPUT_LAST; ++code) {
+                bc_notify(t, x, code);
+                if (pair && code == BC_CODE_MAIN_LEFT)
+                    bc_notify(t, static_cast<uint8_t>(x + 1), BC_CODE_MAIN_RIGHT);
+            }
+            if (pair)
+                for (uint8_t code = BC_CODE_ROUTE_FIRST; code <= BC_CODE_ROUTE_LAST; ++code)
+                    bc_notify(t, static_cast<uint8_t>(x + 1), code);
+        } else if (t == CHAN_TYPE_FX) {
+            for (uint8_t code = BC_CODE_FX_FIRST; code <= BC_CODE_FX_LAST; ++code)
+                bc_notify(t, x, code);
+        } else if (t == CHAN_TYPE_BUS) {
+            for (uint8_t code = BC_CODE_BUS_LEVEL; code <= BC_CODE_BUS_LAST; ++code)
+                bc_notify(t, x, code);
+        }
+    }
+    for (uint8_t d = 0; d < BC_DCA_COUNT; ++d)
+        for (uint8_t code = BC_CODE_DCA_OFF; code <= BC_CODE_DCA_LAST; ++code)
+            bc_notify(CHAN_TYPE_DCA, d, code);
+    for (uint8_t code : {PARAM_CODE_LEVEL, PARAM_CODE_ON, PARAM_CODE_SOLO})
+        bc_notify(CHAN_TYPE_BUS, chan_main_left(), code);
+    bc_notify(CHAN_TYPE_BUS, chan_main_right(), PARAM_CODE_LEVEL);
+    bc_notify(CHAN_TYPE_BUS, chan_main_right(), PARAM_CODE_ON);
+    page_notify_param(static_cast<uint16_t>(param_id(CHAN_TYPE_BUS, chan_main_right(), PARAM_CODE_SOLO) + 1));
+    page_notify_param(CHAN_INPUT_LINK_ID);
+    page_notify_param(CHAN_BUS_LINK_ID);
+    return 0;
+}
+
+void brief_channel_focus_strip(choice_group_t *group, QWidget *strip)
+{
+    auto *rec = static_cast<brief_channel_t *>(choice_group_get_user_data(group));
+    const int32_t pos = bc_strip_pos(rec, strip);
+    if (pos < 0)
+        return;
+    if (rec->layer >= 0 && rec->layer < BC_FOCUS_LAYERS)
+        rec->focus_by_layer[static_cast<size_t>(rec->layer)] = strip;
+    for (ovstrip_t *s : rec->strips)
+        ui_set_checked(s, false);
+    const brief_channel_strip_rec_t &sr = rec->strip_recs[static_cast<size_t>(pos)];
+    if (sr.type == CHAN_TYPE_INPUT && chan_input_link_get(static_cast<uint8_t>(sr.index))) {
+        for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
+            const brief_channel_strip_rec_t &o = rec->strip_recs[static_cast<size_t>(i)];
+            if (o.type == CHAN_TYPE_INPUT && (o.index == (sr.index & ~1) || o.index == (sr.index | 1)))
+                ui_set_checked(rec->strips[static_cast<size_t>(i)], true);
+        }
+    }
+    ui_set_checked(strip, true);
+}
+
+void brief_channel_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
+{
+    brief_channel_t *rec = brief_channel_rec_of(page);
+    if (!rec)
+        return;
+    const uint8_t type = param_chan_type(id);
+    const uint8_t index = param_chan_index(id);
+    const uint8_t code = param_code(id);
+
+    if (bc_right_input_changed(type, index, code, id, value, rec))
+        return;
+    if (type == CHAN_TYPE_INPUT || type == CHAN_TYPE_FX || type == CHAN_TYPE_BUS) {
+        const int8_t pos = brief_channel_strip_map[chan_slot_of(type, index)];
+        if (pos >= 0 && rec->strip_recs[static_cast<size_t>(pos)].shown)
+            bc_strip_changed(rec->strips[static_cast<size_t>(pos)], rec->strip_recs[static_cast<size_t>(pos)], code,
+                             id, value);
+    }
+    if (type == CHAN_TYPE_BUS && (index == chan_main_left() || index == chan_main_right()))
+        bc_main_changed(rec, index, code, id, value);
+    if (type == CHAN_TYPE_DCA)
+        bc_dca_changed(rec, index, code, id, value);
+    if (id == CHAN_BUS_LINK_ID)
+        rec->link_btn->setChecked(chan_bus_link_get(chan_main_left()) != 0);
+    if (id == CHAN_INPUT_LINK_ID) {
+        QWidget *selected = choice_group_get_selected(rec->focus_group.get());
+        if (selected)
+            brief_channel_focus_strip(rec->focus_group.get(), selected);
+    }
+}
+
+void brief_channel_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
+{
+    brief_channel_t *rec = brief_channel_rec_of(page);
+    if (!rec)
+        return;
+    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
+        const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(i)];
+        if (!s.shown || s.type == 0 || bc_slot(s) != slot)
+            continue;
+        const bool empty = !name || !*name;
+        ovstrip_set_name(rec->strips[static_cast<size_t>(i)],
+                         empty ? chan_default_name(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index)) : name);
+        return;
+    }
+}
+
+void brief_channel_strip_cb(QWidget *strip, uint8_t part, void *user)
+{
+    auto *rec = static_cast<brief_channel_t *>(user);
+    const int32_t pos = bc_strip_pos(rec, strip);
+    if (pos < 0)
+        return;
+    const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(pos)];
+    auto *ov = rec->strips[static_cast<size_t>(pos)];
+    const auto type = static_cast<uint8_t>(s.type);
+    const auto index = static_cast<uint8_t>(s.index);
+    switch (part) {
+    case OVSTRIP_PART_NAME: home_show(PAGE_ID_EDIT_CONT, chan_slot_of(type, index)); break;
+    case OVSTRIP_PART_MUTE: bc_toggle_on(type, index); break;
+    case OVSTRIP_PART_SOLO: chan_solo_set(type, index, ov->solo_btn->isChecked() ? 1 : 0); break;
+    case OVSTRIP_PART_PHANTOM: {
+        if (type != CHAN_TYPE_INPUT)
+            break;
+        const param_id_t id = param_id(type, index, BC_CODE_PHANTOM);
+        if (param_get(id) != 0) {
+            param_set(id, 0);
+            break;
+        }
+        ovstrip_set_phantom(ov, false);
+        rec->pending_48v = ov;
+        rec->popup->show();
+        rec->popup->raise();
+        break;
+    }
+    case OVSTRIP_PART_FADER: bc_set_level(type, index, ov->fader); break;
+    default: break;
+    }
+}
+
+void brief_channel_dca_strip_cb(QWidget *strip, uint8_t part, void *user)
+{
+    auto *rec = static_cast<brief_channel_t *>(user);
+    const auto *it = std::find(rec->dca_strips.begin(), rec->dca_strips.end(), strip);
+    if (it == rec->dca_strips.end())
+        return;
+    const auto dca = static_cast<uint8_t>(it - rec->dca_strips.begin());
+    switch (part) {
+    case STRIP_PART_ENTER: home_show(PAGE_ID_EDIT_CONT, chan_slot_of(CHAN_TYPE_DCA, dca)); break;
+    case STRIP_PART_OFF: {
+        const param_id_t id = param_id(CHAN_TYPE_DCA, dca, BC_CODE_DCA_OFF);
+        param_set(id, param_get(id) == 0 ? 1 : 0);
+        break;
+    }
+    case STRIP_PART_FADER: bc_set_level(CHAN_TYPE_DCA, dca, (*it)->fader); break;
+    default: break;
+    }
+}
+
+void brief_channel_main_click_cb(brief_channel_t *rec, QWidget *target)
+{
+    const uint8_t left = chan_main_left();
+    const uint8_t right = chan_main_right();
+    if (target == rec->main_label) {
+        home_show(PAGE_ID_EDIT_CONT, chan_slot_of(CHAN_TYPE_BUS, left));
+    } else if (target == rec->link_btn) {
+        if (chan_bus_link_get(left)) {
+            chan_bus_link_set(left, 0);
+        } else {
+            set_copy_output_bus(right, left);
+            chan_bus_link_set(left, 1);
+        }
+    } else if (target == rec->no_btn) {
+        bc_hide_popup(rec);
+    } else if (target == rec->yes_btn) {
+        if (rec->pending_48v) {
+            const int32_t pos = bc_strip_pos(rec, rec->pending_48v);
+            if (pos >= 0) {
+                const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(pos)];
+                param_set(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(s.index), BC_CODE_PHANTOM), 1);
+            }
+            rec->pending_48v = nullptr;
+        }
+        bc_hide_popup(rec);
+    } else {
+        for (int32_t side = 0; side < BC_MAIN_SIDES; ++side) {
+            const brief_channel_main_side_t &s = rec->sides[static_cast<size_t>(side)];
+            const uint8_t bus = side == 0 ? left : right;
+            if (target == s.mute) {
+                bc_toggle_on(CHAN_TYPE_BUS, bus);
+            } else if (target == s.solo) {
+                const uint16_t id = side == 0 ? BC_LEFT_SOLO_ID : BC_RIGHT_SOLO_ID;
+                const uint16_t other = side == 0 ? BC_LEFT_SOLO2_ID : BC_RIGHT_SOLO2_ID;
+                const uint16_t word = param_get(id);
+                param_set(id, s.solo->isChecked() ? chan_level_set_0db(word) : chan_level_clear(word));
+                param_set_quiet(other, 0);
+            }
+        }
+    }
+}
+
+void brief_channel_main_fader_cb(brief_channel_t *rec, QWidget *fader)
+{
+    for (int32_t side = 0; side < BC_MAIN_SIDES; ++side)
+        if (rec->sides[static_cast<size_t>(side)].fader == fader)
+            bc_set_level(CHAN_TYPE_BUS, side == 0 ? chan_main_left() : chan_main_right(), fader);
+}
+
+void brief_channel_strip_rename_cb(brief_channel_t *rec, QWidget *strip)
+{
+    const int32_t pos = bc_strip_pos(rec, strip);
+    if (pos < 0)
+        return;
+    brief_channel_strip_rec_t *s = &rec->strip_recs[static_cast<size_t>(pos)];
+    if (s->type == 0)
+        return;
+    button_t *btn = rec->strips[static_cast<size_t>(pos)]->name_btn;
+    textentry_open(brief_channel_strip_rename_done_cb, nullptr, btn, BC_RENAME_ID, BC_RENAME_FLAGS, s,
+                   button_get_text(btn));
+}
+
+void brief_channel_strip_rename_done_cb(QWidget *obj, uint16_t, uint8_t, void *user, const char *text)
+{
+    const auto *s = static_cast<const brief_channel_strip_rec_t *>(user);
+    const auto type = static_cast<uint8_t>(s->type);
+    const auto index = static_cast<uint8_t>(s->index);
+    const char *name = text && *text ? text : chan_default_name(type, index);
+    names_chan_set(chan_slot_of(type, index), name);
+    button_set_text(obj, names_chan_get(chan_slot_of(type, index)));
+}
+
+void brief_channel_dca_rename_cb(brief_channel_t *rec, QWidget *strip)
+{
+    const auto *it = std::find(rec->dca_strips.begin(), rec->dca_strips.end(), strip);
+    if (it == rec->dca_strips.end())
+        return;
+    const auto dca = static_cast<uint16_t>(it - rec->dca_strips.begin());
+    QLabel *label = (*it)->name_label;
+    textentry_open(brief_channel_dca_rename_done_cb, nullptr, label, BC_RENAME_ID, BC_RENAME_FLAGS | dca, strip,
+                   label->text().toUtf8().constData());
+}
+
+void brief_channel_dca_rename_done_cb(QWidget *, uint16_t, uint8_t flags_low, void *user, const char *text)
+{
+    const uint8_t dca = flags_low;
+    const char *name = text && *text ? text : chan_default_name(CHAN_TYPE_DCA, dca);
+    const uint8_t slot = chan_slot_of(CHAN_TYPE_DCA, dca);
+    names_chan_set(slot, name);
+    strip_set_name(static_cast<QWidget *>(user), names_chan_get(slot));
+}
+
+void brief_channel_meter_timer_cb(brief_channel_t *rec)
+{
+    if (!app_link_alive)
+        return;
+    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
+        ovstrip_t *strip = rec->strips[static_cast<size_t>(i)];
+        const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(i)];
+        if (bc_strip_hidden(strip))
+            continue;
+        const auto type = static_cast<uint8_t>(s.type);
+        const auto index = static_cast<uint8_t>(s.index);
+        uint8_t half = 0;
+        const uint16_t id = chan_meter_ref(type, index, &half);
+        if (id == 0xFFFF)
+            continue;
+        const uint16_t word = param_get(id);
+        int8_t level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
+        if (type == CHAN_TYPE_BUS && app_meter_post_fader)
+            level = chan_level_add_db(level, param_get(param_id(CHAN_TYPE_BUS, index, PARAM_CODE_LEVEL)));
+        bc_meter_step(strip->left_meter, level);
+        if (chan_has_partner(type, index))
+            bc_meter_step(strip->right_meter, static_cast<int8_t>(word >> 8));
+    }
+}

@@ -1,0 +1,54 @@
+// Channel copy and paste on the mixing pages: the channel editors start a copy mode on one
+// channel and paste it onto another channel of the same kind. While copy mode lasts, panel
+// LED 53 blinks and a small green badge naming the source channel blinks at the top of the
+// screen; a paste runs the channel copier, flashes LED 54 and reports "COPY DONE!".
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+// Copy types: the channel types that can be copied.
+constexpr int32_t COPY_TYPE_NONE = 0;
+constexpr int32_t COPY_TYPE_INPUT = 1;
+constexpr int32_t COPY_TYPE_FX = 2;
+constexpr int32_t COPY_TYPE_BUS = 3;
+
+constexpr int32_t COPY_LED = 53;
+constexpr int32_t COPY_PASTE_LED = 54;
+constexpr uint32_t COPY_LED_MS = 200;
+constexpr uint32_t COPY_BADGE_MS = 500;
+constexpr uint32_t COPY_PASTE_LED_MS = 1000;
+constexpr uint32_t COPY_TOAST_MS = 1500;
+constexpr int32_t COPY_TOAST_FONT_PX = 24;
+constexpr uint16_t COPY_GREEN = 0x07E0;
+constexpr uint16_t COPY_RED = 0xF800;
+
+// State of copy mode; it outlives every page.
+extern int32_t copy_type;   // COPY_TYPE_*, COPY_TYPE_NONE outside copy mode
+extern int32_t copy_source; // source index within its type, -1 none
+extern std::unique_ptr<QTimer> copy_led_timer;   // empty outside copy mode
+extern uint8_t copy_led_phase;                   // value LED 53 takes at the next blink
+extern std::unique_ptr<QTimer> copy_badge_timer; // empty outside copy mode
+extern QPointer<QWidget> copy_badge;             // on the active screen; null outside copy mode
+extern QPointer<QLabel> copy_badge_label;
+
+// Enters copy mode on (type, source), or re-targets it when it is already on.
+void copy_begin(int32_t type, int32_t source);
+// Leaves copy mode: LED 53 off, timers and badge gone.
+void copy_cancel();
+void copy_get_state(int32_t *type, int32_t *source);
+// Pastes the source onto dest when type is the copy mode's type: copies (unless dest is the
+// source), flashes LED 54, leaves copy mode and shows "COPY DONE!". Another type, or no
+// copy mode at all: nothing.
+void copy_paste(int32_t type, int32_t dest);
+// The refusal toast for stereo pairs.
+void copy_stereo_refused();
+
+void copy_led_timer_cb();
+void copy_badge_timer_cb();
+void copy_led54_off_cb(void *user_a, void *user_b);

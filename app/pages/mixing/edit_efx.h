@@ -1,0 +1,159 @@
+// edit_efx: the editor of one effect return (FX1 or FX2). The left column holds the return's
+// meter, the EFFECT TYPES button and a small PEQ picture; the centre pages between the effect
+// view (sixteen effect types and the two effect parameters), the PEQ view (filters and four
+// bands) and a fader bank of DIGI, FX1 and FX2, above the DCA and mute-group buttons and the
+// PARAM/FADER switch; the right column holds the VOL strip, whose fader edits the selected
+// control, and the ten send tiles. The page fills its widgets from the parameter store through
+// its param_changed slot; edit_efx_ctrl.h holds what touching the controls does.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "app/model/chan.h"
+#include "app/ui/choice_group.h"
+#include "app/ui/page.h"
+#include "app/widgets/fader.h"
+#include "app/widgets/strip.h"
+
+// Parameter codes of an effect return.
+constexpr uint8_t EDIT_EFX_CODE_LEVEL = 171;
+constexpr uint8_t EDIT_EFX_CODE_ON = 172;
+constexpr uint8_t EDIT_EFX_CODE_SEND_FIRST = 173; // AUX1-AUX8, then LEFT 181 and RIGHT 182
+constexpr uint8_t EDIT_EFX_CODE_SOLO = 183;
+constexpr uint8_t EDIT_EFX_CODE_BYPASS = 185;
+constexpr uint8_t EDIT_EFX_CODE_LC_FILTER = 187;
+constexpr uint8_t EDIT_EFX_CODE_LC_FREQ = 188;
+constexpr uint8_t EDIT_EFX_CODE_HC_FILTER = 189;
+constexpr uint8_t EDIT_EFX_CODE_HC_FREQ = 190;
+constexpr uint8_t EDIT_EFX_CODE_BAND_FREQ = 192; // band b: + 4 b
+constexpr uint8_t EDIT_EFX_CODE_BAND_GAIN = 193;
+constexpr uint8_t EDIT_EFX_CODE_BAND_Q = 194;
+constexpr uint8_t EDIT_EFX_BAND_STRIDE = 4;
+constexpr uint8_t EDIT_EFX_CODE_RESET_LAST = 210;
+constexpr uint8_t EDIT_EFX_CODE_FX_TYPE = 211;
+constexpr uint8_t EDIT_EFX_CODE_PARAM1 = 212;
+constexpr uint8_t EDIT_EFX_CODE_PARAM2 = 213;
+constexpr uint8_t EDIT_EFX_CODE_PARAM4 = 215;
+constexpr uint8_t EDIT_EFX_CODE_FX_SELECT = 216;
+// Group words: DCA membership codes 221-224, mute-group codes 226-230, mute-group identifiers.
+constexpr uint8_t EDIT_EFX_DCA_CODE_FIRST = 221;
+constexpr uint8_t EDIT_EFX_DCA_CODE_LAST = 224;
+constexpr uint8_t EDIT_EFX_MUTE_CODE_FIRST = 226;
+constexpr uint8_t EDIT_EFX_MUTE_CODE_LAST = 230;
+constexpr uint16_t EDIT_EFX_MUTE_ID_FIRST = 3021;
+constexpr uint16_t EDIT_EFX_MUTE_ID_LAST = 3040;
+
+constexpr int32_t EDIT_EFX_SEND_COUNT = 10;
+constexpr int32_t EDIT_EFX_TYPE_COUNT = 16;
+constexpr int32_t EDIT_EFX_BAND_COUNT = 4;
+constexpr int32_t EDIT_EFX_BAND_BTN_COUNT = EDIT_EFX_BAND_COUNT * 3; // gain, frequency, Q per band
+constexpr int32_t EDIT_EFX_GROUP_COUNT = 4;
+constexpr int32_t EDIT_EFX_STRIP_COUNT = 8;
+constexpr int32_t EDIT_EFX_KNOB_COUNT = 27;
+constexpr uint16_t EDIT_EFX_NO_TARGET = 0xFFFF;
+
+// Pager views.
+constexpr int32_t EDIT_EFX_VIEW_EFFECT = 0;
+constexpr int32_t EDIT_EFX_VIEW_PEQ = 1;
+constexpr int32_t EDIT_EFX_VIEW_BANK = 2;
+
+constexpr int32_t EDIT_EFX_METER_MS = 100;
+constexpr int32_t EDIT_EFX_GROUP_MS = 50;
+
+// Frees a choice group together with the record that holds it.
+struct edit_efx_group_free_t {
+    void operator()(choice_group_t *group) const { choice_group_delete(group); }
+};
+using edit_efx_group_ptr_t = std::unique_ptr<choice_group_t, edit_efx_group_free_t>;
+
+struct edit_efx_t {
+    QWidget *obj;  // the page object
+    int32_t type;  // always 2 (effect return)
+    int32_t index; // 0 = FX1, 1 = FX2; 0 until the first message
+
+    QWidget *meter;
+
+    QWidget *types_btn;       // "EFFECT\nTYPES"
+    QWidget *peq_tile;
+    QWidget *peq_graph_small; // compact EQ graph of the PEQ tile
+
+    QWidget *vol_tile;
+    std::array<QWidget *, EDIT_EFX_SEND_COUNT> send_tiles; // AUX1-AUX8, LEFT, RIGHT
+
+    QWidget *param1_tile;
+    QWidget *param2_tile;
+
+    std::array<QWidget *, EDIT_EFX_TYPE_COUNT> type_btns; // type 1 first
+    edit_efx_group_ptr_t type_group;
+    uint8_t loading_type; // set while the stored values of a chosen type are being loaded
+
+    QWidget *peq_graph; // the large EQ graph of the PEQ view
+    QWidget *bypass_btn;
+    QWidget *reset_btn;
+    QWidget *lc_freq_btn;
+    QWidget *lc_filter_btn;
+    QWidget *lc_slope_btn;
+    QWidget *hc_freq_btn;
+    QWidget *hc_filter_btn;
+    QWidget *hc_slope_btn;
+    std::array<QWidget *, EDIT_EFX_BAND_BTN_COUNT> band_btns; // per band: gain, frequency, Q
+
+    QWidget *bank_page;
+    strip_t *vol_strip;
+    fader_t *vol_fader;
+
+    uint16_t enc_target; // identifier that the VOL fader and the encoder edit; 0xFFFF none
+    uint8_t vol_dragging;
+
+    edit_efx_group_ptr_t knob_group;
+    QWidget *pager;
+
+    QWidget *dca_label;
+    std::array<QWidget *, EDIT_EFX_GROUP_COUNT> dca_btns;
+    QWidget *mute_label;
+    std::array<QWidget *, EDIT_EFX_GROUP_COUNT> mute_btns;
+    QWidget *param_btn;
+    QWidget *fader_btn;
+
+    std::array<strip_t *, EDIT_EFX_STRIP_COUNT> strips;
+    // The channel each bank strip shows: (channel type << 8) | channel index, 0 for none.
+    std::array<uint16_t, EDIT_EFX_STRIP_COUNT> strip_chan;
+    int32_t strip_count;
+    QWidget *filler;
+
+    uint8_t bank_dragging;
+    uint16_t bank_drag_id; // 0xFFFF when none
+
+    QTimer *group_timer; // NULL when none
+    QTimer *meter_timer; // NULL when none
+};
+
+// The record of the built page; NULL before the page is built and after it is deleted.
+extern edit_efx_t *edit_efx_rec;
+// Bank strip of each channel slot, -1 for none.
+extern std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map;
+
+extern const page_desc_t edit_efx_page_desc;
+
+void edit_efx_create(QWidget *page, int32_t id);
+void edit_efx_leave(QWidget *page);
+int32_t edit_efx_message(QWidget *page, int32_t arg);
+void edit_efx_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer);
+void edit_efx_chan_name_changed(QWidget *page, uint8_t slot, const char *name);
+
+// The effect return the editor shows; 0 when the page was never built.
+int32_t edit_efx_get_channel();
+
+// Identifier of a code of the page's return.
+uint16_t edit_efx_id(const edit_efx_t *rec, uint8_t code);
+// Refills the fader bank with DIGI, FX1 and FX2 and re-notifies their level, on and solo words.
+void edit_efx_fill_strips(edit_efx_t *rec);
+void edit_efx_meter_timer_cb(edit_efx_t *rec);
+void edit_efx_group_timer_cb(edit_efx_t *rec);
+// The page object was deleted: forget its record.
+void edit_efx_delete_cb(edit_efx_t *rec);

@@ -1,0 +1,413 @@
+// edit_efx controls: the handlers of the effect-return editor and what each writes.
+#include "app/pages/mixing/edit_efx_ctrl.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <string>
+
+#include "app/app.h"
+#include "app/model/chan.h"
+#include "app/model/group.h"
+#include "app/model/param_desc.h"
+#include "app/model/param_step.h"
+#include "app/model/preset.h"
+#include "app/model/value.h"
+#include "app/pages/mixing/edit_cont.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/request.h"
+#include "app/ui/textentry.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/button.h"
+#include "app/widgets/tile.h"
+
+namespace {
+
+// How a knob selection sets the VOL fader.
+enum edit_efx_knob_mode_t : uint8_t {
+    EDIT_EFX_KNOB_LEVEL,  // the built-in dB law
+    EDIT_EFX_KNOB_PARAM1, // linear 0 to the effect type's parameter-1 maximum
+    EDIT_EFX_KNOB_PARAM2, // linear 0 to the effect type's parameter-2 maximum
+    EDIT_EFX_KNOB_TABLE,  // the step table of a value kind
+};
+
+struct edit_efx_knob_t {
+    uint8_t code;
+    edit_efx_knob_mode_t mode;
+    uint8_t kind; // the step table's kind
+};
+
+constexpr edit_efx_knob_t edit_efx_band_knob(int32_t band, uint8_t code, uint8_t kind)
+{
+    return {static_cast<uint8_t>(code + EDIT_EFX_BAND_STRIDE * band), EDIT_EFX_KNOB_TABLE, kind};
+}
+
+constexpr edit_efx_knob_t edit_efx_send_knob(int32_t send)
+{
+    return {static_cast<uint8_t>(EDIT_EFX_CODE_SEND_FIRST + send), EDIT_EFX_KNOB_TABLE, VALUE_KIND_SEND};
+}
+
+// Knob targets in the order of the knob group: VOL, PARAM1, PARAM2, low-cut and high-cut
+// frequency, AUX1-AUX8, LEFT, RIGHT, then gain, frequency and Q of bands 1-4.
+constexpr std::array<edit_efx_knob_t, EDIT_EFX_KNOB_COUNT> EDIT_EFX_KNOBS = {{
+    {EDIT_EFX_CODE_LEVEL, EDIT_EFX_KNOB_LEVEL, 0},
+    {EDIT_EFX_CODE_PARAM1, EDIT_EFX_KNOB_PARAM1, 0},
+    {EDIT_EFX_CODE_PARAM2, EDIT_EFX_KNOB_PARAM2, 0},
+    {EDIT_EFX_CODE_LC_FREQ, EDIT_EFX_KNOB_TABLE, VALUE_KIND_LOW_CUT_FREQ},
+    {EDIT_EFX_CODE_HC_FREQ, EDIT_EFX_KNOB_TABLE, VALUE_KIND_HIGH_CUT_FREQ},
+    edit_efx_send_knob(0), edit_efx_send_knob(1), edit_efx_send_knob(2), edit_efx_send_knob(3),
+    edit_efx_send_knob(4), edit_efx_send_knob(5), edit_efx_send_knob(6), edit_efx_send_knob(7),
+    edit_efx_send_knob(8), edit_efx_send_knob(9),
+    edit_efx_band_knob(0, EDIT_EFX_CODE_BAND_GAIN, VALUE_KIND_EQ_GAIN),
+    edit_efx_band_knob(0, EDIT_EFX_CODE_BAND_FREQ, VALUE_KIND_EQ_FREQ),
+    edit_efx_band_knob(0, EDIT_EFX_CODE_BAND_Q, VALUE_KIND_EQ_Q),
+    edit_efx_band_knob(1, EDIT_EFX_CODE_BAND_GAIN, VALUE_KIND_EQ_GAIN),
+    edit_efx_band_knob(1, EDIT_EFX_CODE_BAND_FREQ, VALUE_KIND_EQ_FREQ),
+    edit_efx_band_knob(1, EDIT_EFX_CODE_BAND_Q, VALUE_KIND_EQ_Q),
+    edit_efx_band_knob(2, EDIT_EFX_CODE_BAND_GAIN, VALUE_KIND_EQ_GAIN),
+    edit_efx_band_knob(2, EDIT_EFX_CODE_BAND_FREQ, VALUE_KIND_EQ_FREQ),
+    edit_efx_band_knob(2, EDIT_EFX_CODE_BAND_Q, VALUE_KIND_EQ_Q),
+    edit_efx_band_knob(3, EDIT_EFX_CODE_BAND_GAIN, VALUE_KIND_EQ_GAIN),
+    edit_efx_band_knob(3, EDIT_EFX_CODE_BAND_FREQ, VALUE_KIND_EQ_FREQ),
+    edit_efx_band_knob(3, EDIT_EFX_CODE_BAND_Q, VALUE_KIND_EQ_Q),
+}};
+
+// Filter buttons: a tap steps the filter word by type (mode 0) or by slope (mode 1).
+struct edit_efx_filter_step_t {
+    QWidget *edit_efx_t::*btn;
+    uint8_t code;
+    int32_t mode;
+};
+constexpr std::array<edit_efx_filter_step_t, 4> EDIT_EFX_FILTER_STEPS = {{
+    {&edit_efx_t::lc_filter_btn, EDIT_EFX_CODE_LC_FILTER, VALUE_STEP_MODE_TYPE},
+    {&edit_efx_t::lc_slope_btn, EDIT_EFX_CODE_LC_FILTER, VALUE_STEP_MODE_SLOPE},
+    {&edit_efx_t::hc_filter_btn, EDIT_EFX_CODE_HC_FILTER, VALUE_STEP_MODE_TYPE},
+    {&edit_efx_t::hc_slope_btn, EDIT_EFX_CODE_HC_FILTER, VALUE_STEP_MODE_SLOPE},
+}};
+
+// Effect-parameter slots of each return: five words per effect type, type 1 first.
+constexpr std::array<uint16_t, 2> EDIT_EFX_SLOT_BASE = {3090, 3251};
+constexpr int32_t EDIT_EFX_SLOT_WORDS = 5;
+constexpr uint16_t EDIT_EFX_FX2_TYPE_OFFSET = 16;
+
+constexpr uint16_t EDIT_EFX_RENAME_ID = 0xFFFF;
+
+// Position of obj in a list of widgets, -1 when absent.
+template <typename T, size_t N> int32_t edit_efx_find(const std::array<T *, N> &list, const QWidget *obj)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [obj](const T *w) { return w == obj; });
+    return it == list.end() ? -1 : static_cast<int32_t>(it - list.begin());
+}
+
+// Toggles an on word between 0 and 1.
+void edit_efx_toggle(uint16_t id)
+{
+    param_set(id, param_get(id) == 0 ? 1 : 0);
+}
+
+// Connects a widget's short click to the click handler.
+void edit_efx_on_tap(edit_efx_t *rec, QWidget *obj)
+{
+    auto *w = qobject_cast<widget_base_t *>(obj);
+    QObject::connect(w, &widget_base_t::short_clicked, rec->obj, [w, rec] { edit_efx_click_cb(w, rec); });
+}
+
+void edit_efx_on_long_press(edit_efx_t *rec, QWidget *obj)
+{
+    auto *w = qobject_cast<widget_base_t *>(obj);
+    QObject::connect(w, &widget_base_t::long_pressed, rec->obj, [w, rec] { edit_efx_knob_click_cb(w, rec); });
+}
+
+// The VOL fader's range for an effect parameter of the stored effect type.
+void edit_efx_param_range(edit_efx_t *rec, bool param1)
+{
+    const uint16_t fx_type = param_get(edit_efx_id(rec, EDIT_EFX_CODE_FX_TYPE));
+    fader_set_range(rec->vol_fader, 0, param1 ? value_fx_param1_max(fx_type) : value_fx_param2_max(fx_type));
+}
+
+} // namespace
+
+void edit_efx_ctrl_attach(edit_efx_t *rec)
+{
+    for (QWidget *obj : {rec->types_btn, rec->peq_tile, rec->param_btn, rec->fader_btn, rec->lc_filter_btn,
+                         rec->lc_slope_btn, rec->hc_filter_btn, rec->hc_slope_btn, rec->bypass_btn, rec->reset_btn})
+        edit_efx_on_tap(rec, obj);
+    for (QWidget *obj : rec->dca_btns)
+        edit_efx_on_tap(rec, obj);
+    for (QWidget *obj : rec->mute_btns)
+        edit_efx_on_tap(rec, obj);
+
+    edit_efx_on_long_press(rec, rec->vol_tile);
+    for (QWidget *obj : rec->send_tiles)
+        edit_efx_on_long_press(rec, obj);
+
+    eqgraph_set_callback(rec->peq_graph, edit_efx_peq_drag_cb, rec);
+    strip_set_callback(rec->vol_strip, edit_efx_vol_strip_cb, rec);
+    for (strip_t *strip : rec->strips)
+        strip_set_callback(strip, edit_efx_strip_cb, rec);
+
+    std::array<QWidget *, EDIT_EFX_KNOB_COUNT> knobs{};
+    size_t n = 0;
+    for (QWidget *obj : {rec->vol_tile, rec->param1_tile, rec->param2_tile, rec->lc_freq_btn, rec->hc_freq_btn})
+        knobs[n++] = obj;
+    for (QWidget *obj : rec->send_tiles)
+        knobs[n++] = obj;
+    for (QWidget *obj : rec->band_btns)
+        knobs[n++] = obj;
+    rec->knob_group.reset(choice_group_create(knobs.data(), EDIT_EFX_KNOB_COUNT));
+    choice_group_set_user_data(rec->knob_group.get(), rec);
+    choice_group_set_cb(rec->knob_group.get(), edit_efx_knob_select_cb);
+
+    rec->type_group.reset(choice_group_create(rec->type_btns.data(), EDIT_EFX_TYPE_COUNT));
+    choice_group_set_user_data(rec->type_group.get(), rec);
+    choice_group_set_cb(rec->type_group.get(), edit_efx_type_select_cb);
+}
+
+void edit_efx_set_select(edit_efx_t *rec, bool param)
+{
+    ui_set_checked(rec->param_btn, param);
+    ui_set_checked(rec->fader_btn, !param);
+}
+
+void edit_efx_select_fader(edit_efx_t *rec)
+{
+    choice_group_select(rec->knob_group.get(), nullptr);
+    rec->enc_target = edit_efx_id(rec, EDIT_EFX_CODE_LEVEL);
+    fader_set_table(rec->vol_fader, nullptr, 0);
+    fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(rec->enc_target)));
+}
+
+void edit_efx_click_cb(QWidget *target, edit_efx_t *rec)
+{
+    if (target == rec->types_btn || target == rec->param_btn || target == rec->peq_tile) {
+        child_group_select_index(rec->pager, target == rec->peq_tile ? EDIT_EFX_VIEW_PEQ : EDIT_EFX_VIEW_EFFECT);
+        edit_efx_select_fader(rec);
+        edit_efx_set_select(rec, true);
+        return;
+    }
+    if (target == rec->fader_btn) {
+        child_group_select_index(rec->pager, EDIT_EFX_VIEW_BANK);
+        edit_efx_select_fader(rec);
+        edit_efx_set_select(rec, false);
+        edit_efx_fill_strips(rec);
+        return;
+    }
+    for (const edit_efx_filter_step_t &step : EDIT_EFX_FILTER_STEPS) {
+        if (target == rec->*step.btn) {
+            param_step(edit_efx_id(rec, step.code), 1, step.mode);
+            return;
+        }
+    }
+    if (target == rec->bypass_btn) {
+        param_set(edit_efx_id(rec, EDIT_EFX_CODE_BYPASS), ui_is_checked(target) ? 0 : 1);
+        return;
+    }
+    if (target == rec->reset_btn) {
+        const uint16_t last = edit_efx_id(rec, EDIT_EFX_CODE_RESET_LAST);
+        for (uint16_t id = edit_efx_id(rec, EDIT_EFX_CODE_BYPASS); id <= last; ++id)
+            param_set(id, preset_factory_get(id));
+        return;
+    }
+    const int32_t slot = chan_slot_of(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index));
+    if (const int32_t d = edit_efx_find(rec->dca_btns, target); d >= 0) {
+        chan_dca_member_set(static_cast<uint8_t>(d), slot, ui_is_checked(target));
+        return;
+    }
+    if (const int32_t g = edit_efx_find(rec->mute_btns, target); g >= 0)
+        chan_mute_member_set(static_cast<uint8_t>(g), slot, ui_is_checked(target));
+}
+
+void edit_efx_knob_click_cb(QWidget *target, edit_efx_t *rec)
+{
+    if (target == rec->vol_tile) {
+        QLabel *title = qobject_cast<tile_t *>(target)->title;
+        textentry_open(edit_efx_rename_done_cb, nullptr, title, EDIT_EFX_RENAME_ID,
+                       TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY, rec, title->text().toUtf8().constData());
+        return;
+    }
+    const int32_t s = edit_efx_find(rec->send_tiles, target);
+    if (s < 0)
+        return;
+    const uint16_t id = edit_efx_id(rec, static_cast<uint8_t>(EDIT_EFX_CODE_SEND_FIRST + s));
+    const uint16_t v = param_get(id);
+    param_set(id, chan_level_tap(v) ? chan_level_clear_tap(v) : chan_level_set_tap(v));
+}
+
+void edit_efx_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const char *text)
+{
+    auto *rec = static_cast<edit_efx_t *>(user);
+    const auto index = static_cast<uint8_t>(rec->index);
+    const std::string name = text && *text ? text : chan_default_name(CHAN_TYPE_FX, index);
+    names_chan_set(chan_slot_of(CHAN_TYPE_FX, index), name.c_str());
+    tile_set_title(rec->vol_tile, name.c_str());
+    edit_cont_refresh_title();
+    for (int32_t s = 0; s < rec->strip_count; ++s) {
+        strip_t *strip = rec->strips[static_cast<size_t>(s)];
+        const uint16_t ch = rec->strip_chan[static_cast<size_t>(s)];
+        if (!strip->isHidden() && ch != 0)
+            strip_set_name(strip, chan_name(static_cast<uint8_t>(ch >> 8), static_cast<uint8_t>(ch & 0xFF)));
+    }
+}
+
+void edit_efx_knob_select_cb(choice_group_t *group, QWidget *obj)
+{
+    auto *rec = static_cast<edit_efx_t *>(choice_group_get_user_data(group));
+    rec->enc_target = EDIT_EFX_NO_TARGET;
+    const auto it = std::find(group->items.begin(), group->items.end(), obj);
+    const auto k = static_cast<size_t>(it - group->items.begin());
+    if (it != group->items.end() && k < EDIT_EFX_KNOBS.size()) {
+        const edit_efx_knob_t &knob = EDIT_EFX_KNOBS[k];
+        switch (knob.mode) {
+        case EDIT_EFX_KNOB_LEVEL: break;
+        case EDIT_EFX_KNOB_PARAM1:
+        case EDIT_EFX_KNOB_PARAM2:
+            rec->enc_target = edit_efx_id(rec, knob.code);
+            edit_efx_param_range(rec, knob.mode == EDIT_EFX_KNOB_PARAM1);
+            break;
+        case EDIT_EFX_KNOB_TABLE: {
+            const float *points = nullptr;
+            const int32_t count = value_step_table(knob.kind, &points);
+            rec->enc_target = edit_efx_id(rec, knob.code);
+            fader_set_table(rec->vol_fader, points, count);
+            break;
+        }
+        }
+    }
+    if (rec->enc_target == EDIT_EFX_NO_TARGET) {
+        rec->enc_target = edit_efx_id(rec, EDIT_EFX_CODE_LEVEL);
+        fader_set_table(rec->vol_fader, nullptr, 0);
+    }
+    page_notify_param(rec->enc_target);
+}
+
+void edit_efx_type_select_cb(choice_group_t *group, QWidget *obj)
+{
+    auto *rec = static_cast<edit_efx_t *>(choice_group_get_user_data(group));
+    const int32_t b = edit_efx_find(rec->type_btns, obj);
+    if (b < 0)
+        return;
+    const auto n = static_cast<uint16_t>(b + 1);
+
+    const uint16_t select_id = edit_efx_id(rec, EDIT_EFX_CODE_FX_SELECT);
+    req_write_param(select_id, n);
+    page_notify_param(select_id);
+
+    const uint16_t slot = static_cast<uint16_t>(EDIT_EFX_SLOT_BASE[rec->index == 0 ? 0 : 1] +
+                                                EDIT_EFX_SLOT_WORDS * (n - 1));
+    uint16_t fx_type = param_get(slot);
+    const uint16_t param1 = param_get(static_cast<uint16_t>(slot + 1));
+    const uint16_t param2 = param_get(static_cast<uint16_t>(slot + 2));
+    if (rec->index != 0)
+        fx_type = static_cast<uint16_t>(fx_type + EDIT_EFX_FX2_TYPE_OFFSET);
+
+    rec->loading_type = 1;
+    const std::array<std::pair<uint8_t, uint16_t>, 3> loads = {{
+        {EDIT_EFX_CODE_FX_TYPE, fx_type},
+        {EDIT_EFX_CODE_PARAM1, param1},
+        {EDIT_EFX_CODE_PARAM2, param2},
+    }};
+    for (const auto &[code, value] : loads) {
+        const uint16_t id = edit_efx_id(rec, code);
+        param_store(id, value);
+        page_notify_param(id);
+    }
+    rec->loading_type = 0;
+
+    const bool param1_target = rec->enc_target == edit_efx_id(rec, EDIT_EFX_CODE_PARAM1);
+    if (param1_target || rec->enc_target == edit_efx_id(rec, EDIT_EFX_CODE_PARAM2)) {
+        edit_efx_param_range(rec, param1_target);
+        fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(rec->enc_target)));
+    }
+}
+
+void edit_efx_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
+{
+    auto *rec = static_cast<edit_efx_t *>(user);
+    const double freq = eqgraph_section_get_freq(section);
+    if (section->kind == EQ_SECTION_HPF) {
+        param_set(edit_efx_id(rec, EDIT_EFX_CODE_LC_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, freq));
+        return;
+    }
+    if (section->kind == EQ_SECTION_LPF) {
+        param_set(edit_efx_id(rec, EDIT_EFX_CODE_HC_FREQ), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, freq));
+        return;
+    }
+    const int32_t count = eqgraph_get_band_count(graph);
+    for (int32_t b = 0; b < count; ++b) {
+        if (eqgraph_get_band(graph, b) != section)
+            continue;
+        const double gain = eqgraph_section_get_gain(section);
+        param_set(edit_efx_id(rec, static_cast<uint8_t>(EDIT_EFX_CODE_BAND_FREQ + EDIT_EFX_BAND_STRIDE * b)),
+                  value_float_to_raw(VALUE_KIND_EQ_FREQ, freq));
+        param_set(edit_efx_id(rec, static_cast<uint8_t>(EDIT_EFX_CODE_BAND_GAIN + EDIT_EFX_BAND_STRIDE * b)),
+                  value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
+        return;
+    }
+}
+
+void edit_efx_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
+{
+    auto *rec = static_cast<edit_efx_t *>(user);
+    auto *s = qobject_cast<strip_t *>(strip);
+    switch (part) {
+    case STRIP_PART_MUTE: edit_efx_toggle(edit_efx_id(rec, EDIT_EFX_CODE_ON)); break;
+    case STRIP_PART_SOLO:
+        chan_solo_set(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), s->solo_btn->isChecked());
+        break;
+    case STRIP_PART_FADER: {
+        if (rec->enc_target == EDIT_EFX_NO_TARGET)
+            return;
+        const uint8_t kind = param_kind(rec->enc_target);
+        double x = 0.0;
+        if (fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR) {
+            const int32_t v = fader_get_value_int(rec->vol_fader);
+            x = kind == VALUE_KIND_FX_PARAM1 || kind == VALUE_KIND_FX_PARAM2 ? v : value_index_to_float(kind, v);
+        } else {
+            x = fader_get_value(rec->vol_fader);
+        }
+        uint16_t raw = value_float_to_raw(kind, x);
+        if (kind == VALUE_KIND_SEND)
+            raw = static_cast<uint16_t>(raw | (param_get(rec->enc_target) & LEVEL_WORD_FLAGS));
+        rec->vol_dragging = 1;
+        param_set(rec->enc_target, raw);
+        rec->vol_dragging = 0;
+        break;
+    }
+    default: break;
+    }
+}
+
+void edit_efx_strip_cb(QWidget *strip, uint8_t part, void *user)
+{
+    auto *rec = static_cast<edit_efx_t *>(user);
+    auto *s = qobject_cast<strip_t *>(strip);
+    const int32_t n = edit_efx_find(rec->strips, strip);
+    if (!s || n < 0)
+        return;
+    const uint16_t ch = rec->strip_chan[static_cast<size_t>(n)];
+    const auto t = static_cast<uint8_t>(ch >> 8);
+    const auto i = static_cast<uint8_t>(ch & 0xFF);
+    switch (part) {
+    case STRIP_PART_MUTE: edit_efx_toggle(param_id(t, i, PARAM_CODE_ON)); break;
+    case STRIP_PART_SOLO: chan_solo_set(t, i, s->solo_btn->isChecked()); break;
+    case STRIP_PART_FADER: {
+        const uint16_t id = param_id(t, i, PARAM_CODE_LEVEL);
+        rec->bank_dragging = 1;
+        rec->bank_drag_id = id;
+        param_set(id, value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader)));
+        rec->bank_drag_id = EDIT_EFX_NO_TARGET;
+        rec->bank_dragging = 0;
+        break;
+    }
+    default: break;
+    }
+}
+
+void edit_efx_encoder(QWidget *page, uint16_t encoder, int16_t delta)
+{
+    edit_efx_t *rec = page_record_get<edit_efx_t>(page);
+    if (!rec || encoder != 0 || !choice_group_get_selected(rec->knob_group.get()) || rec->enc_target == 0)
+        return;
+    param_step(rec->enc_target, delta, VALUE_STEP_MODE_VALUE);
+}

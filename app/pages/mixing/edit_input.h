@@ -1,0 +1,280 @@
+// edit_input: the channel editor of one input channel. A left column with the meters, gain,
+// delay, 48 V, phase, HI-Z, pan and three small overview graphs; a centre pager with one view
+// at a time (input selection with the recorder routing, parametric EQ, gate, compressor, fader
+// bank, 48 V confirmation) above the group, link and copy bar; a right column with the VOL
+// strip and the twelve send tiles. The VOL fader and the panel encoder edit whichever control
+// is selected (the encoder target). The page draws only from the parameter store through its
+// param_changed slot; its controls write through the model.
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/ui/choice_group.h"
+#include "app/ui/page.h"
+
+constexpr int32_t EDIT_INPUT_TYPE = 1;
+constexpr int32_t EDIT_INPUT_MONO_COUNT = 16; // CH1-CH16 have the input selection
+constexpr int32_t EDIT_INPUT_IN_BUTTONS = 16;
+constexpr int32_t EDIT_INPUT_AUX_COUNT = 8;
+constexpr int32_t EDIT_INPUT_SEND_COUNT = 12; // AUX1-8, FX1, FX2, LEFT, RIGHT
+constexpr int32_t EDIT_INPUT_BANDS = 4;
+constexpr int32_t EDIT_INPUT_GROUPS = 4;
+constexpr int32_t EDIT_INPUT_KNOB_COUNT = 41;
+constexpr uint16_t EDIT_INPUT_TARGET_NONE = 0xFFFF;
+// Property of a fader-bank strip: its channel as (type << 8) | index, 0 for none.
+constexpr const char *EDIT_INPUT_STRIP_CHAN = "edit_input_chan";
+constexpr int32_t EDIT_INPUT_METER_MS = 100;
+constexpr int32_t EDIT_INPUT_REFRESH_MS = 50;
+constexpr int32_t EDIT_INPUT_REC_TRACKS = 16;
+
+// Send tile positions in `sends`.
+constexpr int32_t EDIT_INPUT_SEND_FX1 = 8;
+constexpr int32_t EDIT_INPUT_SEND_LEFT = 10;
+constexpr int32_t EDIT_INPUT_SEND_RIGHT = 11;
+
+// Parameter codes of an input channel.
+constexpr uint8_t EDIT_INPUT_CODE_OPTIONS = 0; // bit 0: HI-Z
+constexpr uint8_t EDIT_INPUT_CODE_PHANTOM = 1;
+constexpr uint8_t EDIT_INPUT_CODE_GATE_ON = 2;
+constexpr uint8_t EDIT_INPUT_CODE_GATE_THRESHOLD = 3;
+constexpr uint8_t EDIT_INPUT_CODE_GATE_ATTACK = 5;
+constexpr uint8_t EDIT_INPUT_CODE_GATE_DECAY = 6;
+constexpr uint8_t EDIT_INPUT_CODE_GATE_HOLD = 7;
+constexpr uint8_t EDIT_INPUT_CODE_GAIN = 8;
+constexpr uint8_t EDIT_INPUT_CODE_PHASE = 9;
+constexpr uint8_t EDIT_INPUT_CODE_ON = 10;
+constexpr uint8_t EDIT_INPUT_CODE_PAN = 11;
+constexpr uint8_t EDIT_INPUT_CODE_LEVEL = 12;
+constexpr uint8_t EDIT_INPUT_CODE_AUX1 = 13;
+constexpr uint8_t EDIT_INPUT_CODE_AUX8 = 20;
+constexpr uint8_t EDIT_INPUT_CODE_LEFT = 21;
+constexpr uint8_t EDIT_INPUT_CODE_RIGHT = 22;
+constexpr uint8_t EDIT_INPUT_CODE_SOLO = 23;
+constexpr uint8_t EDIT_INPUT_CODE_FX1 = 25;
+constexpr uint8_t EDIT_INPUT_CODE_FX2 = 26;
+constexpr uint8_t EDIT_INPUT_CODE_DELAY = 28;
+constexpr uint8_t EDIT_INPUT_CODE_COMP_ON = 29;
+constexpr uint8_t EDIT_INPUT_CODE_COMP_RATIO = 30;
+constexpr uint8_t EDIT_INPUT_CODE_COMP_ATTACK = 31;
+constexpr uint8_t EDIT_INPUT_CODE_COMP_RELEASE = 32;
+constexpr uint8_t EDIT_INPUT_CODE_COMP_THRESHOLD = 33;
+constexpr uint8_t EDIT_INPUT_CODE_COMP_GAIN = 35;
+constexpr uint8_t EDIT_INPUT_CODE_EQ_ON = 36; // 0: EQ bypassed
+constexpr uint8_t EDIT_INPUT_CODE_LOW_CUT = 38;
+constexpr uint8_t EDIT_INPUT_CODE_LOW_CUT_FREQ = 39;
+constexpr uint8_t EDIT_INPUT_CODE_HIGH_CUT = 40;
+constexpr uint8_t EDIT_INPUT_CODE_HIGH_CUT_FREQ = 41;
+constexpr uint8_t EDIT_INPUT_CODE_BAND1_FREQ = 43; // band b: 43 + 4b freq, 44 + 4b gain, 45 + 4b Q
+constexpr uint8_t EDIT_INPUT_CODE_LAST = 61;
+constexpr uint8_t EDIT_INPUT_CODE_DCA1 = 221;
+constexpr uint8_t EDIT_INPUT_CODE_MUTE1 = 226;
+
+// Recorder routing words; track k is 1-16.
+constexpr uint16_t EDIT_INPUT_REC_IN_SRC = 2782;     // + k: IN source (input index + 1)
+constexpr uint16_t EDIT_INPUT_REC_OUT_CHAN = 2798;   // + k: OUT channel (input index + 1)
+constexpr uint16_t EDIT_INPUT_REC_IN_PCT = 2814;     // + k: IN %
+constexpr uint16_t EDIT_INPUT_REC_PLAY_PCT = 2830;   // + k: PLAY %
+constexpr uint16_t EDIT_INPUT_REC_SWITCH = 2846;     // + k: source switch, 0 playback
+constexpr uint16_t EDIT_INPUT_REC_FIRST = 2783;
+constexpr uint16_t EDIT_INPUT_REC_LAST = 2862;
+constexpr uint16_t EDIT_INPUT_MUTE_WORD_FIRST = 3021;
+constexpr uint16_t EDIT_INPUT_MUTE_WORD_LAST = 3040;
+constexpr uint16_t EDIT_INPUT_ROUTE_FIRST = 3055;
+constexpr uint16_t EDIT_INPUT_ROUTE_LAST = 3060;
+
+struct choice_group_deleter_t {
+    void operator()(choice_group_t *group) const { choice_group_delete(group); }
+};
+using edit_input_group_ptr_t = std::unique_ptr<choice_group_t, choice_group_deleter_t>;
+
+struct edit_input_t {
+    QWidget *obj;  // the page object
+    int32_t type;  // always 1
+    int32_t index; // the input shown
+
+    QWidget *meter;
+    QWidget *meter_partner;
+
+    QWidget *peq_tile;
+    QWidget *gate_tile;
+    QWidget *comp_tile;
+    QWidget *peq_small;
+    QWidget *gate_small;
+    QWidget *comp_small;
+
+    QWidget *phantom_btn;
+    QWidget *phase_tile;
+    QLabel *phase_img;
+    QWidget *vol_tile;
+    QWidget *gain_tile;
+    QWidget *delay_tile;
+    QWidget *hiz_btn;
+    QWidget *pan_btn;
+    QWidget *pan_knob;
+    QLabel *pan_l;
+    QLabel *pan_r;
+
+    std::array<QWidget *, EDIT_INPUT_SEND_COUNT> sends; // AUX1-8, FX1, FX2, LEFT, RIGHT
+
+    std::array<QWidget *, EDIT_INPUT_IN_BUTTONS> in_btns;
+    edit_input_group_ptr_t source_group;
+
+    QWidget *rec_in_box;
+    QWidget *in_pct;
+    QWidget *rec_in;
+    QWidget *rec_play_box;
+    QWidget *rec_play;
+    QWidget *play_pct;
+    QLabel *play_src_label;
+    QLabel *play_pct_label;
+    QLabel *play_arrow;
+    QWidget *gain_toggle;
+    QWidget *name_btn;
+    QWidget *routing_row;
+
+    QTimer *routing_timer;
+
+    QWidget *peq_graph;
+    QWidget *bypass_btn;
+    QWidget *reset_btn;
+    QWidget *lc_freq;
+    QWidget *lc_type;
+    QWidget *lc_slope;
+    QWidget *hc_freq;
+    QWidget *hc_type;
+    QWidget *hc_slope;
+    std::array<QWidget *, 3 * EDIT_INPUT_BANDS> band_btns; // gain, freq, Q per band
+
+    QWidget *gate_graph;
+    QWidget *gate_on;
+    QWidget *gate_threshold;
+    QWidget *gate_attack;
+    QWidget *gate_decay;
+    QWidget *gate_hold;
+    QWidget *comp_graph;
+    QWidget *comp_on;
+    QWidget *comp_gain;
+    QWidget *comp_threshold;
+    QWidget *comp_ratio;
+    QWidget *comp_attack;
+    QWidget *comp_release;
+
+    QLabel *confirm_label;
+    QWidget *confirm_no;
+    QWidget *confirm_yes;
+
+    QWidget *view_input;
+    QWidget *view_peq;
+    QWidget *view_gate;
+    QWidget *view_comp;
+    QWidget *view_confirm;
+    QWidget *view_bank;
+    QWidget *return_view;
+
+    QWidget *vol_strip;
+    QWidget *vol_fader;
+
+    uint16_t enc_target;
+    uint8_t vol_dragging;
+
+    edit_input_group_ptr_t knob_group;
+    QWidget *pager;
+
+    QLabel *dca_label;
+    std::array<QWidget *, EDIT_INPUT_GROUPS> dca_btns;
+    QLabel *mute_label;
+    std::array<QWidget *, EDIT_INPUT_GROUPS> mute_btns;
+
+    QWidget *bottom_grid;
+    QLabel *link_label;
+    QLabel *copy_label;
+    QLabel *paste_label;
+    QLabel *select_label;
+    QWidget *link_btn;
+    QWidget *copy_btn;
+    QWidget *paste_btn;
+    QWidget *select_box;
+    QWidget *param_btn;
+    QWidget *fader_btn;
+
+    std::vector<QWidget *> strips;
+    int32_t strip_count;
+    QWidget *filler;
+
+    uint8_t bank_dragging;
+    uint16_t bank_drag_id;
+
+    QTimer *group_timer;
+
+    QWidget *marker;
+    QWidget *marker_l;
+    QWidget *marker_r;
+
+    QTimer *meter_timer;
+};
+
+// The record of the built page; NULL before the page is built and after it is deleted.
+extern edit_input_t *edit_input_rec;
+// Fader-bank strip of each channel slot, -1 for none.
+extern std::array<int8_t, 42> edit_input_strip_map;
+
+extern const page_desc_t edit_input_page_desc;
+
+// Page slots.
+void edit_input_create(QWidget *page, int32_t id);
+void edit_input_leave(QWidget *page);
+int32_t edit_input_message(QWidget *page, int32_t arg);
+void edit_input_key(QWidget *page, int32_t key);
+// What the panel's COPY (53) and PASTE (54) keys do in the editor of a channel; other keys do
+// nothing. The output editor's key slot shares it.
+void edit_input_chan_key(int32_t chan_type, int32_t index, int32_t key);
+void edit_input_copy_chan(int32_t chan_type, int32_t index);
+void edit_input_paste_chan(int32_t chan_type, int32_t index);
+void edit_input_encoder(QWidget *page, uint16_t encoder, int16_t delta);
+void edit_input_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer);
+void edit_input_chan_name_changed(QWidget *page, uint8_t slot, const char *name);
+
+// The input the editor shows; 0 before the page is built.
+int32_t edit_input_get_channel();
+// Shows the input selection view (CH1-CH16 only); nothing before the page is built.
+void edit_input_show_input_select();
+
+// Layout: the centre pager with its views.
+void edit_input_create_views(edit_input_t *rec, QWidget *centre);
+// Attaches the choice groups and the handlers of the controls.
+void edit_input_attach_controls(edit_input_t *rec);
+
+// Controls.
+void edit_input_click_cb(QWidget *target, edit_input_t *rec);
+void edit_input_knob_click_cb(QWidget *target, edit_input_t *rec);
+void edit_input_knob_select_cb(choice_group_t *group, QWidget *selected);
+void edit_input_source_select_cb(choice_group_t *group, QWidget *selected);
+void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user);
+void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user);
+void edit_input_dyn_cb(QWidget *graph, edit_input_t *rec);
+void edit_input_rename_done_cb(QWidget *obj, uint16_t id, uint8_t flags, void *user, const char *text);
+void edit_input_select_fader(edit_input_t *rec);
+void edit_input_set_select(edit_input_t *rec, bool on);
+void edit_input_copy(edit_input_t *rec);
+void edit_input_paste(edit_input_t *rec);
+// The identifier whose word a send code shows: the partner's for RIGHT and for AUX sends
+// routed from the right half of a stereo input, else the channel's own.
+uint16_t edit_input_shown_id(const edit_input_t *rec, uint8_t code);
+
+// Update flow.
+void edit_input_fill_strips(edit_input_t *rec);
+void edit_input_meter_timer_cb(edit_input_t *rec);
+void edit_input_group_timer_cb(edit_input_t *rec);
+void edit_input_routing_timer_cb(edit_input_t *rec);
+void edit_input_routing_refresh(edit_input_t *rec);
+void edit_input_update_send_marker(edit_input_t *rec);
+void edit_input_show_send_marker(edit_input_t *rec);
+// Clears the knob selection and points the VOL fader at the channel level (code 12).
+void edit_input_reset_target(edit_input_t *rec);

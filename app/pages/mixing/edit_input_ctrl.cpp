@@ -1,0 +1,718 @@
+// edit_input controls: what taps, long presses, the knob selection, the VOL fader, the fader
+// bank, the graphs' drags, the encoder and the panel's COPY and PASTE keys write to the model.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "app/model/chan.h"
+#include "app/model/group.h"
+#include "app/model/param_step.h"
+#include "app/model/preset.h"
+#include "app/model/value.h"
+#include "app/pages/mixing/chan_copy.h"
+#include "app/pages/mixing/edit_cont.h"
+#include "app/pages/mixing/edit_input.h"
+#include "app/pages/system/set_copy.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/ui/i18n.h"
+#include "app/ui/nav.h"
+#include "app/ui/textentry.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/button.h"
+#include "app/widgets/dyn_graph.h"
+#include "app/widgets/eq_graph.h"
+#include "app/widgets/fader.h"
+#include "app/widgets/gate_graph.h"
+#include "app/widgets/strip.h"
+#include "app/widgets/tile.h"
+
+namespace {
+
+constexpr int32_t EI_KEY_COPY = 53;
+constexpr int32_t EI_KEY_PASTE = 54;
+constexpr uint16_t EI_PAN_CENTRE = 100;
+constexpr uint16_t EI_PAN_HARD_LEFT = 0;
+constexpr uint16_t EI_PAN_HARD_RIGHT = 200;
+constexpr uint16_t EI_TEXT_KEYBOARD = 0xFFFF;
+constexpr uint16_t EI_RENAME_FLAGS = TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY;
+constexpr uint8_t EI_CODE_NONE = 0xFF;
+
+// How the VOL fader edits a knob target.
+enum ei_fader_mode_t : uint8_t {
+    EI_FADER_LEVEL, // the built-in dB law
+    EI_FADER_TABLE, // the step table of the target's value kind
+    EI_FADER_DELAY, // the input-delay grid
+    EI_FADER_RANGE, // linear over the kind's range
+};
+
+// Where a knob's target comes from: a code of the channel or a recorder track's word.
+enum ei_target_src_t : uint8_t {
+    EI_SRC_CODE,
+    EI_SRC_REC_IN,   // IN % of the track whose IN source is this channel
+    EI_SRC_REC_PLAY, // PLAY % of the track whose OUT channel is this channel
+};
+
+struct ei_knob_t {
+    ei_target_src_t src;
+    uint8_t code;
+    ei_fader_mode_t mode;
+};
+
+// The knob group in its order: VOL, GAIN, DELAY, PAN, low-cut and high-cut frequency, gate
+// THRESHOLD, ATTACK, HOLD, DECAY, IN %, PLAY %, AUX1-8, FX1, FX2, LEFT, RIGHT, the band buttons
+// (gain, frequency, Q of bands 1-4) and the compressor GAIN, THRESHOLD, RATIO, ATTACK, RELEASE.
+constexpr std::array<ei_knob_t, EDIT_INPUT_KNOB_COUNT> ei_knobs = {{
+    {EI_SRC_CODE, 12, EI_FADER_LEVEL},     {EI_SRC_CODE, 8, EI_FADER_TABLE},
+    {EI_SRC_CODE, 28, EI_FADER_DELAY},     {EI_SRC_CODE, 11, EI_FADER_RANGE},
+    {EI_SRC_CODE, 39, EI_FADER_TABLE},     {EI_SRC_CODE, 41, EI_FADER_TABLE},
+    {EI_SRC_CODE, 3, EI_FADER_RANGE},      {EI_SRC_CODE, 5, EI_FADER_RANGE},
+    {EI_SRC_CODE, 7, EI_FADER_RANGE},      {EI_SRC_CODE, 6, EI_FADER_RANGE},
+    {EI_SRC_REC_IN, 0, EI_FADER_RANGE},    {EI_SRC_REC_PLAY, 0, EI_FADER_RANGE},
+    {EI_SRC_CODE, 13, EI_FADER_TABLE},     {EI_SRC_CODE, 14, EI_FADER_TABLE},
+    {EI_SRC_CODE, 15, EI_FADER_TABLE},     {EI_SRC_CODE, 16, EI_FADER_TABLE},
+    {EI_SRC_CODE, 17, EI_FADER_TABLE},     {EI_SRC_CODE, 18, EI_FADER_TABLE},
+    {EI_SRC_CODE, 19, EI_FADER_TABLE},     {EI_SRC_CODE, 20, EI_FADER_TABLE},
+    {EI_SRC_CODE, 25, EI_FADER_TABLE},     {EI_SRC_CODE, 26, EI_FADER_TABLE},
+    {EI_SRC_CODE, 21, EI_FADER_TABLE},     {EI_SRC_CODE, 22, EI_FADER_TABLE},
+    {EI_SRC_CODE, 44, EI_FADER_TABLE},     {EI_SRC_CODE, 43, EI_FADER_TABLE},
+    {EI_SRC_CODE, 45, EI_FADER_TABLE},     {EI_SRC_CODE, 48, EI_FADER_TABLE},
+    {EI_SRC_CODE, 47, EI_FADER_TABLE},     {EI_SRC_CODE, 49, EI_FADER_TABLE},
+    {EI_SRC_CODE, 52, EI_FADER_TABLE},     {EI_SRC_CODE, 51, EI_FADER_TABLE},
+    {EI_SRC_CODE, 53, EI_FADER_TABLE},     {EI_SRC_CODE, 56, EI_FADER_TABLE},
+    {EI_SRC_CODE, 55, EI_FADER_TABLE},     {EI_SRC_CODE, 57, EI_FADER_TABLE},
+    {EI_SRC_CODE, 35, EI_FADER_RANGE},     {EI_SRC_CODE, 33, EI_FADER_TABLE},
+    {EI_SRC_CODE, 30, EI_FADER_TABLE},     {EI_SRC_CODE, 31, EI_FADER_RANGE},
+    {EI_SRC_CODE, 32, EI_FADER_RANGE},
+}};
+
+// The knob group's first AUX tile.
+constexpr int32_t EI_KNOB_AUX1 = 12;
+
+// The send code shown by each send tile.
+constexpr std::array<uint8_t, EDIT_INPUT_SEND_COUNT> ei_send_codes = {13, 14, 15, 16, 17, 18, 19, 20, 25, 26, 21, 22};
+
+uint16_t ei_id(const edit_input_t *rec, uint8_t code)
+{
+    return param_id(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index), code);
+}
+
+bool ei_stereo(const edit_input_t *rec)
+{
+    return chan_has_partner(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)) != 0;
+}
+
+void ei_toggle(uint16_t id)
+{
+    param_set(id, param_get(id) == 0 ? 1 : 0);
+}
+
+// The knob controls in the group's order.
+std::array<QWidget *, EDIT_INPUT_KNOB_COUNT> ei_knob_objs(const edit_input_t *rec)
+{
+    std::array<QWidget *, EDIT_INPUT_KNOB_COUNT> objs{};
+    size_t n = 0;
+    for (QWidget *w : {rec->vol_tile, rec->gain_tile, rec->delay_tile, rec->pan_btn, rec->lc_freq, rec->hc_freq,
+                       rec->gate_threshold, rec->gate_attack, rec->gate_hold, rec->gate_decay, rec->in_pct,
+                       rec->play_pct})
+        objs[n++] = w;
+    for (QWidget *w : rec->sends)
+        objs[n++] = w;
+    for (QWidget *w : rec->band_btns)
+        objs[n++] = w;
+    for (QWidget *w : {rec->comp_gain, rec->comp_threshold, rec->comp_ratio, rec->comp_attack, rec->comp_release})
+        objs[n++] = w;
+    return objs;
+}
+
+int32_t ei_knob_pos(const edit_input_t *rec, QWidget *obj)
+{
+    const auto objs = ei_knob_objs(rec);
+    for (size_t i = 0; i < objs.size(); ++i)
+        if (objs[i] == obj)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The identifier of the first recorder track (1-16) whose word at base + k names this channel.
+uint16_t ei_rec_track_word(const edit_input_t *rec, uint16_t base, uint16_t target_base)
+{
+    for (uint16_t k = 1; k <= EDIT_INPUT_REC_TRACKS; ++k) {
+        const uint16_t v = param_get(static_cast<uint16_t>(base + k));
+        if (v >= 1 && v <= 24 && v == rec->index + 1)
+            return static_cast<uint16_t>(target_base + k);
+    }
+    return EDIT_INPUT_TARGET_NONE;
+}
+
+void ei_fader_mode(edit_input_t *rec, ei_fader_mode_t mode)
+{
+    const int32_t kind = param_kind(rec->enc_target);
+    switch (mode) {
+    case EI_FADER_LEVEL:
+        fader_set_table(rec->vol_fader, nullptr, 0);
+        break;
+    case EI_FADER_TABLE: {
+        const float *table = nullptr;
+        const int32_t n = value_step_table(kind, &table);
+        fader_set_table(rec->vol_fader, table, n);
+        break;
+    }
+    case EI_FADER_DELAY: {
+        int32_t n = 0;
+        const float *table = value_delay_points(&n);
+        fader_set_table(rec->vol_fader, table, n);
+        break;
+    }
+    case EI_FADER_RANGE: {
+        const value_kind_t *info = value_kind_get(kind);
+        fader_set_range(rec->vol_fader, info->min, info->max);
+        break;
+    }
+    }
+}
+
+// A send whose shown word is the partner's: RIGHT, or an AUX send routed from the right half.
+bool ei_partner_send(const edit_input_t *rec, uint8_t code)
+{
+    if (!ei_stereo(rec))
+        return false;
+    if (code == EDIT_INPUT_CODE_RIGHT)
+        return true;
+    return code >= EDIT_INPUT_CODE_AUX1 && code <= EDIT_INPUT_CODE_AUX8 &&
+           chan_st_route_get(static_cast<uint8_t>(rec->index), static_cast<uint8_t>(code - EDIT_INPUT_CODE_AUX1)) == 2;
+}
+
+void ei_show_view(edit_input_t *rec, QWidget *view)
+{
+    child_group_select(rec->pager, view);
+    edit_input_select_fader(rec);
+    edit_input_set_select(rec, true);
+}
+
+void ei_click_phantom(edit_input_t *rec, QWidget *)
+{
+    const uint16_t id = ei_id(rec, EDIT_INPUT_CODE_PHANTOM);
+    if (param_get(id) != 0) {
+        param_set(id, 0);
+        return;
+    }
+    ui_set_checked(rec->phantom_btn, false);
+    if (child_group_get_visible(rec->pager) != rec->view_confirm) {
+        rec->return_view = child_group_get_visible(rec->pager);
+        child_group_select(rec->pager, rec->view_confirm);
+    }
+}
+
+void ei_click_no(edit_input_t *rec, QWidget *)
+{
+    if (!rec->return_view)
+        return;
+    child_group_select(rec->pager, rec->return_view);
+    rec->return_view = nullptr;
+}
+
+void ei_click_yes(edit_input_t *rec, QWidget *target)
+{
+    param_set(ei_id(rec, EDIT_INPUT_CODE_PHANTOM), 1);
+    ei_click_no(rec, target);
+}
+
+void ei_click_phase(edit_input_t *rec, QWidget *)
+{
+    ei_toggle(ei_id(rec, EDIT_INPUT_CODE_PHASE));
+}
+
+void ei_click_hiz(edit_input_t *rec, QWidget *target)
+{
+    const uint16_t id = ei_id(rec, EDIT_INPUT_CODE_OPTIONS);
+    param_set(id, static_cast<uint16_t>((param_get(id) & ~1u) | (ui_is_checked(target) ? 1u : 0u)));
+}
+
+void ei_click_rec_play(edit_input_t *rec, QWidget *)
+{
+    const uint16_t id = ei_rec_track_word(rec, EDIT_INPUT_REC_OUT_CHAN, EDIT_INPUT_REC_SWITCH);
+    if (id != EDIT_INPUT_TARGET_NONE)
+        ei_toggle(id);
+}
+
+void ei_click_param(edit_input_t *rec, QWidget *)
+{
+    ei_show_view(rec, rec->index < EDIT_INPUT_MONO_COUNT ? rec->view_input : rec->view_peq);
+}
+
+void ei_click_view_tile(edit_input_t *rec, QWidget *target)
+{
+    QWidget *view = target == rec->peq_tile ? rec->view_peq : target == rec->gate_tile ? rec->view_gate : rec->view_comp;
+    ei_show_view(rec, view);
+}
+
+void ei_click_fader(edit_input_t *rec, QWidget *)
+{
+    child_group_select(rec->pager, rec->view_bank);
+    edit_input_select_fader(rec);
+    edit_input_set_select(rec, false);
+    edit_input_fill_strips(rec);
+}
+
+void ei_click_filter(edit_input_t *rec, QWidget *target)
+{
+    const bool low = target == rec->lc_type || target == rec->lc_slope;
+    const bool slope = target == rec->lc_slope || target == rec->hc_slope;
+    param_step(ei_id(rec, low ? EDIT_INPUT_CODE_LOW_CUT : EDIT_INPUT_CODE_HIGH_CUT), 1,
+               slope ? VALUE_STEP_MODE_SLOPE : VALUE_STEP_MODE_TYPE);
+}
+
+void ei_click_link(edit_input_t *rec, QWidget *)
+{
+    if (ei_stereo(rec))
+        return;
+    const auto index = static_cast<uint8_t>(rec->index);
+    const auto even = static_cast<uint8_t>(index & ~1u);
+    const auto odd = static_cast<uint8_t>(index | 1u);
+    const auto type = static_cast<uint8_t>(rec->type);
+    if (chan_input_link_get(index)) {
+        chan_input_link_set(index, 0);
+        param_set(param_id(type, even, EDIT_INPUT_CODE_PAN), EI_PAN_CENTRE);
+        param_set(param_id(type, odd, EDIT_INPUT_CODE_PAN), EI_PAN_CENTRE);
+        return;
+    }
+    set_copy_input_channel(odd, even);
+    chan_input_link_set(index, 1);
+    param_set(param_id(type, even, EDIT_INPUT_CODE_PAN), EI_PAN_HARD_LEFT);
+    param_set(param_id(type, odd, EDIT_INPUT_CODE_PAN), EI_PAN_HARD_RIGHT);
+}
+
+void ei_click_copy(edit_input_t *rec, QWidget *)
+{
+    edit_input_copy(rec);
+}
+
+void ei_click_paste(edit_input_t *rec, QWidget *)
+{
+    edit_input_paste(rec);
+}
+
+void ei_click_bypass(edit_input_t *rec, QWidget *target)
+{
+    param_set(ei_id(rec, EDIT_INPUT_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
+}
+
+void ei_click_reset(edit_input_t *rec, QWidget *)
+{
+    for (uint8_t code = EDIT_INPUT_CODE_EQ_ON; code <= EDIT_INPUT_CODE_LAST; ++code) {
+        const uint16_t id = ei_id(rec, code);
+        param_set(id, preset_factory_get(id));
+    }
+}
+
+void ei_click_gate_on(edit_input_t *rec, QWidget *)
+{
+    ei_toggle(ei_id(rec, EDIT_INPUT_CODE_GATE_ON));
+}
+
+void ei_click_comp_on(edit_input_t *rec, QWidget *)
+{
+    ei_toggle(ei_id(rec, EDIT_INPUT_CODE_COMP_ON));
+}
+
+void ei_click_marker(edit_input_t *rec, QWidget *)
+{
+    if (!ei_stereo(rec))
+        return;
+    const int32_t pos = ei_knob_pos(rec, choice_group_get_selected(rec->knob_group.get()));
+    if (pos < EI_KNOB_AUX1 || pos >= EI_KNOB_AUX1 + EDIT_INPUT_AUX_COUNT)
+        return;
+    const auto send = static_cast<uint8_t>(pos - EI_KNOB_AUX1);
+    const auto code = static_cast<uint8_t>(EDIT_INPUT_CODE_AUX1 + send);
+    const uint16_t v = param_get(edit_input_shown_id(rec, code));
+    const auto route = static_cast<uint8_t>((ui_is_checked(rec->marker_l) ? 1 : 0) | (ui_is_checked(rec->marker_r) ? 2 : 0));
+    chan_st_route_set(static_cast<uint8_t>(rec->index), send, route);
+    param_set(ei_id(rec, code), v);
+}
+
+void ei_click_name(edit_input_t *rec, QWidget *target)
+{
+    textentry_open(edit_input_rename_done_cb, nullptr, target, EI_TEXT_KEYBOARD, EI_RENAME_FLAGS, rec,
+                   chan_name(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)));
+}
+
+// The group buttons: DCA d or mute group g, for the channel and a stereo input's right half.
+void ei_click_group(edit_input_t *rec, QWidget *target)
+{
+    const auto type = static_cast<uint8_t>(rec->type);
+    const auto index = static_cast<uint8_t>(rec->index);
+    const auto on = static_cast<uint8_t>(ui_is_checked(target) ? 1 : 0);
+    for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g) {
+        const bool dca = rec->dca_btns[g] == target;
+        if (!dca && rec->mute_btns[g] != target)
+            continue;
+        auto set = dca ? chan_dca_member_set : chan_mute_member_set;
+        set(g, chan_slot_of(type, index), on);
+        if (ei_stereo(rec))
+            set(g, chan_slot_of(type, static_cast<uint8_t>(index + 1)), on);
+    }
+}
+
+using ei_click_fn_t = void (*)(edit_input_t *, QWidget *);
+struct ei_click_t {
+    QWidget *edit_input_t::*ctrl;
+    ei_click_fn_t fn;
+};
+
+const ei_click_t ei_clicks[] = {
+    {&edit_input_t::phantom_btn, ei_click_phantom}, {&edit_input_t::phase_tile, ei_click_phase},
+    {&edit_input_t::hiz_btn, ei_click_hiz},         {&edit_input_t::rec_play, ei_click_rec_play},
+    {&edit_input_t::confirm_no, ei_click_no},       {&edit_input_t::confirm_yes, ei_click_yes},
+    {&edit_input_t::peq_tile, ei_click_view_tile},  {&edit_input_t::gate_tile, ei_click_view_tile},
+    {&edit_input_t::comp_tile, ei_click_view_tile}, {&edit_input_t::link_btn, ei_click_link},
+    {&edit_input_t::copy_btn, ei_click_copy},       {&edit_input_t::paste_btn, ei_click_paste},
+    {&edit_input_t::param_btn, ei_click_param},     {&edit_input_t::fader_btn, ei_click_fader},
+    {&edit_input_t::lc_type, ei_click_filter},      {&edit_input_t::lc_slope, ei_click_filter},
+    {&edit_input_t::hc_type, ei_click_filter},      {&edit_input_t::hc_slope, ei_click_filter},
+    {&edit_input_t::bypass_btn, ei_click_bypass},   {&edit_input_t::reset_btn, ei_click_reset},
+    {&edit_input_t::gate_on, ei_click_gate_on},     {&edit_input_t::comp_on, ei_click_comp_on},
+    {&edit_input_t::marker_l, ei_click_marker},     {&edit_input_t::marker_r, ei_click_marker},
+    {&edit_input_t::name_btn, ei_click_name},
+};
+
+void ei_on_short_click(QWidget *w, edit_input_t *rec)
+{
+    if (auto *b = qobject_cast<widget_base_t *>(w))
+        QObject::connect(b, &widget_base_t::short_clicked, b, [b, rec] { edit_input_click_cb(b, rec); });
+}
+
+void ei_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
+{
+    auto *rec = static_cast<edit_input_t *>(user);
+    const double hz = eqgraph_section_get_freq(section);
+    if (section == eqgraph_get_hpf(graph)) {
+        param_set(ei_id(rec, EDIT_INPUT_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
+        return;
+    }
+    if (section == eqgraph_get_lpf(graph)) {
+        param_set(ei_id(rec, EDIT_INPUT_CODE_HIGH_CUT_FREQ), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
+        return;
+    }
+    for (int32_t b = 0; b < eqgraph_get_band_count(graph); ++b) {
+        if (eqgraph_get_band(graph, b) != section)
+            continue;
+        const auto code = static_cast<uint8_t>(EDIT_INPUT_CODE_BAND1_FREQ + 4 * b);
+        param_set(ei_id(rec, code), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
+        param_set(ei_id(rec, static_cast<uint8_t>(code + 1)),
+                  value_float_to_raw(VALUE_KIND_EQ_GAIN, eqgraph_section_get_gain(section)));
+        return;
+    }
+}
+
+// The decay factor nearest to the graph's decay over its attack.
+double ei_decay_factor(int32_t attack, int32_t decay)
+{
+    const double ratio = attack > 0 ? static_cast<double>(decay) / attack : 0.0;
+    int32_t best = 0;
+    for (int32_t i = 1; i < 6; ++i)
+        if (std::fabs(value_decay_factor(i) - ratio) < std::fabs(value_decay_factor(best) - ratio))
+            best = i;
+    return value_decay_factor(best);
+}
+
+} // namespace
+
+uint16_t edit_input_shown_id(const edit_input_t *rec, uint8_t code)
+{
+    const auto index = static_cast<uint8_t>(ei_partner_send(rec, code) ? rec->index + 1 : rec->index);
+    return param_id(static_cast<uint8_t>(rec->type), index, code);
+}
+
+void edit_input_attach_controls(edit_input_t *rec)
+{
+    for (const ei_click_t &c : ei_clicks)
+        ei_on_short_click(rec->*c.ctrl, rec);
+    for (QWidget *w : rec->dca_btns)
+        ei_on_short_click(w, rec);
+    for (QWidget *w : rec->mute_btns)
+        ei_on_short_click(w, rec);
+    for (QWidget *w : rec->sends) {
+        auto *b = qobject_cast<widget_base_t *>(w);
+        QObject::connect(b, &widget_base_t::long_pressed, b, [b, rec] { edit_input_knob_click_cb(b, rec); });
+    }
+    for (QWidget *w : {rec->pan_btn, rec->vol_tile}) {
+        auto *b = qobject_cast<widget_base_t *>(w);
+        QObject::connect(b, &widget_base_t::long_pressed, b, [b, rec] { edit_input_knob_click_cb(b, rec); });
+    }
+    eqgraph_set_callback(rec->peq_graph, ei_peq_drag_cb, rec);
+    for (QWidget *g : {rec->gate_graph, rec->comp_graph}) {
+        auto *graph = qobject_cast<dyngraph_base_t *>(g);
+        QObject::connect(graph, &dyngraph_base_t::value_changed, graph, [graph, rec] { edit_input_dyn_cb(graph, rec); });
+    }
+    strip_set_callback(rec->vol_strip, edit_input_vol_strip_cb, rec);
+    for (QWidget *s : rec->strips)
+        strip_set_callback(s, edit_input_strip_cb, rec);
+
+    const auto knobs = ei_knob_objs(rec);
+    rec->knob_group.reset(choice_group_create(knobs.data(), static_cast<int32_t>(knobs.size())));
+    choice_group_set_user_data(rec->knob_group.get(), rec);
+    choice_group_set_cb(rec->knob_group.get(), edit_input_knob_select_cb);
+    rec->source_group.reset(choice_group_create(rec->in_btns.data(), static_cast<int32_t>(rec->in_btns.size())));
+    choice_group_set_user_data(rec->source_group.get(), rec);
+    choice_group_set_cb(rec->source_group.get(), edit_input_source_select_cb);
+}
+
+void edit_input_click_cb(QWidget *target, edit_input_t *rec)
+{
+    for (const ei_click_t &c : ei_clicks) {
+        if (rec->*c.ctrl == target) {
+            c.fn(rec, target);
+            return;
+        }
+    }
+    ei_click_group(rec, target);
+}
+
+void edit_input_knob_click_cb(QWidget *target, edit_input_t *rec)
+{
+    if (target == rec->vol_tile) {
+        auto *tile = qobject_cast<tile_t *>(target);
+        const QByteArray title = tile->title->text().toUtf8();
+        textentry_open(edit_input_rename_done_cb, nullptr, tile->title, EI_TEXT_KEYBOARD, EI_RENAME_FLAGS, rec,
+                       title.constData());
+        return;
+    }
+    if (target == rec->pan_btn) {
+        param_set(ei_id(rec, EDIT_INPUT_CODE_PAN), EI_PAN_CENTRE);
+        return;
+    }
+    for (size_t i = 0; i < rec->sends.size(); ++i) {
+        if (rec->sends[i] != target)
+            continue;
+        const uint16_t id = edit_input_shown_id(rec, ei_send_codes[i]);
+        const uint16_t w = param_get(id);
+        param_set(id, chan_level_tap(w) ? chan_level_clear_tap(w) : chan_level_set_tap(w));
+        return;
+    }
+}
+
+void edit_input_knob_select_cb(choice_group_t *group, QWidget *selected)
+{
+    auto *rec = static_cast<edit_input_t *>(choice_group_get_user_data(group));
+    rec->marker->hide();
+    rec->enc_target = EDIT_INPUT_TARGET_NONE;
+    const int32_t pos = ei_knob_pos(rec, selected);
+    if (pos >= 0) {
+        const ei_knob_t &k = ei_knobs[static_cast<size_t>(pos)];
+        if (k.src == EI_SRC_CODE)
+            rec->enc_target = ei_id(rec, k.code);
+        else if (k.src == EI_SRC_REC_IN)
+            rec->enc_target = ei_rec_track_word(rec, EDIT_INPUT_REC_IN_SRC, EDIT_INPUT_REC_IN_PCT);
+        else
+            rec->enc_target = ei_rec_track_word(rec, EDIT_INPUT_REC_OUT_CHAN, EDIT_INPUT_REC_PLAY_PCT);
+        if (rec->enc_target != EDIT_INPUT_TARGET_NONE)
+            ei_fader_mode(rec, k.mode);
+        if (pos >= EI_KNOB_AUX1 && pos < EI_KNOB_AUX1 + EDIT_INPUT_AUX_COUNT && ei_stereo(rec))
+            edit_input_show_send_marker(rec);
+    }
+    if (rec->enc_target == EDIT_INPUT_TARGET_NONE) {
+        rec->enc_target = ei_id(rec, EDIT_INPUT_CODE_LEVEL);
+        ei_fader_mode(rec, EI_FADER_LEVEL);
+    }
+    uint16_t id = rec->enc_target;
+    if (param_kind(id) == VALUE_KIND_SEND && param_chan_type(id) == rec->type && ei_partner_send(rec, param_code(id)))
+        id = edit_input_shown_id(rec, param_code(id));
+    page_notify_param(id);
+}
+
+void edit_input_source_select_cb(choice_group_t *group, QWidget *selected)
+{
+    auto *rec = static_cast<edit_input_t *>(choice_group_get_user_data(group));
+    for (size_t i = 0; i < rec->in_btns.size(); ++i)
+        if (rec->in_btns[i] == selected)
+            page_open_chan_editor(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(i));
+}
+
+void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
+{
+    auto *rec = static_cast<edit_input_t *>(user);
+    auto *s = qobject_cast<strip_t *>(strip);
+    switch (part) {
+    case STRIP_PART_MUTE:
+        ei_toggle(ei_id(rec, PARAM_CODE_ON));
+        break;
+    case STRIP_PART_SOLO:
+        chan_solo_set(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index),
+                      ui_is_checked(s->solo_btn) ? 1 : 0);
+        break;
+    case STRIP_PART_FADER: {
+        if (rec->enc_target == EDIT_INPUT_TARGET_NONE)
+            return;
+        const int32_t kind = param_kind(rec->enc_target);
+        const double v = fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR
+                             ? value_index_to_float(kind, fader_get_value_int(rec->vol_fader))
+                             : fader_get_value(rec->vol_fader);
+        uint16_t raw = value_float_to_raw(kind, v);
+        if (kind == VALUE_KIND_SEND)
+            raw = static_cast<uint16_t>(raw | (param_get(edit_input_shown_id(rec, param_code(rec->enc_target))) &
+                                               LEVEL_WORD_FLAGS));
+        rec->vol_dragging = 1;
+        param_set(rec->enc_target, raw);
+        rec->vol_dragging = 0;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user)
+{
+    auto *rec = static_cast<edit_input_t *>(user);
+    auto *s = qobject_cast<strip_t *>(strip);
+    const auto data = static_cast<uint16_t>(strip->property(EDIT_INPUT_STRIP_CHAN).toUInt());
+    const auto type = static_cast<uint8_t>(data >> 8);
+    const auto index = static_cast<uint8_t>(data & 0xFF);
+    switch (part) {
+    case STRIP_PART_MUTE:
+        ei_toggle(param_id(type, index, PARAM_CODE_ON));
+        break;
+    case STRIP_PART_SOLO:
+        chan_solo_set(type, index, ui_is_checked(s->solo_btn) ? 1 : 0);
+        break;
+    case STRIP_PART_FADER: {
+        const uint16_t id = param_id(type, index, PARAM_CODE_LEVEL);
+        const uint16_t raw = value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader));
+        rec->bank_dragging = 1;
+        rec->bank_drag_id = id;
+        param_set(id, raw);
+        rec->bank_drag_id = EDIT_INPUT_TARGET_NONE;
+        rec->bank_dragging = 0;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void edit_input_dyn_cb(QWidget *graph, edit_input_t *rec)
+{
+    if (graph == rec->comp_graph) {
+        param_set(ei_id(rec, EDIT_INPUT_CODE_COMP_THRESHOLD),
+                  value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(graph)));
+        param_set(ei_id(rec, EDIT_INPUT_CODE_COMP_RATIO),
+                  value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(graph)));
+        return;
+    }
+    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_THRESHOLD),
+              value_float_to_raw(VALUE_KIND_GATE_THRESHOLD, gategraph_get_threshold(graph)));
+    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_ATTACK), value_float_to_raw(6, gategraph_get_attack(graph)));
+    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_HOLD), value_float_to_raw(7, gategraph_get_hold(graph)));
+    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_DECAY),
+              value_float_to_raw(VALUE_KIND_GATE_DECAY,
+                                 ei_decay_factor(gategraph_get_attack(graph), gategraph_get_decay(graph))));
+}
+
+void edit_input_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const char *text)
+{
+    auto *rec = static_cast<edit_input_t *>(user);
+    const auto type = static_cast<uint8_t>(rec->type);
+    const auto index = static_cast<uint8_t>(rec->index);
+    const QByteArray name = QByteArray(text && *text ? text : chan_default_name(type, index));
+    names_chan_set(chan_slot_of(type, index), name.constData());
+    tile_set_title(rec->vol_tile, name.constData());
+    button_set_text_fmt(rec->name_btn, i18n_get_text("Name:%s"), name.constData());
+    edit_cont_refresh_title();
+    if (rec->index < EDIT_INPUT_MONO_COUNT)
+        button_set_text(rec->in_btns[static_cast<size_t>(rec->index)], name.constData());
+    for (QWidget *s : rec->strips) {
+        if (s->isHidden())
+            continue;
+        const auto data = static_cast<uint16_t>(s->property(EDIT_INPUT_STRIP_CHAN).toUInt());
+        strip_set_name(s, chan_name(static_cast<uint8_t>(data >> 8), static_cast<uint8_t>(data & 0xFF)));
+    }
+}
+
+void edit_input_select_fader(edit_input_t *rec)
+{
+    choice_group_select(rec->knob_group.get(), nullptr);
+    rec->marker->hide();
+    rec->enc_target = ei_id(rec, PARAM_CODE_LEVEL);
+    fader_set_table(rec->vol_fader, nullptr, 0);
+}
+
+void edit_input_set_select(edit_input_t *rec, bool on)
+{
+    ui_set_checked(rec->param_btn, on);
+    ui_set_checked(rec->fader_btn, !on);
+}
+
+void edit_input_copy(edit_input_t *rec)
+{
+    edit_input_copy_chan(rec->type, rec->index);
+}
+
+void edit_input_paste(edit_input_t *rec)
+{
+    edit_input_paste_chan(rec->type, rec->index);
+}
+
+void edit_input_copy_chan(int32_t chan_type, int32_t index)
+{
+    int32_t type = 0;
+    int32_t source = -1;
+    copy_get_state(&type, &source);
+    if (type == chan_type && source == index) {
+        copy_cancel();
+        return;
+    }
+    if (chan_has_partner(static_cast<uint8_t>(chan_type), static_cast<uint8_t>(index))) {
+        copy_stereo_refused();
+        copy_cancel();
+        return;
+    }
+    copy_begin(chan_type, index);
+}
+
+void edit_input_paste_chan(int32_t chan_type, int32_t index)
+{
+    int32_t type = 0;
+    int32_t source = -1;
+    copy_get_state(&type, &source);
+    if (type != chan_type || source == index)
+        return;
+    if (chan_has_partner(static_cast<uint8_t>(chan_type), static_cast<uint8_t>(index))) {
+        copy_stereo_refused();
+        copy_cancel();
+        return;
+    }
+    copy_paste(chan_type, index);
+}
+
+void edit_input_chan_key(int32_t chan_type, int32_t index, int32_t key)
+{
+    if (key == EI_KEY_COPY)
+        edit_input_copy_chan(chan_type, index);
+    else if (key == EI_KEY_PASTE)
+        edit_input_paste_chan(chan_type, index);
+}
+
+void edit_input_key(QWidget *page, int32_t key)
+{
+    if (const edit_input_t *rec = page_record_get<edit_input_t>(page))
+        edit_input_chan_key(rec->type, rec->index, key);
+}
+
+void edit_input_encoder(QWidget *page, uint16_t encoder, int16_t delta)
+{
+    edit_input_t *rec = page_record_get<edit_input_t>(page);
+    if (!rec || encoder != 0 || !choice_group_get_selected(rec->knob_group.get()) || rec->enc_target == 0 ||
+        rec->enc_target == EDIT_INPUT_TARGET_NONE)
+        return;
+    const uint8_t code = param_code(rec->enc_target);
+    if (param_chan_type(rec->enc_target) == rec->type && param_kind(rec->enc_target) == VALUE_KIND_SEND &&
+        ei_partner_send(rec, code)) {
+        const uint16_t p = edit_input_shown_id(rec, code);
+        param_set_quiet(rec->enc_target, value_step(p, delta, VALUE_STEP_MODE_VALUE));
+        page_notify_param(p);
+        return;
+    }
+    param_step(rec->enc_target, delta, VALUE_STEP_MODE_VALUE);
+}

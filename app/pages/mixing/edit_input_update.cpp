@@ -1,0 +1,614 @@
+// edit_input update flow: the message that relabels the page for a channel and re-notifies
+// everything it shows, the routing of each changed parameter to its widgets, channel names,
+// the fader bank, the meter timer and the 50 ms refresh timers of bursty words.
+#include <QGridLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/model/chan.h"
+#include "app/model/group.h"
+#include "app/model/param_step.h"
+#include "app/model/value.h"
+#include "app/pages/mixing/edit_input.h"
+#include "app/protocol/param_store.h"
+#include "app/ui/i18n.h"
+#include "app/ui/res.h"
+#include "app/ui/ui_util.h"
+#include "app/watchdog.h"
+#include "app/widgets/button.h"
+#include "app/widgets/dyn_graph.h"
+#include "app/widgets/eq_graph.h"
+#include "app/widgets/fader.h"
+#include "app/widgets/gate_graph.h"
+#include "app/widgets/meter.h"
+#include "app/widgets/pan_knob.h"
+#include "app/widgets/strip.h"
+#include "app/widgets/tile.h"
+#include "app/widgets/toggle.h"
+
+namespace {
+
+constexpr int32_t EI_METER_FALL = 10;
+constexpr int32_t EI_METER_SCALE = 10;
+
+uint16_t ei_id(const edit_input_t *rec, uint8_t code)
+{
+    return param_id(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index), code);
+}
+
+bool ei_stereo(const edit_input_t *rec)
+{
+    return chan_has_partner(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)) != 0;
+}
+
+// Text and bar of a parameter button.
+void ei_text_bar(QWidget *btn, uint16_t id)
+{
+    button_set_text(btn, param_format(id));
+    button_set_bar(btn, param_position(id));
+}
+
+void ei_send_tile(QWidget *tile, uint16_t id, uint16_t value)
+{
+    tile_set_value(tile, param_format(id));
+    tile_set_badge_hidden(tile, !chan_level_tap(value));
+}
+
+void ei_vol_fader_float(edit_input_t *rec, uint16_t id)
+{
+    if (!rec->vol_dragging)
+        fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(id)));
+}
+
+// Restarts a one-shot refresh timer, creating it on the first trigger of a burst.
+void ei_restart(edit_input_t *rec, QTimer **timer, void (*cb)(edit_input_t *))
+{
+    if (!*timer) {
+        *timer = new QTimer(rec->obj);
+        (*timer)->setSingleShot(true);
+        (*timer)->setInterval(EDIT_INPUT_REFRESH_MS);
+        QObject::connect(*timer, &QTimer::timeout, rec->obj, [rec, cb] { cb(rec); });
+    }
+    (*timer)->start();
+}
+
+void ei_set_title(QWidget *tile, const char *name, uint8_t type, uint8_t index)
+{
+    tile_set_title(tile, name && *name ? name : chan_default_name(type, index));
+}
+
+// The layout differences between CH1-CH16 and the stereo inputs.
+void ei_layout_for_channel(edit_input_t *rec)
+{
+    const bool stereo = rec->index >= EDIT_INPUT_MONO_COUNT;
+    rec->phantom_btn->setVisible(!stereo);
+    rec->gain_tile->setVisible(!stereo);
+    rec->meter_partner->setVisible(stereo);
+    ui_set_width(rec->bottom_grid, UI_PCT(stereo ? 20 : 34));
+    auto *grid = qobject_cast<QGridLayout *>(rec->bottom_grid->layout());
+    grid->removeWidget(rec->select_label);
+    grid->removeWidget(rec->select_box);
+    if (stereo) {
+        grid->addWidget(rec->select_label, 0, 0, 1, 4);
+        grid->addWidget(rec->select_box, 1, 0, 1, 4);
+    } else {
+        grid->addWidget(rec->select_label, 0, 3);
+        grid->addWidget(rec->select_box, 1, 3);
+    }
+    for (QWidget *w : {static_cast<QWidget *>(rec->link_label), static_cast<QWidget *>(rec->copy_label),
+                       static_cast<QWidget *>(rec->paste_label), rec->link_btn, rec->copy_btn, rec->paste_btn})
+        w->setVisible(!stereo);
+    if (stereo) {
+        if (child_group_get_visible(rec->pager) == rec->view_input)
+            child_group_select(rec->pager, rec->view_peq);
+        return;
+    }
+    const int32_t odd = rec->index | 1;
+    button_set_text_fmt(rec->link_btn, "CH%d&%d", odd, odd + 1);
+    choice_group_select(rec->source_group.get(), rec->in_btns[static_cast<size_t>(rec->index)]);
+}
+
+// The own channel's words (step 4 of param_changed).
+void ei_own_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t code)
+{
+    switch (code) {
+    case EDIT_INPUT_CODE_OPTIONS:
+        ui_set_checked(rec->hiz_btn, (value & 1) != 0);
+        break;
+    case EDIT_INPUT_CODE_PHANTOM:
+        ui_set_checked(rec->phantom_btn, value != 0);
+        break;
+    case EDIT_INPUT_CODE_GATE_ON:
+    case EDIT_INPUT_CODE_COMP_ON: {
+        QWidget *btn = code == EDIT_INPUT_CODE_GATE_ON ? rec->gate_on : rec->comp_on;
+        ui_set_checked(btn, value != 0);
+        button_set_text(btn, i18n_get_text(value != 0 ? "ON" : "OFF"));
+        dyngraph_set_active(code == EDIT_INPUT_CODE_GATE_ON ? rec->gate_graph : rec->comp_graph, value != 0);
+        break;
+    }
+    case EDIT_INPUT_CODE_GATE_THRESHOLD:
+        ei_text_bar(rec->gate_threshold, id);
+        for (QWidget *g : {rec->gate_graph, rec->gate_small})
+            gategraph_set_threshold(g, static_cast<float>(param_get_float(id)));
+        break;
+    case EDIT_INPUT_CODE_GATE_ATTACK:
+    case EDIT_INPUT_CODE_GATE_DECAY: {
+        if (code == EDIT_INPUT_CODE_GATE_ATTACK) {
+            ei_text_bar(rec->gate_attack, id);
+        } else {
+            button_set_text_fmt(rec->gate_decay, "x%s", param_format(id));
+            button_set_bar(rec->gate_decay, param_position(id));
+        }
+        const double attack = param_get_float(ei_id(rec, EDIT_INPUT_CODE_GATE_ATTACK));
+        const double decay = attack * param_get_float(ei_id(rec, EDIT_INPUT_CODE_GATE_DECAY));
+        for (QWidget *g : {rec->gate_graph, rec->gate_small}) {
+            if (code == EDIT_INPUT_CODE_GATE_ATTACK)
+                gategraph_set_attack(g, static_cast<int32_t>(attack));
+            gategraph_set_decay(g, static_cast<int32_t>(decay));
+        }
+        break;
+    }
+    case EDIT_INPUT_CODE_GATE_HOLD:
+        ei_text_bar(rec->gate_hold, id);
+        for (QWidget *g : {rec->gate_graph, rec->gate_small})
+            gategraph_set_hold(g, static_cast<int32_t>(param_get_float(id)));
+        break;
+    case EDIT_INPUT_CODE_GAIN:
+        tile_set_value(rec->gain_tile, param_format(id));
+        break;
+    case EDIT_INPUT_CODE_PHASE:
+        rec->phase_img->setPixmap(res_pixmap_recolor(
+            res_path(value != 0 ? "res/common/img_phase_positive.png" : "res/common/img_phase_negative.png"), 0xFFFF,
+            UI_OPA_COVER));
+        break;
+    case EDIT_INPUT_CODE_ON:
+        strip_set_mute(rec->vol_strip, value == 0);
+        break;
+    case EDIT_INPUT_CODE_PAN:
+        pan_set_value(rec->pan_knob, param_get_index(id));
+        break;
+    case EDIT_INPUT_CODE_LEVEL:
+        tile_set_value(rec->vol_tile, param_format(id));
+        break;
+    case EDIT_INPUT_CODE_SOLO:
+        strip_set_solo(rec->vol_strip, chan_level_is_active(value));
+        break;
+    case EDIT_INPUT_CODE_DELAY:
+        tile_set_value(rec->delay_tile, param_format(id));
+        break;
+    case EDIT_INPUT_CODE_COMP_RATIO:
+        ei_text_bar(rec->comp_ratio, id);
+        for (QWidget *g : {rec->comp_graph, rec->comp_small})
+            dyngraph_set_ratio(g, param_get_float(id));
+        break;
+    case EDIT_INPUT_CODE_COMP_ATTACK:
+        ei_text_bar(rec->comp_attack, id);
+        break;
+    case EDIT_INPUT_CODE_COMP_RELEASE:
+        ei_text_bar(rec->comp_release, id);
+        break;
+    case EDIT_INPUT_CODE_COMP_THRESHOLD:
+        ei_text_bar(rec->comp_threshold, id);
+        for (QWidget *g : {rec->comp_graph, rec->comp_small})
+            dyngraph_set_threshold(g, param_get_float(id));
+        break;
+    case EDIT_INPUT_CODE_COMP_GAIN:
+        ei_text_bar(rec->comp_gain, id);
+        for (QWidget *g : {rec->comp_graph, rec->comp_small})
+            dyngraph_set_gain(g, param_get_float(id));
+        break;
+    case EDIT_INPUT_CODE_EQ_ON:
+        ui_set_checked(rec->bypass_btn, value == 0);
+        break;
+    case EDIT_INPUT_CODE_LOW_CUT:
+    case EDIT_INPUT_CODE_HIGH_CUT: {
+        const bool low = code == EDIT_INPUT_CODE_LOW_CUT;
+        const char *type_text = param_format(id);
+        const char *slope_text = type_text + std::strlen(type_text) + 1;
+        button_set_text(low ? rec->lc_slope : rec->hc_slope, slope_text);
+        button_set_text(low ? rec->lc_type : rec->hc_type, type_text);
+        for (QWidget *g : {rec->peq_graph, rec->peq_small})
+            eqgraph_section_set_type(low ? eqgraph_get_hpf(g) : eqgraph_get_lpf(g), value);
+        break;
+    }
+    case EDIT_INPUT_CODE_LOW_CUT_FREQ:
+    case EDIT_INPUT_CODE_HIGH_CUT_FREQ: {
+        const bool low = code == EDIT_INPUT_CODE_LOW_CUT_FREQ;
+        ei_text_bar(low ? rec->lc_freq : rec->hc_freq, id);
+        for (QWidget *g : {rec->peq_graph, rec->peq_small})
+            eqgraph_section_set_freq(low ? eqgraph_get_hpf(g) : eqgraph_get_lpf(g), param_get_float(id));
+        break;
+    }
+    default:
+        if (code >= EDIT_INPUT_CODE_AUX1 && code <= EDIT_INPUT_CODE_AUX8)
+            ei_send_tile(rec->sends[static_cast<size_t>(code - EDIT_INPUT_CODE_AUX1)], id, value);
+        else if (code == EDIT_INPUT_CODE_LEFT || code == EDIT_INPUT_CODE_RIGHT)
+            ei_send_tile(rec->sends[static_cast<size_t>(EDIT_INPUT_SEND_LEFT + code - EDIT_INPUT_CODE_LEFT)], id, value);
+        else if (code == EDIT_INPUT_CODE_FX1 || code == EDIT_INPUT_CODE_FX2)
+            ei_send_tile(rec->sends[static_cast<size_t>(EDIT_INPUT_SEND_FX1 + code - EDIT_INPUT_CODE_FX1)], id, value);
+        break;
+    }
+}
+
+// Band buttons and graph sections of the EQ bands.
+void ei_band_param(edit_input_t *rec, uint16_t id, uint8_t code)
+{
+    const int32_t kind = param_kind(id);
+    if (kind < VALUE_KIND_EQ_FREQ || kind > VALUE_KIND_EQ_Q)
+        return;
+    const int32_t b = param_eq_band(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index), code);
+    if (b < 0)
+        return;
+    // band_btns holds gain, frequency, Q of each band.
+    const int32_t slot = kind == VALUE_KIND_EQ_GAIN ? 0 : kind == VALUE_KIND_EQ_FREQ ? 1 : 2;
+    if (b < EDIT_INPUT_BANDS)
+        ei_text_bar(rec->band_btns[static_cast<size_t>(b * 3 + slot)], id);
+    const double v = param_get_float(id);
+    for (QWidget *g : {rec->peq_graph, rec->peq_small}) {
+        eqgraph_section_t *s = eqgraph_get_band(g, b);
+        if (!s)
+            continue;
+        if (kind == VALUE_KIND_EQ_FREQ)
+            eqgraph_section_set_freq(s, v);
+        else if (kind == VALUE_KIND_EQ_GAIN)
+            eqgraph_section_set_gain(s, v);
+        else
+            eqgraph_section_set_q(s, v);
+    }
+}
+
+// Recorder routing words and the input links (step 6 of param_changed).
+void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
+{
+    const auto own = static_cast<uint16_t>(rec->index + 1);
+    if (id >= EDIT_INPUT_REC_IN_PCT + 1 && id <= EDIT_INPUT_REC_IN_PCT + EDIT_INPUT_REC_TRACKS) {
+        const int32_t k = id - EDIT_INPUT_REC_IN_PCT;
+        if (param_get(static_cast<uint16_t>(id - 32)) == own) {
+            button_set_text_fmt(rec->in_pct, "INPUT\n%d%%", value);
+            toggle_set_bar(rec->in_pct, value);
+            button_set_text_fmt(rec->rec_in, "REC%d\nIN", k);
+        }
+        ei_restart(rec, &rec->routing_timer, edit_input_routing_timer_cb);
+    } else if (id >= EDIT_INPUT_REC_PLAY_PCT + 1 && id <= EDIT_INPUT_REC_PLAY_PCT + EDIT_INPUT_REC_TRACKS) {
+        const int32_t k = id - EDIT_INPUT_REC_PLAY_PCT;
+        if (param_get(static_cast<uint16_t>(id - 32)) == own) {
+            button_set_text_fmt(rec->rec_play, "REC%d\nPLAY", k);
+            toggle_set_bar(rec->play_pct, value);
+            rec->play_pct_label->setText(QString::asprintf("%d%%", value));
+        }
+        ei_restart(rec, &rec->routing_timer, edit_input_routing_timer_cb);
+    } else if (id >= EDIT_INPUT_REC_SWITCH + 1 && id <= EDIT_INPUT_REC_SWITCH + EDIT_INPUT_REC_TRACKS) {
+        if (param_get(static_cast<uint16_t>(id - 48)) != own)
+            return;
+        const int32_t k = id - EDIT_INPUT_REC_SWITCH;
+        auto *play = qobject_cast<button_t *>(rec->play_pct);
+        if (value == 0) {
+            ui_set_checked(rec->rec_play, true);
+            button_set_text_fmt(rec->rec_play, "REC%d\nPLAY", k);
+            rec->play_pct->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            rec->play_src_label->setText(QString::asprintf(i18n_get_text("REC%d"), k));
+            rec->play_pct_label->show();
+            if (play->bar)
+                play->bar->show();
+        } else {
+            ui_set_checked(rec->rec_play, false);
+            button_set_text(rec->rec_play, "INPUT");
+            rec->play_pct->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            rec->play_src_label->setText(QString::asprintf(i18n_get_text("MIC/LINE %d"), rec->index + 1));
+            rec->play_pct_label->hide();
+            if (play->bar)
+                play->bar->hide();
+            if (choice_group_get_selected(rec->knob_group.get()) == rec->play_pct)
+                edit_input_reset_target(rec);
+        }
+    } else if (id == CHAN_INPUT_LINK_ID) {
+        if (!ei_stereo(rec) && chan_input_link_get(static_cast<uint8_t>(rec->index))) {
+            ui_set_checked(rec->link_btn, true);
+            rec->pan_btn->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            if (choice_group_get_selected(rec->knob_group.get()) == rec->pan_btn)
+                edit_input_reset_target(rec);
+        } else {
+            ui_set_checked(rec->link_btn, false);
+            rec->pan_btn->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        }
+    } else if ((id >= EDIT_INPUT_MUTE_WORD_FIRST && id <= EDIT_INPUT_MUTE_WORD_LAST) ||
+               (id >= EDIT_INPUT_ROUTE_FIRST && id <= EDIT_INPUT_ROUTE_LAST)) {
+        ei_restart(rec, &rec->group_timer, edit_input_group_timer_cb);
+    }
+}
+
+} // namespace
+
+void edit_input_reset_target(edit_input_t *rec)
+{
+    choice_group_select(rec->knob_group.get(), nullptr);
+    rec->enc_target = ei_id(rec, EDIT_INPUT_CODE_LEVEL);
+    fader_set_table(rec->vol_fader, nullptr, 0);
+    page_notify_param(rec->enc_target);
+}
+
+int32_t edit_input_message(QWidget *page, int32_t arg)
+{
+    edit_input_t *rec = page_record_get<edit_input_t>(page);
+    if (!rec)
+        return 0;
+    rec->index = arg;
+    rec->marker->hide();
+    if (rec->return_view) {
+        child_group_select(rec->pager, rec->return_view);
+        rec->return_view = nullptr;
+    }
+    const auto type = static_cast<uint8_t>(rec->type);
+    const auto index = static_cast<uint8_t>(rec->index);
+    const QByteArray name(chan_name(type, index));
+    tile_set_title(rec->vol_tile, name.constData());
+    button_set_text_fmt(rec->name_btn, i18n_get_text("Name:%s"), name.constData());
+    for (int32_t i = 0; i < EDIT_INPUT_IN_BUTTONS; ++i)
+        button_set_text(rec->in_btns[static_cast<size_t>(i)], chan_name(type, static_cast<uint8_t>(i)));
+    for (int32_t i = 0; i < EDIT_INPUT_AUX_COUNT; ++i)
+        tile_set_title(rec->sends[static_cast<size_t>(i)], chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(i)));
+    tile_set_title(rec->sends[EDIT_INPUT_SEND_FX1], chan_name(CHAN_TYPE_FX, 0));
+    tile_set_title(rec->sends[EDIT_INPUT_SEND_FX1 + 1], chan_name(CHAN_TYPE_FX, 1));
+    tile_set_title(rec->sends[EDIT_INPUT_SEND_LEFT], chan_name(CHAN_TYPE_BUS, chan_main_left()));
+    tile_set_title(rec->sends[EDIT_INPUT_SEND_RIGHT], chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(chan_main_left() + 1)));
+    rec->play_src_label->setText(QString::fromUtf8(i18n_get_text("INPUT")));
+
+    const bool hiz = rec->index == 0 || rec->index == 1;
+    rec->hiz_btn->setVisible(hiz);
+    rec->pan_l->setVisible(!hiz);
+    rec->pan_r->setVisible(!hiz);
+    ei_layout_for_channel(rec);
+
+    choice_group_select(rec->knob_group.get(), nullptr);
+    rec->enc_target = ei_id(rec, PARAM_CODE_LEVEL);
+    fader_set_table(rec->vol_fader, nullptr, 0);
+
+    edit_input_fill_strips(rec);
+
+    const bool partner = ei_stereo(rec);
+    for (uint8_t code = 0; code <= EDIT_INPUT_CODE_LAST; ++code) {
+        const bool from_partner = partner && code == EDIT_INPUT_CODE_RIGHT;
+        page_notify_param(param_id(type, static_cast<uint8_t>(from_partner ? index + 1 : index), code));
+    }
+    if (partner)
+        for (uint8_t code = EDIT_INPUT_CODE_AUX1; code <= EDIT_INPUT_CODE_AUX8; ++code)
+            page_notify_param(param_id(type, static_cast<uint8_t>(index + 1), code));
+    for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g)
+        for (uint8_t code = EDIT_INPUT_CODE_DCA1; code < EDIT_INPUT_CODE_DCA1 + EDIT_INPUT_GROUPS; ++code)
+            page_notify_param(param_id(CHAN_TYPE_DCA, g, code));
+    for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g)
+        for (uint8_t code = EDIT_INPUT_CODE_MUTE1; code <= EDIT_INPUT_CODE_MUTE1 + EDIT_INPUT_GROUPS; ++code)
+            page_notify_param(param_id(CHAN_TYPE_MUTE_GROUP, g, code));
+    for (uint16_t id = EDIT_INPUT_ROUTE_FIRST; id <= EDIT_INPUT_ROUTE_LAST; ++id)
+        page_notify_param(id);
+    page_notify_param(CHAN_INPUT_LINK_ID);
+    for (uint16_t id = EDIT_INPUT_REC_FIRST; id <= EDIT_INPUT_REC_LAST; ++id)
+        page_notify_param(id);
+
+    edit_input_routing_refresh(rec);
+    if (!rec->meter_timer) {
+        rec->meter_timer = new QTimer(rec->obj);
+        rec->meter_timer->setInterval(EDIT_INPUT_METER_MS);
+        QObject::connect(rec->meter_timer, &QTimer::timeout, rec->obj, [rec] { edit_input_meter_timer_cb(rec); });
+        rec->meter_timer->start();
+    }
+    return 0;
+}
+
+void edit_input_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
+{
+    edit_input_t *rec = page_record_get<edit_input_t>(page);
+    if (!rec)
+        return;
+    const uint8_t t = param_chan_type(id);
+    const uint8_t i = param_chan_index(id);
+    const uint8_t c = param_code(id);
+    const bool partner = ei_stereo(rec);
+
+    // The right half's words that a stereo input shows.
+    if (t == rec->type && partner && i == rec->index + 1) {
+        if (c >= EDIT_INPUT_CODE_AUX1 && c <= EDIT_INPUT_CODE_AUX8 &&
+            chan_st_route_get(static_cast<uint8_t>(rec->index), static_cast<uint8_t>(c - EDIT_INPUT_CODE_AUX1)) == 2) {
+            ei_send_tile(rec->sends[static_cast<size_t>(c - EDIT_INPUT_CODE_AUX1)], id, value);
+            if (param_id(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(param_chan_index(rec->enc_target) + 1),
+                         param_code(rec->enc_target)) == id)
+                ei_vol_fader_float(rec, id);
+            return;
+        }
+        if (c == EDIT_INPUT_CODE_RIGHT) {
+            ei_send_tile(rec->sends[EDIT_INPUT_SEND_RIGHT], id, value);
+            if (param_code(rec->enc_target) == EDIT_INPUT_CODE_RIGHT &&
+                param_id(param_chan_type(rec->enc_target), static_cast<uint8_t>(param_chan_index(rec->enc_target) + 1),
+                         EDIT_INPUT_CODE_RIGHT) == id)
+                ei_vol_fader_float(rec, id);
+            return;
+        }
+    }
+
+    // The fader bank, while it is shown.
+    if (child_group_get_visible(rec->pager) == rec->view_bank && t >= CHAN_TYPE_INPUT && t <= CHAN_TYPE_BUS) {
+        const int8_t s = edit_input_strip_map[chan_slot_of(t, i)];
+        if (s >= 0) {
+            QWidget *strip = rec->strips[static_cast<size_t>(s)];
+            if (c == 10 || c == 64 || c == 172)
+                strip_set_mute(strip, value == 0);
+            else if ((c == 12 || c == 62 || c == 171) && !(rec->bank_dragging && rec->bank_drag_id == id))
+                fader_set_value(qobject_cast<strip_t *>(strip)->fader, static_cast<float>(param_get_float(id)));
+            else if (c == 23 || c == 74 || c == 183)
+                strip_set_solo(strip, chan_level_is_active(value));
+        }
+    }
+
+    if (t == rec->type && i == rec->index) {
+        ei_own_param(rec, id, value, c);
+        ei_band_param(rec, id, c);
+    }
+
+    if (t == CHAN_TYPE_DCA && c >= EDIT_INPUT_CODE_DCA1 && c < EDIT_INPUT_CODE_DCA1 + EDIT_INPUT_GROUPS)
+        ei_restart(rec, &rec->group_timer, edit_input_group_timer_cb);
+
+    ei_global_param(rec, id, value);
+
+    if (id == rec->enc_target && !rec->vol_dragging) {
+        const int32_t kind = param_kind(id);
+        if (kind == VALUE_KIND_GATE_DECAY || kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP)
+            fader_set_value(rec->vol_fader, static_cast<float>(param_get_index(id)));
+        else
+            fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(id)));
+    }
+}
+
+void edit_input_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
+{
+    edit_input_t *rec = page_record_get<edit_input_t>(page);
+    if (!rec)
+        return;
+    const auto type = static_cast<uint8_t>(rec->type);
+    const auto index = static_cast<uint8_t>(rec->index);
+    if (slot == chan_slot_of(type, index)) {
+        const char *shown = name && *name ? name : chan_default_name(type, index);
+        const QByteArray copy(shown);
+        button_set_text_fmt(rec->name_btn, i18n_get_text("Name:%s"), copy.constData());
+        tile_set_title(rec->vol_tile, copy.constData());
+    }
+    for (uint8_t b = 0; b < EDIT_INPUT_AUX_COUNT; ++b)
+        if (slot == chan_slot_of(CHAN_TYPE_BUS, b))
+            ei_set_title(rec->sends[b], name, CHAN_TYPE_BUS, b);
+    for (uint8_t f = 0; f < 2; ++f)
+        if (slot == chan_slot_of(CHAN_TYPE_FX, f))
+            ei_set_title(rec->sends[EDIT_INPUT_SEND_FX1 + f], name, CHAN_TYPE_FX, f);
+    for (uint8_t m = 0; m < 2; ++m) {
+        const auto bus = static_cast<uint8_t>(chan_main_left() + m);
+        if (slot == chan_slot_of(CHAN_TYPE_BUS, bus))
+            ei_set_title(rec->sends[EDIT_INPUT_SEND_LEFT + m], name, CHAN_TYPE_BUS, bus);
+    }
+    for (QWidget *s : rec->strips) {
+        const auto data = static_cast<uint16_t>(s->property(EDIT_INPUT_STRIP_CHAN).toUInt());
+        const auto st = static_cast<uint8_t>(data >> 8);
+        const auto si = static_cast<uint8_t>(data & 0xFF);
+        if (data != 0 && chan_slot_of(st, si) == slot)
+            strip_set_name(s, name && *name ? name : chan_default_name(st, si));
+    }
+}
+
+void edit_input_fill_strips(edit_input_t *rec)
+{
+    edit_input_strip_map.fill(-1);
+    rec->filler->hide();
+    for (QWidget *s : rec->strips) {
+        s->hide();
+        s->setProperty(EDIT_INPUT_STRIP_CHAN, 0u);
+    }
+    const int8_t layer =
+        chan_slot_layer_of(chan_slot_of(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)));
+    int32_t shown = 0;
+    if (layer >= 0) {
+        const chan_layer_t &l = chan_layer_table[static_cast<size_t>(layer)];
+        for (int32_t p = 0; p < l.count && p < rec->strip_count; ++p) {
+            const chan_ref_t &ch = l.chans[p];
+            QWidget *s = rec->strips[static_cast<size_t>(p)];
+            s->show();
+            s->setProperty(EDIT_INPUT_STRIP_CHAN, static_cast<uint32_t>((ch.chan_type << 8) | ch.index));
+            edit_input_strip_map[chan_slot_of(ch.chan_type, ch.index)] = static_cast<int8_t>(p);
+            strip_set_name(s, chan_name(ch.chan_type, ch.index));
+            ++shown;
+        }
+        const int32_t rest = rec->strip_count - shown;
+        if (rest > 0) {
+            ui_set_grow(rec->filler, static_cast<uint8_t>(rest));
+            rec->filler->show();
+        }
+    }
+    for (int32_t p = 0; p < shown; ++p) {
+        const auto data = static_cast<uint16_t>(rec->strips[static_cast<size_t>(p)]->property(EDIT_INPUT_STRIP_CHAN).toUInt());
+        for (uint8_t code : {PARAM_CODE_LEVEL, PARAM_CODE_ON, PARAM_CODE_SOLO})
+            page_notify_param(param_id(static_cast<uint8_t>(data >> 8), static_cast<uint8_t>(data & 0xFF), code));
+    }
+}
+
+void edit_input_meter_timer_cb(edit_input_t *rec)
+{
+    if (!app_link_alive)
+        return;
+    uint8_t half = 0;
+    const uint16_t ref = chan_meter_ref(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index), &half);
+    if (ref == EDIT_INPUT_TARGET_NONE)
+        return;
+    const uint16_t word = param_get(ref);
+    const auto own = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
+    meter_set_value(rec->meter, std::max(meter_get_value(rec->meter) - EI_METER_FALL,
+                                         EI_METER_SCALE * chan_meter_segments(own)));
+    if (ei_stereo(rec) && rec->meter_partner->isVisibleTo(rec->obj)) {
+        const auto right = static_cast<int8_t>(word >> 8);
+        meter_set_value(rec->meter_partner, std::max(meter_get_value(rec->meter_partner) - EI_METER_FALL,
+                                                     EI_METER_SCALE * chan_meter_segments(right)));
+    }
+}
+
+void edit_input_group_timer_cb(edit_input_t *rec)
+{
+    const bool partner = ei_stereo(rec);
+    for (uint8_t i = 0; i < EDIT_INPUT_AUX_COUNT; ++i) {
+        const char *caption = "";
+        if (partner) {
+            const uint8_t route = chan_st_route_get(static_cast<uint8_t>(rec->index), i);
+            caption = route == 2 ? "R" : route == 1 ? "L" : "L+R";
+        }
+        tile_set_caption(rec->sends[i], caption);
+    }
+    const int32_t slot = chan_slot_of(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index));
+    for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g) {
+        ui_set_checked(rec->dca_btns[g], chan_dca_member_get(g, slot) != 0);
+        ui_set_checked(rec->mute_btns[g], chan_mute_member_get(g, slot) != 0);
+    }
+    rec->group_timer->deleteLater();
+    rec->group_timer = nullptr;
+}
+
+void edit_input_routing_timer_cb(edit_input_t *rec)
+{
+    edit_input_routing_refresh(rec);
+    rec->routing_timer->deleteLater();
+    rec->routing_timer = nullptr;
+}
+
+void edit_input_routing_refresh(edit_input_t *rec)
+{
+    bool in = false;
+    bool out = false;
+    if (rec->index < EDIT_INPUT_MONO_COUNT) {
+        const auto own = static_cast<uint16_t>(rec->index + 1);
+        for (uint16_t k = 1; k <= EDIT_INPUT_REC_TRACKS; ++k) {
+            in = in || param_get(static_cast<uint16_t>(EDIT_INPUT_REC_IN_SRC + k)) == own;
+            out = out || param_get(static_cast<uint16_t>(EDIT_INPUT_REC_OUT_CHAN + k)) == own;
+        }
+    }
+    rec->rec_in_box->setVisible(in);
+    rec->rec_play_box->setVisible(out);
+}
+
+void edit_input_update_send_marker(edit_input_t *rec)
+{
+    QWidget *sel = choice_group_get_selected(rec->knob_group.get());
+    for (uint8_t i = 0; i < EDIT_INPUT_AUX_COUNT; ++i) {
+        if (rec->sends[i] != sel)
+            continue;
+        const uint8_t route = chan_st_route_get(static_cast<uint8_t>(rec->index), i);
+        ui_set_checked(rec->marker_l, route != 2);
+        ui_set_checked(rec->marker_r, route != 1);
+        const QRect tile(sel->mapTo(rec->obj, QPoint(0, 0)), sel->size());
+        const int32_t h = tile.height();
+        rec->marker->setGeometry(tile.left() - h / 2, tile.top(), h / 2, h);
+        rec->marker->raise();
+        return;
+    }
+}
+
+void edit_input_show_send_marker(edit_input_t *rec)
+{
+    rec->marker->show();
+    edit_input_update_send_marker(rec);
+}

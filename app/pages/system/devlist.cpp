@@ -1,0 +1,348 @@
+// The device list: the dialog, the discovery over every broadcast-capable adapter, the
+// acceptance rules for identity replies, and the choice of the mixer to connect to.
+#include "app/pages/system/devlist.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "app/protocol/frame.h"
+#include "app/protocol/link.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/names.h"
+#include "app/protocol/reply.h"
+#include "app/protocol/sync.h"
+#include "app/ui/i18n.h"
+#include "app/ui/overlay.h"
+#include "app/ui/res.h"
+#include "app/ui/ui_util.h"
+#include "app/watchdog.h"
+#include "app/widgets/button.h"
+#include "platform/linux/posix/plat.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+constexpr uint8_t DEVLIST_DIM_OPA = 204;
+constexpr int16_t DEVLIST_ROOT_GAP = 16;
+constexpr int16_t DEVLIST_PANEL_PAD = 16;
+constexpr int16_t DEVLIST_PANEL_RADIUS = 8;
+constexpr int16_t DEVLIST_PANEL_GAP = 8;
+constexpr int32_t DEVLIST_SHADOW_W = 20;
+constexpr int16_t DEVLIST_ROW_PAD = 8;
+constexpr int16_t DEVLIST_ROW_GAP = 16;
+constexpr int16_t DEVLIST_LIST_H = 200;
+constexpr uint8_t DEVLIST_LIST_BORDER_OPA = 102;
+constexpr int16_t DEVLIST_BUTTON_RADIUS = 6;
+constexpr int32_t DEVLIST_FONT_PX = 16;
+constexpr int16_t DEVLIST_REFRESH_W = 64;
+constexpr int16_t DEVLIST_REFRESH_H = 32;
+constexpr int16_t DEVLIST_REFRESH_PAD = 8;
+constexpr int16_t DEVLIST_ACTION_W = 80;
+constexpr int16_t DEVLIST_ACTION_H = 40;
+constexpr int16_t DEVLIST_ITEM_PAD = 10;
+constexpr int16_t DEVLIST_ITEM_GAP = 1;
+constexpr int16_t DEVLIST_ITEM_H = 48;
+constexpr const char *DEVLIST_IP_PROPERTY = "devlist_ip";
+constexpr const char *DEVLIST_UNNAMED = "unnamed";
+
+const widget_class_t devlist_row_class = {"devlist_row", 200, DEVLIST_ITEM_H};
+
+// The dialog's root: a dimmed full-screen layer that swallows taps and owns the record.
+class devlist_root_t : public ui_box_t {
+public:
+    explicit devlist_root_t(QWidget *parent) : ui_box_t(parent) { setAttribute(Qt::WA_NoMousePropagation); }
+    devlist_t rec{};
+};
+
+QPointer<devlist_root_t> devlist_root;
+
+std::string devlist_ip_text(uint32_t ip)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr a{};
+    a.s_addr = ip;
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+void devlist_row_clicked_cb(devlist_t *rec, QWidget *row)
+{
+    for (QWidget *other : rec->list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (widget_is_class(other, &devlist_row_class))
+            ui_set_checked(other, other == row);
+}
+
+void devlist_add_row(devlist_t *rec, const devlist_entry_t &entry)
+{
+    auto *row = new widget_base_t(rec->list, &devlist_row_class);
+    ui_set_size(row, UI_PCT(100), DEVLIST_ITEM_H);
+    ui_set_pad_sides(row, DEVLIST_ITEM_PAD, DEVLIST_ITEM_PAD, 0, 0);
+    ui_set_bg(row, DEVLIST_ROW_BG, UI_OPA_COVER);
+    ui_set_radius(row, 0);
+    ui_set_border(row, 0, 0, UI_OPA_TRANSP);
+    ui_set_active_bg(row, DEVLIST_ROW_CHECKED_BG);
+    ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+                DEVLIST_ITEM_GAP);
+    row->setProperty(DEVLIST_IP_PROPERTY, entry.ip);
+
+    auto *name = new QLabel(QString::fromUtf8(entry.name), row);
+    ui_set_text_color(name, 0xFFFF);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QLabel *addr = nullptr;
+    if (entry.name[0] == '\0') {
+        addr = new QLabel(QString::fromStdString(devlist_ip_text(entry.ip)), row);
+        ui_set_text_color(addr, 0xFFFF);
+    } else {
+        addr = new QLabel(QString::fromStdString("(" + devlist_ip_text(entry.ip) + ")"), row);
+        ui_set_text_color(addr, DEVLIST_ADDR_COLOR);
+        addr->setFont(*res_font_get(DEVLIST_FONT_PX, false));
+    }
+    addr->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QObject::connect(row, &widget_base_t::short_clicked, row, [rec, row] { devlist_row_clicked_cb(rec, row); });
+    row->show();
+}
+
+QWidget *devlist_checked_row(devlist_t *rec)
+{
+    for (QWidget *row : rec->list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (widget_is_class(row, &devlist_row_class) && ui_is_checked(row))
+            return row;
+    return nullptr;
+}
+
+void devlist_button_cb(devlist_t *rec, QWidget *btn)
+{
+    if (btn == rec->refresh) {
+        devlist_discover(rec);
+    } else if (btn == rec->connect) {
+        QWidget *row = devlist_checked_row(rec);
+        if (!row)
+            return;
+        link_target_ip.store(row->property(DEVLIST_IP_PROPERTY).toUInt());
+        sync_request_all();
+        rec->root->deleteLater();
+    } else if (btn == rec->demo) {
+        rec->root->deleteLater();
+    }
+}
+
+void devlist_discover_timer_cb(void *user, void *)
+{
+    devlist_discover(static_cast<devlist_t *>(user));
+}
+
+QWidget *devlist_add_button(devlist_t *rec, QWidget *row, const char *key, int16_t min_w, int16_t min_h, int16_t pad)
+{
+    button_t *btn = button_create(row);
+    button_set_text(btn, i18n_get_text(key));
+    ui_set_radius(btn, DEVLIST_BUTTON_RADIUS);
+    ui_set_pad(btn, pad);
+    if (btn->label)
+        btn->label->setFont(*res_font_get(DEVLIST_FONT_PX, false));
+    btn->setMinimumSize(min_w, min_h);
+    QObject::connect(btn, &widget_base_t::short_clicked, btn, [rec, btn] { devlist_button_cb(rec, btn); });
+    return btn;
+}
+
+QWidget *devlist_add_bar(QWidget *panel, uint8_t main_place)
+{
+    QWidget *bar = ui_box_create(panel);
+    ui_set_box(bar, UI_PCT(100), UI_SIZE_CONTENT, DEVLIST_ROW_PAD, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_flex(bar, UI_FLEX_FLOW_ROW, main_place, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, DEVLIST_ROW_GAP);
+    return bar;
+}
+
+void devlist_build(QWidget *screen)
+{
+    auto *root = new devlist_root_t(screen);
+    devlist_root = root;
+    devlist_t *rec = &root->rec;
+    rec->root = root;
+    ui_set_floating(root, true);
+    ui_set_box(root, UI_PCT(100), UI_PCT(100), 0, DEVLIST_DIM_OPA, 0x0000, 0, 0);
+    ui_set_flex(root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+                DEVLIST_ROOT_GAP);
+
+    QWidget *panel = ui_box_create(root);
+    ui_set_box(panel, UI_PCT(35), UI_SIZE_CONTENT, DEVLIST_PANEL_PAD, UI_OPA_COVER, 0x0000, DEVLIST_PANEL_RADIUS, 0);
+    ui_set_flex(panel, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+                DEVLIST_PANEL_GAP);
+    auto *shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setColor(ui_color(DEVLIST_SHADOW_COLOR));
+    shadow->setBlurRadius(DEVLIST_SHADOW_W);
+    shadow->setOffset(0, 0);
+    panel->setGraphicsEffect(shadow);
+
+    QWidget *header = devlist_add_bar(panel, UI_FLEX_ALIGN_SPACE_BETWEEN);
+    auto *title = new QLabel(QString::fromUtf8(i18n_get_text("Device List:")), header);
+    ui_set_text_color(title, 0xFFFF);
+    rec->refresh = devlist_add_button(rec, header, "Refresh", DEVLIST_REFRESH_W, DEVLIST_REFRESH_H, DEVLIST_REFRESH_PAD);
+
+    auto *scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    QPalette clear = scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->viewport()->setAutoFillBackground(false);
+    ui_set_size(scroll, UI_PCT(100), DEVLIST_LIST_H);
+    ui_set_border(scroll, 1, 0xFFFF, DEVLIST_LIST_BORDER_OPA);
+    rec->list = ui_box_create(scroll);
+    ui_set_box(rec->list, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_flex(rec->list, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+    scroll->setWidget(rec->list);
+    rec->list->setAutoFillBackground(false);
+
+    QWidget *buttons = devlist_add_bar(panel, UI_FLEX_ALIGN_SPACE_AROUND);
+    rec->connect = devlist_add_button(rec, buttons, "Connect", DEVLIST_ACTION_W, DEVLIST_ACTION_H, 0);
+    rec->demo = devlist_add_button(rec, buttons, "Demo", DEVLIST_ACTION_W, DEVLIST_ACTION_H, 0);
+
+    root->show();
+    root->raise();
+    delay_call_for(root, devlist_discover_timer_cb, rec, nullptr, DEVLIST_FIRST_DISCOVERY_MS);
+}
+
+// Sends the identity request to every broadcast address from the unbound socket.
+void devlist_send_requests(int sock)
+{
+    uint8_t req[FRAME_MIN_LEN + 1];
+    const uint8_t payload = 0;
+    const int32_t n = frame_build(req, sizeof req, MSG_DEVICE_INFO, &payload, 1);
+    for (uint32_t addr : devlist_broadcast_addrs()) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(link_udp_port);
+        to.sin_addr.s_addr = addr;
+        sendto(sock, req, static_cast<size_t>(n), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        std::printf("discover %s\n", devlist_ip_text(addr).c_str());
+    }
+}
+
+// Collects replies until DEVLIST_SILENCE_MS pass without one or the table is full.
+std::vector<devlist_entry_t> devlist_collect(int sock)
+{
+    std::vector<devlist_entry_t> table;
+    table.reserve(DEVLIST_MAX_DEVICES);
+    uint8_t rx[DEVLIST_RX_SIZE];
+    while (sock >= 0 && static_cast<int32_t>(table.size()) < DEVLIST_MAX_DEVICES) {
+        pollfd pfd{sock, POLLIN, 0};
+        if (poll(&pfd, 1, static_cast<int>(DEVLIST_SILENCE_MS)) <= 0)
+            break;
+        sockaddr_in from{};
+        socklen_t from_len = sizeof from;
+        const ssize_t n = recvfrom(sock, rx, sizeof rx, 0, reinterpret_cast<sockaddr *>(&from), &from_len);
+        if (n < 0)
+            break;
+        devlist_accept_reply(table, from.sin_addr.s_addr, rx, static_cast<int32_t>(n));
+    }
+    return table;
+}
+
+} // namespace
+
+void devlist_open()
+{
+    link_target_ip.store(0);
+    app_link_alive = 0;
+    sync_cancel_all();
+    if (devlist_root) {
+        devlist_root->raise();
+        return;
+    }
+    if (QWidget *screen = window_screen())
+        devlist_build(screen);
+}
+
+bool devlist_is_open()
+{
+    return !devlist_root.isNull();
+}
+
+std::vector<uint32_t> devlist_broadcast_addrs()
+{
+    std::vector<uint32_t> out;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return out;
+    std::set<std::string> seen;
+    for (ifaddrs *it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (!(it->ifa_flags & IFF_UP) || !(it->ifa_flags & IFF_BROADCAST) || (it->ifa_flags & IFF_LOOPBACK))
+            continue;
+        if (!seen.insert(it->ifa_name).second)
+            continue;
+        const uint32_t ip = reinterpret_cast<const sockaddr_in *>(it->ifa_addr)->sin_addr.s_addr;
+        if (ip == 0)
+            continue;
+        out.push_back(htonl((ntohl(ip) & 0xFFFFFF00u) | 0xFFu));
+    }
+    freeifaddrs(list);
+    return out;
+}
+
+bool devlist_accept_reply(std::vector<devlist_entry_t> &table, uint32_t ip, const uint8_t *bytes, int32_t n)
+{
+    if (n < 1 || !frame_check(bytes, n))
+        return false;
+    const int32_t crc_at = bytes[1];
+    if (crc_at <= MSG_DEVICE_INFO_TYPE_AT || bytes[2] != MSG_DEVICE_INFO)
+        return false;
+    const uint16_t code = static_cast<uint16_t>(bytes[MSG_DEVICE_INFO_CODE_AT] << 8 | bytes[MSG_DEVICE_INFO_CODE_AT + 1]);
+    if (code != device_code || bytes[MSG_DEVICE_INFO_TYPE_AT] != device_type)
+        return false;
+    if (std::any_of(table.begin(), table.end(), [ip](const devlist_entry_t &e) { return e.ip == ip; }))
+        return false;
+    if (static_cast<int32_t>(table.size()) >= DEVLIST_MAX_DEVICES)
+        return false;
+
+    devlist_entry_t entry{};
+    entry.ip = ip;
+    const char *name = reinterpret_cast<const char *>(bytes) + MSG_DEVICE_INFO_NAME_AT;
+    const int32_t room = crc_at - MSG_DEVICE_INFO_NAME_AT;
+    const int32_t len = room > 0 ? static_cast<int32_t>(strnlen(name, static_cast<size_t>(room))) : 0;
+    if (len == static_cast<int32_t>(std::strlen(DEVLIST_UNNAMED)) && std::memcmp(name, DEVLIST_UNNAMED, static_cast<size_t>(len)) == 0) {
+        std::snprintf(entry.name, sizeof entry.name, "%s", REPLY_PRODUCT_NAME);
+    } else {
+        const int32_t keep = names_cut(name, len);
+        std::memcpy(entry.name, name, static_cast<size_t>(keep));
+    }
+    table.push_back(entry);
+    return true;
+}
+
+void devlist_discover(devlist_t *rec)
+{
+    for (QWidget *row : rec->list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete row;
+    const int sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (sock >= 0) {
+        const int on = 1;
+        setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        devlist_send_requests(sock);
+    }
+    plat_sleep_ms(DEVLIST_SETTLE_MS);
+    const std::vector<devlist_entry_t> table = devlist_collect(sock);
+    for (const devlist_entry_t &entry : table)
+        devlist_add_row(rec, entry);
+    if (sock >= 0)
+        close(sock);
+}

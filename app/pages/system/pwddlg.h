@@ -1,0 +1,20 @@
+// The change-password dialog: the current password, the new one and its confirmation, sent
+// to the mixer, which checks them and answers (the reply closes the dialog on success).
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+
+// Each password holds at most this many bytes (and a NUL in its 12-byte buffer).
+constexpr int32_t PWDDLG_MAX_LEN = 8;
+constexpr int32_t PWDDLG_BUF_SIZE = 12;
+constexpr uint16_t PWDDLG_PANEL_BG = 0x2104;
+constexpr uint16_t PWDDLG_ERROR_COLOR = 0xF800;
+constexpr uint32_t PWDDLG_TOAST_MS = 3000;
+
+// Builds the dialog on first use as a child of parent (the system page), then empties its
+// fields and shows it in front.
+void pwddlg_open(QWidget *parent);
+// Hides the dialog when it exists.
+void pwddlg_close();

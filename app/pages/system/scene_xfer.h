@@ -1,0 +1,67 @@
+// Scene export and import: the two state machines that move one scene between the mixer and
+// the transfer buffers block by block, and the scene file's JSON document built from and
+// read into those buffers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/pages/system/set_scene.h"
+
+constexpr uint32_t SCENE_XFER_STEP_MS = 10;
+constexpr uint16_t SCENE_XFER_BLOCK = 60;
+constexpr uint32_t SCENE_XFER_TIMEOUT_MS = 3000;
+constexpr uint32_t SCENE_XFER_RESEND_MS = 100;
+constexpr uint32_t SCENE_XFER_COMMIT_RESEND_MS = 500;
+constexpr uint32_t SCENE_XFER_SEND_NOW_MS = 200;
+constexpr uint32_t SCENE_XFER_TOAST_MS = 2000;
+constexpr uint32_t SCENE_XFER_WRONG_FILE_MS = 1500;
+constexpr int32_t SCENE_XFER_RECORD_LEN = 8;
+constexpr int32_t SCENE_XFER_DATA_LEN = 3413 * SCENE_XFER_RECORD_LEN;
+constexpr int32_t SCENE_XFER_ID_TEXT_MAX = 15;
+
+// Export states.
+enum scene_export_state_t : int32_t {
+    SCENE_EXPORT_FINISH = 0,
+    SCENE_EXPORT_VALUES = 1,
+    SCENE_EXPORT_TEXTS = 2,
+    SCENE_EXPORT_NAME = 3,
+    SCENE_EXPORT_SUCCESS = 4,
+    SCENE_EXPORT_FAILURE = 5,
+};
+// Import states.
+enum scene_import_state_t : int32_t {
+    SCENE_IMPORT_FINISH = 0,
+    SCENE_IMPORT_VALUES = 1,
+    SCENE_IMPORT_TEXTS = 2,
+    SCENE_IMPORT_NAME = 3,
+    SCENE_IMPORT_COMMIT = 4,
+    SCENE_IMPORT_SUCCESS = 5,
+    SCENE_IMPORT_FAILURE = 6,
+};
+
+// Outcome of reading a scene document.
+enum scene_doc_result_t : int32_t {
+    SCENE_DOC_OK = 0,
+    SCENE_DOC_NOT_JSON = 1,     // "WRONG SCENE FILE!"
+    SCENE_DOC_BAD = 2,          // "IMPORT FAIL!"
+    SCENE_DOC_WRONG_DEVICE = 3, // "WRONG DEVICE CODE!"
+};
+
+// The printed document of the transfer buffers for scene (code, type, magic, one scene).
+std::string scene_xfer_doc_build(uint8_t scene);
+// Checks a document and, when it is good, fills the transfer buffers from its first scene.
+// Nothing is changed for a bad document.
+scene_doc_result_t scene_xfer_doc_load(const char *text);
+
+// True while an export or an import runs.
+bool scene_xfer_running(const set_scene_t *rec);
+// Starts the export of rec->scene; false (nothing done) while a transfer runs.
+bool set_scene_export_start(set_scene_t *rec);
+// Starts writing the transfer buffers into rec->scene.
+void set_scene_import_start(set_scene_t *rec);
+// The 10 ms steps of the two machines.
+void set_scene_export_step(set_scene_t *rec);
+void set_scene_import_step(set_scene_t *rec);
+// The 20 ms check for an imported file's text.
+void set_scene_import_poll(set_scene_t *rec);

@@ -1,0 +1,417 @@
+// set_copy: the channel copiers and the copy page.
+#include "app/pages/system/set_copy.h"
+
+#include <QEvent>
+#include <QPalette>
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "app/app.h"
+#include "app/model/chan.h"
+#include "app/model/group.h"
+#include "app/model/param_desc.h"
+#include "app/model/value.h"
+#include "app/protocol/param_store.h"
+#include "app/ui/i18n.h"
+#include "app/ui/overlay.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/button.h"
+#include "app/widgets/toggle.h"
+
+const page_desc_t set_copy_page_desc = {
+    PAGE_ID_SET_COPY,
+    "set_copy",
+    set_copy_create,
+    ui_noop<void, QWidget *>,
+    set_copy_enter,
+    ui_noop<int32_t, QWidget *, int32_t>,
+    ui_noop<void, QWidget *, int32_t>,
+    ui_noop<void, QWidget *, uint16_t, int16_t>,
+    nullptr,
+    ui_noop<void, QWidget *, uint16_t, uint16_t, uint8_t>,
+    nullptr,
+    nullptr,
+};
+
+bool copy_busy = false;
+
+namespace {
+
+constexpr int32_t SET_COPY_GROUPS = 4;
+
+// What one copier copies: the channel type, its range of parameter codes and whether the
+// group memberships go along.
+struct set_copy_kind_t {
+    uint8_t chan_type;
+    uint8_t first_code;
+    uint8_t last_code;
+    bool memberships;
+};
+
+constexpr set_copy_kind_t SET_COPY_INPUT = {CHAN_TYPE_INPUT, 0, 61, true};
+constexpr set_copy_kind_t SET_COPY_BUS = {CHAN_TYPE_BUS, 62, 170, true};
+constexpr set_copy_kind_t SET_COPY_FX = {CHAN_TYPE_FX, 171, 216, false};
+
+constexpr uint8_t SET_COPY_INPUT_PAN_CODE = 11;
+// Copying LEFT onto RIGHT: RIGHT's balance code takes LEFT's, RIGHT's own is cleared.
+constexpr uint8_t SET_COPY_MAIN_FROM_CODE = 74;
+constexpr uint8_t SET_COPY_MAIN_TO_CODE = 75;
+
+// Group memberships by slot: getter and setter, in the order they are copied.
+struct set_copy_member_t {
+    uint8_t (*get)(uint8_t group, int32_t slot);
+    void (*set)(uint8_t group, int32_t slot, uint8_t on);
+};
+
+constexpr set_copy_member_t SET_COPY_MEMBERS[] = {
+    {chan_mute_member_get, chan_mute_member_set},
+    {chan_phantom_member_get, chan_phantom_member_set},
+    {chan_dca_member_get, chan_dca_member_set},
+};
+
+void set_copy_write(param_id_t target, uint16_t value)
+{
+    param_set(target, value);
+    if (param_kind(target) == VALUE_KIND_FADER)
+        app_navbar_feed_param(target);
+}
+
+// Copies every code of the kind except skip_code (-1 for none).
+void set_copy_codes(const set_copy_kind_t &kind, uint8_t dest, uint8_t src, int32_t skip_code)
+{
+    const bool main_pair = kind.chan_type == CHAN_TYPE_BUS && src == chan_main_left() && dest == chan_main_right();
+    for (int32_t code = kind.first_code; code <= kind.last_code; ++code) {
+        if (code == skip_code)
+            continue;
+        const auto c = static_cast<uint8_t>(code);
+        const param_id_t target = param_id(kind.chan_type, dest, c);
+        const param_id_t source = param_id(kind.chan_type, src, c);
+        if (target == PARAM_ID_INVALID || source == PARAM_ID_INVALID)
+            continue;
+        if (main_pair && c == SET_COPY_MAIN_FROM_CODE) {
+            param_set_quiet(target, 0);
+            continue;
+        }
+        if (main_pair && c == SET_COPY_MAIN_TO_CODE) {
+            set_copy_write(target, param_get(param_id(kind.chan_type, src, SET_COPY_MAIN_FROM_CODE)));
+            continue;
+        }
+        set_copy_write(target, param_get(source));
+    }
+}
+
+void set_copy_memberships(const set_copy_kind_t &kind, uint8_t dest, uint8_t src)
+{
+    const int32_t s = chan_slot_of(kind.chan_type, src);
+    const int32_t d = chan_slot_of(kind.chan_type, dest);
+    for (const set_copy_member_t &member : SET_COPY_MEMBERS)
+        for (uint8_t group = 0; group < SET_COPY_GROUPS; ++group)
+            member.set(group, d, member.get(group, s));
+}
+
+void set_copy_run(const set_copy_kind_t &kind, uint8_t dest, uint8_t src, int32_t skip_code)
+{
+    copy_busy = true;
+    set_copy_codes(kind, dest, src, skip_code);
+    if (kind.memberships)
+        set_copy_memberships(kind, dest, src);
+}
+
+} // namespace
+
+void set_copy_input_channel(uint8_t dest, uint8_t src)
+{
+    if (dest == src)
+        return;
+    const bool linked = chan_input_link_get(dest) != 0;
+    if (linked && (dest ^ src) == 1)
+        return;
+    set_copy_run(SET_COPY_INPUT, dest, src, linked ? SET_COPY_INPUT_PAN_CODE : -1);
+}
+
+void set_copy_output_bus(uint8_t dest, uint8_t src)
+{
+    if (dest == src)
+        return;
+    set_copy_run(SET_COPY_BUS, dest, src, -1);
+}
+
+void set_copy_fx_return(uint8_t dest, uint8_t src)
+{
+    if (dest == src)
+        return;
+    set_copy_run(SET_COPY_FX, dest, src, -1);
+}
+
+void set_copy_writes_drained()
+{
+    copy_busy = false;
+}
+
+namespace {
+
+constexpr int16_t SET_COPY_PAD = 16;
+constexpr int16_t SET_COPY_SECTION_GAP = 64;
+constexpr int16_t SET_COPY_ROW_GAP = 16;
+constexpr int16_t SET_COPY_TARGET_GAP = 8;
+constexpr int16_t SET_COPY_DROPDOWN_W = 140;
+constexpr int16_t SET_COPY_DROPDOWN_H = 48;
+constexpr int16_t SET_COPY_BUTTON_W = 128;
+constexpr int16_t SET_COPY_BUTTON_H = 48;
+constexpr int16_t SET_COPY_CAPTION_W = 120;
+constexpr int16_t SET_COPY_TARGET_MAX_W = 96;
+constexpr int32_t SET_COPY_ROW_LEN = 8;
+constexpr uint16_t SET_COPY_TARGET_BG = 0x52CB;
+constexpr uint16_t SET_COPY_WHITE = 0xFFFF;
+constexpr uint16_t SET_COPY_GREEN = 0x07E0;
+constexpr uint16_t SET_COPY_DROPDOWN_BG = 0x2945;
+
+// What differs between the two sections: the channel type, the copier and the widgets.
+struct set_copy_section_t {
+    uint8_t chan_type;
+    void (*copier)(uint8_t dest, uint8_t src);
+    QComboBox *source;
+    std::span<QWidget *const> targets;
+    QLabel *status;
+    QWidget *copy;
+};
+
+std::array<set_copy_section_t, 2> set_copy_sections(set_copy_t *rec)
+{
+    return {{
+        {CHAN_TYPE_INPUT, set_copy_input_channel, rec->in_src, rec->in_targets, rec->in_status, rec->in_copy},
+        {CHAN_TYPE_BUS, set_copy_output_bus, rec->out_src, rec->out_targets, rec->out_status, rec->out_copy},
+    }};
+}
+
+// Reports the resize of a target toggle.
+class set_copy_resize_watch_t : public QObject {
+public:
+    set_copy_resize_watch_t(QObject *target, set_copy_t *rec) : QObject(target), rec(rec) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            set_copy_resize_cb(rec);
+        return false;
+    }
+
+private:
+    set_copy_t *rec;
+};
+
+QLabel *set_copy_label(QWidget *parent, uint16_t color)
+{
+    auto *label = new QLabel(parent);
+    ui_set_text_color(label, color);
+    return label;
+}
+
+QWidget *set_copy_row(QWidget *parent, uint8_t flow, int16_t gap)
+{
+    QWidget *row = ui_box_create(parent);
+    ui_set_box(row, UI_PCT(100), UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_flex(row, flow, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, gap);
+    return row;
+}
+
+QComboBox *set_copy_dropdown(QWidget *parent)
+{
+    auto *dd = new QComboBox(parent);
+    dd->setFixedSize(SET_COPY_DROPDOWN_W, SET_COPY_DROPDOWN_H);
+    ui_set_size(dd, SET_COPY_DROPDOWN_W, SET_COPY_DROPDOWN_H);
+    QPalette pal = dd->palette();
+    pal.setColor(QPalette::Button, ui_color(SET_COPY_DROPDOWN_BG));
+    pal.setColor(QPalette::Base, ui_color(SET_COPY_DROPDOWN_BG));
+    pal.setColor(QPalette::ButtonText, ui_color(SET_COPY_WHITE));
+    pal.setColor(QPalette::Text, ui_color(SET_COPY_WHITE));
+    pal.setColor(QPalette::WindowText, ui_color(SET_COPY_WHITE));
+    dd->setPalette(pal);
+    return dd;
+}
+
+// One section: title, SOURCE row (caption, dropdown, COPY, status) and TARGET row.
+QWidget *set_copy_section(set_copy_t *rec, QWidget *parent, QLabel **title, QLabel **src_caption, QComboBox **src,
+                          QWidget **copy, QLabel **status, QLabel **tgt_caption, std::span<QWidget *> targets)
+{
+    QWidget *section = set_copy_row(parent, UI_FLEX_FLOW_COLUMN, SET_COPY_ROW_GAP);
+    *title = set_copy_label(section, SET_COPY_WHITE);
+
+    QWidget *src_row = set_copy_row(section, UI_FLEX_FLOW_ROW, SET_COPY_ROW_GAP);
+    *src_caption = set_copy_label(src_row, SET_COPY_WHITE);
+    (*src_caption)->setFixedWidth(SET_COPY_CAPTION_W);
+    *src = set_copy_dropdown(src_row);
+    toggle_t *btn = toggle_create(src_row);
+    btn->set_click_toggles(false);
+    ui_set_border(btn, 0, 0, 0);
+    ui_set_size(btn, SET_COPY_BUTTON_W, SET_COPY_BUTTON_H);
+    *copy = btn;
+    *status = set_copy_label(src_row, SET_COPY_WHITE);
+
+    QWidget *tgt_row = set_copy_row(section, UI_FLEX_FLOW_ROW, SET_COPY_ROW_GAP);
+    *tgt_caption = set_copy_label(tgt_row, SET_COPY_WHITE);
+    (*tgt_caption)->setFixedWidth(SET_COPY_CAPTION_W);
+    QWidget *grid = ui_box_create(tgt_row);
+    ui_set_box(grid, 0, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_grow(grid, 1);
+    ui_set_flex(grid, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START,
+                SET_COPY_TARGET_GAP);
+    QWidget *row = nullptr;
+    for (size_t k = 0; k < targets.size(); ++k) {
+        if (k % SET_COPY_ROW_LEN == 0)
+            row = set_copy_row(grid, UI_FLEX_FLOW_ROW, SET_COPY_TARGET_GAP);
+        toggle_t *t = toggle_create(row);
+        t->set_click_toggles(true);
+        ui_set_bg(t, SET_COPY_TARGET_BG, UI_OPA_COVER);
+        ui_set_border(t, 0, 0, 0);
+        ui_set_size(t, 0, SET_COPY_BUTTON_H);
+        ui_set_grow(t, 1);
+        t->setMaximumWidth(SET_COPY_TARGET_MAX_W);
+        t->installEventFilter(new set_copy_resize_watch_t(t, rec));
+        targets[k] = t;
+    }
+    return section;
+}
+
+void set_copy_fill(QComboBox *dd, std::span<QWidget *const> targets, uint8_t chan_type)
+{
+    const int32_t selected = dd->currentIndex();
+    dd->clear();
+    for (size_t k = 0; k < targets.size(); ++k) {
+        const char *name = chan_name(chan_type, static_cast<uint8_t>(k));
+        dd->addItem(QString::fromUtf8(name));
+        button_set_text(targets[k], name);
+        if (QLabel *label = static_cast<button_t *>(targets[k])->label)
+            label->setWordWrap(true);
+    }
+    dd->setCurrentIndex(selected < 0 ? 0 : selected);
+}
+
+void set_copy_section_copy(set_copy_t *rec, const set_copy_section_t &s)
+{
+    const auto src = static_cast<uint8_t>(s.source->currentIndex());
+    std::vector<uint8_t> dests;
+    for (size_t k = 0; k < s.targets.size(); ++k)
+        if (ui_is_checked(s.targets[k]))
+            dests.push_back(static_cast<uint8_t>(k));
+    if (dests.empty() || (dests.size() == 1 && dests.front() == src))
+        return;
+    for (uint8_t dest : dests)
+        s.copier(dest, src);
+    ui_set_text_color(s.status, SET_COPY_WHITE);
+    s.status->setText(QString::fromUtf8(i18n_get_text("COPYING...")));
+    if (rec->wait_timer)
+        return;
+    QLabel *label = s.status;
+    rec->wait_timer = new QTimer(rec->obj);
+    rec->wait_timer->setInterval(SET_COPY_WAIT_MS);
+    QObject::connect(rec->wait_timer, &QTimer::timeout, rec->obj, [rec, label] { set_copy_wait_timer_cb(rec, label); });
+    rec->wait_timer->start();
+}
+
+} // namespace
+
+void set_copy_create(QWidget *page, int32_t)
+{
+    set_copy_t *rec = page_record_new<set_copy_t>(page);
+    if (!rec)
+        return;
+    rec->obj = page;
+    ui_set_box(page, UI_PCT(100), UI_PCT(100), SET_COPY_PAD, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+                SET_COPY_SECTION_GAP);
+    rec->in_section = set_copy_section(rec, page, &rec->in_title, &rec->in_src_caption, &rec->in_src,
+                                       &rec->in_copy, &rec->in_status, &rec->in_tgt_caption, rec->in_targets);
+    rec->out_section = set_copy_section(rec, page, &rec->out_title, &rec->out_src_caption, &rec->out_src,
+                                        &rec->out_copy, &rec->out_status, &rec->out_tgt_caption, rec->out_targets);
+    for (const set_copy_section_t &s : set_copy_sections(rec)) {
+        std::vector<QWidget *> taps(s.targets.begin(), s.targets.end());
+        taps.push_back(s.copy);
+        for (QWidget *w : taps)
+            QObject::connect(static_cast<widget_base_t *>(w), &widget_base_t::short_clicked, page,
+                             [rec, w] { set_copy_button_cb(rec, w); });
+    }
+}
+
+int32_t set_copy_enter(QWidget *page)
+{
+    set_copy_t *rec = page_record_get<set_copy_t>(page);
+    if (!rec)
+        return 0;
+    param_request(SET_COPY_REQUEST_ID);
+    rec->in_title->setText(QString::fromUtf8(i18n_get_text("INPUT CHANNELS")));
+    rec->in_src_caption->setText(QString::fromUtf8(i18n_get_text("SOURCE")));
+    rec->in_tgt_caption->setText(QString::fromUtf8(i18n_get_text("TARGET")));
+    button_set_text(rec->in_copy, i18n_get_text("COPY"));
+    rec->out_title->setText(QString::fromUtf8(i18n_get_text("OUTPUT CHANNELS")));
+    rec->out_src_caption->setText(QString::fromUtf8(i18n_get_text("SOURCE")));
+    rec->out_tgt_caption->setText(QString::fromUtf8(i18n_get_text("TARGET")));
+    button_set_text(rec->out_copy, i18n_get_text("COPY"));
+    for (const set_copy_section_t &s : set_copy_sections(rec))
+        set_copy_fill(s.source, s.targets, s.chan_type);
+    return 0;
+}
+
+void set_copy_button_cb(set_copy_t *rec, QWidget *btn)
+{
+    if (copy_busy)
+        return;
+    for (size_t j = 0; j < rec->in_targets.size(); ++j) {
+        if (btn != rec->in_targets[j])
+            continue;
+        if (chan_link_get(CHAN_TYPE_INPUT, static_cast<uint8_t>(j)))
+            ui_set_checked(rec->in_targets[j ^ 1], ui_is_checked(btn));
+        return;
+    }
+    for (const set_copy_section_t &s : set_copy_sections(rec))
+        if (btn == s.copy)
+            set_copy_section_copy(rec, s);
+}
+
+void set_copy_resize_cb(set_copy_t *rec)
+{
+    if (rec->square_timer) {
+        rec->square_timer->start();
+        return;
+    }
+    rec->square_timer = new QTimer(rec->obj);
+    rec->square_timer->setSingleShot(true);
+    rec->square_timer->setInterval(SET_COPY_SQUARE_MS);
+    QObject::connect(rec->square_timer, &QTimer::timeout, rec->obj, [rec] { set_copy_square_timer_cb(rec); });
+    rec->square_timer->start();
+}
+
+void set_copy_square_timer_cb(set_copy_t *rec)
+{
+    for (const set_copy_section_t &s : set_copy_sections(rec)) {
+        const auto side = static_cast<int16_t>(s.targets.front()->width());
+        for (QWidget *t : s.targets)
+            ui_set_height(t, side);
+    }
+    rec->square_timer->deleteLater();
+    rec->square_timer = nullptr;
+}
+
+void set_copy_wait_timer_cb(set_copy_t *rec, QLabel *label)
+{
+    if (copy_busy)
+        return;
+    rec->wait_timer->deleteLater();
+    rec->wait_timer = nullptr;
+    const QString copying = QString::fromUtf8(i18n_get_text("COPYING..."));
+    for (QLabel *status : {rec->in_status, rec->out_status}) {
+        if (status != label && status->text() != copying)
+            continue;
+        ui_set_text_color(status, SET_COPY_GREEN);
+        status->setText(QString::fromUtf8(i18n_get_text("COPY FINISHED!")));
+    }
+    delay_call_for(rec->obj, set_copy_clear_timer_cb, rec, nullptr, SET_COPY_CLEAR_MS);
+}
+
+void set_copy_clear_timer_cb(void *user_a, void *)
+{
+    auto *rec = static_cast<set_copy_t *>(user_a);
+    rec->in_status->clear();
+    rec->out_status->clear();
+}

@@ -1,0 +1,71 @@
+// set_copy: the settings page that copies one input channel onto several input channels or
+// one AUX bus onto several AUX buses, and the channel copiers it shares with the copy/paste
+// controller of the mixing pages. A copier writes every setting of the source channel to the
+// target channel through the parameter store (each write goes to the mixer as usual) and
+// copies the channel's mute, phantom-power and DCA group memberships. While the writes of a
+// copy wait for their acknowledgement, copy_busy is set and the page refuses further copies.
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+#include "app/ui/page.h"
+
+constexpr int32_t SET_COPY_INPUT_TARGETS = 16;
+constexpr int32_t SET_COPY_OUTPUT_TARGETS = 8;
+constexpr int32_t SET_COPY_WAIT_MS = 1000;
+constexpr int32_t SET_COPY_CLEAR_MS = 1000;
+constexpr int32_t SET_COPY_SQUARE_MS = 50;
+constexpr uint16_t SET_COPY_REQUEST_ID = 2971;
+
+// The page record.
+struct set_copy_t {
+    QWidget *obj;
+    QWidget *in_section;
+    QLabel *in_title;
+    QLabel *in_src_caption;
+    QComboBox *in_src;
+    QLabel *in_tgt_caption;
+    std::array<QWidget *, SET_COPY_INPUT_TARGETS> in_targets;
+    QLabel *in_status;
+    QWidget *in_copy;
+    QWidget *out_section;
+    QLabel *out_title;
+    QLabel *out_src_caption;
+    QComboBox *out_src;
+    QLabel *out_tgt_caption;
+    std::array<QWidget *, SET_COPY_OUTPUT_TARGETS> out_targets;
+    QLabel *out_status;
+    QWidget *out_copy;
+    QTimer *wait_timer;   // 1000 ms, while a copy's writes are pending
+    QTimer *square_timer; // 50 ms, one-shot
+};
+
+extern const page_desc_t set_copy_page_desc;
+
+void set_copy_create(QWidget *page, int32_t id);
+int32_t set_copy_enter(QWidget *page);
+
+// Handlers: a tap on a COPY button or a target, a target's resize, and the timers.
+void set_copy_button_cb(set_copy_t *rec, QWidget *btn);
+void set_copy_resize_cb(set_copy_t *rec);
+void set_copy_square_timer_cb(set_copy_t *rec);
+void set_copy_wait_timer_cb(set_copy_t *rec, QLabel *label);
+void set_copy_clear_timer_cb(void *user_a, void *user_b);
+
+// Set by every copier that writes anything; cleared once no write is pending any more.
+extern bool copy_busy;
+
+// Copy input channel src onto input channel dest (0-25).
+void set_copy_input_channel(uint8_t dest, uint8_t src);
+// Copy bus src onto bus dest (0-9; 8 is LEFT, 9 is RIGHT).
+void set_copy_output_bus(uint8_t dest, uint8_t src);
+// Copy effect return src onto effect return dest (0-1).
+void set_copy_fx_return(uint8_t dest, uint8_t src);
+// Every pending write was acknowledged or dropped: clears copy_busy.
+void set_copy_writes_drained();

@@ -1,0 +1,262 @@
+// Channel copy and paste: entering and re-targeting copy mode, the badge and its text, the
+// blinking LED 53, leaving copy mode, pastes of the same and of another type, pastes onto the
+// source, the LED 54 flash and the user messages.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/model/chan.h"
+#include "app/model/param_desc.h"
+#include "app/model/preset.h"
+#include "app/pages/mixing/chan_copy.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/surface_out.h"
+#include "app/protocol/sync.h"
+#include "app/ui/overlay.h"
+#include "app/ui/res.h"
+#include "app/ui/ui_util.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+bool led(int32_t n)
+{
+    return (surface_led_words[static_cast<size_t>(n / 16)] >> (n % 16)) & 1;
+}
+
+// The toast's label when the toast is shown with that text.
+QLabel *toast_with(const char *text)
+{
+    for (QLabel *label : window_get()->findChildren<QLabel *>()) {
+        if (label->text() == QString::fromUtf8(text) && label->parentWidget() && !label->parentWidget()->isHidden())
+            return label;
+    }
+    return nullptr;
+}
+
+int badges_on_screen()
+{
+    int n = 0;
+    for (QLabel *label : window_screen()->findChildren<QLabel *>()) {
+        if (label == copy_badge_label.data())
+            ++n;
+    }
+    return n;
+}
+
+class ChanCopyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        param_desc_init();
+        chan_layers_init();
+        res_fonts_init();
+    }
+
+    void SetUp() override
+    {
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+        names_init();
+        sync_cancel_all();
+        copy_cancel();
+        surface_leds_clear();
+        toast_hide();
+        window_screen()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    }
+
+    void TearDown() override
+    {
+        copy_cancel();
+        toast_hide();
+        sync_cancel_all();
+    }
+};
+
+TEST_F(ChanCopyTest, BeginShowsTheSourceInTheBadge)
+{
+    struct case_t {
+        int32_t type, source;
+        const char *text;
+    };
+    for (const case_t c : {case_t{COPY_TYPE_INPUT, 4, "CH5"}, case_t{COPY_TYPE_BUS, 1, "AUX2"},
+                           case_t{COPY_TYPE_FX, 0, "FX1"}, case_t{COPY_TYPE_INPUT, 24, "CH25"}}) {
+        copy_begin(c.type, c.source);
+        int32_t type = -1;
+        int32_t source = -2;
+        copy_get_state(&type, &source);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(source, c.source);
+        ASSERT_TRUE(copy_badge);
+        EXPECT_EQ(copy_badge_label->text().toStdString(), c.text);
+        EXPECT_EQ(copy_badge->parentWidget(), window_screen());
+        EXPECT_EQ(copy_badge->y(), 8);
+        EXPECT_EQ(copy_badge->x(), (WINDOW_WIDTH - copy_badge->width()) / 2 - 32);
+        EXPECT_TRUE(copy_badge->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_EQ(copy_badge_label->palette().color(QPalette::WindowText), ui_color(COPY_GREEN));
+        copy_cancel();
+    }
+}
+
+TEST_F(ChanCopyTest, SecondBeginRetargetsOneSetOfTimersAndOneBadge)
+{
+    copy_begin(COPY_TYPE_INPUT, 2);
+    QTimer *led_timer = copy_led_timer.get();
+    QTimer *badge_timer = copy_badge_timer.get();
+    QWidget *badge = copy_badge.data();
+    ASSERT_NE(led_timer, nullptr);
+    ASSERT_NE(badge_timer, nullptr);
+    EXPECT_EQ(led_timer->interval(), 200);
+    EXPECT_EQ(badge_timer->interval(), 500);
+    EXPECT_TRUE(led_timer->isActive());
+    EXPECT_TRUE(badge_timer->isActive());
+
+    copy_begin(COPY_TYPE_BUS, 6);
+    EXPECT_EQ(copy_led_timer.get(), led_timer);
+    EXPECT_EQ(copy_badge_timer.get(), badge_timer);
+    EXPECT_EQ(copy_badge.data(), badge);
+    EXPECT_EQ(badges_on_screen(), 1);
+    EXPECT_EQ(copy_badge_label->text().toStdString(), "AUX7");
+}
+
+TEST_F(ChanCopyTest, LedAndBadgeBlinkAndCancelEndsEverything)
+{
+    copy_begin(COPY_TYPE_INPUT, 0);
+    const bool first = copy_led_phase != 0;
+    copy_led_timer_cb();
+    EXPECT_EQ(led(COPY_LED), first);
+    copy_led_timer_cb();
+    EXPECT_EQ(led(COPY_LED), !first);
+    // The timer drives the same blink.
+    const bool now = led(COPY_LED);
+    QTRY_VERIFY_WITH_TIMEOUT(led(COPY_LED) != now, 2000);
+
+    const bool hidden = copy_badge->isHidden();
+    copy_badge_timer_cb();
+    EXPECT_NE(copy_badge->isHidden(), hidden);
+    copy_badge_timer_cb();
+    EXPECT_EQ(copy_badge->isHidden(), hidden);
+
+    // The phase is kept from one copy mode to the next.
+    const uint8_t phase = copy_led_phase;
+    copy_led_timer_cb();
+    copy_cancel();
+    EXPECT_EQ(copy_led_phase, phase ? 0 : 1);
+    int32_t type = -1;
+    int32_t source = 0;
+    copy_get_state(&type, &source);
+    EXPECT_EQ(type, COPY_TYPE_NONE);
+    EXPECT_EQ(source, -1);
+    EXPECT_FALSE(copy_led_timer);
+    EXPECT_FALSE(copy_badge_timer);
+    EXPECT_FALSE(copy_badge);
+    EXPECT_FALSE(led(COPY_LED));
+    copy_badge_timer_cb(); // without a badge: nothing
+}
+
+TEST_F(ChanCopyTest, PasteOfAnotherTypeOrWithoutCopyModeDoesNothing)
+{
+    copy_begin(COPY_TYPE_INPUT, 3);
+    copy_paste(COPY_TYPE_BUS, 3);
+    copy_paste(COPY_TYPE_FX, 1);
+    int32_t type = 0;
+    int32_t source = 0;
+    copy_get_state(&type, &source);
+    EXPECT_EQ(type, COPY_TYPE_INPUT);
+    EXPECT_EQ(source, 3);
+    EXPECT_TRUE(copy_badge);
+    EXPECT_FALSE(led(COPY_PASTE_LED));
+    EXPECT_EQ(toast_with("COPY DONE!"), nullptr);
+
+    copy_cancel();
+    copy_paste(COPY_TYPE_NONE, 5);
+    EXPECT_FALSE(led(COPY_PASTE_LED));
+    EXPECT_EQ(toast_with("COPY DONE!"), nullptr);
+}
+
+TEST_F(ChanCopyTest, PasteCopiesTheSourceFlashesLed54AndEndsCopyMode)
+{
+    struct case_t {
+        int32_t type;
+        uint8_t chan_type, source, dest;
+    };
+    for (const case_t c : {case_t{COPY_TYPE_INPUT, CHAN_TYPE_INPUT, 4, 9}, case_t{COPY_TYPE_BUS, CHAN_TYPE_BUS, 1, 5},
+                           case_t{COPY_TYPE_FX, CHAN_TYPE_FX, 0, 1}}) {
+        SCOPED_TRACE(c.type);
+        surface_leds_clear();
+        toast_hide();
+        const uint16_t src_id = param_id(c.chan_type, c.source, PARAM_CODE_LEVEL);
+        const uint16_t dst_id = param_id(c.chan_type, c.dest, PARAM_CODE_LEVEL);
+        param_values[src_id] = 777;
+        param_values[dst_id] = 5;
+        copy_begin(c.type, c.source);
+        copy_paste(c.type, c.dest);
+        EXPECT_EQ(param_get(dst_id), 777);
+        EXPECT_TRUE(sync_write_pending(dst_id));
+        EXPECT_TRUE(led(COPY_PASTE_LED));
+        int32_t type = -1;
+        int32_t source = 0;
+        copy_get_state(&type, &source);
+        EXPECT_EQ(type, COPY_TYPE_NONE);
+        EXPECT_EQ(source, -1);
+        EXPECT_FALSE(copy_badge);
+        EXPECT_FALSE(led(COPY_LED));
+        QLabel *toast = toast_with("COPY DONE!");
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(COPY_GREEN));
+        // Not modal: taps go through.
+        EXPECT_TRUE(toast->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY_WITH_TIMEOUT(!led(COPY_PASTE_LED), 3000);
+    }
+}
+
+TEST_F(ChanCopyTest, PasteOntoTheSourceCopiesNothingButEndsCopyMode)
+{
+    copy_begin(COPY_TYPE_INPUT, 6);
+    copy_paste(COPY_TYPE_INPUT, 6);
+    for (int32_t id = 0; id < PARAM_COUNT; ++id)
+        ASSERT_FALSE(sync_write_pending(static_cast<uint16_t>(id))) << id;
+    EXPECT_FALSE(led(COPY_PASTE_LED));
+    EXPECT_FALSE(copy_badge);
+    EXPECT_NE(toast_with("COPY DONE!"), nullptr);
+}
+
+TEST_F(ChanCopyTest, Led54StaysLitForItsSecondWhateverCopyModeDoesNext)
+{
+    copy_begin(COPY_TYPE_BUS, 0);
+    copy_paste(COPY_TYPE_BUS, 2);
+    EXPECT_TRUE(led(COPY_PASTE_LED));
+    copy_begin(COPY_TYPE_INPUT, 1);
+    copy_cancel();
+    EXPECT_TRUE(led(COPY_PASTE_LED));
+    copy_begin(COPY_TYPE_INPUT, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!led(COPY_PASTE_LED), 3000);
+    // Copy mode itself goes on.
+    EXPECT_TRUE(copy_badge);
+}
+
+TEST_F(ChanCopyTest, StereoRefusalIsARedModalToast)
+{
+    copy_stereo_refused();
+    QLabel *toast = toast_with("Stereo copying is unsupported!");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(COPY_RED));
+    EXPECT_FALSE(toast->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(ChanCopyTest, Picture)
+{
+    QWidget *page = ui_box_create(window_screen());
+    ui_set_box(page, WINDOW_WIDTH, WINDOW_HEIGHT, 0, UI_OPA_COVER, 0x1209, 0, 0);
+    page->show();
+    page->lower();
+    copy_begin(COPY_TYPE_BUS, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(window_get()->grab().save("/tmp/chan_copy_badge.png"));
+    delete page;
+}
+
+} // namespace

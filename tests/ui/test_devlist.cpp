@@ -1,0 +1,250 @@
+// Device list: the acceptance rules of identity replies, the broadcast addresses, and one
+// discovery over the namespace's own adapter answered by a responder in this test, with
+// Connect, Demo and re-opening. Broadcasts are sent only when the sole broadcast-capable
+// adapter is the private namespace's lan0; otherwise the network tests are skipped.
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/pages/system/devlist.h"
+#include "app/protocol/frame.h"
+#include "app/protocol/link.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/sync.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/button.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes reply(const std::string &name, uint16_t code = MSG_DEVICE_CODE, uint8_t type = MSG_DEVICE_TYPE,
+            uint8_t msg = MSG_DEVICE_INFO)
+{
+    bytes p = {0, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code), type, 0};
+    p.insert(p.end(), name.begin(), name.end());
+    uint8_t buf[300] = {};
+    const int32_t n = frame_build(buf, sizeof buf, msg, p.data(), static_cast<uint8_t>(p.size()));
+    return bytes(buf, buf + n);
+}
+
+uint32_t ip(const char *text)
+{
+    return inet_addr(text);
+}
+
+TEST(DevlistAccept, Rules)
+{
+    std::vector<devlist_entry_t> table;
+    struct {
+        bytes frame;
+        uint32_t from;
+        bool accepted;
+        const char *name;
+    } cases[] = {
+        {reply("Desk"), ip("10.0.0.2"), true, "Desk"},
+        {reply("Other"), ip("10.0.0.2"), false, nullptr},
+        {reply("unnamed"), ip("10.0.0.3"), true, "Vellanto"},
+        {reply("unnamed2"), ip("10.0.0.4"), true, "unnamed2"},
+        {reply(""), ip("10.0.0.5"), true, ""},
+        {reply(std::string(40, 'x')), ip("10.0.0.6"), true, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+        {reply(std::string(30, 'a') + "\xC3\xA9"), ip("10.0.0.7"), true, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {reply("M", 0xE002), ip("10.0.0.8"), false, nullptr},
+        {reply("M", MSG_DEVICE_CODE, 0x24), ip("10.0.0.9"), false, nullptr},
+        {reply("M", MSG_DEVICE_CODE, MSG_DEVICE_TYPE, MSG_PARAM_READ), ip("10.0.0.10"), false, nullptr},
+        {bytes{0x80, 0x10, 0x00}, ip("10.0.0.11"), false, nullptr},
+    };
+    for (auto &c : cases) {
+        const size_t before = table.size();
+        EXPECT_EQ(devlist_accept_reply(table, c.from, c.frame.data(), static_cast<int32_t>(c.frame.size())), c.accepted);
+        if (c.accepted) {
+            ASSERT_EQ(table.size(), before + 1);
+            EXPECT_STREQ(table.back().name, c.name);
+            EXPECT_EQ(table.back().ip, c.from);
+        }
+    }
+    bytes corrupt = reply("Bad");
+    corrupt.back() ^= 1;
+    EXPECT_FALSE(devlist_accept_reply(table, ip("10.0.0.12"), corrupt.data(), static_cast<int32_t>(corrupt.size())));
+    EXPECT_STREQ(table[0].name, "Desk") << "the first reply of an address wins";
+
+    std::vector<devlist_entry_t> full;
+    const bytes r = reply("D");
+    for (uint32_t i = 0; i < 257; ++i)
+        devlist_accept_reply(full, htonl(0x0A000000u + i), r.data(), static_cast<int32_t>(r.size()));
+    EXPECT_EQ(full.size(), 256u) << "the 257th device is not listed";
+}
+
+// True when lan0 is the only adapter that would carry a broadcast.
+bool only_private_lan()
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool lan0 = false;
+    bool other = false;
+    for (ifaddrs *it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !(it->ifa_flags & IFF_UP) ||
+            !(it->ifa_flags & IFF_BROADCAST) || (it->ifa_flags & IFF_LOOPBACK))
+            continue;
+        (std::string(it->ifa_name) == "lan0" ? lan0 : other) = true;
+    }
+    freeifaddrs(list);
+    return lan0 && !other;
+}
+
+// Answers one identity request on the link's port with scripted replies from given sources.
+struct responder_t {
+    struct answer_t {
+        const char *from;
+        bytes frame;
+    };
+    int sock = -1;
+    std::thread thread;
+    std::atomic<int> requests{0};
+
+    explicit responder_t(std::vector<answer_t> answers)
+    {
+        sock = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(link_udp_port);
+        bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        thread = std::thread([this, answers] {
+            pollfd pfd{sock, POLLIN, 0};
+            if (poll(&pfd, 1, 3000) <= 0)
+                return;
+            uint8_t buf[64];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = recvfrom(sock, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+            if (n == 6 && bytes(buf, buf + 6) == bytes{0x80, 0x04, 0x00, 0x00, 0x25, 0x68})
+                ++requests;
+            for (const answer_t &ans : answers) {
+                const int s = socket(AF_INET, SOCK_DGRAM, 0);
+                sockaddr_in src{};
+                src.sin_family = AF_INET;
+                src.sin_addr.s_addr = inet_addr(ans.from);
+                bind(s, reinterpret_cast<sockaddr *>(&src), sizeof src);
+                sendto(s, ans.frame.data(), ans.frame.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
+                close(s);
+            }
+        });
+    }
+    ~responder_t()
+    {
+        thread.join();
+        close(sock);
+    }
+};
+
+QWidget *devlist_dialog()
+{
+    for (QWidget *w : window_screen()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->text() == "Device List:")
+                return w;
+    return nullptr;
+}
+
+button_t *dialog_button(QWidget *dlg, const char *text)
+{
+    for (button_t *b : dlg->findChildren<button_t *>())
+        if (std::string(button_get_text(b)) == text)
+            return b;
+    return nullptr;
+}
+
+std::vector<QWidget *> rows(QWidget *dlg)
+{
+    std::vector<QWidget *> out;
+    for (QWidget *w : dlg->findChildren<QWidget *>())
+        if (w->property("devlist_ip").isValid())
+            out.push_back(w);
+    return out;
+}
+
+TEST(DevlistAddrs, OnlyBroadcastAdapters)
+{
+    if (!only_private_lan())
+        GTEST_SKIP() << "needs the private namespace with lan0 alone";
+    EXPECT_EQ(devlist_broadcast_addrs(), std::vector<uint32_t>{ip("10.77.0.255")});
+}
+
+TEST(DevlistDiscovery, FindsConnectsAndWorksOffline)
+{
+    if (!only_private_lan())
+        GTEST_SKIP() << "needs the private namespace with lan0 alone";
+    sync_link_send = [](const uint8_t *, int32_t) {};
+    link_target_ip.store(ip("10.1.1.1"));
+    param_request(5);
+
+    responder_t mixer({{"127.0.0.2", reply("Desk")},
+                       {"127.0.0.2", reply("Again")},
+                       {"127.0.0.3", reply("unnamed")},
+                       {"127.0.0.4", reply("")},
+                       {"127.0.0.5", reply("Alien", 0xE002)}});
+    devlist_open();
+    EXPECT_TRUE(devlist_is_open());
+    EXPECT_EQ(link_target_ip.load(), 0u) << "opening drops the target";
+    EXPECT_EQ(sync_read_any, 0) << "and the pending traffic";
+    QWidget *dlg = devlist_dialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rows(dlg).empty(); }, 3000));
+    EXPECT_EQ(mixer.requests.load(), 1);
+    const auto found = rows(dlg);
+    ASSERT_EQ(found.size(), 3u);
+    std::vector<std::string> texts;
+    for (QWidget *r : found) {
+        std::string t;
+        for (QLabel *l : r->findChildren<QLabel *>())
+            t += (t.empty() ? "" : " ") + l->text().toStdString();
+        texts.push_back(t);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Desk (127.0.0.2)", "Vellanto (127.0.0.3)", "127.0.0.4"}));
+    dlg->grab().save("/tmp/vellanto_devlist_rows.png");
+    window_screen()->grab().save("/tmp/vellanto_devlist.png");
+
+    QTest::mouseClick(dialog_button(dlg, "Connect"), Qt::LeftButton);
+    EXPECT_EQ(link_target_ip.load(), 0u) << "Connect without a chosen row does nothing";
+    QTest::mouseClick(found[1], Qt::LeftButton);
+    QTest::mouseClick(found[0], Qt::LeftButton);
+    QTest::mouseClick(found[0], Qt::LeftButton);
+    EXPECT_TRUE(ui_is_checked(found[0])) << "a row stays checked when tapped again";
+    EXPECT_FALSE(ui_is_checked(found[1])) << "one row at most is checked";
+    devlist_open();
+    EXPECT_EQ(rows(dlg).size(), 3u) << "re-opening raises and keeps the rows";
+    QTest::mouseClick(found[0], Qt::LeftButton);
+    QTest::mouseClick(dialog_button(dlg, "Connect"), Qt::LeftButton);
+    EXPECT_EQ(link_target_ip.load(), ip("127.0.0.2"));
+    EXPECT_NE(sync_read_any, 0) << "a full read starts";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
+
+    devlist_open();
+    ASSERT_TRUE(devlist_is_open());
+    QTest::mouseClick(dialog_button(devlist_dialog(), "Demo"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
+    EXPECT_EQ(link_target_ip.load(), 0u);
+    sync_cancel_all();
+    sync_link_send = link_send;
+}
+
+} // namespace

@@ -1,0 +1,829 @@
+// The effect-return editor: what a message shows, how parameter and name changes reach the
+// widgets, what taps, long presses, knob and effect-type choices, graph drags, fader moves
+// and encoder steps write, and the meter and group timers. The page runs in a page tree of
+// small forwarding pages under home's and edit_cont's identifiers.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/model/chan.h"
+#include "app/model/group.h"
+#include "app/model/param_desc.h"
+#include "app/model/param_step.h"
+#include "app/model/preset.h"
+#include "app/model/value.h"
+#include "app/pages/mixing/edit_efx.h"
+#include "app/pages/mixing/edit_efx_ctrl.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/sync.h"
+#include "app/ui/i18n.h"
+#include "app/ui/nav.h"
+#include "app/ui/overlay.h"
+#include "app/ui/page.h"
+#include "app/ui/textentry.h"
+#include "app/ui/ui_start.h"
+#include "app/ui/ui_util.h"
+#include "app/ui_hooks.h"
+#include "app/watchdog.h"
+#include "app/widgets/button.h"
+#include "app/widgets/meter.h"
+#include "app/widgets/tile.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+struct pair_t {
+    uint16_t id;
+    uint16_t value;
+    bool operator==(const pair_t &) const = default;
+};
+
+// Every (id, value) pair of the write frames sent at once.
+std::vector<pair_t> efx_sent_writes;
+
+void efx_record_send(const uint8_t *b, int32_t n)
+{
+    if (n < 5 || b[2] != MSG_PARAM_WRITE)
+        return;
+    for (int32_t at = 3; at + 4 <= n - 2; at += 4)
+        efx_sent_writes.push_back({static_cast<uint16_t>(b[at] << 8 | b[at + 1]),
+                                   static_cast<uint16_t>(b[at + 2] << 8 | b[at + 3])});
+}
+
+// The page shown in a page's container 0.
+const page_desc_t *efx_child(QWidget *page, QWidget **obj)
+{
+    return page_root_get_current(page, 0, obj);
+}
+
+// Header and bottom area that edit_cont keeps around its editors.
+constexpr int16_t EFX_HEADER_H = 72;
+constexpr int16_t EFX_BOTTOM_H = 188;
+
+void efx_fwd_create(QWidget *page, int32_t id)
+{
+    const int32_t child = id == PAGE_ID_HOME ? PAGE_ID_EDIT_CONT : PAGE_ID_EDIT_EFX;
+    ui_set_box(page, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
+    if (id == PAGE_ID_EDIT_CONT)
+        ui_set_box(ui_box_create(page), UI_PCT(100), EFX_HEADER_H, 0, UI_OPA_TRANSP, 0, 0, 0);
+    QWidget *container = page_container_create(page, &child, 1);
+    ui_set_size(container, UI_PCT(100), UI_SIZE_UNSET);
+    ui_set_grow(container, 1);
+    if (id == PAGE_ID_EDIT_CONT)
+        ui_set_box(ui_box_create(page), UI_PCT(100), EFX_BOTTOM_H, 0, UI_OPA_TRANSP, 0, 0, 0);
+    page_root_set_containers(page, &container, 1);
+}
+
+void efx_fwd_param(QWidget *page, uint16_t id, uint16_t value, uint8_t pushed)
+{
+    QWidget *obj = nullptr;
+    const page_desc_t *d = efx_child(page, &obj);
+    if (d && obj && d->param_changed)
+        d->param_changed(obj, id, value, pushed);
+}
+
+void efx_fwd_name(QWidget *page, uint8_t index, const char *name)
+{
+    QWidget *obj = nullptr;
+    const page_desc_t *d = efx_child(page, &obj);
+    if (d && obj && d->chan_name_changed)
+        d->chan_name_changed(obj, index, name);
+}
+
+void efx_fwd_encoder(QWidget *page, uint16_t encoder, int16_t delta)
+{
+    QWidget *obj = nullptr;
+    const page_desc_t *d = efx_child(page, &obj);
+    if (d && obj && d->encoder)
+        d->encoder(obj, encoder, delta);
+}
+
+#define EFX_FWD_PAGE(id, name)                                                                                   \
+    {id, name, efx_fwd_create, nullptr, nullptr, nullptr, nullptr, efx_fwd_encoder, nullptr, efx_fwd_param,       \
+     efx_fwd_name, nullptr}
+const page_desc_t EFX_HOME = EFX_FWD_PAGE(PAGE_ID_HOME, "home");
+const page_desc_t EFX_EDIT_CONT = EFX_FWD_PAGE(PAGE_ID_EDIT_CONT, "edit_cont");
+#undef EFX_FWD_PAGE
+
+void efx_top_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
+{
+    QWidget *obj = nullptr;
+    const page_desc_t *d = page_get_current(&obj);
+    if (d && obj && d->param_changed)
+        d->param_changed(obj, id, value, pushed);
+}
+
+void efx_top_name_changed(int32_t index, const char *name)
+{
+    QWidget *obj = nullptr;
+    const page_desc_t *d = page_get_current(&obj);
+    if (d && obj && d->chan_name_changed)
+        d->chan_name_changed(obj, static_cast<uint8_t>(index), name);
+}
+
+std::string efx_text(const QLabel *label)
+{
+    return label->text().toStdString();
+}
+
+std::string efx_btn(QWidget *btn)
+{
+    return button_get_text(btn);
+}
+
+std::string efx_title(QWidget *tile)
+{
+    return efx_text(qobject_cast<tile_t *>(tile)->title);
+}
+
+std::string efx_value(QWidget *tile)
+{
+    return efx_text(qobject_cast<tile_t *>(tile)->value_label);
+}
+
+bool efx_badge(QWidget *tile)
+{
+    QLabel *badge = qobject_cast<tile_t *>(tile)->badge;
+    return badge && !badge->isHidden();
+}
+
+class EditEfxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        param_desc_init();
+        chan_layers_init();
+        preset_factory_init();
+        i18n_init(i18n_lang_pack);
+        textentry_init();
+    }
+
+    void SetUp() override
+    {
+        std::copy(param_factory_defaults.begin(), param_factory_defaults.end(), param_values.begin());
+        names_init();
+        sync_write_bits.fill(0);
+        sync_write_state.fill(0);
+        sync_write_any = 0;
+        sync_read_bits.fill(0);
+        sync_read_state.fill(0);
+        sync_read_any = 0;
+        efx_sent_writes.clear();
+        saved_send = sync_link_send;
+        sync_link_send = efx_record_send;
+        app_ui = {};
+        app_ui.page_param_changed = efx_top_param_changed;
+        app_ui.page_chan_name_changed = efx_top_name_changed;
+        app_link_alive = 0;
+
+        page_registry_init();
+        page_register(&EFX_HOME);
+        page_register(&EFX_EDIT_CONT);
+        page_register(&edit_efx_page_desc);
+        ui_root_create();
+        window_get()->show();
+    }
+
+    void TearDown() override
+    {
+        textentry_close();
+        delete app_root;
+        delete busy_overlay;
+        busy_overlay = nullptr;
+        app_root = nullptr;
+        app_top_container = nullptr;
+        page_registry_init();
+        app_ui = {};
+        sync_link_send = saved_send;
+        app_link_alive = 0;
+    }
+
+    // Opens the editor of FX1 (0) or FX2 (1) the way the panel and the strips do; lays it out.
+    edit_efx_t *open(uint8_t fx)
+    {
+        page_open_chan_editor(CHAN_TYPE_FX, fx);
+        QCoreApplication::processEvents();
+        return edit_efx_rec;
+    }
+
+    static uint16_t id(const edit_efx_t *rec, uint8_t code) { return edit_efx_id(rec, code); }
+
+    static void clear_pending()
+    {
+        sync_write_bits.fill(0);
+        sync_write_any = 0;
+        sync_read_bits.fill(0);
+        sync_read_any = 0;
+        efx_sent_writes.clear();
+    }
+
+    static std::vector<uint16_t> pending_writes()
+    {
+        std::vector<uint16_t> out;
+        for (int32_t i = 0; i < PARAM_COUNT; ++i)
+            if (sync_bit_test(sync_write_bits, i))
+                out.push_back(static_cast<uint16_t>(i));
+        return out;
+    }
+
+    // A change pushed by the mixer: stored, then handed to the page on top.
+    static void push(uint16_t pid, uint16_t value)
+    {
+        param_store(pid, value);
+        efx_top_param_changed(pid, value, 1);
+    }
+
+    static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+};
+
+TEST_F(EditEfxTest, ChannelIsZeroUntilBuiltThenFollowsTheMessage)
+{
+    EXPECT_EQ(edit_efx_get_channel(), 0);
+    edit_efx_t *rec = open(1);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->type, CHAN_TYPE_FX);
+    EXPECT_EQ(edit_efx_get_channel(), 1);
+    open(0);
+    EXPECT_EQ(edit_efx_get_channel(), 0);
+    delete app_root;
+    app_root = nullptr;
+    app_top_container = nullptr;
+    EXPECT_EQ(edit_efx_rec, nullptr);
+    EXPECT_EQ(edit_efx_get_channel(), 0);
+}
+
+TEST_F(EditEfxTest, MessageLabelsTypesAndTilesForTheReturn)
+{
+    names_chan_store(chan_slot_of(CHAN_TYPE_BUS, 2), "Mon3", 4);
+    param_store(param_id(CHAN_TYPE_FX, 1, EDIT_EFX_CODE_FX_TYPE), 26);
+    edit_efx_t *rec = open(1);
+    for (int32_t i = 0; i < EDIT_EFX_TYPE_COUNT; ++i) {
+        std::string expect = std::to_string(i + 1) + ". " + value_format(VALUE_KIND_FX_TYPE, static_cast<uint16_t>(i + 17));
+        EXPECT_EQ(efx_btn(rec->type_btns[static_cast<size_t>(i)]), expect) << i;
+    }
+    // Stored type 26 of FX2: button 10, with the labels of type 26.
+    EXPECT_EQ(choice_group_get_selected(rec->type_group.get()), rec->type_btns[9]);
+    EXPECT_TRUE(ui_is_checked(rec->type_btns[9]));
+    EXPECT_EQ(efx_title(rec->param1_tile), value_fx_param1_label(26));
+    EXPECT_EQ(efx_title(rec->param2_tile), value_fx_param2_label(26));
+    EXPECT_EQ(efx_title(rec->vol_tile), "FX2");
+    EXPECT_EQ(efx_title(rec->send_tiles[0]), "AUX1");
+    EXPECT_EQ(efx_title(rec->send_tiles[2]), "Mon3");
+    EXPECT_EQ(efx_title(rec->send_tiles[8]), "LEFT");
+    EXPECT_EQ(efx_title(rec->send_tiles[9]), "RIGHT");
+    EXPECT_EQ(rec->enc_target, id(rec, EDIT_EFX_CODE_LEVEL));
+    EXPECT_EQ(child_group_get_visible_index(rec->pager), EDIT_EFX_VIEW_EFFECT);
+    EXPECT_TRUE(ui_is_checked(rec->param_btn));
+    EXPECT_FALSE(ui_is_checked(rec->fader_btn));
+    ASSERT_NE(rec->meter_timer, nullptr);
+    EXPECT_TRUE(rec->meter_timer->isActive());
+}
+
+TEST_F(EditEfxTest, OwnReturnWordsReachTheirWidgets)
+{
+    edit_efx_t *rec = open(0);
+    const uint16_t send_word = static_cast<uint16_t>(LEVEL_WORD_TAP | 1000);
+    push(id(rec, EDIT_EFX_CODE_LEVEL), 1100);
+    push(id(rec, EDIT_EFX_CODE_ON), 0);
+    push(id(rec, EDIT_EFX_CODE_SOLO), LEVEL_WORD_0DB);
+    push(id(rec, EDIT_EFX_CODE_BYPASS), 0);
+    push(id(rec, 175), send_word);
+    push(id(rec, 181), 900);
+    push(id(rec, EDIT_EFX_CODE_PARAM1), 7);
+    push(id(rec, EDIT_EFX_CODE_PARAM2), 3);
+
+    EXPECT_EQ(efx_value(rec->vol_tile), param_format(id(rec, EDIT_EFX_CODE_LEVEL)));
+    EXPECT_TRUE(rec->vol_strip->mute_btn->isChecked());
+    EXPECT_TRUE(rec->vol_strip->solo_btn->isChecked());
+    EXPECT_TRUE(ui_is_checked(rec->bypass_btn));
+    EXPECT_EQ(efx_value(rec->send_tiles[2]), param_format(id(rec, 175)));
+    EXPECT_TRUE(efx_badge(rec->send_tiles[2]));
+    EXPECT_EQ(efx_value(rec->send_tiles[8]), param_format(id(rec, 181)));
+    EXPECT_FALSE(efx_badge(rec->send_tiles[8]));
+    EXPECT_EQ(efx_value(rec->param1_tile), param_format(id(rec, EDIT_EFX_CODE_PARAM1)));
+    EXPECT_EQ(efx_value(rec->param2_tile), param_format(id(rec, EDIT_EFX_CODE_PARAM2)));
+    // The level is the encoder target after a message: the VOL fader follows it.
+    EXPECT_FLOAT_EQ(fader_get_value(rec->vol_fader), static_cast<float>(param_get_float(id(rec, EDIT_EFX_CODE_LEVEL))));
+
+    push(id(rec, EDIT_EFX_CODE_ON), 1);
+    push(id(rec, EDIT_EFX_CODE_BYPASS), 1);
+    EXPECT_FALSE(rec->vol_strip->mute_btn->isChecked());
+    EXPECT_FALSE(ui_is_checked(rec->bypass_btn));
+
+    // The other return's words leave the page alone.
+    const std::string before = efx_value(rec->vol_tile);
+    push(param_id(CHAN_TYPE_FX, 1, EDIT_EFX_CODE_LEVEL), 200);
+    EXPECT_EQ(efx_value(rec->vol_tile), before);
+}
+
+TEST_F(EditEfxTest, FilterAndBandWordsReachButtonsAndGraphs)
+{
+    edit_efx_t *rec = open(0);
+    const uint16_t lc = id(rec, EDIT_EFX_CODE_LC_FILTER);
+    push(lc, static_cast<uint16_t>(param_step(lc, 1, VALUE_STEP_MODE_TYPE)));
+    const char *text = param_format(lc);
+    const std::string filter = text;
+    const std::string slope = text + filter.size() + 1;
+    EXPECT_EQ(efx_btn(rec->lc_filter_btn), filter);
+    EXPECT_EQ(efx_btn(rec->lc_slope_btn), slope);
+    EXPECT_EQ(eqgraph_get_hpf(rec->peq_graph)->design, param_get(lc));
+    EXPECT_EQ(eqgraph_get_hpf(rec->peq_graph_small)->design, param_get(lc));
+
+    const uint16_t hc_freq = id(rec, EDIT_EFX_CODE_HC_FREQ);
+    push(hc_freq, value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 8000.0));
+    EXPECT_EQ(efx_btn(rec->hc_freq_btn), param_format(hc_freq));
+    EXPECT_NEAR(eqgraph_get_lpf(rec->peq_graph)->freq, param_get_float(hc_freq), 0.01);
+
+    // Band 3 (index 2): gain, frequency, Q buttons in that record order.
+    const uint16_t gain = id(rec, EDIT_EFX_CODE_BAND_GAIN + 2 * EDIT_EFX_BAND_STRIDE);
+    const uint16_t freq = id(rec, EDIT_EFX_CODE_BAND_FREQ + 2 * EDIT_EFX_BAND_STRIDE);
+    const uint16_t q = id(rec, EDIT_EFX_CODE_BAND_Q + 2 * EDIT_EFX_BAND_STRIDE);
+    push(gain, value_float_to_raw(VALUE_KIND_EQ_GAIN, -4.5));
+    push(freq, value_float_to_raw(VALUE_KIND_EQ_FREQ, 2500.0));
+    push(q, value_float_to_raw(VALUE_KIND_EQ_Q, 2.0));
+    EXPECT_EQ(efx_btn(rec->band_btns[6]), param_format(gain));
+    EXPECT_EQ(efx_btn(rec->band_btns[7]), param_format(freq));
+    EXPECT_EQ(efx_btn(rec->band_btns[8]), param_format(q));
+    for (QWidget *graph : {rec->peq_graph, rec->peq_graph_small}) {
+        eqgraph_section_t *band = eqgraph_get_band(graph, 2);
+        EXPECT_NEAR(band->gain, param_get_float(gain), 0.01);
+        EXPECT_NEAR(band->freq, param_get_float(freq), 0.01);
+        EXPECT_NEAR(band->q, param_get_float(q), 0.01);
+    }
+
+    // Band 5 (codes 207-210) has no button and no section in either graph.
+    std::vector<std::string> texts;
+    for (QWidget *btn : rec->band_btns)
+        texts.push_back(efx_btn(btn));
+    for (uint8_t code = 207; code <= 210; ++code)
+        push(id(rec, code), static_cast<uint16_t>(param_get(id(rec, code)) + 3));
+    for (size_t i = 0; i < rec->band_btns.size(); ++i)
+        EXPECT_EQ(efx_btn(rec->band_btns[i]), texts[i]) << i;
+}
+
+TEST_F(EditEfxTest, TypeChangeFromTheMixerAsksForTheEffectParameters)
+{
+    edit_efx_t *rec = open(0);
+    clear_pending();
+    push(id(rec, EDIT_EFX_CODE_FX_TYPE), 5);
+    EXPECT_EQ(choice_group_get_selected(rec->type_group.get()), rec->type_btns[4]);
+    for (uint8_t code = EDIT_EFX_CODE_PARAM1; code <= EDIT_EFX_CODE_PARAM4; ++code)
+        EXPECT_TRUE(sync_bit_test(sync_read_bits, id(rec, code))) << int(code);
+    EXPECT_EQ(efx_title(rec->param1_tile), value_fx_param1_label(5));
+}
+
+TEST_F(EditEfxTest, TypeChoiceOnFx2SendsTheSelectWordAndLoadsTheSlot)
+{
+    edit_efx_t *rec = open(1);
+    const uint16_t slot = 3251 + 5 * 4; // type 5 of FX2
+    param_store(slot, 7);
+    param_store(slot + 1, 33);
+    param_store(slot + 2, 44);
+    clear_pending();
+
+    tap(rec->type_btns[4]);
+
+    EXPECT_EQ(efx_sent_writes, (std::vector<pair_t>{{3062, 5}}));
+    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_FX_TYPE)), 23);
+    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_PARAM1)), 33);
+    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_PARAM2)), 44);
+    // Stored without sending, and the load asks for nothing.
+    EXPECT_TRUE(pending_writes().empty());
+    EXPECT_EQ(sync_read_any, 0);
+    EXPECT_EQ(efx_title(rec->param1_tile), value_fx_param1_label(23));
+    EXPECT_EQ(efx_value(rec->param1_tile), param_format(id(rec, EDIT_EFX_CODE_PARAM1)));
+    EXPECT_EQ(choice_group_get_selected(rec->type_group.get()), rec->type_btns[6]);
+    EXPECT_EQ(rec->loading_type, 0);
+}
+
+TEST_F(EditEfxTest, TypeChoiceWithParam1SelectedSetsTheFaderRange)
+{
+    edit_efx_t *rec = open(0);
+    // Find two types of FX1 with different parameter-1 maxima.
+    int32_t from = 1;
+    int32_t to = 2;
+    for (int32_t t = 2; t <= 16; ++t) {
+        if (value_fx_param1_max(t) > value_fx_param1_max(from)) {
+            to = t;
+            break;
+        }
+    }
+    ASSERT_GT(value_fx_param1_max(to), value_fx_param1_max(from));
+    push(id(rec, EDIT_EFX_CODE_FX_TYPE), static_cast<uint16_t>(from));
+    const uint16_t slot = static_cast<uint16_t>(3090 + 5 * (to - 1));
+    param_store(slot, static_cast<uint16_t>(to));
+    param_store(slot + 1, static_cast<uint16_t>(value_fx_param1_max(to)));
+
+    tap(rec->param1_tile);
+    EXPECT_EQ(rec->enc_target, id(rec, EDIT_EFX_CODE_PARAM1));
+    EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_LINEAR);
+    EXPECT_EQ(rec->vol_fader->max, value_fx_param1_max(from));
+
+    tap(rec->type_btns[static_cast<size_t>(to - 1)]);
+    EXPECT_EQ(rec->vol_fader->min, 0);
+    EXPECT_EQ(rec->vol_fader->max, value_fx_param1_max(to));
+    // The loaded value sits on the fader although the old range was smaller.
+    EXPECT_EQ(fader_get_value_int(rec->vol_fader), value_fx_param1_max(to));
+}
+
+TEST_F(EditEfxTest, KnobSelectionSetsTargetAndFaderMode)
+{
+    edit_efx_t *rec = open(0);
+    struct case_t {
+        QWidget *control;
+        uint8_t code;
+        int32_t kind; // step table of the fader, -1: built-in law, 0: linear
+    };
+    const case_t cases[] = {
+        {rec->send_tiles[0], 173, VALUE_KIND_SEND},
+        {rec->send_tiles[9], 182, VALUE_KIND_SEND},
+        {rec->lc_freq_btn, EDIT_EFX_CODE_LC_FREQ, VALUE_KIND_LOW_CUT_FREQ},
+        {rec->hc_freq_btn, EDIT_EFX_CODE_HC_FREQ, VALUE_KIND_HIGH_CUT_FREQ},
+        {rec->band_btns[0], 193, VALUE_KIND_EQ_GAIN},
+        {rec->band_btns[4], 196, VALUE_KIND_EQ_FREQ},
+        {rec->band_btns[11], 206, VALUE_KIND_EQ_Q},
+        {rec->param2_tile, EDIT_EFX_CODE_PARAM2, 0},
+        {rec->vol_tile, EDIT_EFX_CODE_LEVEL, -1},
+    };
+    tap(rec->peq_tile); // the PEQ buttons are on the PEQ view
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(int(c.code));
+        child_group_select_index(rec->pager, c.kind == 0 ? EDIT_EFX_VIEW_EFFECT : EDIT_EFX_VIEW_PEQ);
+        QCoreApplication::processEvents();
+        tap(c.control);
+        EXPECT_EQ(choice_group_get_selected(rec->knob_group.get()), c.control);
+        EXPECT_EQ(rec->enc_target, id(rec, c.code));
+        if (c.kind > 0) {
+            const float *points = nullptr;
+            const int32_t n = value_step_table(c.kind, &points);
+            EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_TABLE);
+            EXPECT_EQ(rec->vol_fader->law, points);
+            EXPECT_EQ(rec->vol_fader->law_count, n);
+            EXPECT_NEAR(fader_get_value(rec->vol_fader), param_get_float(rec->enc_target), 0.01);
+        } else if (c.kind == 0) {
+            EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_LINEAR);
+        } else {
+            EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_TABLE);
+            EXPECT_EQ(rec->vol_fader->law, fader_law.data());
+        }
+    }
+}
+
+TEST_F(EditEfxTest, VolFaderWritesTheTargetKeepingSendFlagsAndIgnoresItsEcho)
+{
+    edit_efx_t *rec = open(0);
+    const uint16_t aux1 = id(rec, 173);
+    param_store(aux1, static_cast<uint16_t>(LEVEL_WORD_TAP | LEVEL_WORD_SEND_OFF | 700));
+    tap(rec->send_tiles[0]);
+    clear_pending();
+
+    fader_set_value(rec->vol_fader, -10.0f);
+    rec->vol_fader->send_value_changed();
+    const uint16_t raw = value_float_to_raw(VALUE_KIND_SEND, -10.0);
+    EXPECT_EQ(param_get(aux1), static_cast<uint16_t>(raw | LEVEL_WORD_TAP | LEVEL_WORD_SEND_OFF));
+    EXPECT_EQ(pending_writes(), std::vector<uint16_t>{aux1});
+    // The write's own notification left the fader where the finger put it.
+    EXPECT_FLOAT_EQ(fader_get_value(rec->vol_fader), -10.0f);
+    EXPECT_EQ(rec->vol_dragging, 0);
+    // A change from the mixer moves it.
+    push(aux1, 1200);
+    EXPECT_NEAR(fader_get_value(rec->vol_fader), param_get_float(aux1), 0.01);
+
+    // With nothing selected the fader edits the level.
+    tap(rec->param_btn);
+    clear_pending();
+    fader_set_value(rec->vol_fader, -20.0f);
+    rec->vol_fader->send_value_changed();
+    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_LEVEL)), value_float_to_raw(VALUE_KIND_FADER, -20.0));
+}
+
+TEST_F(EditEfxTest, ParamAndFaderSwitchViewsAndPutTheLevelBackOnTheFader)
+{
+    edit_efx_t *rec = open(0);
+    param_store(id(rec, EDIT_EFX_CODE_LEVEL), 1000);
+    param_store(id(rec, 174), 400);
+    tap(rec->send_tiles[1]);
+    ASSERT_NE(choice_group_get_selected(rec->knob_group.get()), nullptr);
+
+    tap(rec->fader_btn);
+    EXPECT_EQ(child_group_get_visible_index(rec->pager), EDIT_EFX_VIEW_BANK);
+    EXPECT_EQ(choice_group_get_selected(rec->knob_group.get()), nullptr);
+    EXPECT_EQ(rec->enc_target, id(rec, EDIT_EFX_CODE_LEVEL));
+    EXPECT_FALSE(ui_is_checked(rec->param_btn));
+    EXPECT_TRUE(ui_is_checked(rec->fader_btn));
+    EXPECT_NEAR(fader_get_value(rec->vol_fader), param_get_float(id(rec, EDIT_EFX_CODE_LEVEL)), 0.01);
+
+    tap(rec->peq_tile);
+    EXPECT_EQ(child_group_get_visible_index(rec->pager), EDIT_EFX_VIEW_PEQ);
+    EXPECT_TRUE(ui_is_checked(rec->param_btn));
+    EXPECT_FALSE(ui_is_checked(rec->fader_btn));
+    tap(rec->types_btn);
+    EXPECT_EQ(child_group_get_visible_index(rec->pager), EDIT_EFX_VIEW_EFFECT);
+    tap(rec->fader_btn);
+    tap(rec->param_btn);
+    EXPECT_EQ(child_group_get_visible_index(rec->pager), EDIT_EFX_VIEW_EFFECT);
+    EXPECT_TRUE(ui_is_checked(rec->param_btn));
+}
+
+TEST_F(EditEfxTest, FaderBankShowsDigiFx1Fx2AndFollowsOnlyWhileVisible)
+{
+    edit_efx_t *rec = open(1);
+    EXPECT_EQ(edit_efx_strip_map[24], 0);
+    EXPECT_EQ(edit_efx_strip_map[CHAN_SLOT_FX], 1);
+    EXPECT_EQ(edit_efx_strip_map[CHAN_SLOT_FX + 1], 2);
+    EXPECT_EQ(std::count(edit_efx_strip_map.begin(), edit_efx_strip_map.end(), -1), CHAN_SLOT_COUNT - 3);
+    EXPECT_EQ(efx_text(rec->strips[0]->name_label), "DIGI");
+    EXPECT_EQ(efx_text(rec->strips[1]->name_label), "FX1");
+    EXPECT_EQ(efx_text(rec->strips[2]->name_label), "FX2");
+    for (int32_t s = 3; s < EDIT_EFX_STRIP_COUNT; ++s)
+        EXPECT_TRUE(rec->strips[static_cast<size_t>(s)]->isHidden()) << s;
+    EXPECT_EQ(ui_style(rec->filler)->grow, 5);
+
+    const uint16_t fx1_level = param_id(CHAN_TYPE_FX, 0, EDIT_EFX_CODE_LEVEL);
+    fader_set_value(rec->strips[1]->fader, 0.0f);
+    push(fx1_level, 600);
+    EXPECT_FLOAT_EQ(fader_get_value(rec->strips[1]->fader), 0.0f); // bank hidden
+
+    tap(rec->fader_btn);
+    EXPECT_NEAR(fader_get_value(rec->strips[1]->fader), param_get_float(fx1_level), 0.01);
+    const uint16_t digi_on = param_id(CHAN_TYPE_INPUT, 24, 10);
+    const uint16_t fx2_solo = param_id(CHAN_TYPE_FX, 1, EDIT_EFX_CODE_SOLO);
+    push(digi_on, 0);
+    push(fx2_solo, LEVEL_WORD_0DB);
+    EXPECT_TRUE(rec->strips[0]->mute_btn->isChecked());
+    EXPECT_TRUE(rec->strips[2]->solo_btn->isChecked());
+    push(fx1_level, 1150);
+    EXPECT_NEAR(fader_get_value(rec->strips[1]->fader), param_get_float(fx1_level), 0.01);
+}
+
+TEST_F(EditEfxTest, BankStripsWriteTheirChannelWithTheEchoGuard)
+{
+    edit_efx_t *rec = open(0);
+    tap(rec->fader_btn);
+    clear_pending();
+
+    strip_t *digi = rec->strips[0];
+    fader_set_value(digi->fader, -6.0f);
+    digi->fader->send_value_changed();
+    const uint16_t level = param_id(CHAN_TYPE_INPUT, 24, PARAM_CODE_LEVEL);
+    EXPECT_EQ(param_get(level), value_float_to_raw(VALUE_KIND_FADER, -6.0));
+    EXPECT_FLOAT_EQ(fader_get_value(digi->fader), -6.0f);
+    EXPECT_EQ(rec->bank_dragging, 0);
+    EXPECT_EQ(rec->bank_drag_id, EDIT_EFX_NO_TARGET);
+
+    const uint16_t fx2_on = param_id(CHAN_TYPE_FX, 1, PARAM_CODE_ON);
+    param_store(fx2_on, 1);
+    tap(rec->strips[2]->mute_btn);
+    EXPECT_EQ(param_get(fx2_on), 0);
+    EXPECT_TRUE(rec->strips[2]->mute_btn->isChecked());
+    tap(rec->strips[2]->mute_btn);
+    EXPECT_EQ(param_get(fx2_on), 1);
+}
+
+TEST_F(EditEfxTest, VolStripMuteAndSolo)
+{
+    edit_efx_t *rec = open(1);
+    const uint16_t on = id(rec, EDIT_EFX_CODE_ON);
+    param_store(on, 1);
+    tap(rec->vol_strip->mute_btn);
+    EXPECT_EQ(param_get(on), 0);
+    EXPECT_TRUE(rec->vol_strip->mute_btn->isChecked());
+    tap(rec->vol_strip->solo_btn);
+    EXPECT_TRUE(chan_level_is_active(param_get(id(rec, EDIT_EFX_CODE_SOLO))));
+    EXPECT_TRUE(rec->vol_strip->solo_btn->isChecked());
+}
+
+TEST_F(EditEfxTest, ResetWritesBypassFiltersAndPeqOnly)
+{
+    edit_efx_t *rec = open(1);
+    for (uint8_t code = EDIT_EFX_CODE_BYPASS; code <= EDIT_EFX_CODE_PARAM4; ++code)
+        param_store(id(rec, code), static_cast<uint16_t>(preset_factory_get(id(rec, code)) + 1));
+    std::vector<uint16_t> kept;
+    for (uint8_t code = EDIT_EFX_CODE_FX_TYPE; code <= EDIT_EFX_CODE_PARAM4; ++code)
+        kept.push_back(param_get(id(rec, code)));
+    tap(rec->peq_tile);
+    clear_pending();
+
+    tap(rec->reset_btn);
+
+    std::vector<uint16_t> expect;
+    for (uint8_t code = EDIT_EFX_CODE_BYPASS; code <= EDIT_EFX_CODE_RESET_LAST; ++code) {
+        expect.push_back(id(rec, code));
+        EXPECT_EQ(param_get(id(rec, code)), preset_factory_get(id(rec, code))) << int(code);
+    }
+    EXPECT_EQ(expect.size(), 26u);
+    EXPECT_EQ(pending_writes(), expect);
+    for (uint8_t code = EDIT_EFX_CODE_FX_TYPE; code <= EDIT_EFX_CODE_PARAM4; ++code)
+        EXPECT_EQ(param_get(id(rec, code)), kept[static_cast<size_t>(code - EDIT_EFX_CODE_FX_TYPE)]);
+}
+
+TEST_F(EditEfxTest, BypassAndFilterButtonsWrite)
+{
+    edit_efx_t *rec = open(0);
+    tap(rec->peq_tile);
+    const uint16_t bypass = id(rec, EDIT_EFX_CODE_BYPASS);
+    param_store(bypass, 1);
+    tap(rec->bypass_btn); // now checked: bypassed
+    EXPECT_EQ(param_get(bypass), 0);
+    tap(rec->bypass_btn);
+    EXPECT_EQ(param_get(bypass), 1);
+
+    struct case_t {
+        QWidget *btn;
+        uint8_t code;
+        int32_t mode;
+    };
+    const case_t cases[] = {
+        {rec->lc_filter_btn, EDIT_EFX_CODE_LC_FILTER, VALUE_STEP_MODE_TYPE},
+        {rec->lc_slope_btn, EDIT_EFX_CODE_LC_FILTER, VALUE_STEP_MODE_SLOPE},
+        {rec->hc_filter_btn, EDIT_EFX_CODE_HC_FILTER, VALUE_STEP_MODE_TYPE},
+        {rec->hc_slope_btn, EDIT_EFX_CODE_HC_FILTER, VALUE_STEP_MODE_SLOPE},
+    };
+    for (const case_t &c : cases) {
+        const uint16_t expect = value_step(id(rec, c.code), 1, c.mode);
+        tap(c.btn);
+        EXPECT_EQ(param_get(id(rec, c.code)), expect) << int(c.code) << " mode " << c.mode;
+    }
+}
+
+TEST_F(EditEfxTest, LongPressOnASendTogglesItsTapBit)
+{
+    edit_efx_t *rec = open(0);
+    const uint16_t left = id(rec, 181);
+    param_store(left, 1100);
+    emit qobject_cast<tile_t *>(rec->send_tiles[8])->long_pressed();
+    EXPECT_EQ(param_get(left), static_cast<uint16_t>(LEVEL_WORD_TAP | 1100));
+    EXPECT_TRUE(efx_badge(rec->send_tiles[8]));
+    emit qobject_cast<tile_t *>(rec->send_tiles[8])->long_pressed();
+    EXPECT_EQ(param_get(left), 1100);
+    EXPECT_FALSE(efx_badge(rec->send_tiles[8]));
+}
+
+TEST_F(EditEfxTest, PeqDragWritesFrequencyAndGainNeverQ)
+{
+    edit_efx_t *rec = open(0);
+    clear_pending();
+    eqgraph_section_t *band = eqgraph_get_band(rec->peq_graph, 1);
+    eqgraph_section_set_freq(band, 1000.0);
+    eqgraph_section_set_gain(band, 3.0);
+    edit_efx_peq_drag_cb(rec->peq_graph, band, rec);
+    EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{id(rec, 196), id(rec, 197)}));
+    EXPECT_EQ(param_get(id(rec, 196)), value_float_to_raw(VALUE_KIND_EQ_FREQ, 1000.0));
+    EXPECT_EQ(param_get(id(rec, 197)), value_float_to_raw(VALUE_KIND_EQ_GAIN, 3.0));
+
+    clear_pending();
+    eqgraph_section_t *hpf = eqgraph_get_hpf(rec->peq_graph);
+    eqgraph_section_set_freq(hpf, 80.0);
+    edit_efx_peq_drag_cb(rec->peq_graph, hpf, rec);
+    eqgraph_section_t *lpf = eqgraph_get_lpf(rec->peq_graph);
+    eqgraph_section_set_freq(lpf, 12000.0);
+    edit_efx_peq_drag_cb(rec->peq_graph, lpf, rec);
+    EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{id(rec, EDIT_EFX_CODE_LC_FREQ), id(rec, EDIT_EFX_CODE_HC_FREQ)}));
+    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_LC_FREQ)), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, 80.0));
+    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_HC_FREQ)), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 12000.0));
+}
+
+TEST_F(EditEfxTest, EncoderStepsOnlyASelectedKnob)
+{
+    edit_efx_t *rec = open(0);
+    clear_pending();
+    const auto step = [](int32_t encoder, int32_t delta) {
+        QWidget *obj = nullptr;
+        const page_desc_t *d = page_get_current(&obj);
+        d->encoder(obj, static_cast<uint16_t>(encoder), static_cast<int16_t>(delta));
+    };
+    step(0, 1);
+    EXPECT_TRUE(pending_writes().empty());
+
+    const uint16_t aux3 = id(rec, 175);
+    param_store(aux3, 600);
+    tap(rec->send_tiles[2]);
+    const uint16_t expect = value_step(aux3, 1, VALUE_STEP_MODE_VALUE);
+    step(1, 1); // another encoder
+    EXPECT_EQ(param_get(aux3), 600);
+    step(0, 1);
+    EXPECT_EQ(param_get(aux3), expect);
+    EXPECT_NEAR(fader_get_value(rec->vol_fader), param_get_float(aux3), 0.01);
+}
+
+TEST_F(EditEfxTest, GroupButtonsWriteMembershipAndFollowItAfterOneRefresh)
+{
+    edit_efx_t *rec = open(1);
+    const int32_t slot = chan_slot_of(CHAN_TYPE_FX, 1);
+    tap(rec->dca_btns[2]);
+    EXPECT_TRUE(chan_dca_member_get(2, slot));
+    tap(rec->mute_btns[1]);
+    EXPECT_TRUE(chan_mute_member_get(1, slot));
+    tap(rec->dca_btns[2]);
+    EXPECT_FALSE(chan_dca_member_get(2, slot));
+
+    // Membership changed elsewhere: one refresh 50 ms after the burst.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->group_timer == nullptr; }, 1000));
+    chan_dca_member_set(3, slot, 1);
+    chan_mute_member_set(0, slot, 1);
+    ASSERT_NE(rec->group_timer, nullptr);
+    EXPECT_FALSE(ui_is_checked(rec->dca_btns[3]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->group_timer == nullptr; }, 1000));
+    EXPECT_TRUE(ui_is_checked(rec->dca_btns[3]));
+    EXPECT_TRUE(ui_is_checked(rec->mute_btns[0]));
+    EXPECT_TRUE(ui_is_checked(rec->mute_btns[1]));
+    EXPECT_FALSE(ui_is_checked(rec->dca_btns[2]));
+}
+
+TEST_F(EditEfxTest, NameChangesLabelTilesAndStrips)
+{
+    edit_efx_t *rec = open(0);
+    efx_top_name_changed(chan_slot_of(CHAN_TYPE_BUS, 2), "Wedge");
+    EXPECT_EQ(efx_title(rec->send_tiles[2]), "Wedge");
+    efx_top_name_changed(chan_slot_of(CHAN_TYPE_BUS, 2), "");
+    EXPECT_EQ(efx_title(rec->send_tiles[2]), "AUX3");
+    efx_top_name_changed(chan_slot_of(CHAN_TYPE_BUS, chan_main_right()), "");
+    EXPECT_EQ(efx_title(rec->send_tiles[9]), "RIGHT");
+    efx_top_name_changed(chan_slot_of(CHAN_TYPE_FX, 0), "Hall");
+    EXPECT_EQ(efx_title(rec->vol_tile), "Hall");
+    EXPECT_EQ(efx_text(rec->strips[1]->name_label), "Hall");
+    efx_top_name_changed(chan_slot_of(CHAN_TYPE_FX, 1), "Plate");
+    EXPECT_EQ(efx_title(rec->vol_tile), "Hall");
+    EXPECT_EQ(efx_text(rec->strips[2]->name_label), "Plate");
+    efx_top_name_changed(24, "Stream");
+    EXPECT_EQ(efx_text(rec->strips[0]->name_label), "Stream");
+    efx_top_name_changed(24, "");
+    EXPECT_EQ(efx_text(rec->strips[0]->name_label), "DIGI");
+}
+
+TEST_F(EditEfxTest, LongPressOnVolRenamesTheReturn)
+{
+    edit_efx_t *rec = open(1);
+    tap(rec->fader_btn);
+    emit qobject_cast<tile_t *>(rec->vol_tile)->long_pressed();
+    ASSERT_TRUE(textentry_is_open());
+    QLineEdit *edit = nullptr;
+    for (QLineEdit *e : window_get()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            edit = e;
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), "FX2");
+    edit->setText(QStringLiteral("Delay"));
+    textentry_commit();
+    EXPECT_EQ(std::string(names_chan_get(chan_slot_of(CHAN_TYPE_FX, 1))), "Delay");
+    EXPECT_TRUE(sync_bit_test(names_chan_write_bits, chan_slot_of(CHAN_TYPE_FX, 1)));
+    EXPECT_EQ(efx_title(rec->vol_tile), "Delay");
+    EXPECT_EQ(efx_text(rec->strips[2]->name_label), "Delay");
+
+    // The empty name goes back to the built-in one.
+    emit qobject_cast<tile_t *>(rec->vol_tile)->long_pressed();
+    edit->setText(QString());
+    textentry_commit();
+    EXPECT_EQ(std::string(names_chan_get(chan_slot_of(CHAN_TYPE_FX, 1))), "FX2");
+    EXPECT_EQ(efx_title(rec->vol_tile), "FX2");
+}
+
+TEST_F(EditEfxTest, MeterFollowsTheLinkAndStopsOnLeave)
+{
+    edit_efx_t *rec = open(1);
+    const uint16_t meter_id = 42; // FX2's meter word, low byte
+    param_store(meter_id, static_cast<uint16_t>(static_cast<uint8_t>(int8_t{0})));
+    const int32_t loud = 10 * chan_meter_segments(0);
+    edit_efx_meter_timer_cb(rec);
+    EXPECT_EQ(meter_get_value(rec->meter), 0); // link down
+    app_link_alive = 1;
+    edit_efx_meter_timer_cb(rec);
+    EXPECT_EQ(meter_get_value(rec->meter), loud);
+    param_store(meter_id, static_cast<uint16_t>(static_cast<uint8_t>(int8_t{-127})));
+    edit_efx_meter_timer_cb(rec);
+    EXPECT_EQ(meter_get_value(rec->meter), std::max(loud - 10, 10 * chan_meter_segments(-127)));
+
+    edit_efx_leave(rec->obj);
+    EXPECT_EQ(rec->meter_timer, nullptr);
+    open(1);
+    ASSERT_NE(rec->meter_timer, nullptr);
+}
+
+TEST_F(EditEfxTest, RendersTheViews)
+{
+    edit_efx_t *rec = open(0);
+    window_get()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    QCoreApplication::processEvents();
+    const char *names[] = {"/tmp/edit_efx_effect.png", "/tmp/edit_efx_peq.png", "/tmp/edit_efx_bank.png"};
+    QWidget *buttons[] = {rec->types_btn, rec->peq_tile, rec->fader_btn};
+    for (int32_t v = 0; v < 3; ++v) {
+        tap(buttons[v]);
+        // The graphs redraw from their own timer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !eqgraph_get(rec->peq_graph)->pending; }, 1000));
+        EXPECT_TRUE(app_root->grab().save(names[v]));
+        EXPECT_EQ(child_group_get_visible_index(rec->pager), v);
+    }
+}
+
+} // namespace

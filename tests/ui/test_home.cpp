@@ -1,0 +1,386 @@
+// home and brief_cont: the page tree they build, the forwarding of slots to the page they
+// show, the tab row (layers with the panel's layer, FADER, MEDIA, SYSTEM), the tab highlight
+// of the message, and the link icon. The pages inside are recording test pages.
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/model/chan.h"
+#include "app/model/param_desc.h"
+#include "app/options.h"
+#include "app/pages/mixing/home.h"
+#include "app/pages/system/devlist.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/surface.h"
+#include "app/protocol/surface_out.h"
+#include "app/ui/nav.h"
+#include "app/ui/overlay.h"
+#include "app/ui/page.h"
+#include "app/ui/res.h"
+#include "app/ui/ui_start.h"
+#include "app/widgets/button.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+constexpr const char *HOME_TEST_ID = "home_test_id";
+
+// Every slot call of the test pages: "<page id> <slot> <arguments>".
+std::vector<std::string> home_log;
+
+void home_note(QWidget *page, const std::string &what)
+{
+    home_log.push_back(std::to_string(page->property(HOME_TEST_ID).toInt()) + " " + what);
+}
+
+void home_test_create(QWidget *page, int32_t id)
+{
+    page->setProperty(HOME_TEST_ID, id);
+}
+
+int32_t home_test_message(QWidget *page, int32_t arg)
+{
+    home_note(page, "message " + std::to_string(arg));
+    return 0;
+}
+
+void home_test_key(QWidget *page, int32_t key)
+{
+    home_note(page, "key " + std::to_string(key));
+}
+
+void home_test_encoder(QWidget *page, uint16_t encoder, int16_t delta)
+{
+    home_note(page, "encoder " + std::to_string(encoder) + " " + std::to_string(delta));
+}
+
+void home_test_param(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
+{
+    home_note(page, "param " + std::to_string(id) + " " + std::to_string(value) + " " + std::to_string(from_mixer));
+}
+
+void home_test_chan_name(QWidget *page, uint8_t index, const char *name)
+{
+    home_note(page, "chan_name " + std::to_string(index) + " " + name);
+}
+
+void home_test_scene_name(QWidget *page, uint8_t scene, const char *name)
+{
+    home_note(page, "scene_name " + std::to_string(scene) + " " + name);
+}
+
+#define HOME_TEST_PAGE(id)                                                                                     \
+    {id,      #id,           home_test_create, nullptr,          nullptr,           home_test_message, home_test_key, \
+     home_test_encoder, nullptr, home_test_param, home_test_chan_name, home_test_scene_name}
+const page_desc_t HOME_TEST_PAGES[] = {
+    HOME_TEST_PAGE(PAGE_ID_BRIEF_CHANNEL), HOME_TEST_PAGE(PAGE_ID_BRIEF_FADER), HOME_TEST_PAGE(PAGE_ID_EDIT_CONT),
+    HOME_TEST_PAGE(PAGE_ID_PLAYER),        HOME_TEST_PAGE(PAGE_ID_SETTING),
+};
+#undef HOME_TEST_PAGE
+
+// A page with no slot but create: forwarding to it must do nothing.
+const page_desc_t HOME_BARE_BRIEF_FADER = {PAGE_ID_BRIEF_FADER, "bare", home_test_create, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+using log_t = std::vector<std::string>;
+
+// Closes the device list through its Demo button, as the user would.
+void home_close_devlist()
+{
+    for (button_t *b : window_screen()->findChildren<button_t *>())
+        if (std::string(button_get_text(b)) == "Demo")
+            emit b->short_clicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class HomePageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        param_desc_init();
+        chan_layers_init();
+    }
+    void SetUp() override
+    {
+        page_registry_init();
+        page_register(&home_page_desc);
+        page_register(&brief_cont_page_desc);
+        for (const page_desc_t &d : HOME_TEST_PAGES)
+            page_register(&d);
+        ui_root_create();
+        home_log.clear();
+        ui_layer = 0;
+        surface_layer = 0;
+        app_opt_take_over_panel = 1;
+        sync_fader_bits = 0;
+        sync_fader_any = 0;
+        surface_leds_clear();
+    }
+    void TearDown() override
+    {
+        delete app_root;
+        delete busy_overlay;
+        busy_overlay = nullptr;
+        app_root = nullptr;
+        app_top_container = nullptr;
+        page_registry_init();
+        ui_layer = 0;
+        surface_layer = 0;
+        app_opt_take_over_panel = 0;
+        sync_fader_bits = 0;
+        sync_fader_any = 0;
+        surface_leds_clear();
+    }
+
+    // Builds home (and with it brief_cont and brief_channel) and lays the screen out.
+    QWidget *show_home()
+    {
+        QWidget *home = page_goto(PAGE_ID_HOME, PAGE_ARG_NONE);
+        app_root->resize(1280, 800);
+        QCoreApplication::processEvents();
+        return home;
+    }
+
+    static QWidget *tab(int32_t i) { return brief_cont_rec->tabs[static_cast<size_t>(i)]; }
+    static int32_t checked_tab()
+    {
+        for (int32_t i = 0; i < brief_cont_rec->tab_count; ++i)
+            if (ui_is_checked(tab(i)))
+                return i;
+        return -1;
+    }
+    // The page shown in brief_cont's container.
+    static int32_t brief_page()
+    {
+        QWidget *obj = nullptr;
+        const page_desc_t *d = page_root_get_current(brief_cont_rec->obj, 0, &obj);
+        return d ? d->id : 0;
+    }
+    static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // A LED that only a reset switches off: set it before, test it after.
+    static void mark_leds() { surface_led_set(0, true); }
+    static bool leds_were_reset() { return (surface_led_words[0] & 1u) == 0; }
+};
+
+TEST_F(HomePageTest, NothingBeforeHomeIsBuilt)
+{
+    EXPECT_EQ(home_rec, nullptr);
+    EXPECT_EQ(brief_cont_rec, nullptr);
+    EXPECT_EQ(home_show(PAGE_ID_EDIT_CONT, 3), nullptr);
+    brief_cont_set_wifi(1);
+    EXPECT_TRUE(home_log.empty());
+}
+
+TEST_F(HomePageTest, HomeBuildsBriefContWhichShowsBriefChannel)
+{
+    QWidget *home = show_home();
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home_rec, nullptr);
+    ASSERT_NE(brief_cont_rec, nullptr);
+    EXPECT_EQ(home_rec->obj, home);
+    EXPECT_EQ(home_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message 0"}));
+
+    ASSERT_EQ(brief_cont_rec->tab_count, 8);
+    const char *texts[] = {"CH1-8", "CH9-16", "ST-FX", "AUX1-8", "DCA1-4", "FADER", "MEDIA", "SYSTEM"};
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_STREQ(button_get_text(tab(i)), texts[i]) << i;
+    EXPECT_EQ(checked_tab(), 0);
+
+    // The tabs share the row's width; the link icon stands at its right end.
+    EXPECT_EQ(tab(0)->width(), tab(7)->width());
+    EXPECT_EQ(tab(0)->height(), BRIEF_CONT_ROW_H);
+    EXPECT_GT(brief_cont_rec->wifi_btn->mapTo(home, QPoint(0, 0)).x(), tab(7)->mapTo(home, QPoint(0, 0)).x());
+
+    QImage shot = app_root->grab().toImage();
+    shot.save("/tmp/p-home-brief_cont.png");
+}
+
+TEST_F(HomePageTest, HomeShowSwitchesHomesContainer)
+{
+    show_home();
+    home_log.clear();
+    QWidget *edit = home_show(PAGE_ID_EDIT_CONT, 31);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->property(HOME_TEST_ID).toInt(), PAGE_ID_EDIT_CONT);
+    EXPECT_EQ(home_log, (log_t{std::to_string(PAGE_ID_EDIT_CONT) + " message 31"}));
+    EXPECT_TRUE(page_is_mixing());
+    EXPECT_EQ(home_show(PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE), brief_cont_rec->obj);
+}
+
+TEST_F(HomePageTest, SlotsReachTheVisiblePageThroughHomeAndBriefCont)
+{
+    show_home();
+    QWidget *top = nullptr;
+    const page_desc_t *home = page_get_current(&top);
+    ASSERT_EQ(home, &home_page_desc);
+
+    const std::string ch = std::to_string(PAGE_ID_BRIEF_CHANNEL);
+    const std::string ed = std::to_string(PAGE_ID_EDIT_CONT);
+    struct case_t {
+        bool edit_cont_shown;
+        void (*call)(const page_desc_t *, QWidget *);
+        std::string expect; // empty: the call goes nowhere
+    };
+    const case_t cases[] = {
+        {false, [](const page_desc_t *d, QWidget *o) { d->param_changed(o, 1234, 99, 1); }, ch + " param 1234 99 1"},
+        {false, [](const page_desc_t *d, QWidget *o) { d->chan_name_changed(o, 7, "Kick"); }, ch + " chan_name 7 Kick"},
+        {false, [](const page_desc_t *d, QWidget *o) { d->scene_name_changed(o, 3, "Show"); }, ch + " scene_name 3 Show"},
+        {false, [](const page_desc_t *d, QWidget *o) { d->encoder(o, 2, -3); }, ch + " encoder 2 -3"},
+        // brief_cont's key slot is empty: panel keys stop there.
+        {false, [](const page_desc_t *d, QWidget *o) { d->key(o, 60); }, ""},
+        {true, [](const page_desc_t *d, QWidget *o) { d->key(o, 60); }, ed + " key 60"},
+        {true, [](const page_desc_t *d, QWidget *o) { d->encoder(o, 0, 1); }, ed + " encoder 0 1"},
+        {true, [](const page_desc_t *d, QWidget *o) { d->param_changed(o, 12, 5, 0); }, ed + " param 12 5 0"},
+        {true, [](const page_desc_t *d, QWidget *o) { d->message(o, 9); }, ed + " message 9"},
+    };
+    for (const case_t &c : cases) {
+        home_show(c.edit_cont_shown ? PAGE_ID_EDIT_CONT : PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE);
+        home_log.clear();
+        c.call(home, top);
+        EXPECT_EQ(home_log, c.expect.empty() ? log_t{} : log_t{c.expect}) << c.expect;
+    }
+}
+
+TEST_F(HomePageTest, ForwardingToAPageWithoutTheSlotDoesNothing)
+{
+    page_register(&HOME_BARE_BRIEF_FADER);
+    show_home();
+    page_root_show(brief_cont_rec->obj, 0, PAGE_ID_BRIEF_FADER, PAGE_ARG_NONE);
+    home_log.clear();
+    QWidget *top = nullptr;
+    const page_desc_t *home = page_get_current(&top);
+    home->param_changed(top, 1, 2, 0);
+    home->encoder(top, 0, 1);
+    home->chan_name_changed(top, 1, "x");
+    EXPECT_TRUE(home_log.empty());
+}
+
+TEST_F(HomePageTest, FaderMediaAndSystemTabsShowTheirPages)
+{
+    show_home();
+    struct case_t {
+        int32_t tab;
+        int32_t page;
+    };
+    const case_t cases[] = {{5, PAGE_ID_BRIEF_FADER}, {6, PAGE_ID_PLAYER}, {7, PAGE_ID_SETTING}, {5, PAGE_ID_BRIEF_FADER}};
+    for (const case_t &c : cases) {
+        home_log.clear();
+        mark_leds();
+        tap(tab(c.tab));
+        EXPECT_EQ(brief_page(), c.page) << c.tab;
+        EXPECT_EQ(home_log, (log_t{std::to_string(c.page) + " message 0"})) << c.tab;
+        EXPECT_EQ(checked_tab(), c.tab);
+        EXPECT_EQ(ui_layer, 0);
+        EXPECT_FALSE(leds_were_reset());
+        EXPECT_EQ(sync_fader_bits, 0u);
+    }
+    EXPECT_FALSE(page_is_player());
+    EXPECT_TRUE(page_is_mixing());
+}
+
+TEST_F(HomePageTest, LayerTabsSetTheLayersAndShowTheStrips)
+{
+    show_home();
+    struct case_t {
+        int32_t tab;
+        int32_t ui_layer;
+        int32_t surface_layer;
+        bool panel_updated; // LEDs reset and motor faders sent
+    };
+    const case_t cases[] = {
+        {2, 2, 2, true},
+        {2, 2, 2, false}, // the current layer: nothing for the panel, the strips get -1 again
+        {4, 4, 2, false}, // DCA1-4: not a panel layer
+        {0, 0, 0, true},
+        {3, 3, 3, true},
+    };
+    for (const case_t &c : cases) {
+        home_log.clear();
+        mark_leds();
+        sync_fader_bits = 0;
+        tap(tab(c.tab));
+        EXPECT_EQ(ui_layer, c.ui_layer) << c.tab;
+        EXPECT_EQ(surface_layer, c.surface_layer) << c.tab;
+        EXPECT_EQ(leds_were_reset(), c.panel_updated) << c.tab;
+        EXPECT_EQ(sync_fader_bits != 0, c.panel_updated) << c.tab;
+        EXPECT_EQ(brief_page(), PAGE_ID_BRIEF_CHANNEL);
+        EXPECT_EQ(home_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message -1"})) << c.tab;
+        EXPECT_EQ(checked_tab(), c.tab);
+    }
+}
+
+TEST_F(HomePageTest, MessageMovesOnlyTheHighlight)
+{
+    QWidget *home = show_home();
+    QWidget *brief = page_root_show(home, 0, PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE);
+    struct case_t {
+        int32_t ui_layer;
+        int32_t arg;
+        int32_t checked;
+    };
+    const case_t cases[] = {
+        {1, 6, 6}, {1, 7, 7}, {1, 5, 5}, {3, 0, 3}, {3, 2, 3}, {2, 8, 2}, {4, -1, 4},
+        {-1, 0, 4}, // a ui_layer off the table leaves the highlight
+        {9, 3, 4},
+    };
+    for (const case_t &c : cases) {
+        ui_layer = c.ui_layer;
+        home_log.clear();
+        page_root_show(home, 0, PAGE_ID_BRIEF_CONT, c.arg);
+        EXPECT_EQ(checked_tab(), c.checked) << c.arg;
+        EXPECT_TRUE(home_log.empty());
+        EXPECT_EQ(brief_page(), PAGE_ID_BRIEF_CHANNEL);
+    }
+    EXPECT_EQ(brief_cont_message(brief, 6), 0);
+}
+
+TEST_F(HomePageTest, LinkIconStartsDisconnectedAndFollowsTheWatchdog)
+{
+    show_home();
+    const auto shown = [] { return brief_cont_rec->wifi_img->pixmap().toImage(); };
+    const QImage conn = res_pixmap_recolor(res_path(HOME_WIFI_CONN_IMG), HOME_WIFI_CONN_COLOR, 255).toImage();
+    const QImage disconn =
+        res_pixmap_recolor(res_path(HOME_WIFI_DISCONN_IMG), HOME_WIFI_DISCONN_COLOR, 255).toImage();
+    ASSERT_FALSE(conn.isNull());
+    ASSERT_NE(conn, disconn);
+    EXPECT_EQ(shown(), disconn);
+    brief_cont_set_wifi(1);
+    EXPECT_EQ(shown(), conn);
+    brief_cont_set_wifi(0);
+    EXPECT_EQ(shown(), disconn);
+}
+
+TEST_F(HomePageTest, LinkIconTapShowsTheFirstLayerAndOpensTheDeviceList)
+{
+    show_home();
+    ui_layer = 3;
+    tap(tab(6));
+    home_close_devlist();
+    ASSERT_FALSE(devlist_is_open());
+    home_log.clear();
+    tap(brief_cont_rec->wifi_btn);
+    EXPECT_EQ(brief_page(), PAGE_ID_BRIEF_CHANNEL);
+    EXPECT_EQ(home_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message 0"}));
+    // The message names the slot's layer, but the highlight follows ui_layer.
+    EXPECT_EQ(checked_tab(), 3);
+    EXPECT_TRUE(devlist_is_open());
+    home_close_devlist();
+    EXPECT_FALSE(devlist_is_open());
+}
+
+TEST_F(HomePageTest, RecordPointersClearWhenThePagesGo)
+{
+    show_home();
+    delete app_root;
+    app_root = nullptr;
+    app_top_container = nullptr;
+    EXPECT_EQ(home_rec, nullptr);
+    EXPECT_EQ(brief_cont_rec, nullptr);
+    brief_cont_set_wifi(1);
+    EXPECT_EQ(home_show(PAGE_ID_EDIT_CONT, 0), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// Navigation bar: its buttons and bars, which channel moves which bar and how far, the status
+// icon, and what its taps open (layers, player, settings, device list) in the real home and
+// brief_cont with recording test pages inside.
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/model/chan.h"
+#include "app/model/param_desc.h"
+#include "app/model/param_step.h"
+#include "app/model/value.h"
+#include "app/options.h"
+#include "app/pages/mixing/home.h"
+#include "app/pages/mixing/navbar.h"
+#include "app/pages/system/devlist.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/surface.h"
+#include "app/ui/nav.h"
+#include "app/ui/overlay.h"
+#include "app/ui/page.h"
+#include "app/ui/res.h"
+#include "app/ui/ui_start.h"
+#include "app/widgets/button.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+constexpr const char *NAVBAR_TEST_ID = "navbar_test_id";
+
+std::vector<std::string> nb_log;
+
+void nb_create(QWidget *page, int32_t id)
+{
+    page->setProperty(NAVBAR_TEST_ID, id);
+}
+
+int32_t nb_message(QWidget *page, int32_t arg)
+{
+    nb_log.push_back(std::to_string(page->property(NAVBAR_TEST_ID).toInt()) + " message " + std::to_string(arg));
+    return 0;
+}
+
+#define NB_PAGE(id) {id, #id, nb_create, nullptr, nullptr, nb_message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+const page_desc_t NB_PAGES[] = {
+    NB_PAGE(PAGE_ID_BRIEF_CHANNEL), NB_PAGE(PAGE_ID_BRIEF_FADER), NB_PAGE(PAGE_ID_EDIT_CONT),
+    NB_PAGE(PAGE_ID_PLAYER),        NB_PAGE(PAGE_ID_SETTING),
+};
+#undef NB_PAGE
+
+using log_t = std::vector<std::string>;
+
+// Closes the device list through its Demo button, as the user would.
+void nb_close_devlist()
+{
+    for (button_t *b : window_screen()->findChildren<button_t *>())
+        if (std::string(button_get_text(b)) == "Demo")
+            emit b->short_clicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class NavbarTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        param_desc_init();
+        chan_layers_init();
+    }
+    void SetUp() override
+    {
+        page_registry_init();
+        page_register(&home_page_desc);
+        page_register(&brief_cont_page_desc);
+        for (const page_desc_t &d : NB_PAGES)
+            page_register(&d);
+        ui_root_create();
+        ui_layer = 0;
+        surface_layer = 0;
+        app_opt_take_over_panel = 1;
+        sync_fader_bits = 0;
+        // The bar stands above the top container, as start-up builds it.
+        bar = navbar_create(app_root);
+        app_top_container->setParent(nullptr);
+        app_top_container->setParent(app_root);
+        app_top_container->show();
+        rec = &qobject_cast<navbar_obj_t *>(bar)->rec;
+        page_goto(PAGE_ID_HOME, PAGE_ARG_NONE);
+        app_root->resize(1280, 800);
+        QCoreApplication::processEvents();
+        nb_log.clear();
+    }
+    void TearDown() override
+    {
+        delete app_root;
+        delete busy_overlay;
+        busy_overlay = nullptr;
+        app_root = nullptr;
+        app_top_container = nullptr;
+        page_registry_init();
+        ui_layer = 0;
+        surface_layer = 0;
+        app_opt_take_over_panel = 0;
+        sync_fader_bits = 0;
+        sync_fader_any = 0;
+    }
+
+    QWidget *bar = nullptr;
+    navbar_t *rec = nullptr;
+
+    std::vector<navbar_button_obj_t *> level_buttons() const
+    {
+        return {rec->btn_in1_8, rec->btn_in9_16, rec->btn_st_fx, rec->btn_aux1_8, rec->btn_lr};
+    }
+    // Every bar's value, button by button.
+    std::vector<int32_t> bar_values() const
+    {
+        std::vector<int32_t> v;
+        for (navbar_button_obj_t *b : level_buttons())
+            for (navbar_bar_t *s : b->rec.bars)
+                v.push_back(s->value);
+        return v;
+    }
+    int32_t checked() const
+    {
+        for (int32_t i = 0; i < rec->button_count; ++i)
+            if (ui_is_checked(rec->buttons[static_cast<size_t>(i)]))
+                return i;
+        return -1;
+    }
+    static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+};
+
+TEST_F(NavbarTest, NullBarIsIgnored)
+{
+    navbar_set_level(nullptr, CHAN_TYPE_INPUT, 0, 0.0f);
+    navbar_set_online(nullptr, 1);
+    const std::vector<int32_t> zero(bar_values().size(), 0);
+    EXPECT_EQ(bar_values(), zero);
+}
+
+TEST_F(NavbarTest, ButtonsBarsAndStartState)
+{
+    const std::vector<std::string> labels = {"IN1-8", "IN9-16", "ST-FX", "AUX1-8", "LR"};
+    const std::vector<int32_t> counts = {8, 8, 5, 8, 2};
+    const int32_t top = value_nearest_point(VALUE_KIND_FADER, 10.0);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        navbar_button_obj_t *b = level_buttons()[i];
+        EXPECT_EQ(b->rec.label->text().toStdString(), labels[i]);
+        EXPECT_EQ(b->rec.bar_count, counts[i]);
+        ASSERT_EQ(b->rec.bars.size(), static_cast<size_t>(counts[i]));
+        for (navbar_bar_t *s : b->rec.bars) {
+            EXPECT_EQ(s->value, 0);
+            EXPECT_EQ(s->max, top);
+        }
+    }
+    EXPECT_EQ(rec->button_count, NAVBAR_GROUP_COUNT);
+    EXPECT_EQ(checked(), -1);
+    EXPECT_EQ(bar->height(), NAVBAR_H);
+    EXPECT_EQ(rec->btn_in1_8->width(), NAVBAR_BUTTON_W);
+    EXPECT_EQ(rec->btn_lr->width(), NAVBAR_LR_W);
+    EXPECT_EQ(rec->status_img->pixmap().toImage(),
+              res_pixmap_recolor(res_path(NAVBAR_OFFLINE_IMG), NAVBAR_OFFLINE_COLOR, 255).toImage());
+    app_root->grab().toImage().save("/tmp/p-home-navbar.png");
+}
+
+TEST_F(NavbarTest, EachChannelMovesItsBar)
+{
+    struct case_t {
+        uint8_t type;
+        uint8_t index;
+        int32_t button; // -1: no bar moves
+        int32_t bar;
+    };
+    std::vector<case_t> cases;
+    for (uint8_t i = 0; i < 8; ++i) {
+        cases.push_back({CHAN_TYPE_INPUT, i, 0, i});
+        cases.push_back({CHAN_TYPE_INPUT, static_cast<uint8_t>(8 + i), 1, i});
+        cases.push_back({CHAN_TYPE_BUS, i, 3, i});
+    }
+    cases.insert(cases.end(), {
+                                  {CHAN_TYPE_INPUT, 16, 2, 0},
+                                  {CHAN_TYPE_INPUT, 18, 2, 1},
+                                  {CHAN_TYPE_FX, 0, 2, 2},
+                                  {CHAN_TYPE_FX, 1, 2, 3},
+                                  {CHAN_TYPE_INPUT, 24, 2, 4},
+                                  {CHAN_TYPE_BUS, 8, 4, 0},
+                                  {CHAN_TYPE_BUS, 9, 4, 1},
+                              });
+    for (uint8_t i : {17, 19, 20, 21, 22, 23, 25})
+        cases.push_back({CHAN_TYPE_INPUT, i, -1, 0});
+    for (uint8_t i = 0; i < 4; ++i)
+        cases.push_back({CHAN_TYPE_DCA, i, -1, 0});
+
+    const int32_t pos = value_nearest_point(VALUE_KIND_FADER, -10.0);
+    ASSERT_GT(pos, 0);
+    for (const case_t &c : cases) {
+        for (navbar_button_obj_t *b : level_buttons())
+            for (navbar_bar_t *s : b->rec.bars)
+                s->set_value(0);
+        navbar_set_level(bar, c.type, c.index, -10.0f);
+        std::vector<int32_t> expect(bar_values().size(), 0);
+        if (c.button >= 0) {
+            size_t offset = 0;
+            for (int32_t b = 0; b < c.button; ++b)
+                offset += level_buttons()[static_cast<size_t>(b)]->rec.bars.size();
+            expect[offset + static_cast<size_t>(c.bar)] = pos;
+        }
+        EXPECT_EQ(bar_values(), expect) << int(c.type) << "/" << int(c.index);
+    }
+}
+
+TEST_F(NavbarTest, TopAndBottomOfTheFaderLaw)
+{
+    navbar_bar_t *s = rec->btn_lr->rec.bars[0];
+    navbar_set_level(bar, CHAN_TYPE_BUS, 8, 10.0f);
+    EXPECT_EQ(s->value, s->max);
+    navbar_set_level(bar, CHAN_TYPE_BUS, 8, 0.0f);
+    EXPECT_EQ(s->value, value_nearest_point(VALUE_KIND_FADER, 0.0));
+    EXPECT_GT(s->value, 0);
+    EXPECT_LT(s->value, s->max);
+    // The stored level word of -inf, as the model feeds it.
+    const uint16_t left = param_id(CHAN_TYPE_BUS, 8, PARAM_CODE_LEVEL);
+    param_store(left, 0);
+    navbar_set_level(bar, CHAN_TYPE_BUS, 8, static_cast<float>(param_get_float(left)));
+    EXPECT_EQ(s->value, 0);
+    navbar_set_level(bar, CHAN_TYPE_BUS, 8, -INFINITY);
+    EXPECT_EQ(s->value, 0);
+}
+
+TEST_F(NavbarTest, StatusIconFollowsTheLink)
+{
+    const QImage online = res_pixmap_recolor(res_path(NAVBAR_ONLINE_IMG), NAVBAR_ONLINE_COLOR, 255).toImage();
+    const QImage offline = res_pixmap_recolor(res_path(NAVBAR_OFFLINE_IMG), NAVBAR_OFFLINE_COLOR, 255).toImage();
+    ASSERT_FALSE(online.isNull());
+    navbar_set_online(bar, 1);
+    EXPECT_EQ(rec->status_img->pixmap().toImage(), online);
+    navbar_set_online(bar, 0);
+    EXPECT_EQ(rec->status_img->pixmap().toImage(), offline);
+}
+
+TEST_F(NavbarTest, TapsOpenLayersPlayerAndSettings)
+{
+    struct case_t {
+        QWidget *navbar_t::*button;
+        int32_t checked;
+        log_t log;
+        int32_t ui_layer;
+        int32_t surface_layer;
+        bool faders_sent;
+    };
+    const std::string ch = std::to_string(PAGE_ID_BRIEF_CHANNEL);
+    const case_t cases[] = {
+        {nullptr, 1, {ch + " message -1"}, 1, 1, true},
+        {nullptr, 1, {ch + " message -1"}, 1, 1, false},
+        {&navbar_t::btn_media, 4, {std::to_string(PAGE_ID_PLAYER) + " message -1"}, 1, 1, false},
+        {&navbar_t::btn_system, 5, {}, 1, 1, false},
+    };
+    for (const case_t &c : cases) {
+        QWidget *target = c.button ? rec->*c.button : rec->btn_in9_16;
+        nb_log.clear();
+        sync_fader_bits = 0;
+        tap(target);
+        EXPECT_EQ(checked(), c.checked);
+        EXPECT_EQ(nb_log, c.log);
+        EXPECT_EQ(ui_layer, c.ui_layer);
+        EXPECT_EQ(surface_layer, c.surface_layer);
+        EXPECT_EQ(sync_fader_bits != 0, c.faders_sent);
+    }
+    EXPECT_TRUE(page_is_setting());
+    tap(rec->btn_aux1_8);
+    EXPECT_EQ(ui_layer, 3);
+    EXPECT_TRUE(page_is_mixing());
+    EXPECT_TRUE(ui_is_checked(brief_cont_rec->tabs[3]));
+}
+
+TEST_F(NavbarTest, LrTapDoesNothing)
+{
+    tap(rec->btn_lr);
+    EXPECT_EQ(checked(), -1);
+    EXPECT_TRUE(nb_log.empty());
+    EXPECT_EQ(ui_layer, 0);
+}
+
+TEST_F(NavbarTest, StatusTapOpensTheDeviceList)
+{
+    ui_layer = 2;
+    tap(brief_cont_rec->tabs[7]);
+    nb_close_devlist();
+    ASSERT_FALSE(devlist_is_open());
+    nb_log.clear();
+    tap(rec->status_btn);
+    EXPECT_EQ(nb_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message 0"}));
+    EXPECT_TRUE(devlist_is_open());
+    nb_close_devlist();
+    EXPECT_FALSE(devlist_is_open());
+}
+
+} // namespace

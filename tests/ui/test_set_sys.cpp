@@ -1,0 +1,284 @@
+// The system page: the DEVNAME/FW_VER read on enter, the menu and its panels with their hosted
+// pages, parameter forwarding, the language written to the settings file, the device name
+// sent as key=value text and the reply setters.
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/pages/system/set_sys.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/sync.h"
+#include "app/ui/i18n.h"
+#include "app/ui/page.h"
+#include "app/ui/textentry.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/button.h"
+#include "platform/linux/posix/ini.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+constexpr const char *SYS_TEST_ID = "set_sys_test_id";
+
+// Frames sent: (message type, payload as text).
+std::vector<std::pair<int, std::string>> sent;
+void record(const uint8_t *bytes, int32_t length)
+{
+    if (length < 5)
+        return;
+    sent.emplace_back(bytes[2], std::string(reinterpret_cast<const char *>(bytes + 3), bytes[1] - 3));
+}
+
+std::vector<std::pair<int32_t, std::string>> calls;
+void hosted_create(QWidget *page, int32_t id)
+{
+    page->setProperty(SYS_TEST_ID, id);
+    calls.emplace_back(id, "create");
+}
+int32_t hosted_message(QWidget *page, int32_t arg)
+{
+    calls.emplace_back(page->property(SYS_TEST_ID).toInt(), "message " + std::to_string(arg));
+    return 0;
+}
+void hosted_param(QWidget *page, uint16_t id, uint16_t value, uint8_t pushed)
+{
+    calls.emplace_back(page->property(SYS_TEST_ID).toInt(),
+                       "param " + std::to_string(id) + " " + std::to_string(value) + " " + std::to_string(pushed));
+}
+#define HOSTED(id)                                                                                                 \
+    {id, #id, hosted_create, nullptr, nullptr, hosted_message, nullptr, nullptr, nullptr, hosted_param, nullptr, nullptr}
+const page_desc_t HOSTED_PAGES[] = {HOSTED(PAGE_ID_NETWORK), HOSTED(PAGE_ID_SET_RECORD), HOSTED(PAGE_ID_SET_PHONES)};
+#undef HOSTED
+
+using calls_t = std::vector<std::pair<int32_t, std::string>>;
+using sent_t = std::vector<std::pair<int, std::string>>;
+
+class SetSysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ini_path = (dir.path() + "/nativecfg.ini").toStdString();
+        ini_set_path(ini_path.c_str());
+        saved_send = sync_link_send;
+        sync_link_send = record;
+        page_registry_init();
+        page_register(&set_sys_page_desc);
+        for (const page_desc_t &d : HOSTED_PAGES)
+            page_register(&d);
+        i18n_init(i18n_lang_pack);
+        holder = ui_box_create(window_screen());
+        ui_set_box(holder, WINDOW_WIDTH - 225, WINDOW_HEIGHT - 60, 0, UI_OPA_COVER, 0x2125, 0, 0);
+        holder->show();
+        static constexpr int32_t ids[] = {PAGE_ID_SET_SYS};
+        container = page_container_create(holder, ids, 1);
+        sent.clear();
+        calls.clear();
+    }
+    void TearDown() override
+    {
+        textentry_close();
+        delete holder;
+        page_registry_init();
+        sync_link_send = saved_send;
+        ini_set_path(nullptr);
+    }
+    void show()
+    {
+        page_container_show(container, PAGE_ID_SET_SYS, 0);
+        QCoreApplication::processEvents();
+        ASSERT_NE(set_sys_rec, nullptr);
+    }
+    static void tap(QWidget *w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+    }
+    static QWidget *visible_panel() { return child_group_get_visible(set_sys_rec->group); }
+    std::string ini_text() const
+    {
+        std::ifstream in(ini_path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    QTemporaryDir dir;
+    std::string ini_path;
+    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+    QWidget *holder = nullptr;
+    QWidget *container = nullptr;
+};
+
+} // namespace
+
+TEST_F(SetSysTest, EnterReadsNameAndFirmwareAndStartsAtTheMenu)
+{
+    show();
+    EXPECT_EQ(sent, (sent_t{{MSG_KV_READ, "DEVNAME=\nFW_VER=\nFW_BUILD="}}));
+    EXPECT_EQ(visible_panel(), set_sys_rec->menu_panel);
+    EXPECT_STREQ(button_get_text(set_sys_rec->menu_buttons[5]), "LANGUAGE");
+
+    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_NETWORK]);
+    ASSERT_EQ(visible_panel(), set_sys_rec->net_panel);
+    sent.clear();
+    set_sys_page_desc.enter(container->findChild<page_root_obj *>());
+    EXPECT_EQ(visible_panel(), set_sys_rec->menu_panel) << "every visit starts at the menu";
+    EXPECT_EQ(sent, (sent_t{{MSG_KV_READ, "DEVNAME=\nFW_VER=\nFW_BUILD="}}));
+}
+
+TEST_F(SetSysTest, MenuButtonsOpenTheirPanelsAndCloseReturns)
+{
+    show();
+    struct case_t {
+        int32_t action;
+        QWidget *set_sys_t::*panel;
+        QWidget *set_sys_t::*close;
+        int32_t hosted; // 0: none
+    };
+    const case_t cases[] = {
+        {SET_SYS_ACTION_NETWORK, &set_sys_t::net_panel, &set_sys_t::net_close, PAGE_ID_NETWORK},
+        {SET_SYS_ACTION_LOCK, &set_sys_t::lock_panel, &set_sys_t::lock_close, 0},
+        {SET_SYS_ACTION_RECORD, &set_sys_t::rec_panel, &set_sys_t::rec_close, PAGE_ID_SET_RECORD},
+        {SET_SYS_ACTION_PHONES, &set_sys_t::phones_panel, &set_sys_t::phones_close, PAGE_ID_SET_PHONES},
+        {SET_SYS_ACTION_LANGUAGE, &set_sys_t::lang_panel, &set_sys_t::lang_close, 0},
+        {SET_SYS_ACTION_VERSION, &set_sys_t::ver_panel, &set_sys_t::ver_close, 0},
+    };
+    for (const case_t &c : cases) {
+        calls.clear();
+        tap(set_sys_rec->menu_buttons[static_cast<size_t>(c.action)]);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(visible_panel(), set_sys_rec->*c.panel) << "action " << c.action;
+        if (c.hosted) {
+            EXPECT_EQ(calls, (calls_t{{c.hosted, "create"}, {c.hosted, "message 0"}})) << "action " << c.action;
+        } else {
+            EXPECT_TRUE(calls.empty()) << "action " << c.action;
+        }
+        QWidget *close = set_sys_rec->*c.close;
+        ASSERT_TRUE(close->isVisible()) << "action " << c.action;
+        tap(close);
+        EXPECT_EQ(visible_panel(), set_sys_rec->menu_panel) << "action " << c.action;
+    }
+    calls.clear();
+    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_NETWORK]);
+    EXPECT_EQ(calls, (calls_t{{PAGE_ID_NETWORK, "message 0"}})) << "the network page is kept and shown again";
+}
+
+TEST_F(SetSysTest, ParameterChangesReachOnlyTheHostedPageOfTheVisiblePanel)
+{
+    show();
+    QWidget *page = container->findChild<page_root_obj *>();
+    const struct {
+        int32_t action;
+        int32_t hosted; // 0: dropped
+    } cases[] = {
+        {SET_SYS_ACTION_NETWORK, PAGE_ID_NETWORK}, {SET_SYS_ACTION_LANGUAGE, 0},
+        {SET_SYS_ACTION_RECORD, PAGE_ID_SET_RECORD}, {SET_SYS_ACTION_VERSION, 0},
+        {SET_SYS_ACTION_PHONES, PAGE_ID_SET_PHONES}, {SET_SYS_ACTION_LOCK, 0},
+    };
+    for (const auto &c : cases) {
+        tap(set_sys_rec->menu_buttons[static_cast<size_t>(c.action)]);
+        calls.clear();
+        set_sys_page_desc.param_changed(page, 700, 1200, 1);
+        if (c.hosted) {
+            EXPECT_EQ(calls, (calls_t{{c.hosted, "param 700 1200 1"}})) << "action " << c.action;
+        } else {
+            EXPECT_TRUE(calls.empty()) << "action " << c.action;
+        }
+    }
+}
+
+TEST_F(SetSysTest, LanguageIsReadOnEnterAndWrittenOnEveryTap)
+{
+    ASSERT_TRUE(ini_write_lang("zh-cn"));
+    show();
+    EXPECT_TRUE(ui_is_checked(set_sys_rec->chinese_button));
+    EXPECT_FALSE(ui_is_checked(set_sys_rec->english_button));
+    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_LANGUAGE]);
+    EXPECT_FALSE(set_sys_rec->restart_notice->isVisible());
+
+    tap(set_sys_rec->english_button);
+    EXPECT_NE(ini_text().find("LANG=en"), std::string::npos);
+    EXPECT_TRUE(set_sys_rec->restart_notice->isVisible());
+    tap(set_sys_rec->chinese_button);
+    EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos);
+    tap(set_sys_rec->chinese_button);
+    EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos) << "the selected language is written again";
+    EXPECT_TRUE(set_sys_rec->restart_notice->isVisible());
+    EXPECT_TRUE(sent.size() == 1u) << "the language is not sent to the mixer";
+}
+
+TEST_F(SetSysTest, UnknownLanguageLeavesTheTogglesAlone)
+{
+    {
+        std::ofstream out(ini_path);
+        out << "[app]\nLANG=fr\n";
+    }
+    show();
+    EXPECT_FALSE(ui_is_checked(set_sys_rec->chinese_button));
+    EXPECT_FALSE(ui_is_checked(set_sys_rec->english_button));
+}
+
+TEST_F(SetSysTest, DeviceNameUpToThirtyTwoBytesIsSent)
+{
+    show();
+    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_VERSION]);
+    tap(set_sys_rec->devname_value);
+    EXPECT_TRUE(textentry_is_open());
+    textentry_close();
+
+    const std::string name32(32, 'N');
+    const std::string name33(33, 'N');
+    struct case_t {
+        std::string text;
+        bool sent;
+    };
+    const case_t cases[] = {{"Stage Left", true}, {name32, true}, {name33, false}, {"", true}};
+    for (const case_t &c : cases) {
+        sent.clear();
+        const QString before = set_sys_rec->devname_value->text();
+        set_sys_devname_done_cb(set_sys_rec->devname_value, 0xFFFF, 0, set_sys_rec, c.text.c_str());
+        if (c.sent) {
+            EXPECT_EQ(sent, (sent_t{{MSG_KV_WRITE, "DEVNAME=" + c.text}})) << c.text.size() << " bytes";
+            EXPECT_EQ(set_sys_rec->devname_value->text().toStdString(), c.text);
+        } else {
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(set_sys_rec->devname_value->text(), before);
+        }
+    }
+}
+
+TEST_F(SetSysTest, ReplySettersFillTheVersionPanel)
+{
+    set_sys_set_device_name("ignored");
+    set_sys_set_firmware("ignored");
+    show();
+    EXPECT_EQ(set_sys_rec->devname_value->text(), QStringLiteral("Vellanto"));
+    EXPECT_EQ(set_sys_rec->fw_value->text(), QString());
+    set_sys_set_device_name("FOH Mixer");
+    set_sys_set_firmware("1.2.3");
+    EXPECT_EQ(set_sys_rec->devname_value->text(), QStringLiteral("FOH Mixer"));
+    EXPECT_EQ(set_sys_rec->fw_value->text(), QStringLiteral("1.2.3"));
+}
+
+TEST_F(SetSysTest, RenderForReview)
+{
+    show();
+    holder->grab().save("/tmp/p-system-set_sys-menu.png");
+    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_VERSION]);
+    set_sys_set_firmware("1.2.3");
+    QCoreApplication::processEvents();
+    holder->grab().save("/tmp/p-system-set_sys-version.png");
+    tap(set_sys_rec->ver_close);
+    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_LANGUAGE]);
+    tap(set_sys_rec->english_button);
+    QCoreApplication::processEvents();
+    holder->grab().save("/tmp/p-system-set_sys-language.png");
+    EXPECT_EQ(visible_panel(), set_sys_rec->lang_panel);
+}
