@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,15 +130,24 @@ struct responder_t {
         a.sin_port = htons(link_udp_port);
         bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a);
         thread = std::thread([this, answers] {
-            pollfd pfd{sock, POLLIN, 0};
-            if (poll(&pfd, 1, 3000) <= 0)
-                return;
+            // Other tests of the run may send to this port on loopback (the local-engine
+            // heartbeat): only an identity request is answered.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             uint8_t buf[64];
             sockaddr_in from{};
             socklen_t len = sizeof from;
-            const ssize_t n = recvfrom(sock, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
-            if (n == 6 && bytes(buf, buf + 6) == bytes{0x80, 0x04, 0x00, 0x00, 0x25, 0x68})
-                ++requests;
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd pfd{sock, POLLIN, 0};
+                if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0)
+                    return;
+                len = sizeof from;
+                const ssize_t n = recvfrom(sock, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+                if (n == 6 && bytes(buf, buf + 6) == bytes{0x80, 0x04, 0x00, 0x00, 0x25, 0x68})
+                    break;
+            }
+            ++requests;
             for (const answer_t &ans : answers) {
                 const int s = socket(AF_INET, SOCK_DGRAM, 0);
                 sockaddr_in src{};
