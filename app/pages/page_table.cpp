@@ -7,9 +7,12 @@
 #include "app/pages/mixing/edit_dca.h"
 #include "app/pages/mixing/edit_efx.h"
 #include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/edit_output.h"
 #include "app/pages/mixing/home.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/set_group.h"
+#include "app/pages/system/set_phones.h"
+#include "app/pages/system/set_record.h"
 #include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
 #include "app/pages/system/setting.h"
@@ -17,10 +20,10 @@
 
 namespace {
 
-const std::array<const page_desc_t *, 14> page_descs = {
+const std::array<const page_desc_t *, 17> page_descs = {
     &home_page_desc,          &brief_cont_page_desc,       &brief_channel_page_desc, &brief_fader_page_desc,
     &edit_cont_page_desc,     &edit_input_page_desc,       &edit_dca_page_desc,      &set_scene_page_desc,
-    &set_mute_group_page_desc, &set_phantom_group_page_desc, &edit_efx_page_desc, &setting_page_desc, &set_sys_page_desc, &network_page_desc,
+    &set_mute_group_page_desc, &set_phantom_group_page_desc, &edit_efx_page_desc, &setting_page_desc, &set_sys_page_desc, &network_page_desc, &edit_output_page_desc, &set_phones_page_desc, &set_record_page_desc,
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_efx.h"
 #include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/edit_output.h"
 #include "app/pages/mixing/home.h"
 #include "app/pages/mixing/navbar.h"
 #include "app/pages/mixing/phones_notice.h"
@@ -146,6 +147,7 @@ void ui_start_install()
     app_ui.is_scene_key_locked = is_scene_key_locked;
     app_ui.edit_input_get_channel = edit_input_get_channel;
     app_ui.edit_efx_get_channel = edit_efx_get_channel;
+    app_ui.edit_output_get_channel = edit_output_get_channel;
     app_ui.toast_phones_show = toast_phones_show;
     app_ui.toast_phones_hide = toast_phones_hide;
     app_ui.toast_phones_hold = toast_phones_hold;

@@ -101,6 +101,7 @@ QWidget *set_phones_button(set_phones_t *rec, QWidget *parent, const char *text,
 {
     toggle_t *btn = toggle_create(parent);
     button_set_text(btn, i18n_get_text(text));
+    ui_set_size(btn, SET_PHONES_BUTTON_SIZE, SET_PHONES_BUTTON_SIZE);
     btn->setFixedSize(SET_PHONES_BUTTON_SIZE, SET_PHONES_BUTTON_SIZE);
     ui_set_border(btn, 0, 0, 0);
     ui_set_active_bg(btn, SET_PHONES_ON_COLOR);

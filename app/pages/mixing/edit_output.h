@@ -1,0 +1,180 @@
+// edit_output: the channel editor of one output bus (AUX1-AUX8, LEFT, RIGHT). A left column
+// with the meter, delay, polarity and two small overview graphs; a centre pager with the
+// seven-band parametric EQ, the compressor or a fader bank of the eight AUX buses, above the
+// group and copy bar (hidden for LEFT and RIGHT); a right column with the VOL strip. The VOL
+// fader and the panel encoder edit whichever control is selected (the encoder target). The page
+// draws only from the parameter store through its param_changed slot; its controls write
+// through the model.
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/model/chan.h"
+#include "app/ui/choice_group.h"
+#include "app/ui/page.h"
+#include "app/widgets/eq_graph.h"
+
+constexpr int32_t EDIT_OUTPUT_TYPE = 3;
+constexpr int32_t EDIT_OUTPUT_BANDS = 7;
+constexpr int32_t EDIT_OUTPUT_GROUPS = 4;
+constexpr int32_t EDIT_OUTPUT_STRIPS = 8;
+constexpr int32_t EDIT_OUTPUT_KNOB_COUNT = 30;
+constexpr uint16_t EDIT_OUTPUT_TARGET_NONE = 0xFFFF;
+constexpr int32_t EDIT_OUTPUT_METER_MS = 100;
+constexpr int32_t EDIT_OUTPUT_GROUP_MS = 50;
+
+// Pager views.
+constexpr int32_t EDIT_OUTPUT_VIEW_PEQ = 0;
+constexpr int32_t EDIT_OUTPUT_VIEW_COMP = 1;
+constexpr int32_t EDIT_OUTPUT_VIEW_BANK = 2;
+
+// Parameter codes of a bus.
+constexpr uint8_t EDIT_OUTPUT_CODE_LEVEL = 62;
+constexpr uint8_t EDIT_OUTPUT_CODE_PHASE = 63; // 0: inverted
+constexpr uint8_t EDIT_OUTPUT_CODE_ON = 64;
+constexpr uint8_t EDIT_OUTPUT_CODE_DELAY = 67;
+constexpr uint8_t EDIT_OUTPUT_CODE_COMP_ON = 68;
+constexpr uint8_t EDIT_OUTPUT_CODE_COMP_RATIO = 69;
+constexpr uint8_t EDIT_OUTPUT_CODE_COMP_ATTACK = 70;
+constexpr uint8_t EDIT_OUTPUT_CODE_COMP_RELEASE = 71;
+constexpr uint8_t EDIT_OUTPUT_CODE_COMP_THRESHOLD = 72;
+constexpr uint8_t EDIT_OUTPUT_CODE_COMP_GAIN = 73;
+constexpr uint8_t EDIT_OUTPUT_CODE_SOLO = 74;
+constexpr uint8_t EDIT_OUTPUT_CODE_SOLO_RIGHT = 75; // the RIGHT bus's solo word
+constexpr uint8_t EDIT_OUTPUT_CODE_EQ_ON = 77;      // 0: EQ bypassed
+constexpr uint8_t EDIT_OUTPUT_CODE_LOW_CUT = 79;
+constexpr uint8_t EDIT_OUTPUT_CODE_LOW_CUT_FREQ = 80;
+constexpr uint8_t EDIT_OUTPUT_CODE_HIGH_CUT = 81;
+constexpr uint8_t EDIT_OUTPUT_CODE_HIGH_CUT_FREQ = 82;
+constexpr uint8_t EDIT_OUTPUT_CODE_BAND1_FREQ = 84; // band b: 84 + 4b freq, 85 + 4b gain, 86 + 4b Q
+constexpr uint8_t EDIT_OUTPUT_CODE_EQ_LAST = 113;   // RESET restores 77..113
+constexpr uint8_t EDIT_OUTPUT_CODE_SHOWN_LAST = 123;
+constexpr uint8_t EDIT_OUTPUT_CODE_DCA1 = 221;
+constexpr uint8_t EDIT_OUTPUT_CODE_MUTE1 = 226;
+constexpr uint8_t EDIT_OUTPUT_CODE_MUTE_LAST = 230;
+constexpr uint16_t EDIT_OUTPUT_MUTE_WORD_FIRST = 3021;
+constexpr uint16_t EDIT_OUTPUT_MUTE_WORD_LAST = 3040;
+
+struct edit_output_group_free_t {
+    void operator()(choice_group_t *group) const { choice_group_delete(group); }
+};
+using edit_output_group_ptr_t = std::unique_ptr<choice_group_t, edit_output_group_free_t>;
+
+struct edit_output_t {
+    QWidget *obj;  // the page object
+    int32_t type;  // always 3
+    int32_t index; // the bus shown
+
+    QWidget *meter;
+
+    QWidget *peq_tile;
+    QWidget *comp_tile;
+    QWidget *peq_small;
+    QWidget *comp_small;
+
+    QWidget *phase_tile;
+    QLabel *phase_img;
+    QWidget *vol_tile;
+    QWidget *delay_tile;
+
+    QWidget *peq_graph;
+    QWidget *bypass_btn;
+    QWidget *reset_btn;
+    QWidget *lc_freq;
+    QWidget *lc_type;
+    QWidget *lc_slope;
+    QWidget *hc_freq;
+    QWidget *hc_type;
+    QWidget *hc_slope;
+    std::array<QWidget *, 3 * EDIT_OUTPUT_BANDS> band_btns; // gain, freq, Q per band
+
+    QWidget *comp_graph;
+    QWidget *comp_on;
+    QWidget *comp_gain;
+    QWidget *comp_threshold;
+    QWidget *comp_ratio;
+    QWidget *comp_attack;
+    QWidget *comp_release;
+
+    QWidget *view_bank;
+
+    QWidget *vol_strip;
+    QWidget *vol_fader;
+
+    uint16_t enc_target;
+    uint8_t vol_dragging;
+
+    edit_output_group_ptr_t knob_group;
+    QWidget *pager;
+
+    QLabel *dca_label;
+    std::array<QWidget *, EDIT_OUTPUT_GROUPS> dca_btns;
+    QLabel *mute_label;
+    std::array<QWidget *, EDIT_OUTPUT_GROUPS> mute_btns;
+
+    QWidget *line;
+    QWidget *bottom_bar;
+    QWidget *bottom_grid;
+    QLabel *copy_label;
+    QLabel *paste_label;
+    QLabel *select_label;
+    QWidget *copy_btn;
+    QWidget *paste_btn;
+    QWidget *param_btn;
+    QWidget *fader_btn;
+
+    std::vector<QWidget *> strips;
+    int32_t strip_count;
+    QWidget *filler;
+
+    uint8_t bank_dragging;
+    uint16_t bank_drag_id;
+
+    QTimer *group_timer;
+    QTimer *meter_timer;
+};
+
+// The record of the built page; NULL before the page is built and after it is deleted.
+extern edit_output_t *edit_output_rec;
+// Fader-bank strip of each channel slot, -1 for none.
+extern std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map;
+
+extern const page_desc_t edit_output_page_desc;
+
+// Page slots.
+void edit_output_create(QWidget *page, int32_t id);
+void edit_output_leave(QWidget *page);
+int32_t edit_output_message(QWidget *page, int32_t arg);
+// The input editor's panel keys (COPY, PASTE) on this bus.
+void edit_output_key(QWidget *page, int32_t key);
+void edit_output_encoder(QWidget *page, uint16_t encoder, int16_t delta);
+void edit_output_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer);
+void edit_output_chan_name_changed(QWidget *page, uint8_t slot, const char *name);
+
+// The bus the editor shows; 0 before the page is built.
+int32_t edit_output_get_channel();
+
+// Controls.
+void edit_output_click_cb(QWidget *target, edit_output_t *rec);
+void edit_output_rename_cb(edit_output_t *rec);
+void edit_output_rename_done_cb(QWidget *obj, uint16_t id, uint8_t flags, void *user, const char *text);
+void edit_output_knob_select_cb(choice_group_t *group, QWidget *selected);
+void edit_output_vol_strip_cb(QWidget *strip, uint8_t part, void *user);
+void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user);
+// A drag step of the large EQ graph: the dragged section's frequency (and a band's gain).
+void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user);
+void edit_output_comp_cb(edit_output_t *rec);
+void edit_output_select_fader(edit_output_t *rec);
+void edit_output_set_select(edit_output_t *rec, bool on);
+
+// Update flow.
+void edit_output_fill_strips(edit_output_t *rec);
+void edit_output_meter_timer_cb(edit_output_t *rec);
+void edit_output_group_timer_cb(edit_output_t *rec);

@@ -1,0 +1,426 @@
+// set_phones and set_record: the rows and labels of the headphone page, its taps from the
+// solo words, the writes of row and header taps with the coalesced refresh; the recorder
+// routing's value rule, the matrices from the stored routing, APPLY with its multiplexing
+// check, RECOVER, and renderings for review.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/model/chan.h"
+#include "app/model/group.h"
+#include "app/model/param_desc.h"
+#include "app/model/preset.h"
+#include "app/pages/system/set_phones.h"
+#include "app/pages/system/set_record.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/ui/overlay.h"
+#include "app/ui/page.h"
+#include "app/ui/ui_util.h"
+#include "app/ui_hooks.h"
+#include "app/widgets/button.h"
+#include "app/widgets/matrix.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+QWidget *pr_page = nullptr;
+const page_desc_t *pr_desc = nullptr;
+
+void pr_forward(uint16_t id, uint16_t value, uint8_t pushed)
+{
+    if (pr_page && pr_desc)
+        pr_desc->param_changed(pr_page, id, value, pushed);
+}
+
+// The visible toast's text, "" when none.
+std::string toast_text()
+{
+    for (QLabel *l : window_get()->findChildren<QLabel *>())
+        if (l->isVisible() && l->parentWidget() && l->parentWidget()->parentWidget() == window_get())
+            return l->text().toStdString();
+    return "";
+}
+
+uint16_t solo_id(uint8_t type, uint8_t index, uint8_t code = PARAM_CODE_SOLO)
+{
+    return param_id(type, index, code);
+}
+
+// The text colour of a button's label.
+QColor text_color(QWidget *btn)
+{
+    return static_cast<button_t *>(btn)->label->palette().color(QPalette::WindowText);
+}
+
+class PhonesRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        param_desc_init();
+        chan_layers_init();
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+        names_init();
+        sync_write_bits.fill(0);
+        saved_hook = app_ui.page_param_changed;
+        app_ui.page_param_changed = pr_forward;
+        page_registry_init();
+        ASSERT_TRUE(page_register(&set_phones_page_desc));
+        ASSERT_TRUE(page_register(&set_record_page_desc));
+        parent = ui_box_create(window_screen());
+        ui_set_box(parent, UI_PCT(100), UI_PCT(100), 0, UI_OPA_COVER, 0x0000, 0, 0);
+        parent->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+        parent->show();
+        const int32_t ids[] = {PAGE_ID_SET_PHONES, PAGE_ID_SET_RECORD};
+        container = page_container_create(parent, ids, 2);
+        container->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+    }
+    void TearDown() override
+    {
+        toast_hide();
+        pr_page = nullptr;
+        pr_desc = nullptr;
+        delete parent;
+        app_ui.page_param_changed = saved_hook;
+        page_registry_init();
+    }
+
+    set_phones_t *show_phones()
+    {
+        pr_page = nullptr;
+        page_container_show(container, PAGE_ID_SET_PHONES, 0);
+        pr_page = page_container_get_current_obj(container);
+        pr_desc = &set_phones_page_desc;
+        QCoreApplication::processEvents();
+        return page_record_get<set_phones_t>(pr_page);
+    }
+    set_record_t *show_record()
+    {
+        page_container_show(container, PAGE_ID_SET_RECORD, PAGE_ARG_NONE);
+        pr_page = page_container_get_current_obj(container);
+        pr_desc = &set_record_page_desc;
+        set_record_message(pr_page, 0);
+        QCoreApplication::processEvents();
+        return page_record_get<set_record_t>(pr_page);
+    }
+    void tap(QWidget *w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        QCoreApplication::processEvents();
+    }
+    // Runs a pending refresh the way its timer would.
+    template <typename T> void settle(T *rec)
+    {
+        ASSERT_NE(rec->refresh_timer, nullptr);
+        EXPECT_TRUE(rec->refresh_timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 2000);
+    }
+
+    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    QWidget *parent = nullptr;
+    QWidget *container = nullptr;
+};
+
+// ---- set_phones ----
+
+TEST_F(PhonesRecordTest, PhonesSectionsLabelTheirChannelsByBuiltInNames)
+{
+    names_chan_set(chan_slot_of(CHAN_TYPE_INPUT, 0), "Kick"); // user names are not shown
+    set_phones_t *rec = show_phones();
+    ASSERT_NE(rec, nullptr);
+    struct case_t {
+        int32_t section;
+        int32_t row;
+        const char *label;
+        uint32_t chan; // (index << 24) | (type << 16)
+    };
+    const case_t cases[] = {
+        {SET_PHONES_SECTION_CH1_8, 0, "CH1", 0x00010000},   {SET_PHONES_SECTION_CH1_8, 7, "CH8", 0x07010000},
+        {SET_PHONES_SECTION_CH9_16, 7, "CH16", 0x0F010000}, {SET_PHONES_SECTION_ST_FX, 0, "17/18", 0x10010000},
+        {SET_PHONES_SECTION_ST_FX, 1, "19/20", 0x12010000}, {SET_PHONES_SECTION_ST_FX, 3, "FX1", 0x00020000},
+        {SET_PHONES_SECTION_ST_FX, 4, "FX2", 0x01020000},   {SET_PHONES_SECTION_AUX, 7, "AUX8", 0x07030000},
+        {SET_PHONES_SECTION_MAIN, 0, "L MAIN R", 0x08030000}, {SET_PHONES_SECTION_MAIN, 1, nullptr, 0x09030000},
+    };
+    for (const case_t &c : cases) {
+        const set_phones_section_t &s = rec->sections[static_cast<size_t>(c.section)];
+        const auto k = static_cast<size_t>(c.row);
+        if (c.label)
+            EXPECT_EQ(s.labels[k]->text().toStdString(), c.label);
+        else
+            EXPECT_FALSE(s.labels[k]->isVisible());
+        EXPECT_EQ(set_phones_button_chan(s.pre[k]), c.chan | SET_PHONES_PRE_FLAG) << c.section << "/" << c.row;
+        EXPECT_EQ(set_phones_button_chan(s.post[k]), c.chan);
+        EXPECT_EQ(s.pre[k]->size(), QSize(SET_PHONES_BUTTON_SIZE, SET_PHONES_BUTTON_SIZE));
+    }
+    EXPECT_EQ(rec->sections[SET_PHONES_SECTION_ST_FX].labels[2]->text().toStdString(),
+              std::string(chan_default_name(CHAN_TYPE_INPUT, 24)));
+    const char *heads[] = {"CH1-8", "CH9-16", "ST-FX", "AUX1-8"};
+    for (int32_t s = 0; s < SET_PHONES_SECTION_MAIN; ++s)
+        EXPECT_EQ(rec->sections[static_cast<size_t>(s)].header->text().toStdString(), heads[s]);
+    EXPECT_EQ(rec->sections[SET_PHONES_SECTION_MAIN].header_pre, nullptr);
+    // The MAIN channels sit in the CH9-16 section, and every section lies inside the page.
+    EXPECT_TRUE(rec->sections[SET_PHONES_SECTION_CH9_16].obj->isAncestorOf(rec->sections[SET_PHONES_SECTION_MAIN].pre[0]));
+    for (int32_t s = 0; s < SET_PHONES_SECTION_MAIN; ++s) {
+        const set_phones_section_t &sec = rec->sections[static_cast<size_t>(s)];
+        EXPECT_TRUE(pr_page->rect().contains(sec.obj->geometry())) << s;
+        // The header's PRE and POST line up with the rows' PRE and POST.
+        const QRect pre(sec.header_pre->mapTo(sec.obj, QPoint(0, 0)), sec.header_pre->size());
+        const QRect post(sec.header_post->mapTo(sec.obj, QPoint(0, 0)), sec.header_post->size());
+        EXPECT_EQ(pre.size(), QSize(SET_PHONES_BUTTON_SIZE, SET_PHONES_BUTTON_SIZE));
+        EXPECT_FALSE(pre.intersects(post)) << s;
+        EXPECT_EQ(post.bottom(), sec.post[0]->mapTo(sec.obj, QPoint(0, 0)).y() + SET_PHONES_BUTTON_SIZE - 1) << s;
+    }
+}
+
+TEST_F(PhonesRecordTest, PhonesShowTheTapBitOfEachRowsSoloWord)
+{
+    struct case_t {
+        int32_t section;
+        int32_t row;
+        uint16_t id; // the word carrying the tap
+        bool shown;  // the row shows PRE
+    };
+    const case_t cases[] = {
+        {SET_PHONES_SECTION_CH1_8, 3, solo_id(1, 3), true},
+        {SET_PHONES_SECTION_ST_FX, 1, solo_id(1, 18), true},
+        {SET_PHONES_SECTION_ST_FX, 0, solo_id(1, 17), false}, // the second channel is not read
+        {SET_PHONES_SECTION_ST_FX, 4, solo_id(2, 1), true},
+        {SET_PHONES_SECTION_MAIN, 0, solo_id(3, 8), true},    // LEFT: code 236 (its code 74)
+        {SET_PHONES_SECTION_MAIN, 1, solo_id(3, 9, 75), true}, // RIGHT: code 75
+    };
+    for (const case_t &c : cases) {
+        set_phones_t *rec = show_phones();
+        for (uint16_t id : {solo_id(1, 3), solo_id(1, 18), solo_id(1, 17), solo_id(2, 1), solo_id(3, 8),
+                            solo_id(3, 9), solo_id(3, 9, 75)})
+            param_store(id, static_cast<uint16_t>(param_get(id) & ~LEVEL_WORD_TAP));
+        param_store(c.id, static_cast<uint16_t>(param_get(c.id) | LEVEL_WORD_TAP));
+        set_phones_enter(pr_page);
+        const set_phones_section_t &s = rec->sections[static_cast<size_t>(c.section)];
+        const auto k = static_cast<size_t>(c.row);
+        EXPECT_EQ(ui_is_checked(s.pre[k]), c.shown) << c.id;
+        EXPECT_EQ(ui_is_checked(s.post[k]), !c.shown) << c.id;
+        EXPECT_EQ(text_color(s.pre[k]), c.shown ? QColor(Qt::black) : QColor(Qt::white));
+        EXPECT_EQ(text_color(s.post[k]), c.shown ? QColor(Qt::white) : QColor(Qt::black));
+    }
+    // RIGHT does not follow its code 74 word.
+    set_phones_t *rec = show_phones();
+    param_store(solo_id(3, 9, 75), 0);
+    param_store(solo_id(3, 9, 74), LEVEL_WORD_TAP);
+    set_phones_enter(pr_page);
+    EXPECT_FALSE(ui_is_checked(rec->sections[SET_PHONES_SECTION_MAIN].pre[1]));
+}
+
+TEST_F(PhonesRecordTest, HeaderPreSetsTheWholeSectionAfterTheEcho)
+{
+    set_phones_t *rec = show_phones();
+    for (uint8_t i = 0; i < 16; ++i)
+        param_store(solo_id(1, i), 0);
+    set_phones_enter(pr_page);
+    set_phones_section_t &ch = rec->sections[SET_PHONES_SECTION_CH1_8];
+    tap(ch.header_pre);
+    for (uint8_t i = 0; i < 8; ++i) {
+        EXPECT_TRUE(chan_level_tap(param_get(solo_id(1, i)))) << int(i);
+        EXPECT_TRUE(chan_level_tap(param_get(static_cast<uint16_t>(solo_id(1, i) + 1)))) << "second solo word";
+        EXPECT_FALSE(ui_is_checked(ch.pre[i])) << "not before the echo";
+    }
+    EXPECT_FALSE(chan_level_tap(param_get(solo_id(1, 8))));
+    EXPECT_FALSE(ui_is_checked(ch.header_pre)) << "header buttons are not checkable";
+    settle(rec);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_TRUE(ui_is_checked(ch.pre[i]));
+        EXPECT_FALSE(ui_is_checked(ch.post[i]));
+        EXPECT_FALSE(ui_is_checked(rec->sections[SET_PHONES_SECTION_CH9_16].pre[i]));
+    }
+    // Header POST of ST-FX: the three stereo inputs and the two effect returns.
+    set_phones_section_t &st = rec->sections[SET_PHONES_SECTION_ST_FX];
+    for (int32_t i = 0; i < st.count; ++i)
+        tap(st.pre[static_cast<size_t>(i)]);
+    tap(st.header_post);
+    for (auto [t, i] : {std::pair{1, 16}, {1, 18}, {1, 24}, {2, 0}, {2, 1}})
+        EXPECT_FALSE(chan_level_tap(param_get(solo_id(static_cast<uint8_t>(t), static_cast<uint8_t>(i)))));
+}
+
+TEST_F(PhonesRecordTest, RowTapsWriteTheTapAndTheRowFollowsTheStoredWord)
+{
+    set_phones_t *rec = show_phones();
+    set_phones_section_t &main = rec->sections[SET_PHONES_SECTION_MAIN];
+    tap(main.pre[1]);
+    EXPECT_TRUE(chan_level_tap(param_get(solo_id(3, 9, 75))));
+    settle(rec);
+    EXPECT_TRUE(ui_is_checked(main.pre[1]));
+    // A second tap on the PRE already shown unchecks it for a moment; the echo checks it again.
+    tap(main.pre[1]);
+    EXPECT_FALSE(ui_is_checked(main.pre[1]));
+    settle(rec);
+    EXPECT_TRUE(ui_is_checked(main.pre[1]));
+    EXPECT_FALSE(ui_is_checked(main.post[1]));
+    tap(rec->sections[SET_PHONES_SECTION_AUX].post[2]);
+    EXPECT_FALSE(chan_level_tap(param_get(solo_id(3, 2))));
+}
+
+TEST_F(PhonesRecordTest, PhonesRefreshOnlyForSoloAndSendWordsOfChannels)
+{
+    set_phones_t *rec = show_phones();
+    struct case_t {
+        uint16_t id;
+        bool refresh;
+    };
+    const case_t cases[] = {
+        {solo_id(1, 5), true},
+        {solo_id(3, 9, 75), true},
+        {param_id(1, 5, PARAM_CODE_ON), false},
+        {param_id(4, 0, PARAM_CODE_LEVEL), false}, // a DCA's level word
+    };
+    for (const case_t &c : cases) {
+        set_phones_param_changed(pr_page, c.id, 0, 0);
+        EXPECT_EQ(rec->refresh_timer != nullptr, c.refresh) << c.id;
+        if (rec->refresh_timer)
+            set_phones_refresh_timer_cb(rec);
+    }
+    // A burst keeps one timer that starts again with each change.
+    set_phones_param_changed(pr_page, solo_id(1, 1), 0, 0);
+    QTimer *first = rec->refresh_timer;
+    set_phones_param_changed(pr_page, solo_id(1, 2), 0, 0);
+    EXPECT_EQ(rec->refresh_timer, first);
+    EXPECT_EQ(first->interval(), SET_PHONES_REFRESH_MS);
+    EXPECT_TRUE(first->isSingleShot());
+}
+
+TEST_F(PhonesRecordTest, PhonesButtonTextTurnsBlackWhilePressedOrChecked)
+{
+    set_phones_t *rec = show_phones();
+    QWidget *btn = rec->sections[SET_PHONES_SECTION_AUX].post[0];
+    ui_set_checked(btn, false);
+    set_phones_button_style_cb(btn, false);
+    EXPECT_EQ(text_color(btn), QColor(Qt::white));
+    QTest::mousePress(btn, Qt::LeftButton, Qt::NoModifier, btn->rect().center());
+    EXPECT_EQ(text_color(btn), QColor(Qt::black));
+    QTest::mouseRelease(btn, Qt::LeftButton, Qt::NoModifier, btn->rect().center());
+    EXPECT_TRUE(ui_is_checked(btn));
+    EXPECT_EQ(text_color(btn), QColor(Qt::black));
+    ui_set_checked(btn, false);
+    set_phones_button_style_cb(btn, false);
+    EXPECT_EQ(text_color(btn), QColor(Qt::white));
+}
+
+// ---- set_record ----
+
+TEST_F(PhonesRecordTest, RecordValueRuleBetweenColumnsAndValues)
+{
+    struct col_case_t {
+        int32_t col;
+        uint16_t value;
+    };
+    for (const col_case_t &c : {col_case_t{0, 1}, {15, 16}, {16, 25}, {17, 26}})
+        EXPECT_EQ(set_record_column_value(c.col), c.value) << c.col;
+    struct value_case_t {
+        uint16_t value;
+        int32_t cols;
+        int32_t col;
+    };
+    const value_case_t cases[] = {
+        {1, 18, 0},  {16, 18, 15}, {25, 18, 16}, {26, 18, 17}, {0, 18, 0}, {17, 18, 0}, {24, 18, 0},
+        {27, 18, 0}, {300, 18, 0}, {25, 16, 14}, {26, 16, 15}, {27, 16, 0}, {5, 16, 4},
+    };
+    for (const value_case_t &c : cases)
+        EXPECT_EQ(set_record_value_column(c.value, c.cols), c.col) << c.value << " in " << c.cols;
+}
+
+TEST_F(PhonesRecordTest, RecordMatricesShowTheStoredRouting)
+{
+    for (int32_t r = 0; r < SET_RECORD_ROWS; ++r) {
+        param_store(static_cast<uint16_t>(SET_RECORD_IN_FIRST + r), static_cast<uint16_t>(r + 1));
+        param_store(static_cast<uint16_t>(SET_RECORD_OUT_FIRST + r), static_cast<uint16_t>(r + 1));
+    }
+    param_store(SET_RECORD_IN_FIRST + 0, 25);
+    param_store(SET_RECORD_IN_FIRST + 1, 0);
+    param_store(SET_RECORD_IN_FIRST + 2, 26);
+    param_store(SET_RECORD_OUT_FIRST + 3, 9);
+    set_record_t *rec = show_record();
+    ASSERT_NE(rec, nullptr);
+    QWidget *in = rec->blocks[SET_RECORD_IN].matrix;
+    QWidget *out = rec->blocks[SET_RECORD_OUT].matrix;
+    int32_t rows = 0;
+    int32_t cols = 0;
+    matrix_get_size(in, &rows, &cols);
+    EXPECT_EQ(rows, 16);
+    EXPECT_EQ(cols, 18);
+    matrix_get_size(out, &rows, &cols);
+    EXPECT_EQ(cols, 16);
+    auto *m = static_cast<matrix_t *>(in);
+    EXPECT_STREQ(m->col_labels[16].data(), "L");
+    EXPECT_STREQ(m->col_labels[17].data(), "R");
+    EXPECT_EQ(static_cast<matrix_t *>(out)->dot_color, SET_RECORD_OUT_DOT_COLOR);
+    EXPECT_EQ(matrix_get_route(in, 0), 16);
+    EXPECT_EQ(matrix_get_route(in, 1), 0);
+    EXPECT_EQ(matrix_get_route(in, 2), 17);
+    EXPECT_EQ(matrix_get_route(in, 5), 5);
+    EXPECT_EQ(matrix_get_route(out, 3), 8);
+    // A routing change from the mixer shows after the coalesced refresh.
+    param_set(SET_RECORD_OUT_FIRST + 3, 2);
+    set_record_param_changed(pr_page, 100, 0, 0);
+    settle(rec);
+    EXPECT_EQ(matrix_get_route(out, 3), 1);
+}
+
+TEST_F(PhonesRecordTest, RecordApplyRefusesAChannelOnTwoInputs)
+{
+    set_record_t *rec = show_record();
+    QWidget *in = rec->blocks[SET_RECORD_IN].matrix;
+    matrix_set_route(in, 0, 4);
+    matrix_set_route(in, 1, 4);
+    sync_write_bits.fill(0);
+    tap(rec->blocks[SET_RECORD_IN].apply);
+    EXPECT_EQ(toast_text(), "ERROR! Channel multiplexing not supported.");
+    for (int32_t r = 0; r < SET_RECORD_ROWS; ++r)
+        EXPECT_FALSE(sync_bit_test(sync_write_bits, SET_RECORD_IN_FIRST + r)) << r;
+}
+
+TEST_F(PhonesRecordTest, RecordApplyWritesTheRoutesWithTheMainColumns)
+{
+    set_record_t *rec = show_record();
+    QWidget *in = rec->blocks[SET_RECORD_IN].matrix;
+    matrix_set_route(in, -1, -1);
+    matrix_set_route(in, 14, 16);
+    matrix_set_route(in, 15, 17);
+    tap(rec->blocks[SET_RECORD_IN].apply);
+    EXPECT_EQ(toast_text(), "Recording settings are active!");
+    for (int32_t r = 0; r < 14; ++r)
+        EXPECT_EQ(param_get(static_cast<uint16_t>(SET_RECORD_IN_FIRST + r)), r + 1);
+    EXPECT_EQ(param_get(SET_RECORD_IN_FIRST + 14), 25);
+    EXPECT_EQ(param_get(SET_RECORD_IN_FIRST + 15), 26);
+}
+
+TEST_F(PhonesRecordTest, RecordRecoverRestoresOneToOneOnItsMatrixOnly)
+{
+    for (int32_t r = 0; r < SET_RECORD_ROWS; ++r) {
+        param_store(static_cast<uint16_t>(SET_RECORD_OUT_FIRST + r), static_cast<uint16_t>(16 - r));
+        param_store(static_cast<uint16_t>(SET_RECORD_IN_FIRST + r), 3);
+    }
+    set_record_t *rec = show_record();
+    sync_write_bits.fill(0);
+    tap(rec->blocks[SET_RECORD_OUT].recover);
+    EXPECT_EQ(toast_text(), "Recording settings are active!");
+    for (int32_t r = 0; r < SET_RECORD_ROWS; ++r) {
+        const auto out = static_cast<uint16_t>(SET_RECORD_OUT_FIRST + r);
+        EXPECT_EQ(param_get(out), r + 1);
+        EXPECT_TRUE(sync_bit_test(sync_write_bits, out));
+        EXPECT_EQ(param_get(static_cast<uint16_t>(SET_RECORD_IN_FIRST + r)), 3);
+        EXPECT_FALSE(sync_bit_test(sync_write_bits, SET_RECORD_IN_FIRST + r));
+    }
+}
+
+TEST_F(PhonesRecordTest, RendersForReview)
+{
+    set_phones_t *phones = show_phones();
+    param_store(solo_id(1, 2), LEVEL_WORD_TAP);
+    set_phones_refresh(phones);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(parent->grab().save("/tmp/set_phones.png"));
+    show_record();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(parent->grab().save("/tmp/set_record.png"));
+}
+
+} // namespace
