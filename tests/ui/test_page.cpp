@@ -85,7 +85,8 @@ class PageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        page_registry_init();
+        // Only the test pages: identifier 17 stays unregistered.
+        page_registry.fill(nullptr);
         for (const page_desc_t *d : {&PAGE_A, &PAGE_B, &PAGE_C, &PAGE_BARE, &PAGE_NO_CREATE})
             ASSERT_TRUE(page_register(d));
         parent = ui_box_create(window_screen());
