@@ -12,6 +12,7 @@
 #include "app/pages/mixing/home.h"
 #include "app/pages/system/factory_mode.h"
 #include "app/pages/system/network.h"
+#include "app/pages/system/player.h"
 #include "app/pages/system/set_copy.h"
 #include "app/pages/system/set_group.h"
 #include "app/pages/system/set_monitor.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-const std::array<const page_desc_t *, 21> page_descs = {
+const std::array<const page_desc_t *, 22> page_descs = {
     &home_page_desc,
     &brief_cont_page_desc,
     &brief_channel_page_desc,
@@ -35,6 +36,7 @@ const std::array<const page_desc_t *, 21> page_descs = {
     &edit_efx_page_desc,
     &edit_output_page_desc,
     &edit_dca_page_desc,
+    &player_page_desc,
     &setting_page_desc,
     &set_scene_page_desc,
     &set_copy_page_desc,

@@ -16,6 +16,7 @@
 #include "app/pages/system/devlist.h"
 #include "app/pages/system/lockdlg.h"
 #include "app/pages/system/network.h"
+#include "app/pages/system/player.h"
 #include "app/pages/system/pwddlg.h"
 #include "app/pages/system/resetdlg.h"
 #include "app/pages/system/set_copy.h"
@@ -164,6 +165,7 @@ void ui_start_install()
     app_ui_start.fonts_init = ui_fonts_init;
     app_ui_start.page_registry_init = page_registry_init;
     app_ui_start.res_init = res_init;
+    app_ui_start.media_callbacks = player_media_callbacks_install;
     app_ui_start.root_create = ui_root_create;
     app_ui_start.first_pages = ui_first_pages;
     app_ui_start.devlist_open = devlist_open;

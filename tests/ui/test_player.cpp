@@ -1,0 +1,532 @@
+// The player page: source selection and its commands, the transport and recorder controls,
+// the folder and file lists filled by a scan, the play list cache written and read back (and a
+// corrupt or foreign one ignored), the disk pulled and plugged back, the play delay, the idle
+// return to the playing file, the elapsed-minute step of the time handler and player ownership.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/pages/system/player.h"
+#include "app/protocol/media.h"
+#include "app/protocol/media_scan.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/sync.h"
+#include "app/ui/overlay.h"
+#include "app/ui/res.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/scroll_list.h"
+#include "platform/linux/posix/plat.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+uint32_t now = 0;
+std::vector<bytes> sent;
+
+uint32_t tick()
+{
+    return now;
+}
+
+void record(const uint8_t *b, int32_t n)
+{
+    sent.emplace_back(b, b + n);
+}
+
+void no_send(const uint8_t *, int32_t) {}
+
+// Payloads of the media command frames sent (type 114).
+std::vector<bytes> media_payloads()
+{
+    std::vector<bytes> out;
+    for (const bytes &f : sent)
+        if (f.size() > 5 && f[2] == 114)
+            out.emplace_back(f.begin() + 3, f.end() - 2);
+    return out;
+}
+
+media_node_t *folder_node(const char *name)
+{
+    static std::vector<std::unique_ptr<media_node_t>> nodes;
+    nodes.push_back(std::make_unique<media_node_t>());
+    nodes.back()->name = name;
+    return nodes.back().get();
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString old_dir;
+    QWidget *container = nullptr;
+    player_t *rec = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        old_dir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        res_fonts_init();
+        now = 100000;
+        plat_tick_set_source(tick);
+        media_init();
+        for (uint16_t id = MEDIA_PARAM_HOLDER; id <= MEDIA_PARAM_IN_USE; ++id)
+            param_set_quiet(id, 0);
+        sent.clear();
+        sync_link_send = record;
+        player_media_callbacks_install();
+        player_on_udisk_in();
+    }
+
+    void TearDown() override
+    {
+        if (media_scan_running())
+            media_scan_stop();
+        delete container;
+        media_set_callbacks(nullptr);
+        sync_link_send = no_send;
+        plat_tick_set_source(nullptr);
+        QDir::setCurrent(old_dir);
+    }
+
+    // Builds the page (enter, then the message) with the mixer on the given source.
+    void build(int32_t source = MEDIA_SOURCE_UDISK, int32_t arg = PLAYER_CODE_PLAYER)
+    {
+        media_state_get()->source = source;
+        page_register(&player_page_desc);
+        const int32_t ids[] = {PAGE_ID_PLAYER};
+        container = page_container_create(window_screen(), ids, 1);
+        container->setGeometry(window_screen()->rect());
+        container->show();
+        page_container_show(container, PAGE_ID_PLAYER, arg);
+        rec = player_rec();
+        ASSERT_NE(rec, nullptr);
+        sent.clear();
+    }
+
+    void rebuild()
+    {
+        delete container;
+        container = nullptr;
+        EXPECT_EQ(player_rec(), nullptr);
+        build();
+    }
+
+    // A scan that finds the songs of two folders.
+    void scan_two_folders()
+    {
+        media_state_t *m = media_state_get();
+        media_node_t *a = folder_node("ROOT");
+        media_node_t *b = folder_node("Live \"set\"");
+        const struct {
+            media_node_t *folder;
+            const char *name;
+            uint32_t id;
+            uint8_t first;
+        } items[] = {{a, "intro.mp3", 11, 1}, {a, "song.flac", 12, 0}, {b, "encore.wav", 4000000000u, 1}};
+        for (const auto &it : items) {
+            ++m->songs;
+            player_on_item_found(it.folder, it.name, it.id, 0, it.first);
+        }
+        player_on_scan_finished(3, MEDIA_SCAN_DONE);
+    }
+
+    void progress(uint16_t songs, uint8_t minutes = 0, uint8_t seconds = 0)
+    {
+        player_on_progress(songs, 1, minutes, seconds, 1, 0);
+    }
+
+    std::string text(QWidget *list, int32_t i)
+    {
+        slist_item_t *item = slist_get_item(list, i);
+        return item ? std::string(item->text.data()) + item->suffix.data() : "";
+    }
+
+    void tap_row(QWidget *list, int32_t i)
+    {
+        slist_select(list, i);
+        slist_get(list)->item_cb(list, i, slist_get_item(list, i));
+    }
+
+    static std::string read_file(const char *name)
+    {
+        QFile f(QString::fromUtf8(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "";
+    }
+    static void write_file(const char *name, const std::string &s)
+    {
+        QFile f(QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(s.data(), static_cast<qint64>(s.size()));
+    }
+};
+
+TEST_F(PlayerTest, ScanFillsTheListsAndWritesThePlayList)
+{
+    build();
+    media_state_get()->play_state = MEDIA_PLAY_PLAYING;
+    progress(3);
+    ASSERT_TRUE(media_scan_running()) << "no cache: the first report with songs starts a scan";
+    EXPECT_TRUE(player_scan_blocked());
+    EXPECT_TRUE(rec->counters->isVisibleTo(rec->page));
+    media_scan_finish(MEDIA_SCAN_STOPPED);
+    EXPECT_EQ(rec->cached_songs, 0) << "a stopped scan with nothing found";
+    scan_two_folders();
+    EXPECT_EQ(text(rec->folder_list, 0), "ROOT(2)");
+    EXPECT_EQ(text(rec->folder_list, 1), "Live \"set\"(1)");
+    EXPECT_EQ(rec->cached_songs, 3);
+    EXPECT_FALSE(rec->counters->isVisibleTo(rec->page));
+    EXPECT_EQ(read_file(PLAYER_LIST_FILE),
+              "{\"folders\":[{\"c\":\"0\",\"n\":\"ROOT\",\"files\":[{\"c\":\"11\",\"n\":\"intro.mp3\"},"
+              "{\"c\":\"12\",\"n\":\"song.flac\"}]},{\"c\":\"0\",\"n\":\"Live \\\"set\\\"\",\"files\":"
+              "[{\"c\":\"4000000000\",\"n\":\"encore.wav\"}]}]}");
+
+    tap_row(rec->folder_list, 0);
+    EXPECT_TRUE(rec->file_list->isVisibleTo(rec->page));
+    EXPECT_EQ(rec->path_label->text(), QString("ROOT"));
+    EXPECT_EQ(text(rec->file_list, 1), "2.song.flac");
+}
+
+TEST_F(PlayerTest, CachedListIsShownWithoutScanningWhenTheTotalMatches)
+{
+    build();
+    scan_two_folders();
+    rebuild();
+    EXPECT_EQ(rec->cached_songs, 3);
+    EXPECT_EQ(text(rec->standby_list, 1), "Live \"set\"(1)");
+    EXPECT_EQ(slist_get_count(rec->folder_list), 0);
+    progress(3);
+    EXPECT_FALSE(media_scan_running());
+    EXPECT_EQ(slist_get_count(rec->folder_list), 2);
+    EXPECT_FALSE(rec->standby_list->isVisibleTo(rec->page));
+    EXPECT_EQ(media_payloads(), std::vector<bytes>{bytes({0x05, 0x00, 0xD0})}) << "asks for the playing file";
+    player_on_time(5, 3, 20, 4000000000u, 0);
+    EXPECT_EQ(slist_get_selected(rec->folder_list), 1) << "located the playing file";
+    EXPECT_EQ(slist_get_selected(rec->file_list), 0);
+    EXPECT_EQ(rec->path_label->text(), QString("Live \"set\""));
+}
+
+TEST_F(PlayerTest, OtherTotalDropsTheCacheAndScans)
+{
+    build();
+    scan_two_folders();
+    rebuild();
+    progress(4);
+    EXPECT_TRUE(media_scan_running());
+    EXPECT_EQ(slist_get_count(rec->standby_list), 0);
+    EXPECT_EQ(rec->cached_songs, 0);
+}
+
+TEST_F(PlayerTest, CorruptOrForeignPlayListIsIgnored)
+{
+    const struct {
+        const char *content;
+        int32_t loaded;
+        const char *first_row;
+    } cases[] = {
+        {"", 0, ""},
+        {"not json at all", 0, ""},
+        {"{\"folders\":[{\"c\":\"0\",\"n\":\"A\",\"files\":[", 0, ""},
+        {"[1,2,3]", 0, ""},
+        {"{}", 0, ""},
+        {"{\"folders\":[]}", 0, ""},
+        {"{\"folders\":{\"c\":\"0\"}}", 0, ""},
+        {"{\"folders\":[1,\"x\",{\"c\":0,\"n\":\"B\",\"files\":[]},{\"c\":\"0\",\"n\":\"C\"},"
+         "{\"C\":\"0\",\"N\":\"D\",\"FILES\":[{\"c\":\"7\",\"n\":\"d.mp3\"},{\"c\":\"x9\",\"n\":\"e\"},"
+         "{\"c\":8,\"n\":\"f\"},{\"n\":\"g\"}]}]}",
+         2, "D(2)"},
+    };
+    for (const auto &c : cases) {
+        write_file(PLAYER_LIST_FILE, c.content);
+        build();
+        EXPECT_EQ(rec->cached_songs, c.loaded) << c.content;
+        EXPECT_EQ(slist_get_count(rec->standby_list), c.loaded ? 1 : 0) << c.content;
+        EXPECT_EQ(text(rec->standby_list, 0), c.first_row) << c.content;
+        progress(5);
+        EXPECT_TRUE(media_scan_running()) << c.content;
+        media_scan_stop();
+        delete container;
+        container = nullptr;
+        player_on_udisk_in();
+    }
+}
+
+TEST_F(PlayerTest, LoadedNamesAndIdentifiers)
+{
+    const std::string long_name(150, 'n');
+    write_file(PLAYER_LIST_FILE, "{\"folders\":[{\"c\":\"0\",\"n\":\"F\",\"files\":[{\"c\":\"4294967295\",\"n\":\"a\"},"
+                                 "{\"c\":\"12ab\",\"n\":\"" + long_name + "\"},{\"c\":\"-3\",\"n\":\"z\"}]}]}");
+    build();
+    ASSERT_EQ(rec->standby_folders.size(), 1u);
+    const auto &files = rec->standby_folders[0]->files;
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].id, 4294967295u);
+    EXPECT_EQ(files[1].id, 12u);
+    EXPECT_EQ(std::strlen(files[1].name.data()), 99u);
+    EXPECT_EQ(files[2].id, 0u);
+}
+
+TEST_F(PlayerTest, PulledDiskIsKeptAndShownAgainWhenPluggedBack)
+{
+    build();
+    player_on_udisk_in();
+    scan_two_folders();
+    player_on_udisk_out();
+    EXPECT_TRUE(player_scan_blocked());
+    EXPECT_EQ(slist_get_count(rec->folder_list), 0);
+    EXPECT_EQ(slist_get_count(rec->standby_list), 2);
+    EXPECT_EQ(rec->pos_label->text(), QString("0"));
+    progress(3);
+    EXPECT_EQ(slist_get_count(rec->folder_list), 0) << "nothing while the disk is out";
+    player_on_udisk_in();
+    sent.clear();
+    progress(3);
+    EXPECT_FALSE(media_scan_running());
+    EXPECT_EQ(text(rec->folder_list, 0), "ROOT(2)");
+    EXPECT_EQ(media_payloads(), std::vector<bytes>{bytes({0x05, 0x00, 0xD0})});
+}
+
+TEST_F(PlayerTest, ScanThatCannotReachTheTotalIsNotRepeated)
+{
+    build();
+    progress(7);
+    ASSERT_TRUE(media_scan_running());
+    media_scan_finish(MEDIA_SCAN_TIMEOUT);
+    progress(7);
+    EXPECT_FALSE(media_scan_running()) << "same disk, same total: no endless rescans";
+    QTest::mouseClick(rec->refresh_btn, Qt::LeftButton);
+    progress(7);
+    EXPECT_TRUE(media_scan_running()) << "the refresh button asks for a new scan";
+}
+
+TEST_F(PlayerTest, ControlsSendTheirCommands)
+{
+    build();
+    const struct {
+        QWidget *control;
+        uint8_t playing;
+        bytes payload;
+    } cases[] = {
+        {rec->repeat_icon, 0, {0x00, 0x00, 0xAA}}, {rec->rec_btn, 0, {0x00, 0x00, 0xE0}},
+        {rec->prev_icon, 0, {0x00, 0x00, 0xA4}},   {rec->next_icon, 0, {0x00, 0x00, 0xA6}},
+        {rec->play_icon, 0, {0x00, 0x00, 0xA0}},   {rec->play_icon, 1, {0x00, 0x00, 0xA1}},
+        {rec->bt_icons[0], 0, {0x00, 0x00, 0xA4}}, {rec->bt_icons[1], 0, {0x00, 0x00, 0xA2}},
+        {rec->bt_icons[2], 0, {0x00, 0x00, 0xA6}},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        sent.clear();
+        rec->playing = c.playing;
+        player_button_cb(c.control);
+        EXPECT_EQ(media_payloads(), std::vector<bytes>{c.payload}) << "case " << row++;
+    }
+    sent.clear();
+    QTest::mouseClick(rec->play_icon, Qt::LeftButton);
+    EXPECT_EQ(media_payloads().size(), 1u) << "a real tap on the play icon";
+}
+
+TEST_F(PlayerTest, SourceSelectionSendsAndShows)
+{
+    const struct {
+        int32_t arg;
+        bytes payload;
+        int32_t shown;
+    } cases[] = {
+        {PLAYER_CODE_PLAYER, {0x00, 0x00, 0xA8}, PLAYER_CODE_PLAYER},
+        {PLAYER_CODE_RECORDER, {0x00, 0x00, 0xC8}, PLAYER_CODE_RECORDER},
+        {PLAYER_CODE_BLUETOOTH, {0x00, 0x00, 0xC7}, PLAYER_CODE_BLUETOOTH},
+        {PLAYER_CODE_USBAUDIO, {0x00, 0x00, 0xB5}, PLAYER_CODE_BLUETOOTH},
+        {PLAYER_CODE_OPTICAL, {0x03, 0x00, 0xC3}, PLAYER_CODE_OPTICAL},
+        {PLAYER_CODE_COAX, {0x01, 0x00, 0xC3}, PLAYER_CODE_COAX},
+    };
+    build();
+    player_message(rec->page, PLAYER_CODE_RECORDER);
+    for (const auto &c : cases) {
+        sent.clear();
+        player_message(rec->page, c.arg);
+        EXPECT_EQ(media_payloads(), std::vector<bytes>{c.payload}) << c.arg;
+        EXPECT_EQ(player_get_source(), c.shown) << c.arg;
+    }
+    sent.clear();
+    player_message(rec->page, -1);
+    EXPECT_TRUE(sent.empty());
+
+    sent.clear();
+    rec->source_dd->setCurrentIndex(2);
+    emit rec->source_dd->activated(2);
+    EXPECT_EQ(media_payloads(), std::vector<bytes>{bytes({0x00, 0x00, 0xC7})});
+    EXPECT_EQ(player_get_source(), PLAYER_CODE_BLUETOOTH);
+}
+
+TEST_F(PlayerTest, EnterWithoutSourcePicksOneAndTheTabFollowsTheMixerAfterTheGuard)
+{
+    media_state_get()->storage = MEDIA_STORAGE_UDISK;
+    sent.clear();
+    media_state_get()->source = MEDIA_SOURCE_NONE;
+    page_register(&player_page_desc);
+    const int32_t ids[] = {PAGE_ID_PLAYER};
+    container = page_container_create(window_screen(), ids, 1);
+    page_container_show(container, PAGE_ID_PLAYER, PLAYER_CODE_BLUETOOTH);
+    rec = player_rec();
+    const std::vector<bytes> expect = {{0x00, 0x00, 0xA8}, {0x00, 0x00, 0xA8}};
+    EXPECT_EQ(media_payloads(), expect) << "enter picks the disk, the message becomes the player";
+
+    media_state_t *m = media_state_get();
+    m->source = MEDIA_SOURCE_DIGITAL;
+    m->play_state = 0;
+    player_on_play_state(nullptr);
+    EXPECT_EQ(player_get_source(), PLAYER_CODE_PLAYER) << "guarded for 3 s";
+    now += PLAYER_GUARD_MS;
+    player_on_play_state(nullptr);
+    EXPECT_EQ(player_get_source(), PLAYER_CODE_COAX);
+    m->play_state = 2;
+    player_on_play_state(nullptr);
+    EXPECT_EQ(player_get_source(), PLAYER_CODE_COAX) << "digital with another state: unchanged";
+    for (int32_t source : {MEDIA_SOURCE_RECORDER, MEDIA_SOURCE_USBAUDIO}) {
+        m->source = source;
+        player_on_play_state(nullptr);
+        EXPECT_EQ(player_get_source(), source == MEDIA_SOURCE_RECORDER ? PLAYER_CODE_RECORDER : PLAYER_CODE_PLAYER);
+    }
+}
+
+TEST_F(PlayerTest, PlayStateTurnsTheDiscAndSwapsTheIcon)
+{
+    build();
+    media_state_get()->play_state = MEDIA_PLAY_PLAYING;
+    player_on_play_state(nullptr);
+    EXPECT_EQ(rec->playing, 1);
+    EXPECT_STREQ(rec->play_icon->path(), PLAYER_IMG_PAUSE);
+    EXPECT_EQ(rec->disc->playing, 1);
+    media_state_get()->play_state = MEDIA_PLAY_IDLE;
+    player_on_play_state(nullptr);
+    EXPECT_STREQ(rec->play_icon->path(), PLAYER_IMG_PLAY);
+    EXPECT_EQ(rec->disc->playing, 0);
+}
+
+TEST_F(PlayerTest, OnlyTheLastFileChosenWithinASecondPlays)
+{
+    build();
+    scan_two_folders();
+    tap_row(rec->folder_list, 0);
+    tap_row(rec->file_list, 0);
+    tap_row(rec->file_list, 1);
+    rec->standby_list->hide();
+    tap_row(rec->folder_list, 1);
+    tap_row(rec->file_list, 0);
+    EXPECT_TRUE(rec->play_timer->isActive());
+    EXPECT_TRUE(media_payloads().empty());
+    player_play_timer_cb();
+    EXPECT_EQ(media_payloads(), std::vector<bytes>{bytes({0x6B, 0xEE, 0xD1, 0x00, 0x28, 0xD2, 0x01, 0x00, 0xD0})});
+}
+
+TEST_F(PlayerTest, IdleListsReturnToThePlayingFile)
+{
+    build();
+    scan_two_folders();
+    player_on_time(0, 3, 0, 12, 0);
+    EXPECT_EQ(slist_get_selected(rec->file_list), 1);
+    QTest::mouseClick(rec->up_btn, Qt::LeftButton);
+    EXPECT_TRUE(rec->folder_list->isVisibleTo(rec->page));
+    EXPECT_TRUE(rec->idle);
+    EXPECT_TRUE(rec->idle_timer->isActive());
+    EXPECT_EQ(rec->idle_timer->interval(), static_cast<int>(PLAYER_IDLE_MS));
+    player_idle_timer_cb();
+    EXPECT_FALSE(rec->idle);
+    EXPECT_TRUE(rec->file_list->isVisibleTo(rec->page));
+    EXPECT_EQ(slist_get_selected(rec->file_list), 1);
+}
+
+TEST_F(PlayerTest, TimeHandlerStepsTheMinuteOnceAndFillsTheBar)
+{
+    build();
+    media_state_get()->play_state = MEDIA_PLAY_PLAYING;
+    player_on_progress(0, 1, 1, 58, 2, 1);
+    EXPECT_EQ(rec->format_label->text(), QString("WAV"));
+    EXPECT_STREQ(rec->repeat_icon->path(), PLAYER_IMG_REPEAT_ONE);
+    player_on_time(59, 4, 0, 0, 0);
+    player_on_time(0, 4, 0, 0, 0);
+    EXPECT_EQ(rec->elapsed_label->text(), QString("02:00"));
+    EXPECT_EQ(rec->progress->value, 50);
+    EXPECT_EQ(rec->total_time_label->text(), QString("04:00"));
+    player_on_progress(0, 1, 2, 59, 9, 0);
+    player_on_time(59, 4, 0, 0, 0);
+    player_on_progress(0, 1, 3, 0, 9, 0);
+    player_on_time(0, 4, 0, 0, 0);
+    EXPECT_EQ(rec->elapsed_label->text(), QString("03:00")) << "the report already stepped the minute";
+    EXPECT_EQ(rec->format_label->text(), QString());
+    player_on_time(10, 0, 0, 0, 0);
+    EXPECT_EQ(rec->progress->value, 75) << "a total of 0:00 leaves the bar";
+}
+
+TEST_F(PlayerTest, RecorderAndBluetoothStates)
+{
+    build();
+    player_on_recorder_state(MEDIA_PLAY_RECORDING);
+    EXPECT_TRUE(player_is_recording());
+    EXPECT_STREQ(button_get_text(rec->rec_btn), "stop");
+    media_state_get()->source = MEDIA_SOURCE_RECORDER;
+    player_on_progress(0, 0, 12, 5, 0, 0);
+    EXPECT_EQ(rec->rec_time->text(), QString("12:05"));
+    player_on_recorder_state(MEDIA_PLAY_IDLE);
+    EXPECT_FALSE(player_is_recording());
+    EXPECT_STREQ(button_get_text(rec->rec_btn), "start");
+    EXPECT_EQ(rec->rec_time->text(), QString("00:00"));
+
+    player_on_connection(1, 1);
+    EXPECT_EQ(rec->bt_status->text(), QString("Connected"));
+    EXPECT_STREQ(rec->bt_icons[1]->path(), PLAYER_IMG_PAUSE);
+    player_on_connection(0, 0);
+    EXPECT_EQ(rec->bt_status->text(), QString("Disconnected"));
+    EXPECT_STREQ(rec->bt_icons[1]->path(), PLAYER_IMG_PLAY);
+}
+
+TEST_F(PlayerTest, AnotherClientTakesThePlayer)
+{
+    build();
+    EXPECT_TRUE(player_is_ours());
+    ASSERT_NE(player_claim_timer(), nullptr);
+    EXPECT_EQ(param_get(MEDIA_PARAM_IN_USE), 1) << "claimed at enter";
+    param_set_quiet(MEDIA_PARAM_HOLDER, 0x8001);
+    param_set_quiet(MEDIA_PARAM_CLIENT, 0x0002);
+    player_param_changed(rec->page, MEDIA_PARAM_IN_USE, 1, 1);
+    EXPECT_FALSE(player_is_ours());
+    EXPECT_TRUE(rec->busy->isVisibleTo(rec->page));
+    EXPECT_EQ(player_claim_timer(), nullptr);
+    sent.clear();
+    player_button_cb(rec->play_icon);
+    QTest::mouseClick(rec->busy, Qt::LeftButton);
+    EXPECT_TRUE(sent.empty()) << "inert while another client holds the player";
+    progress(3);
+    EXPECT_FALSE(media_scan_running());
+}
+
+TEST_F(PlayerTest, RenderPage)
+{
+    build();
+    container->resize(1280, 800);
+    ui_style(container);
+    ui_set_bg(container, 0x0000, UI_OPA_COVER);
+    QApplication::processEvents();
+    scan_two_folders();
+    media_state_get()->play_state = MEDIA_PLAY_PLAYING;
+    player_on_play_state(nullptr);
+    player_on_progress(3, 2, 1, 15, 1, 0);
+    player_on_time(15, 3, 30, 12, 0);
+    QApplication::processEvents();
+    const QImage img = container->grab().toImage();
+    EXPECT_EQ(img.size(), QSize(1280, 800));
+    img.save("/tmp/player_page.png");
+    param_set_quiet(MEDIA_PARAM_HOLDER, 0x8001);
+    param_set_quiet(MEDIA_PARAM_CLIENT, 0x0002);
+    player_param_changed(rec->page, MEDIA_PARAM_IN_USE, 1, 1);
+    container->grab().toImage().save("/tmp/player_busy.png");
+}
+
+} // namespace
