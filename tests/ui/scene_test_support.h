@@ -162,10 +162,10 @@ struct scene_fixture : ::testing::Test {
         set_scene_popup_hide_cb();
         delete container;
         toast_hide();
-        sync_link_send = link_send_stub;
+        sync_link_send = link_send_ignored;
         plat_tick_set_source(nullptr);
     }
-    static void link_send_stub(const uint8_t *, int32_t) {}
+    static void link_send_ignored(const uint8_t *, int32_t) {}
 };
 
 } // namespace scene_test

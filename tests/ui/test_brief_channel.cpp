@@ -45,25 +45,25 @@ constexpr const char *BC_TEST_ID = "bc_test_id";
 std::vector<std::pair<int32_t, int32_t>> bc_messages; // (page id, argument) of the stand-ins
 std::vector<uint16_t> bc_notified;                    // identifiers that reached the strips page
 
-void bc_stub_create(QWidget *page, int32_t id)
+void bc_standin_create(QWidget *page, int32_t id)
 {
     page->setProperty(BC_TEST_ID, id);
 }
 
-int32_t bc_stub_message(QWidget *page, int32_t arg)
+int32_t bc_standin_message(QWidget *page, int32_t arg)
 {
     bc_messages.emplace_back(page->property(BC_TEST_ID).toInt(), arg);
     return 0;
 }
 
-#define BC_STUB(id) {id, #id, bc_stub_create, nullptr, nullptr, bc_stub_message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
-const page_desc_t BC_STUBS[] = {
-    BC_STUB(PAGE_ID_BRIEF_FADER),
-    BC_STUB(PAGE_ID_EDIT_CONT),
-    BC_STUB(PAGE_ID_PLAYER),
-    BC_STUB(PAGE_ID_SETTING),
+#define BC_STANDIN(id) {id, #id, bc_standin_create, nullptr, nullptr, bc_standin_message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+const page_desc_t BC_STANDINS[] = {
+    BC_STANDIN(PAGE_ID_BRIEF_FADER),
+    BC_STANDIN(PAGE_ID_EDIT_CONT),
+    BC_STANDIN(PAGE_ID_PLAYER),
+    BC_STANDIN(PAGE_ID_SETTING),
 };
-#undef BC_STUB
+#undef BC_STANDIN
 
 void bc_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
 {
@@ -103,7 +103,7 @@ protected:
         page_registry_init();
         page_register(&home_page_desc);
         page_register(&brief_cont_page_desc);
-        for (const page_desc_t &d : BC_STUBS)
+        for (const page_desc_t &d : BC_STANDINS)
             page_register(&d);
         desc = brief_channel_page_desc;
         desc.param_changed = bc_record_param_changed;

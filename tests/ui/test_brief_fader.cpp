@@ -46,7 +46,7 @@ const std::map<int32_t, std::vector<int32_t>> BF_TREE = {
 std::vector<std::pair<int32_t, int32_t>> bf_messages; // (page id, argument) of the stand-ins
 std::vector<uint16_t> bf_notified;                    // identifiers that reached the fader bank
 
-void bf_stub_create(QWidget *page, int32_t id)
+void bf_standin_create(QWidget *page, int32_t id)
 {
     page->setProperty(BF_TEST_ID, id);
     auto it = BF_TREE.find(id);
@@ -56,14 +56,14 @@ void bf_stub_create(QWidget *page, int32_t id)
     page_root_set_containers(page, &container, 1);
 }
 
-int32_t bf_stub_message(QWidget *page, int32_t arg)
+int32_t bf_standin_message(QWidget *page, int32_t arg)
 {
     bf_messages.emplace_back(page->property(BF_TEST_ID).toInt(), arg);
     return 0;
 }
 
 // Containers pass changes on to the page they show, as the real ones do.
-void bf_stub_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
+void bf_standin_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = page_root_get_current(page, 0, &obj);
@@ -71,7 +71,7 @@ void bf_stub_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t f
         desc->param_changed(obj, id, value, from_mixer);
 }
 
-void bf_stub_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
+void bf_standin_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = page_root_get_current(page, 0, &obj);
@@ -79,15 +79,15 @@ void bf_stub_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
         desc->chan_name_changed(obj, slot, name);
 }
 
-#define BF_STUB(id)                                                                                                \
-    {id, #id, bf_stub_create, nullptr, nullptr, bf_stub_message, nullptr, nullptr, nullptr, bf_stub_param_changed,  \
-     bf_stub_chan_name_changed, nullptr}
-const page_desc_t BF_STUBS[] = {
-    BF_STUB(PAGE_ID_HOME),       BF_STUB(PAGE_ID_BRIEF_CONT),  BF_STUB(PAGE_ID_BRIEF_CHANNEL),
-    BF_STUB(PAGE_ID_EDIT_CONT),  BF_STUB(PAGE_ID_EDIT_INPUT),  BF_STUB(PAGE_ID_EDIT_OUTPUT),
-    BF_STUB(PAGE_ID_EDIT_EFX),   BF_STUB(PAGE_ID_EDIT_DCA),
+#define BF_STANDIN(id)                                                                                                \
+    {id, #id, bf_standin_create, nullptr, nullptr, bf_standin_message, nullptr, nullptr, nullptr, bf_standin_param_changed,  \
+     bf_standin_chan_name_changed, nullptr}
+const page_desc_t BF_STANDINS[] = {
+    BF_STANDIN(PAGE_ID_HOME),       BF_STANDIN(PAGE_ID_BRIEF_CONT),  BF_STANDIN(PAGE_ID_BRIEF_CHANNEL),
+    BF_STANDIN(PAGE_ID_EDIT_CONT),  BF_STANDIN(PAGE_ID_EDIT_INPUT),  BF_STANDIN(PAGE_ID_EDIT_OUTPUT),
+    BF_STANDIN(PAGE_ID_EDIT_EFX),   BF_STANDIN(PAGE_ID_EDIT_DCA),
 };
-#undef BF_STUB
+#undef BF_STANDIN
 
 void bf_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
 {
@@ -132,7 +132,7 @@ protected:
         saved_hook = app_ui.page_param_changed;
         app_ui.page_param_changed = bf_page_param_changed;
         page_registry_init();
-        for (const page_desc_t &d : BF_STUBS)
+        for (const page_desc_t &d : BF_STANDINS)
             page_register(&d);
         desc = brief_fader_page_desc;
         desc.param_changed = bf_record_param_changed;

@@ -43,7 +43,7 @@ const std::map<int32_t, std::vector<int32_t>> DCA_TREE = {
 
 std::vector<std::pair<int32_t, int32_t>> dca_messages; // (page id, argument) of the stand-ins
 
-void dca_stub_create(QWidget *page, int32_t id)
+void dca_standin_create(QWidget *page, int32_t id)
 {
     page->setProperty(DCA_TEST_ID, id);
     auto it = DCA_TREE.find(id);
@@ -53,13 +53,13 @@ void dca_stub_create(QWidget *page, int32_t id)
     page_root_set_containers(page, &container, 1);
 }
 
-int32_t dca_stub_message(QWidget *page, int32_t arg)
+int32_t dca_standin_message(QWidget *page, int32_t arg)
 {
     dca_messages.emplace_back(page->property(DCA_TEST_ID).toInt(), arg);
     return 0;
 }
 
-void dca_stub_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
+void dca_standin_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = page_root_get_current(page, 0, &obj);
@@ -67,13 +67,13 @@ void dca_stub_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t 
         desc->param_changed(obj, id, value, from_mixer);
 }
 
-#define DCA_STUB(id) {id, #id, dca_stub_create, nullptr, nullptr, dca_stub_message, nullptr, nullptr, nullptr, \
-                      dca_stub_param_changed, nullptr, nullptr}
-const page_desc_t DCA_STUBS[] = {
-    DCA_STUB(PAGE_ID_HOME),       DCA_STUB(PAGE_ID_BRIEF_CONT), DCA_STUB(PAGE_ID_EDIT_CONT),
-    DCA_STUB(PAGE_ID_EDIT_INPUT), DCA_STUB(PAGE_ID_EDIT_OUTPUT), DCA_STUB(PAGE_ID_EDIT_EFX),
+#define DCA_STANDIN(id) {id, #id, dca_standin_create, nullptr, nullptr, dca_standin_message, nullptr, nullptr, nullptr, \
+                      dca_standin_param_changed, nullptr, nullptr}
+const page_desc_t DCA_STANDINS[] = {
+    DCA_STANDIN(PAGE_ID_HOME),       DCA_STANDIN(PAGE_ID_BRIEF_CONT), DCA_STANDIN(PAGE_ID_EDIT_CONT),
+    DCA_STANDIN(PAGE_ID_EDIT_INPUT), DCA_STANDIN(PAGE_ID_EDIT_OUTPUT), DCA_STANDIN(PAGE_ID_EDIT_EFX),
 };
-#undef DCA_STUB
+#undef DCA_STANDIN
 
 void dca_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
 {
@@ -106,7 +106,7 @@ protected:
         saved_hook = app_ui.page_param_changed;
         app_ui.page_param_changed = dca_page_param_changed;
         page_registry_init();
-        for (const page_desc_t &d : DCA_STUBS)
+        for (const page_desc_t &d : DCA_STANDINS)
             page_register(&d);
         page_register(&edit_dca_page_desc);
         ui_root_create();
