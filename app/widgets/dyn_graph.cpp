@@ -95,25 +95,39 @@ dyngraph_base_t::dyngraph_base_t(QWidget *parent) : QWidget(parent)
 {
 }
 
+void dyngraph_base_t::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void dyngraph_base_t::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        relayout();
+}
+
+void dyngraph_base_t::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    *drag_field() = DYNGRAPH_DRAG_NONE;
+    update();
+}
+
 dyngraph_widget_t::dyngraph_widget_t(QWidget *parent)
     : dyngraph_base_t(parent), rec(std::make_unique<dyngraph_t>())
 {
 }
 
-void dyngraph_widget_t::resizeEvent(QResizeEvent *event)
+void dyngraph_widget_t::relayout()
 {
-    QWidget::resizeEvent(event);
     dyngraph_layout(this, width(), height());
     dyngraph_update_points(this);
-}
-
-void dyngraph_widget_t::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        dyngraph_layout(this, width(), height());
-        dyngraph_update_points(this);
-    }
 }
 
 void dyngraph_widget_t::mousePressEvent(QMouseEvent *event)
@@ -157,32 +171,12 @@ void dyngraph_widget_t::mouseMoveEvent(QMouseEvent *event)
         dyngraph_timer_resume(d->timer);
 }
 
-void dyngraph_widget_t::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    rec->drag = DYNGRAPH_DRAG_NONE;
-    update();
-}
-
 void dyngraph_widget_t::paintEvent(QPaintEvent *)
 {
     const dyngraph_t *d = rec.get();
     QPainter p(this);
     p.setFont(font());
-    const dyngraph_frame_t frame = {&d->x_grid,
-                                    &d->y_grid,
-                                    d->margin[DYNGRAPH_SIDE_LEFT] + d->square_pad[DYNGRAPH_SIDE_LEFT],
-                                    d->label_w,
-                                    d->label_h,
-                                    d->plot_x,
-                                    d->plot_y,
-                                    d->plot_w,
-                                    d->plot_h,
-                                    !d->compact};
+    const dyngraph_frame_t frame = dyngraph_frame_of(*d);
     dyngraph_draw_frame(&p, &frame);
 
     p.save();
@@ -311,18 +305,7 @@ void dyngraph_layout(QWidget *graph, int32_t w, int32_t h)
         d->label_h = static_cast<int16_t>(fm.height());
         d->axis_gap = DYNGRAPH_AXIS_GAP;
     }
-    const dyngraph_plot_t plot = dyngraph_plot_square(d->margin, d->label_w, d->label_h, d->axis_gap, d->label_h, w, h);
-    d->plot_x = plot.x;
-    d->plot_y = plot.y;
-    d->plot_w = plot.w;
-    d->plot_h = plot.h;
-    d->square_pad = plot.square_pad;
-    d->x_min = d->x_grid.front().value;
-    d->x_max = d->x_grid.back().value;
-    d->y_min = d->y_grid.front().value;
-    d->y_max = d->y_grid.back().value;
-    dyngraph_grid_offsets(&d->x_grid, d->x_min, d->x_max, d->plot_w);
-    dyngraph_grid_offsets(&d->y_grid, d->y_min, d->y_max, d->plot_h);
+    dyngraph_place_plot(d, d->label_h, w, h);
     graph->update();
 }
 

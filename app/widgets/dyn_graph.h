@@ -100,6 +100,17 @@ public:
 
     // The `active` field at the start of the record.
     virtual uint8_t *active_field() = 0;
+    // The record's `drag` field: which handle the finger holds, 0 for none.
+    virtual int32_t *drag_field() = 0;
+
+    // Lays the plot out for the widget's size and font, and recomputes the curve.
+    virtual void relayout() = 0;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Releasing the finger lets go of the handle.
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 signals:
     // Every drag step of a grabbed handle, whether or not a value changed.
@@ -114,14 +125,13 @@ public:
     std::unique_ptr<dyngraph_t> rec;
 
     uint8_t *active_field() override { return &rec->active; }
+    int32_t *drag_field() override { return &rec->drag; }
+    void relayout() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // A new graph, 320 x 240; NULL tables (or tables of fewer than two entries) give the
@@ -188,3 +198,31 @@ void dyngraph_draw_segment(QPainter *p, QPoint a, QPoint b, int32_t bottom, uint
 void dyngraph_draw_handle(QPainter *p, QPoint pt, int32_t h, const char *letter, bool on);
 // Starts the redraw timer unless it runs already.
 void dyngraph_timer_resume(QTimer *timer);
+
+// What both graph records share, by field name (dyngraph_t, gategraph_t).
+
+// Places the square plot below which `below` pixels stay free, and the grid lines in it.
+template <class R>
+void dyngraph_place_plot(R *d, int32_t below, int32_t w, int32_t h)
+{
+    const dyngraph_plot_t plot = dyngraph_plot_square(d->margin, d->label_w, d->label_h, d->axis_gap, below, w, h);
+    d->plot_x = plot.x;
+    d->plot_y = plot.y;
+    d->plot_w = plot.w;
+    d->plot_h = plot.h;
+    d->square_pad = plot.square_pad;
+    d->x_min = d->x_grid.front().value;
+    d->x_max = d->x_grid.back().value;
+    d->y_min = d->y_grid.front().value;
+    d->y_max = d->y_grid.back().value;
+    dyngraph_grid_offsets(&d->x_grid, d->x_min, d->x_max, d->plot_w);
+    dyngraph_grid_offsets(&d->y_grid, d->y_min, d->y_max, d->plot_h);
+}
+
+// The labels and grid lines of a graph record.
+template <class R>
+dyngraph_frame_t dyngraph_frame_of(const R &d)
+{
+    return {&d.x_grid, &d.y_grid, d.margin[DYNGRAPH_SIDE_LEFT] + d.square_pad[DYNGRAPH_SIDE_LEFT],
+            d.label_w, d.label_h, d.plot_x, d.plot_y, d.plot_w, d.plot_h, !d.compact};
+}

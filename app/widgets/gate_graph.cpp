@@ -83,20 +83,10 @@ gategraph_widget_t::gategraph_widget_t(QWidget *parent)
 {
 }
 
-void gategraph_widget_t::resizeEvent(QResizeEvent *event)
+void gategraph_widget_t::relayout()
 {
-    QWidget::resizeEvent(event);
     gategraph_layout(this, width(), height());
     gategraph_update_points(this);
-}
-
-void gategraph_widget_t::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        gategraph_layout(this, width(), height());
-        gategraph_update_points(this);
-    }
 }
 
 void gategraph_widget_t::mousePressEvent(QMouseEvent *event)
@@ -159,32 +149,12 @@ void gategraph_widget_t::mouseMoveEvent(QMouseEvent *event)
         dyngraph_timer_resume(d->timer);
 }
 
-void gategraph_widget_t::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    rec->drag = GATEGRAPH_DRAG_NONE;
-    update();
-}
-
 void gategraph_widget_t::paintEvent(QPaintEvent *)
 {
     const gategraph_t *d = rec.get();
     QPainter p(this);
     p.setFont(font());
-    const dyngraph_frame_t frame = {&d->x_grid,
-                                    &d->y_grid,
-                                    d->margin[DYNGRAPH_SIDE_LEFT] + d->square_pad[DYNGRAPH_SIDE_LEFT],
-                                    d->label_w,
-                                    d->label_h,
-                                    d->plot_x,
-                                    d->plot_y,
-                                    d->plot_w,
-                                    d->plot_h,
-                                    !d->compact};
+    const dyngraph_frame_t frame = dyngraph_frame_of(*d);
     dyngraph_draw_frame(&p, &frame);
 
     p.save();
@@ -324,18 +294,7 @@ void gategraph_layout(QWidget *graph, int32_t w, int32_t h)
             std::any_of(d->x_grid.begin(), d->x_grid.end(), [](const dyngraph_grid_t &e) { return e.label[0] != 0; });
         below = time_labels ? d->label_h : d->label_h / 2;
     }
-    const dyngraph_plot_t plot = dyngraph_plot_square(d->margin, d->label_w, d->label_h, d->axis_gap, below, w, h);
-    d->plot_x = plot.x;
-    d->plot_y = plot.y;
-    d->plot_w = plot.w;
-    d->plot_h = plot.h;
-    d->square_pad = plot.square_pad;
-    d->x_min = d->x_grid.front().value;
-    d->x_max = d->x_grid.back().value;
-    d->y_min = d->y_grid.front().value;
-    d->y_max = d->y_grid.back().value;
-    dyngraph_grid_offsets(&d->x_grid, d->x_min, d->x_max, d->plot_w);
-    dyngraph_grid_offsets(&d->y_grid, d->y_min, d->y_max, d->plot_h);
+    dyngraph_place_plot(d, below, w, h);
     graph->update();
 }
 

@@ -67,14 +67,13 @@ public:
     std::unique_ptr<gategraph_t> rec;
 
     uint8_t *active_field() override { return &rec->active; }
+    int32_t *drag_field() override { return &rec->drag; }
+    void relayout() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // A new graph, 320 x 240. A NULL dB table (or one of fewer than two entries) gives the built-in
