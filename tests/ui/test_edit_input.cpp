@@ -30,6 +30,7 @@
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
 #include "app/widgets/fader.h"
+#include "app/widgets/gate_graph.h"
 #include "app/widgets/meter.h"
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
@@ -583,6 +584,48 @@ TEST_F(EditInputTest, MetersFallBySegmentsAndFreezeWithoutLink)
     edit_input_meter_timer_cb(rec);
     EXPECT_EQ(meter_get_value(rec->meter), 110);
     app_link_alive = saved;
+}
+
+TEST_F(EditInputTest, GateGraphHandlesWriteTheirWords)
+{
+    // Attack 50 ms, hold 1000 ms, decay factor x4: the three handles lie apart on the graph.
+    const uint16_t attack = id_of(0, EDIT_INPUT_CODE_GATE_ATTACK);
+    const uint16_t hold = id_of(0, EDIT_INPUT_CODE_GATE_HOLD);
+    const uint16_t decay = id_of(0, EDIT_INPUT_CODE_GATE_DECAY);
+    const uint16_t threshold = id_of(0, EDIT_INPUT_CODE_GATE_THRESHOLD);
+    const struct {
+        int32_t handle; // index of the envelope corner grabbed
+        QPoint move;
+        uint16_t id;    // the word the drag must change
+    } cases[] = {
+        {GATEGRAPH_DRAG_ATTACK, {15, -30}, attack},
+        {GATEGRAPH_DRAG_ATTACK, {15, -30}, threshold},
+        {GATEGRAPH_DRAG_HOLD, {30, 0}, hold},
+        {GATEGRAPH_DRAG_DECAY, {60, 0}, decay},
+    };
+    for (const auto &c : cases) {
+        param_values.fill(0);
+        param_store(id_of(0, EDIT_INPUT_CODE_GATE_ON), 1);
+        param_store(attack, value_float_to_raw(6, 50));
+        param_store(hold, value_float_to_raw(7, 1000));
+        param_store(decay, 4);
+        param_store(threshold, value_float_to_raw(VALUE_KIND_GATE_THRESHOLD, -40));
+        edit_input_t *rec = open(0);
+        tap(rec->gate_tile);
+        QCoreApplication::processEvents();
+        QWidget *g = rec->gate_graph;
+        const gategraph_t *d = gategraph_record(g);
+        const uint16_t before = param_get(c.id);
+        const QPoint from = d->points[static_cast<size_t>(c.handle)];
+        QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, from);
+        ASSERT_EQ(d->drag, c.handle);
+        QTest::mouseMove(g, from + c.move);
+        EXPECT_NE(param_get(c.id), before) << "handle " << c.handle << ", word " << c.id;
+        // What the graph shows during the drag is what the words say.
+        EXPECT_EQ(gategraph_get_decay(g),
+                  static_cast<int32_t>(param_get_float(attack) * param_get_float(decay)));
+        QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, from + c.move);
+    }
 }
 
 TEST_F(EditInputTest, RenderViews)

@@ -386,7 +386,9 @@ void ei_on_short_click(QWidget *w, edit_input_t *rec)
 void ei_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
 {
     auto *rec = static_cast<edit_input_t *>(user);
+    // Both values are read before the first write, whose echo sets the section again.
     const double hz = eqgraph_section_get_freq(section);
+    const double gain = eqgraph_section_get_gain(section);
     if (section == eqgraph_get_hpf(graph)) {
         param_set(ei_id(rec, EDIT_INPUT_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
         return;
@@ -400,8 +402,7 @@ void ei_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
             continue;
         const auto code = static_cast<uint8_t>(EDIT_INPUT_CODE_BAND1_FREQ + 4 * b);
         param_set(ei_id(rec, code), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
-        param_set(ei_id(rec, static_cast<uint8_t>(code + 1)),
-                  value_float_to_raw(VALUE_KIND_EQ_GAIN, eqgraph_section_get_gain(section)));
+        param_set(ei_id(rec, static_cast<uint8_t>(code + 1)), value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
         return;
     }
 }
@@ -592,22 +593,27 @@ void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user)
     }
 }
 
+// Every value is read from the graph before the first write: each write comes back at once
+// through param_changed, which sets the graph again from the stored words (a new attack also
+// moves the decay to attack x the stored factor).
 void edit_input_dyn_cb(QWidget *graph, edit_input_t *rec)
 {
     if (graph == rec->comp_graph) {
-        param_set(ei_id(rec, EDIT_INPUT_CODE_COMP_THRESHOLD),
-                  value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(graph)));
-        param_set(ei_id(rec, EDIT_INPUT_CODE_COMP_RATIO),
-                  value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(graph)));
+        const uint16_t threshold = value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(graph));
+        const uint16_t ratio = value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(graph));
+        param_set(ei_id(rec, EDIT_INPUT_CODE_COMP_THRESHOLD), threshold);
+        param_set(ei_id(rec, EDIT_INPUT_CODE_COMP_RATIO), ratio);
         return;
     }
-    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_THRESHOLD),
-              value_float_to_raw(VALUE_KIND_GATE_THRESHOLD, gategraph_get_threshold(graph)));
-    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_ATTACK), value_float_to_raw(6, gategraph_get_attack(graph)));
-    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_HOLD), value_float_to_raw(7, gategraph_get_hold(graph)));
-    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_DECAY),
-              value_float_to_raw(VALUE_KIND_GATE_DECAY,
-                                 ei_decay_factor(gategraph_get_attack(graph), gategraph_get_decay(graph))));
+    const int32_t attack = gategraph_get_attack(graph);
+    const uint16_t threshold = value_float_to_raw(VALUE_KIND_GATE_THRESHOLD, gategraph_get_threshold(graph));
+    const uint16_t hold = value_float_to_raw(7, gategraph_get_hold(graph));
+    const uint16_t decay =
+        value_float_to_raw(VALUE_KIND_GATE_DECAY, ei_decay_factor(attack, gategraph_get_decay(graph)));
+    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_THRESHOLD), threshold);
+    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_ATTACK), value_float_to_raw(6, attack));
+    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_HOLD), hold);
+    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_DECAY), decay);
 }
 
 void edit_input_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const char *text)

@@ -1099,33 +1099,35 @@ void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
 void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
 {
     auto *rec = static_cast<edit_output_t *>(user);
+    // Both values are read before the first write, whose echo sets the section again.
+    const double hz = eqgraph_section_get_freq(section);
+    const double gain = eqgraph_section_get_gain(section);
     if (section == eqgraph_get_hpf(graph)) {
-        param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_LOW_CUT_FREQ),
-                  value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, eqgraph_section_get_freq(section)));
+        param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
         return;
     }
     if (section == eqgraph_get_lpf(graph)) {
         param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_HIGH_CUT_FREQ),
-                  value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, eqgraph_section_get_freq(section)));
+                  value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
         return;
     }
     for (int32_t b = 0; b < eqgraph_get_band_count(graph); ++b) {
         if (eqgraph_get_band(graph, b) != section)
             continue;
         const auto freq = static_cast<uint8_t>(EDIT_OUTPUT_CODE_BAND1_FREQ + 4 * b);
-        param_set(edit_output_id(rec, freq), value_float_to_raw(VALUE_KIND_EQ_FREQ, eqgraph_section_get_freq(section)));
-        param_set(edit_output_id(rec, static_cast<uint8_t>(freq + 1)),
-                  value_float_to_raw(VALUE_KIND_EQ_GAIN, eqgraph_section_get_gain(section)));
+        param_set(edit_output_id(rec, freq), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
+        param_set(edit_output_id(rec, static_cast<uint8_t>(freq + 1)), value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
         return;
     }
 }
 
+// Both values are read before the first write, whose echo sets the graph again.
 void edit_output_comp_cb(edit_output_t *rec)
 {
-    param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_COMP_THRESHOLD),
-              value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(rec->comp_graph)));
-    param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_COMP_RATIO),
-              value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(rec->comp_graph)));
+    const uint16_t threshold = value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(rec->comp_graph));
+    const uint16_t ratio = value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(rec->comp_graph));
+    param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_COMP_THRESHOLD), threshold);
+    param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_COMP_RATIO), ratio);
 }
 
 void edit_output_encoder(QWidget *page, uint16_t encoder, int16_t delta)
