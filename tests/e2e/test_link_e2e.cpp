@@ -226,6 +226,26 @@ TEST_F(link_e2e_test, thousand_random_writes_all_land_in_simulator_over_udp)
     EXPECT_GE(sim.stat("writes_applied"), WRITES);
 }
 
+TEST_F(link_e2e_test, effect_type_choices_lost_on_the_way_are_sent_again_until_the_mixer_holds_them)
+{
+    // The effect-type select words of FX1 and FX2, as the effect editor writes them.
+    constexpr std::array<e2e_pair_t, 2> choices = {{{3061, 7}, {3062, 12}}};
+    start(LINK_MODE_UDP);
+    for (const e2e_pair_t &choice : choices) {
+        const long long dropped_before = sim.stat("dropped_in");
+        ASSERT_EQ(sim.command("drop 100 in"), "ok");
+        param_set(choice.id, choice.value);
+        // The first frame is lost; the word stays pending.
+        ASSERT_TRUE(e2e_run_until([&] { return sim.stat("dropped_in") > dropped_before; }, E2E_WAIT_MS));
+        EXPECT_TRUE(sync_bit_test(sync_write_bits, choice.id));
+        EXPECT_NE(sim.values()[choice.id], choice.value);
+
+        ASSERT_EQ(sim.command("drop 0 in"), "ok");
+        ASSERT_TRUE(e2e_run_until([] { return !sync_write_any; }, E2E_WAIT_MS)) << "never acknowledged";
+        EXPECT_EQ(sim.values()[choice.id], choice.value) << "select word " << choice.id;
+    }
+}
+
 TEST_F(link_e2e_test, silent_peer_takes_link_down_within_limit_and_it_comes_back_when_peer_speaks)
 {
     start(LINK_MODE_UDP);

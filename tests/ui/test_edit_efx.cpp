@@ -23,6 +23,7 @@
 #include "app/protocol/msg_type.h"
 #include "app/protocol/names.h"
 #include "app/protocol/param_store.h"
+#include "app/protocol/request.h"
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
@@ -49,8 +50,13 @@ struct pair_t {
 // Every (id, value) pair of the write frames sent at once.
 std::vector<pair_t> efx_sent_writes;
 
+// When set, the bytes of every frame sent.
+std::vector<uint8_t> *efx_frame_sink = nullptr;
+
 void efx_record_send(const uint8_t *b, int32_t n)
 {
+    if (efx_frame_sink)
+        efx_frame_sink->insert(efx_frame_sink->end(), b, b + n);
     if (n < 5 || b[2] != MSG_PARAM_WRITE)
         return;
     for (int32_t at = 3; at + 4 <= n - 2; at += 4)
@@ -394,13 +400,25 @@ TEST_F(EditEfxTest, TypeChoiceOnFx2SendsTheSelectWordAndLoadsTheSlot)
 
     tap(rec->type_btns[4]);
 
-    EXPECT_EQ(efx_sent_writes, (std::vector<pair_t>{{3062, 5}}));
+    // The select word is a marked write that the sync engine sends and retries; the loaded
+    // words are stored without sending, and the load asks for nothing.
+    EXPECT_EQ(param_get(3062), 5);
+    EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{3062}));
+    EXPECT_EQ(sync_read_any, 0);
     EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_FX_TYPE)), 23);
     EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_PARAM1)), 33);
     EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_PARAM2)), 44);
-    // Stored without sending, and the load asks for nothing.
-    EXPECT_TRUE(pending_writes().empty());
-    EXPECT_EQ(sync_read_any, 0);
+    // On the wire: the same frame as a single write of the pair.
+    std::vector<uint8_t> marked;
+    std::vector<uint8_t> single;
+    efx_frame_sink = &marked;
+    sync_send_writes();
+    efx_frame_sink = &single;
+    req_write_param(3062, 5);
+    efx_frame_sink = nullptr;
+    EXPECT_FALSE(marked.empty());
+    EXPECT_EQ(marked, single);
+    EXPECT_EQ(efx_sent_writes, (std::vector<pair_t>{{3062, 5}, {3062, 5}}));
     EXPECT_EQ(efx_title(rec->param1_tile), value_fx_param1_label(23));
     EXPECT_EQ(efx_value(rec->param1_tile), param_format(id(rec, EDIT_EFX_CODE_PARAM1)));
     EXPECT_EQ(choice_group_get_selected(rec->type_group.get()), rec->type_btns[6]);

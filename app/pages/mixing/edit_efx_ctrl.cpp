@@ -16,7 +16,6 @@
 #include "app/pages/mixing/edit_cont.h"
 #include "app/protocol/names.h"
 #include "app/protocol/param_store.h"
-#include "app/protocol/request.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
@@ -289,9 +288,9 @@ void edit_efx_type_select_cb(choice_group_t *group, QWidget *obj)
         return;
     const auto n = static_cast<uint16_t>(b + 1);
 
-    const uint16_t select_id = edit_efx_id(rec, EDIT_EFX_CODE_FX_SELECT);
-    req_write_param(select_id, n);
-    page_notify_param(select_id);
+    // The select word goes out as a marked write that the sync engine retries until the mixer
+    // acknowledges it: a lost frame must not leave the mixer on the old effect.
+    param_set(edit_efx_id(rec, EDIT_EFX_CODE_FX_SELECT), n);
 
     const uint16_t slot = static_cast<uint16_t>(EDIT_EFX_SLOT_BASE[rec->index == 0 ? 0 : 1] +
                                                 EDIT_EFX_SLOT_WORDS * (n - 1));
