@@ -14,6 +14,7 @@
 
 #include "app/model/value.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/widget_base.h"
 
 namespace {
 
@@ -93,6 +94,15 @@ void dyngraph_drag_ratio(QWidget *graph, dyngraph_t *d, int32_t y)
 
 dyngraph_base_t::dyngraph_base_t(QWidget *parent) : QWidget(parent)
 {
+}
+
+bool dyngraph_base_t::event(QEvent *event)
+{
+    if (widget_press_lost(event) && *drag_field() != DYNGRAPH_DRAG_NONE) {
+        *drag_field() = DYNGRAPH_DRAG_NONE;
+        update();
+    }
+    return QWidget::event(event);
 }
 
 void dyngraph_base_t::resizeEvent(QResizeEvent *event)

@@ -107,6 +107,8 @@ public:
     virtual void relayout() = 0;
 
 protected:
+    // A press the graph can no longer follow (widget_press_lost) lets go of the handle.
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     // Releasing the finger lets go of the handle.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "app/ui/ui_util.h"
+#include "app/widgets/widget_base.h"
 
 const std::array<eqgraph_grid_t, EQGRAPH_FREQ_GRID_COUNT> eqgraph_freq_grid_default = {{
     {14, {"Hz"}, 0},    {20, {"20"}, 0},     {30, {}, 0},        {40, {}, 0},     {50, {"50"}, 0},
@@ -505,7 +506,16 @@ bool eqgraph_widget_t::event(QEvent *event)
         eqgraph_changed_cb(this);
         return true;
     }
+    if (widget_press_lost(event) && rec->dragged)
+        end_drag();
     return QWidget::event(event);
+}
+
+void eqgraph_widget_t::end_drag()
+{
+    rec->dragged = nullptr;
+    rec->drag_active = 0;
+    update();
 }
 
 void eqgraph_widget_t::changeEvent(QEvent *event)
@@ -569,9 +579,7 @@ void eqgraph_widget_t::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
     event->accept();
-    rec->dragged = nullptr;
-    rec->drag_active = 0;
-    update();
+    end_drag();
 }
 
 QWidget *eqgraph_create(QWidget *parent, const eqgraph_grid_t *freq_grid, int32_t freq_count,

@@ -117,6 +117,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // Lets go of the dragged handle (a release, or a press the graph can no longer follow).
+    void end_drag();
 };
 
 // A new 304 x 140 graph; null tables (or tables with fewer than two entries, or a dB table

@@ -222,6 +222,16 @@ void fader_t::mouseReleaseEvent(QMouseEvent *event)
     update();
 }
 
+// A knob the finger can no longer reach is let go; the value stays where the drag left it.
+void fader_t::press_lost()
+{
+    widget_base_t::press_lost();
+    if (!dragging)
+        return;
+    dragging = 0;
+    update();
+}
+
 void fader_t::drag_step(QPoint point)
 {
     if (point == last_point)

@@ -167,6 +167,17 @@ void matrix_t::mouseReleaseEvent(QMouseEvent *event)
     update();
 }
 
+// A lost press routes nothing (the base class takes no tap of it) and marks nothing.
+void matrix_t::press_lost()
+{
+    widget_base_t::press_lost();
+    if (marked_row < 0 && marked_col < 0)
+        return;
+    marked_row = -1;
+    marked_col = -1;
+    update();
+}
+
 void matrix_t::paintEvent(QPaintEvent *event)
 {
     widget_base_t::paintEvent(event);

@@ -60,6 +60,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void press_lost() override;
 
 private:
     QPoint release_pos;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/widgets/widget_base.h"
+
 namespace {
 
 slist_widget_t *slist_cast(QWidget *w)
@@ -136,6 +138,18 @@ void slist_widget_t::anim_step(const QVariant &v)
     slist_scrolled(this);
 }
 
+bool slist_widget_t::event(QEvent *event)
+{
+    if (widget_press_lost(event) && pressed) {
+        pressed = false;
+        if (rec->dragging) {
+            rec->velocity = 0;
+            release_drag();
+        }
+    }
+    return ui_box_t::event(event);
+}
+
 void slist_widget_t::resizeEvent(QResizeEvent *event)
 {
     ui_box_t::resizeEvent(event);
@@ -156,6 +170,7 @@ void slist_widget_t::mousePressEvent(QMouseEvent *event)
         anim.stop();
     }
     slist_t *s = rec.get();
+    pressed = true;
     s->dragging = 0;
     s->drag_dist = 0;
     s->dead_zone = 0;
@@ -167,7 +182,7 @@ void slist_widget_t::mousePressEvent(QMouseEvent *event)
 
 void slist_widget_t::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    if (!pressed || !(event->buttons() & Qt::LeftButton))
         return;
     slist_t *s = rec.get();
     const auto y = static_cast<int32_t>(std::lround(event->scenePosition().y()));
@@ -198,8 +213,9 @@ void slist_widget_t::mouseMoveEvent(QMouseEvent *event)
 
 void slist_widget_t::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !pressed)
         return;
+    pressed = false;
     slist_t *s = rec.get();
     if (s->dragging) {
         // A finger that rested before lifting has no speed left.

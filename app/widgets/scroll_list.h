@@ -80,6 +80,9 @@ signals:
     void value_changed();
 
 protected:
+    // A press the list can no longer follow (widget_press_lost) ends without a tap: a drag is
+    // let go as by a release without speed, so a list pulled past an end still bounces back.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -91,6 +94,7 @@ private:
     void anim_step(const QVariant &v);
     void release_drag();
 
+    bool pressed = false;    // a press is being followed
     int32_t press_y = 0;     // finger row at the press, in window coordinates
     int32_t last_y = 0;      // finger row at the last move
     quint64 last_ms = 0;     // time of the press or the last move

@@ -34,25 +34,75 @@ void widget_base_t::paintEvent(QPaintEvent *)
 {
 }
 
+bool widget_base_t::event(QEvent *event)
+{
+    if (widget_press_lost(event))
+        press_lost();
+    return QAbstractButton::event(event);
+}
+
 void widget_base_t::mousePressEvent(QMouseEvent *event)
 {
+    lost = false;
     QAbstractButton::mousePressEvent(event);
     if (isDown()) {
+        pressing = true;
         long_fired = false;
         long_timer.start();
     }
 }
 
+void widget_base_t::mouseMoveEvent(QMouseEvent *event)
+{
+    if (lost) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
 void widget_base_t::mouseReleaseEvent(QMouseEvent *event)
 {
     long_timer.stop();
+    if (lost) {
+        if (event->button() == Qt::LeftButton)
+            lost = false;
+        event->ignore();
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        pressing = false;
     QAbstractButton::mouseReleaseEvent(event);
+}
+
+void widget_base_t::press_lost()
+{
+    long_timer.stop();
+    if (!pressing)
+        return;
+    pressing = false;
+    lost = true;
+    setDown(false);
+    update();
 }
 
 void widget_base_t::nextCheckState()
 {
     if (click_toggles)
         QAbstractButton::nextCheckState();
+}
+
+bool widget_press_lost(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Hide:
+    case QEvent::UngrabMouse:
+    case QEvent::Leave:
+    case QEvent::WindowDeactivate:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool widget_is_class(const QWidget *obj, const widget_class_t *cls)

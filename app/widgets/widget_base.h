@@ -3,6 +3,8 @@
 // style, reports taps as short clicks (not after a long press) and long presses (400 ms),
 // and can carry the checked state at any time. Strip-like widgets add the user callback
 // strip_event_cb_t, through which they report a tapped part or a fader change by part code.
+// A press that the widget can no longer follow (hidden, pointer lost) ends at once: every
+// widget that tracks a press or a drag, of this pattern or not, ends it on widget_press_lost.
 #pragma once
 
 #include <QAbstractButton>
@@ -10,6 +12,12 @@
 #include <cstdint>
 
 constexpr int32_t WIDGET_LONG_PRESS_MS = 400;
+
+// True for an event after which a widget can no longer follow the press it tracks: it is
+// hidden (its page left the screen), it loses the mouse grab, the pointer leaves the window
+// (a widget sees no leave while it holds a press inside the window), or the window is
+// deactivated. The widget then ends the press or drag and reports nothing more of it.
+bool widget_press_lost(const QEvent *event);
 
 // Class record: what every instance of a class shares.
 struct widget_class_t {
@@ -42,15 +50,22 @@ signals:
 protected:
     // The box (background, border) is painted by the style helper; classes paint their own parts.
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void nextCheckState() override;
+    // Ends a press that can no longer be followed: no long press, no tap, and the rest of its
+    // moves and its release are ignored. Classes that drag end their drag here too.
+    virtual void press_lost();
 
 private:
     const widget_class_t *cls;
     QTimer long_timer;
     bool long_fired = false;
     bool click_toggles = false;
+    bool pressing = false; // a left press is being followed
+    bool lost = false;     // the current press was lost: ignored until its release
 };
 
 // True when obj was made as an instance of the class.

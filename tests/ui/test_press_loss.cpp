@@ -1,0 +1,264 @@
+// Presses that a widget can no longer follow: for every widget class that tracks a press or a
+// drag, the press ends when the widget is hidden (its page is switched away), loses the mouse
+// grab, sees the pointer leave the window or its window deactivated. Nothing is reported after
+// that, whatever the finger still does, and the next press works as usual.
+#include <QApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ui/ui_util.h"
+#include "app/widgets/dyn_graph.h"
+#include "app/widgets/eq_graph.h"
+#include "app/widgets/fader.h"
+#include "app/widgets/gate_graph.h"
+#include "app/widgets/matrix.h"
+#include "app/widgets/pan_knob.h"
+#include "app/widgets/scroll_list.h"
+#include "app/widgets/sendbars.h"
+#include "app/widgets/tile.h"
+
+namespace {
+
+// One widget under test: where a press takes hold, where the finger goes on, whether the widget
+// follows a press, and how many values, writes or taps it reported.
+struct probe_t {
+    QWidget *widget = nullptr;
+    QPoint grab;
+    QPoint drag;
+    std::optional<QPoint> start; // where the finger moves first for the press to take hold
+    bool (*holding)(QWidget *widget) = nullptr;
+    bool tap = false; // reports taps (a press and release in place) rather than drag steps
+    int32_t reports = 0;
+};
+
+void count_report(probe_t *probe, QWidget *w)
+{
+    auto *widget = qobject_cast<widget_base_t *>(w);
+    QObject::connect(widget, &widget_base_t::short_clicked, widget, [probe] { ++probe->reports; });
+    QObject::connect(widget, &widget_base_t::long_pressed, widget, [probe] { ++probe->reports; });
+}
+
+bool button_down(QWidget *w)
+{
+    return qobject_cast<widget_base_t *>(w)->isDown();
+}
+
+void make_fader(QWidget *page, probe_t *p)
+{
+    fader_t *f = fader_create(page);
+    ui_set_size(f, 100, 300);
+    f->show();
+    f->layout();
+    const QRect knob = f->knob_area(f->value_pos());
+    p->widget = f;
+    p->grab = knob.center();
+    p->drag = knob.center() - QPoint(0, 80);
+    p->holding = [](QWidget *w) { return qobject_cast<fader_t *>(w)->dragging != 0; };
+    QObject::connect(f, &widget_base_t::value_changed, f, [p] { ++p->reports; });
+}
+
+void eq_report(QWidget *, eqgraph_section_t *, void *user)
+{
+    ++static_cast<probe_t *>(user)->reports;
+}
+
+void make_eq_graph(QWidget *page, probe_t *p)
+{
+    QWidget *g = eqgraph_create(page, nullptr, 0, nullptr, 0);
+    g->show();
+    eqgraph_add_band(g, 1000, 0, 1);
+    eqgraph_set_callback(g, eq_report, p);
+    const eqgraph_t *d = eqgraph_get(g);
+    const double x = d->plot_w * (std::log(1000.0) - d->ln_f_min) / (d->ln_f_max - d->ln_f_min);
+    const auto y = static_cast<int32_t>(std::lround(-d->db_min * d->plot_h / (d->db_max - d->db_min)));
+    p->widget = g;
+    p->grab = {d->plot_x + static_cast<int32_t>(x), d->plot_y + d->plot_h - y};
+    p->drag = p->grab + QPoint(60, -30);
+    p->holding = [](QWidget *w) { return eqgraph_get(w)->dragged != nullptr; };
+}
+
+void make_dyn_graph(QWidget *page, probe_t *p)
+{
+    QWidget *g = dyngraph_create(page, nullptr, 0, nullptr, 0);
+    g->show();
+    p->widget = g;
+    p->grab = dyngraph_record(g)->points[1];
+    p->drag = p->grab - QPoint(40, 0);
+    p->holding = [](QWidget *w) { return dyngraph_record(w)->drag != DYNGRAPH_DRAG_NONE; };
+    QObject::connect(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed, g, [p] { ++p->reports; });
+}
+
+void make_gate_graph(QWidget *page, probe_t *p)
+{
+    QWidget *g = gategraph_create(page, nullptr, 0, nullptr, 0);
+    g->show();
+    p->widget = g;
+    p->grab = gategraph_record(g)->points[1];
+    p->drag = p->grab + QPoint(30, -20);
+    p->holding = [](QWidget *w) { return gategraph_record(w)->drag != GATEGRAPH_DRAG_NONE; };
+    QObject::connect(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed, g, [p] { ++p->reports; });
+}
+
+void make_pan_knob(QWidget *page, probe_t *p)
+{
+    QWidget *k = pan_create(page);
+    k->show();
+    p->widget = k;
+    p->grab = {20, 20};
+    p->drag = {24, 22};
+    p->holding = button_down;
+    p->tap = true;
+    count_report(p, k);
+}
+
+void make_send_bars(QWidget *page, probe_t *p)
+{
+    QWidget *b = sendbars_create(page);
+    b->show();
+    p->widget = b;
+    p->grab = {60, 100};
+    p->drag = {64, 104};
+    p->holding = button_down;
+    p->tap = true;
+    count_report(p, b);
+}
+
+void make_tile(QWidget *page, probe_t *p)
+{
+    QWidget *t = tile_create(page);
+    t->show();
+    p->widget = t;
+    p->grab = {50, 30};
+    p->drag = {54, 32};
+    p->holding = button_down;
+    p->tap = true;
+    count_report(p, t);
+}
+
+void make_matrix(QWidget *page, probe_t *p)
+{
+    matrix_t *m = matrix_create(page);
+    m->show();
+    m->resize(480, 320);
+    p->widget = m;
+    // Row 2 is routed to column 2; the press is on column 5.
+    p->grab = {m->col_x[5], m->row_y[2]};
+    p->drag = p->grab + QPoint(2, 2);
+    p->holding = [](QWidget *w) { return static_cast<matrix_t *>(w)->marked_row >= 0; };
+    p->tap = true;
+    QObject::connect(m, &widget_base_t::short_clicked, m, [p] { ++p->reports; });
+}
+
+void make_scroll_list(QWidget *page, probe_t *p)
+{
+    QWidget *l = slist_create(page);
+    ui_set_size(l, 200, 200);
+    slist_set_item_height(l, 20);
+    for (int32_t i = 0; i < 40; ++i)
+        slist_add(l, -1, "row", nullptr);
+    l->show();
+    slist_get(l)->scroll = -300;
+    p->widget = l;
+    p->grab = {50, 50};
+    p->drag = {50, 150};
+    p->start = QPoint(50, 100);
+    p->holding = [](QWidget *w) { return slist_get(w)->dragging != 0; };
+    p->tap = true;
+    QObject::connect(static_cast<slist_widget_t *>(l), &slist_widget_t::value_changed, l, [p] { ++p->reports; });
+}
+
+struct widget_case_t {
+    const char *name;
+    void (*make)(QWidget *page, probe_t *probe);
+};
+
+constexpr widget_case_t WIDGET_CASES[] = {
+    {"fader", make_fader},           {"eq graph", make_eq_graph},   {"dynamics graph", make_dyn_graph},
+    {"gate graph", make_gate_graph}, {"pan knob", make_pan_knob},   {"send bars", make_send_bars},
+    {"tile", make_tile},             {"routing matrix", make_matrix}, {"scroll list", make_scroll_list},
+};
+
+void send_mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent ev(type, QPointF(pos), QPointF(w->mapTo(w->window(), pos)), QPointF(w->mapToGlobal(pos)), button,
+                   buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
+
+void send_plain(QWidget *w, QEvent::Type type)
+{
+    QEvent ev(type);
+    QApplication::sendEvent(w, &ev);
+}
+
+struct loss_case_t {
+    const char *name;
+    void (*cause)(QWidget *page, const probe_t &probe);
+};
+
+constexpr loss_case_t LOSS_CASES[] = {
+    {"page hidden", [](QWidget *page, const probe_t &) { page->hide(); }},
+    {"mouse grab lost", [](QWidget *, const probe_t &p) { send_plain(p.widget, QEvent::UngrabMouse); }},
+    {"pointer left the window", [](QWidget *, const probe_t &p) { send_plain(p.widget, QEvent::Leave); }},
+    {"window deactivated", [](QWidget *page, const probe_t &) { send_plain(page->window(), QEvent::WindowDeactivate); }},
+};
+
+class PressLossTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen = std::make_unique<ui_box_t>(nullptr);
+        ui_set_box(screen.get(), 800, 600, 0, UI_OPA_COVER, 0x0000, 0, 0);
+        screen->show();
+    }
+
+    std::unique_ptr<ui_box_t> screen;
+};
+
+TEST_F(PressLossTest, LostPressEndsAndReportsNothingMore)
+{
+    for (const widget_case_t &wc : WIDGET_CASES) {
+        for (const loss_case_t &lc : LOSS_CASES) {
+            SCOPED_TRACE(std::string(wc.name) + ", " + lc.name);
+            auto *page = new ui_box_t(screen.get());
+            page->setGeometry(0, 0, 800, 600);
+            page->show();
+            probe_t p;
+            wc.make(page, &p);
+            QCoreApplication::processEvents();
+
+            send_mouse(p.widget, QEvent::MouseButtonPress, p.grab, Qt::LeftButton);
+            if (p.start)
+                send_mouse(p.widget, QEvent::MouseMove, *p.start, Qt::LeftButton);
+            ASSERT_TRUE(p.holding(p.widget)) << "the press takes hold";
+            p.reports = 0;
+
+            lc.cause(page, p);
+            EXPECT_FALSE(p.holding(p.widget)) << "the press ends at once";
+            // The finger goes on as if nothing happened, then lifts.
+            send_mouse(p.widget, QEvent::MouseMove, p.drag, Qt::LeftButton);
+            send_mouse(p.widget, QEvent::MouseMove, p.drag + QPoint(1, 1), Qt::LeftButton);
+            EXPECT_FALSE(p.holding(p.widget));
+            send_mouse(p.widget, QEvent::MouseButtonRelease, p.drag, Qt::NoButton);
+            EXPECT_EQ(p.reports, 0) << "nothing reported after the press ended";
+
+            // The next press works as usual.
+            page->show();
+            QCoreApplication::processEvents();
+            send_mouse(p.widget, QEvent::MouseButtonPress, p.grab, Qt::LeftButton);
+            const QPoint lift = p.tap ? p.grab : p.drag;
+            send_mouse(p.widget, QEvent::MouseMove, lift, Qt::LeftButton);
+            send_mouse(p.widget, QEvent::MouseButtonRelease, lift, Qt::NoButton);
+            EXPECT_GT(p.reports, 0) << "a new press reports again";
+            delete page;
+        }
+    }
+}
+
+} // namespace
