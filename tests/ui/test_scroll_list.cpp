@@ -1,6 +1,8 @@
 // The scrolling text list: rows and their texts, selection, paging and scrolling a row into
 // view, taps, drags with their bounce and glide, and the drawn rows.
+#include <QAnimationDriver>
 #include <QApplication>
+#include <QEasingCurve>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -393,6 +395,89 @@ TEST_F(ScrollListTest, FlickGlidesAndStopsAtTheEnds)
     mouse(l, QEvent::MouseButtonRelease, 60, 5100);
     run_anim(l, 30);
     EXPECT_EQ(s->scroll, -320);
+}
+
+// The animation clock, driven by the test: each run advances it and lets the animations step.
+class anim_clock_t : public QAnimationDriver {
+public:
+    anim_clock_t() { install(); }
+    ~anim_clock_t() override { uninstall(); }
+    qint64 elapsed() const override { return now; }
+    void run(qint64 ms)
+    {
+        QCoreApplication::processEvents(); // animations start from a queued call
+        now += ms;
+        advance();
+    }
+
+private:
+    qint64 now = 0;
+};
+
+// How far the glide rule carries a flick whose last step moved v0 pixels per 30 ms: the
+// velocity falls from v0 to 0 over 1000 ms along the ease-out curve, and one step every
+// 30 ms adds the velocity of that moment.
+double glide_rule(double v0)
+{
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    double sum = 0.0;
+    for (int t = 30; t <= 1000; t += 30)
+        sum += v0 * (1.0 - ease.valueForProgress(t / 1000.0));
+    return sum;
+}
+
+TEST_F(ScrollListTest, FlickGlidesAsFarAsTheRuleOnTheAnimationClock)
+{
+    const struct {
+        int cadence_ms; // a move of 20 pixels up every cadence_ms
+        int frame_ms;   // the animation clock's frame
+    } cases[] = {{20, 16}, {25, 16}, {30, 16}, {30, 30}, {100, 16}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cadence_ms) + " ms per move, frames of " + std::to_string(c.frame_ms) + " ms");
+        anim_clock_t clock;
+        QWidget *l = make(200, 199);
+        auto *w = qobject_cast<slist_widget_t *>(l);
+        slist_t *s = slist_get(l);
+        s->scroll = -1000;
+        quint64 t = 1000;
+        int32_t y = 190;
+        mouse(l, QEvent::MouseButtonPress, y, t);
+        for (int i = 0; i < 6; ++i) {
+            t += c.cadence_ms;
+            y -= 20;
+            mouse(l, QEvent::MouseMove, y, t);
+        }
+        mouse(l, QEvent::MouseButtonRelease, y, t + 5);
+        const int32_t released_at = s->scroll;
+        for (int ms = 0; ms < 2000 && (ms < 100 || w->anim.state() == QAbstractAnimation::Running); ms += c.frame_ms)
+            clock.run(c.frame_ms);
+        EXPECT_NE(w->anim.state(), QAbstractAnimation::Running);
+        const double rule = glide_rule(20.0 * 30.0 / c.cadence_ms);
+        EXPECT_NEAR(released_at - s->scroll, rule, rule * 0.05 + 2.0);
+        delete l;
+    }
+}
+
+TEST_F(ScrollListTest, PressStopsAGlideOnTheAnimationClock)
+{
+    anim_clock_t clock;
+    QWidget *l = make(200, 199);
+    slist_t *s = slist_get(l);
+    s->scroll = -1000;
+    mouse(l, QEvent::MouseButtonPress, 190, 1000);
+    mouse(l, QEvent::MouseMove, 170, 1025);
+    mouse(l, QEvent::MouseMove, 150, 1050);
+    mouse(l, QEvent::MouseButtonRelease, 150, 1055);
+    for (int ms = 0; ms < 200; ms += 16)
+        clock.run(16);
+    const int32_t gliding = s->scroll;
+    EXPECT_LT(gliding, -1020 - 40) << "the glide is under way";
+    mouse(l, QEvent::MouseButtonPress, 100, 2000);
+    for (int ms = 0; ms < 1000; ms += 16)
+        clock.run(16);
+    EXPECT_EQ(s->scroll, gliding) << "a press stops the glide where it is";
+    mouse(l, QEvent::MouseButtonRelease, 100, 2010);
 }
 
 TEST_F(ScrollListTest, DrawsVisibleRowsSeparatorsAndSelection)
