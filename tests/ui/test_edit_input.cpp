@@ -452,6 +452,30 @@ TEST_F(EditInputTest, FaderBankFillsFromTheLayerAndGuardsItsEcho)
         << "hidden bank left alone";
 }
 
+TEST_F(EditInputTest, BankFaderHeldWhileTheViewChangesWritesNoMore)
+{
+    edit_input_t *rec = open(2);
+    tap(rec->fader_btn);
+    const int8_t s = edit_input_strip_map[chan_slot_of(1, 2)];
+    ASSERT_GE(s, 0);
+    fader_t *f = qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)])->fader;
+    const uint16_t level = id_of(2, EDIT_INPUT_CODE_LEVEL);
+    const QPoint knob = f->knob_area(f->value_pos()).center();
+    QTest::mousePress(f, Qt::LeftButton, Qt::NoModifier, knob);
+    QTest::mouseMove(f, knob - QPoint(0, 40));
+    const uint16_t written = param_get(level);
+    EXPECT_TRUE(sync_write_pending(level)) << "the drag writes";
+
+    // The view changes under the finger, which goes on moving and then lifts.
+    child_group_select(rec->pager, rec->view_peq);
+    sync_write_bits.fill(0);
+    sync_write_any = 0;
+    QTest::mouseMove(f, knob - QPoint(0, 120));
+    QTest::mouseRelease(f, Qt::LeftButton, Qt::NoModifier, knob - QPoint(0, 120));
+    EXPECT_EQ(param_get(level), written);
+    EXPECT_FALSE(sync_write_pending(level)) << "a hidden fader writes nothing";
+}
+
 TEST_F(EditInputTest, InputOfNoLayerGivesAnEmptyBank)
 {
     edit_input_t *rec = open(20);
