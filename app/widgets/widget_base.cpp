@@ -82,7 +82,11 @@ void widget_base_t::press_lost()
         return;
     pressing = false;
     lost = true;
+    // Those that act while the button is held (highlights, repeats) hear the release as usual.
+    const bool was_down = isDown();
     setDown(false);
+    if (was_down)
+        emit released();
     update();
 }
 

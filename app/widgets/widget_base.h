@@ -55,8 +55,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void nextCheckState() override;
-    // Ends a press that can no longer be followed: no long press, no tap, and the rest of its
-    // moves and its release are ignored. Classes that drag end their drag here too.
+    // Ends a press that can no longer be followed: released() as for a release, but no long
+    // press and no tap, and the rest of its moves and its release are ignored. Classes that
+    // drag end their drag here too.
     virtual void press_lost();
 
 private:

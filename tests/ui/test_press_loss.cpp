@@ -238,6 +238,12 @@ TEST_F(PressLossTest, LostPressEndsAndReportsNothingMore)
                 send_mouse(p.widget, QEvent::MouseMove, *p.start, Qt::LeftButton);
             ASSERT_TRUE(p.holding(p.widget)) << "the press takes hold";
             p.reports = 0;
+            // Buttons held down tell those that act while they are held (repeats, highlights).
+            auto *button = qobject_cast<QAbstractButton *>(p.widget);
+            const bool down = button && button->isDown();
+            int32_t releases = 0;
+            if (button)
+                QObject::connect(button, &QAbstractButton::released, page, [&releases] { ++releases; });
 
             lc.cause(page, p);
             EXPECT_FALSE(p.holding(p.widget)) << "the press ends at once";
@@ -247,6 +253,9 @@ TEST_F(PressLossTest, LostPressEndsAndReportsNothingMore)
             EXPECT_FALSE(p.holding(p.widget));
             send_mouse(p.widget, QEvent::MouseButtonRelease, p.drag, Qt::NoButton);
             EXPECT_EQ(p.reports, 0) << "nothing reported after the press ended";
+            EXPECT_EQ(releases, down ? 1 : 0) << "one release for a button that was down";
+            if (button)
+                QObject::disconnect(button, &QAbstractButton::released, page, nullptr);
 
             // The next press works as usual.
             page->show();
