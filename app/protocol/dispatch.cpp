@@ -64,6 +64,7 @@ void store_values(uint8_t type, int32_t frame_len)
             param_store(id, pair_value(p));
         sync_bit_clear(sync_read_bits, id);
         sync_read_state[id] = sync_state_cleared(sync_read_state[id]);
+        sync_value_arrived(id);
     }
 }
 
