@@ -133,6 +133,11 @@ struct sync_fixture : ::testing::Test {
         sync_fader_any = 0;
         sync_fader_state.fill(0);
         sync_fader_pos.fill(0);
+        sync_write_wait_bits.fill(0);
+        sync_write_wait_any = 0;
+        sync_write_wait.fill(0);
+        sync_write_acked_bits.fill(0);
+        sync_write_fixes.fill(0);
         sync_read_owed_bits.fill(0);
         sync_read_rounds.fill(0);
         scene_call_num = scene_save_num = 0;

@@ -107,7 +107,7 @@ void store_pairs(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
 {
     for (auto [id, value] : pairs) {
         param_store(id, value);
-        sync_value_arrived(id);
+        sync_value_arrived(id, true);
     }
 }
 
