@@ -1,7 +1,9 @@
 // Link benchmark: the core against the mixer simulator over real transports. Measures a full
 // read of every value against the wire limit of its frames (read frames x the round trip of a
-// single read on the same run) and how many of 1000 random writes reach a mixer through a
-// lossy UDP link. Usage: bench_link [path of mixer-sim]; run it inside the network jail.
+// single read on the same run), how many of 1000 random writes reach a mixer through a lossy
+// UDP link and whether the store then shows the mixer's values, how many values a full read
+// through a lossy link leaves unread, and how often a value written twice ends at the older
+// value when frames to the mixer arrive late. Usage: bench_link; run it inside the network jail.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -31,7 +33,11 @@ constexpr int32_t BENCH_WRITES = 1000;
 constexpr int32_t BENCH_WRITES_PER_PASS = 25;
 constexpr uint32_t BENCH_WRITE_SEED = 1000;
 constexpr uint32_t BENCH_WAIT_MS = 60000;
-constexpr std::array<const char *, 3> BENCH_FAULT_SEEDS = {"7", "8", "9"};
+constexpr std::array<const char *, 4> BENCH_FAULT_SEEDS = {"3", "7", "8", "9"};
+constexpr int32_t BENCH_LATE_CASES = 200;
+constexpr uint16_t BENCH_LATE_FIRST = 111;
+constexpr uint16_t BENCH_LATE_SECOND = 222;
+constexpr uint16_t BENCH_NOT_READ = 0xDEAD;  // no parameter holds it at start
 
 // What the core sent: frames by message type, and per parameter the write sends since the
 // value it carries last changed.
@@ -59,7 +65,7 @@ void bench_count_send(const uint8_t *bytes, int32_t length)
             }
         }
     }
-    link_send(bytes, length);
+    e2e_link_send(bytes, length);
 }
 
 double bench_ms_since(bench_clock_t::time_point t0)
@@ -147,6 +153,8 @@ void bench_lossy_writes(const std::string &loss_pct, const std::string &seed)
         BENCH_WAIT_MS);
     const double wall = bench_ms_since(t0);
 
+    // Writes that ran out of tries are followed up by reads: wait until nothing is in flight.
+    const bool settled = e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
         std::printf("loss %s %%: the simulator's values could not be read\n", loss_pct.c_str());
@@ -157,16 +165,106 @@ void bench_lossy_writes(const std::string &loss_pct, const std::string &seed)
     int32_t missed_at_limit = 0;
     for (const auto &[id, sends] : bench_sent.write_sends) {
         ++words;
-        if (sim_values[id] == param_values[id])
+        if (sim_values[id] == bench_sent.write_value[id])
             ++landed;
-        else if (sends == SYNC_TRIES)
+        else if (sends >= SYNC_TRIES)
             ++missed_at_limit;
     }
+    int32_t store_wrong = 0;
+    for (int32_t id = 0; id < PARAM_COUNT; ++id)
+        store_wrong += param_values[static_cast<size_t>(id)] != sim_values[static_cast<size_t>(id)];
     std::printf("loss %s %% each way, seed %s: %d writes -> %d distinct words sent, %d reached the simulator, %d missed "
-                "(%d of them after all %d tries); write frames %lld, %s in %.0f ms; dropped in %lld, out %lld\n",
+                "(%d of them after all %d tries); stored values unlike the simulator's: %d; write frames %lld, "
+                "read frames %lld, %s in %.0f ms, %s; dropped in %lld, out %lld\n",
                 loss_pct.c_str(), seed.c_str(), BENCH_WRITES, words, landed, words - landed, missed_at_limit, SYNC_TRIES,
-                bench_sent.frames[MSG_PARAM_WRITE], drained ? "drained" : "NOT drained", wall, sim.stat("dropped_in"),
+                store_wrong, bench_sent.frames[MSG_PARAM_WRITE], bench_sent.frames[MSG_PARAM_READ],
+                drained ? "drained" : "NOT drained", wall, settled ? "settled" : "NOT settled", sim.stat("dropped_in"),
                 sim.stat("dropped_out"));
+    e2e_link_detach();
+}
+
+void bench_lossy_full_read(const std::string &loss_pct, const std::string &seed)
+{
+    e2e_sim_t sim;
+    std::vector<std::string> args = e2e_sim_link_args(LINK_MODE_UDP);
+    for (const char *opt : {"--drop-in", "--drop-out"}) {
+        args.push_back(opt);
+        args.push_back(loss_pct);
+    }
+    args.push_back("--seed");
+    args.push_back(seed);
+    if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
+        std::printf("full read, loss %s %%: the simulator or the link did not start\n", loss_pct.c_str());
+        return;
+    }
+    param_values.fill(BENCH_NOT_READ);
+    bench_sent = bench_sent_t{};
+    const auto t0 = bench_clock_t::now();
+    sync_request_all_values();
+    // The read is over when it finished, or when its reads ran out and nothing is in flight.
+    const bool ended = e2e_run_until([&] { return reply_read_done == 1 || e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+    const double wall = bench_ms_since(t0);
+    const bool finished = reply_read_done == 1;
+    e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+    const std::vector<uint16_t> sim_values = sim.values();
+    int32_t requested = 0;
+    int32_t missing = 0;
+    int32_t wrong = 0;
+    for (int32_t id = 0; id < PARAM_COUNT; ++id) {
+        const bool meter = id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
+        if (meter)
+            continue;  // live levels: their value moves on its own
+        ++requested;
+        missing += param_values[static_cast<size_t>(id)] == BENCH_NOT_READ;
+        wrong += sim_values.size() == static_cast<size_t>(PARAM_COUNT) &&
+                 param_values[static_cast<size_t>(id)] != sim_values[static_cast<size_t>(id)];
+    }
+    std::printf("full read, loss %s %% each way, seed %s: %s, %s in %.0f ms; of %d values %d never answered, %d unlike "
+                "the simulator's; read frames %lld\n",
+                loss_pct.c_str(), seed.c_str(), ended ? "ended" : "NOT ended",
+                finished ? "\"read finished!\"" : "no \"read finished!\"", wall, requested, missing, wrong,
+                bench_sent.frames[MSG_PARAM_READ]);
+    e2e_run_until([] { return !names_chan_read_any; }, BENCH_WAIT_MS);
+    e2e_link_detach();
+}
+
+// Each of the cases writes one id twice at once while half the frames to the mixer are held
+// back 30 ms; counts the ids the mixer ends at the older value and the ids whose stored value
+// is not the mixer's.
+void bench_late_frames(const std::string &seed)
+{
+    e2e_sim_t sim;
+    std::vector<std::string> args = e2e_sim_link_args(LINK_MODE_UDP);
+    for (const char *a : {"--delay-in", "30:50", "--seed"})
+        args.push_back(a);
+    args.push_back(seed);
+    if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
+        std::printf("late frames: the simulator or the link did not start\n");
+        return;
+    }
+    preset_build_defaults(param_values.data(), PARAM_COUNT);
+    const std::vector<uint16_t> writable = e2e_plain_ids();
+    std::vector<uint16_t> ids;
+    for (int32_t i = 0; i < BENCH_LATE_CASES; ++i)
+        ids.push_back(writable[static_cast<size_t>(i) * writable.size() / BENCH_LATE_CASES]);
+    bench_sent = bench_sent_t{};
+    const bool sent = e2e_write_each_twice(ids, BENCH_LATE_FIRST, BENCH_LATE_SECOND, BENCH_WAIT_MS);
+    const bool settled = e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+    const std::vector<uint16_t> sim_values = sim.values();
+    if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
+        std::printf("late frames: the simulator's values could not be read\n");
+        return;
+    }
+    int32_t older = 0;
+    int32_t store_wrong = 0;
+    for (uint16_t id : ids) {
+        older += sim_values[id] != BENCH_LATE_SECOND;
+        store_wrong += param_values[id] != sim_values[id];
+    }
+    std::printf("late frames (half the frames to the mixer 30 ms late), seed %s: %d ids written %u then %u: %d end at "
+                "another value on the mixer, %d stored unlike the mixer; write frames %lld; %s, %s\n",
+                seed.c_str(), BENCH_LATE_CASES, BENCH_LATE_FIRST, BENCH_LATE_SECOND, older, store_wrong,
+                bench_sent.frames[MSG_PARAM_WRITE], sent ? "sent" : "NOT sent", settled ? "settled" : "NOT settled");
     e2e_link_detach();
 }
 
@@ -181,5 +279,9 @@ int main()
     for (const char *loss : {"5", "30"})
         for (const char *seed : BENCH_FAULT_SEEDS)
             bench_lossy_writes(loss, seed);
+    for (const char *seed : BENCH_FAULT_SEEDS)
+        bench_lossy_full_read("30", seed);
+    for (const char *seed : BENCH_FAULT_SEEDS)
+        bench_late_frames(seed);
     return 0;
 }

@@ -60,10 +60,12 @@ void store_values(uint8_t type, int32_t frame_len)
         const uint16_t id = pair_id(p);
         if (id > PARAM_ID_LAST)
             continue;
-        if (!(type == MSG_PARAM_READ && sync_write_pending(id)))
+        const bool stored = !(type == MSG_PARAM_READ && sync_write_pending(id));
+        if (stored)
             param_store(id, pair_value(p));
         sync_bit_clear(sync_read_bits, id);
         sync_read_state[id] = sync_state_cleared(sync_read_state[id]);
+        sync_value_arrived(id, stored);
     }
 }
 
@@ -93,16 +95,13 @@ void on_scene_call(int32_t frame_len)
     std::printf("call scene %d success!\n", scene);
 }
 
+// The mixer's acknowledgement: an equal value clears the write; another value is followed up
+// by the sync engine (sent again, or read back).
 void on_write_ack(int32_t frame_len)
 {
     const int32_t pairs = pair_count(frame_len);
-    for (int32_t p = 0; p < pairs; ++p) {
-        const uint16_t id = pair_id(p);
-        if (id > PARAM_ID_LAST || pair_value(p) != param_values[id])
-            continue;
-        sync_bit_clear(sync_write_bits, id);
-        sync_write_state[id] = sync_state_cleared(sync_write_state[id]);
-    }
+    for (int32_t p = 0; p < pairs; ++p)
+        sync_write_answered(pair_id(p), pair_value(p));
 }
 
 void on_scene_name(int32_t frame_len)

@@ -237,6 +237,7 @@ void param_store_pending(uint16_t id, uint16_t value)
     sync_bit_set(sync_write_bits, id);
     sync_write_any = 1;
     sync_write_state[id] = sync_state_marked(sync_write_state[id]);
+    sync_write_fixes[id] = 0;
     // A level shown on a panel fader moves its motor too.
     if (app_opt_take_over_panel)
         sync_fader_mark(surface_fader_of_param(id), value);

@@ -22,6 +22,7 @@
 
 uint8_t sync_last_id_seen = 0;
 uint8_t reply_read_done = 0;
+uint8_t reply_read_missing_told = 0;
 uint8_t reply_locked = 0;
 uint16_t device_code = MSG_DEVICE_CODE;
 uint8_t device_type = MSG_DEVICE_TYPE;
@@ -193,7 +194,14 @@ void reply_param_values(int32_t frame_len, uint8_t pushed)
 
 void reply_read_finished()
 {
-    if (!sync_last_id_seen) {
+    // Values still owed were given up (the link went down, or the mixer never answered them):
+    // the read is not finished, and the program is not in step.
+    const int32_t missing = sync_reads_owed();
+    if (missing > 0 && !reply_read_missing_told) {
+        std::printf("read incomplete: %d values missing!\n", static_cast<int>(missing));
+        reply_read_missing_told = 1;
+    }
+    if (!sync_last_id_seen || missing > 0) {
         reply_read_done = 0;
         return;
     }
@@ -211,6 +219,7 @@ void reply_read_finished()
 void reply_read_done_reset()
 {
     reply_read_done = 0;
+    reply_read_missing_told = 0;
 }
 
 void reply_writes_drained()

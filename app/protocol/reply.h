@@ -26,6 +26,8 @@ constexpr const char *REPLY_PRODUCT_NAME = "Vellanto";
 extern uint8_t sync_last_id_seen;
 // The end-of-full-read actions already ran for this full read.
 extern uint8_t reply_read_done;
+// The values a full read could not get were reported on the console.
+extern uint8_t reply_read_missing_told;
 // The lock state last seen in the lock parameter.
 extern uint8_t reply_locked;
 // Model code and device type of the supported mixer.
@@ -35,7 +37,7 @@ extern uint8_t device_type;
 // The (id, value) pairs of the values frame of total length frame_len in frame_buf,
 // already stored; pushed is 1 for changes made elsewhere.
 void reply_param_values(int32_t frame_len, uint8_t pushed);
-// The read table has just run empty.
+// The read table has just run empty: the end-of-read actions, once every value arrived.
 void reply_read_finished();
 // A new full read starts: the end-of-read actions may run again.
 void reply_read_done_reset();

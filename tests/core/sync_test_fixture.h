@@ -133,6 +133,13 @@ struct sync_fixture : ::testing::Test {
         sync_fader_any = 0;
         sync_fader_state.fill(0);
         sync_fader_pos.fill(0);
+        sync_write_wait_bits.fill(0);
+        sync_write_wait_any = 0;
+        sync_write_wait.fill(0);
+        sync_write_acked_bits.fill(0);
+        sync_write_fixes.fill(0);
+        sync_read_owed_bits.fill(0);
+        sync_read_rounds.fill(0);
         scene_call_num = scene_save_num = 0;
         scene_call_tries = scene_call_countdown = scene_call_ok = 0;
         scene_save_tries = scene_save_countdown = scene_save_ok = 0;
@@ -140,6 +147,7 @@ struct sync_fixture : ::testing::Test {
         sync_prev_read_any = sync_prev_write_any = 0;
         sync_last_id_seen = 0;
         reply_read_done = 0;
+        reply_read_missing_told = 0;
         reply_locked = 0;
         app_link_alive = 0;
         app_link_tick = 0;

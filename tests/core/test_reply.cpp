@@ -105,8 +105,10 @@ int32_t values_frame(uint8_t type, const std::vector<std::pair<uint16_t, uint16_
 // The dispatcher stores a values frame's pairs before the handler runs.
 void store_pairs(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
 {
-    for (auto [id, value] : pairs)
+    for (auto [id, value] : pairs) {
         param_store(id, value);
+        sync_value_arrived(id, true);
+    }
 }
 
 void read_reply(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
@@ -254,16 +256,22 @@ TEST_F(ReplyTest, ReadEdgeWithoutTheLastIdRearmsTheLatch)
     sync_last_id_seen = 1;
     testing::internal::CaptureStdout();
     reply_read_finished();
-    // A new full request: the next edge without the last id does nothing.
+    // A new full request: an edge before its values arrived does nothing but say so, once.
     sync_request_all_values();
     EXPECT_EQ(reply_read_done, 0);
     EXPECT_EQ(sync_last_id_seen, 0);
     reply_read_finished();
-    // The last id of the new read arrives: the actions run again.
+    reply_read_finished();
+    // Every value of the new read arrives, the last id last: the actions run again.
+    std::vector<std::pair<uint16_t, uint16_t>> all;
+    for (uint16_t id = 0; id < PARAM_ID_LAST; ++id)
+        all.emplace_back(id, 0);
+    store_pairs(all);
+    reply_read_finished();
     read_reply({{PARAM_ID_LAST, 1}});
     reply_read_finished();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "read finished!\nread finished!\n");
+    EXPECT_EQ(out, "read finished!\nread incomplete: 3361 values missing!\nread finished!\n");
     EXPECT_EQ(seen.sent.size(), 4u);
 }
 

@@ -17,6 +17,8 @@
 
 #include "app/app.h"
 #include "app/app_timer.h"
+#include "app/model/chan.h"
+#include "app/model/group.h"
 #include "app/options.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/param_store.h"
@@ -35,6 +37,23 @@ constexpr uint32_t E2E_TCP_CONNECT_MS = 5000;
 constexpr int32_t E2E_GET_BATCH = 256;
 
 } // namespace
+
+e2e_traffic_t e2e_traffic;
+
+void e2e_link_send(const uint8_t *bytes, int32_t length)
+{
+    ++e2e_traffic.frames_sent;
+    if (length > 2)
+        ++e2e_traffic.frames_sent_of_type[bytes[2]];
+    link_send(bytes, length);
+}
+
+int32_t e2e_link_poll(ringbuf_t *ring)
+{
+    const int32_t n = link_poll(ring);
+    e2e_traffic.bytes_received += n;
+    return n;
+}
 
 std::vector<uint16_t> e2e_sim_t::values()
 {
@@ -61,10 +80,19 @@ std::vector<uint16_t> e2e_sim_t::values()
 
 long long e2e_sim_t::stat(const std::string &name)
 {
+    return stats({name})[0];
+}
+
+std::vector<long long> e2e_sim_t::stats(const std::vector<std::string> &names)
+{
     const std::string line = command("stats");
-    const std::string key = " " + name + "=";
-    const size_t at = line.find(key);
-    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size());
+    std::vector<long long> out;
+    for (const std::string &name : names) {
+        const std::string key = " " + name + "=";
+        const size_t at = line.find(key);
+        out.push_back(at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size()));
+    }
+    return out;
 }
 
 std::vector<std::string> e2e_sim_link_args(link_mode_t mode)
@@ -87,6 +115,8 @@ void e2e_core_init()
     done = true;
     link_mode = LINK_MODE_NONE;
     app_core_init();
+    sync_link_send = e2e_link_send;
+    sync_link_poll = e2e_link_poll;
 }
 
 bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim)
@@ -104,6 +134,7 @@ bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim)
     app_synced_once = 0;
     while (plat_sem_wait(app_wake_sem, 0) != 0) {
     }
+    e2e_traffic = e2e_traffic_t{};
 
     link_mode = mode;
     link_target_ip.store(mode == LINK_MODE_UDP ? htonl(INADDR_LOOPBACK) : 0);
@@ -134,6 +165,15 @@ bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms)
     return true;
 }
 
+bool e2e_link_quiet(e2e_sim_t &sim)
+{
+    if (sync_write_any || sync_read_any || sync_write_wait_any || sync_prev_read_any || sync_prev_write_any)
+        return false;
+    // The core does not step while the simulator is asked, so its counts stand still meanwhile.
+    const std::vector<long long> s = sim.stats({"rx_frames", "dropped_in", "tx_bytes", "held"});
+    return e2e_traffic.frames_sent == s[0] + s[1] && e2e_traffic.bytes_received == s[2] && s[3] == 0;
+}
+
 std::vector<uint16_t> e2e_writable_ids()
 {
     std::vector<uint16_t> ids;
@@ -146,9 +186,29 @@ std::vector<uint16_t> e2e_writable_ids()
     return ids;
 }
 
+std::vector<uint16_t> e2e_plain_ids()
+{
+    std::vector<uint16_t> ids;
+    for (uint16_t id : e2e_writable_ids()) {
+        const uint8_t type = param_chan_type(id);
+        const uint8_t index = param_chan_index(id);
+        const bool stereo_half = chan_has_partner(CHAN_TYPE_INPUT, index) ||
+                                 (index > 0 && chan_has_partner(CHAN_TYPE_INPUT, static_cast<uint8_t>(index - 1)));
+        const bool mirrored = (type == CHAN_TYPE_INPUT && (chan_input_link_get(index) || stereo_half)) ||
+                              (type == CHAN_TYPE_BUS && chan_bus_link_get(index));
+        if (!mirrored)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
 std::vector<e2e_write_t> e2e_random_writes(uint32_t seed, int32_t count)
 {
-    const std::vector<uint16_t> ids = e2e_writable_ids();
+    return e2e_random_writes(seed, count, e2e_writable_ids());
+}
+
+std::vector<e2e_write_t> e2e_random_writes(uint32_t seed, int32_t count, const std::vector<uint16_t> &ids)
+{
     std::mt19937 rng(seed);
     std::uniform_int_distribution<size_t> pick(0, ids.size() - 1);
     std::uniform_int_distribution<uint32_t> value(0, 0x3FFF);
@@ -158,4 +218,27 @@ std::vector<e2e_write_t> e2e_random_writes(uint32_t seed, int32_t count)
         writes.push_back({id, static_cast<uint16_t>(value(rng))});
     }
     return writes;
+}
+
+bool e2e_write_each_twice(const std::vector<uint16_t> &ids, uint16_t first, uint16_t second, uint32_t timeout_ms)
+{
+    if (ids.empty())
+        return true;
+    // A write has left once it used up a try (or was answered already).
+    auto sent = [](uint16_t id) { return sync_state_tries(sync_write_state[id]) < SYNC_TRIES; };
+    size_t next = 0;
+    param_set(ids[0], first);
+    return e2e_run_until(
+        [&] {
+            if (next == ids.size())
+                return sent(ids.back());
+            if (!sent(ids[next]))
+                return false;
+            param_set(ids[next], second);
+            if (next + 1 < ids.size())
+                param_set(ids[next + 1], first);
+            ++next;
+            return false;
+        },
+        timeout_ms);
 }

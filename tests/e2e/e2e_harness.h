@@ -3,6 +3,7 @@
 // real transport, driven one main-loop step at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +18,20 @@ struct e2e_sim_t : simtest::sim_process_t {
     std::vector<uint16_t> values();
     // One counter of the "stats" line; -1 when it is missing.
     long long stat(const std::string &name);
+    // The counters of one "stats" line, in the order of names; -1 for one that is missing.
+    std::vector<long long> stats(const std::vector<std::string> &names);
 };
+
+// What the core put on the link and took from it since the link was attached.
+struct e2e_traffic_t {
+    long long frames_sent = 0;
+    std::array<long long, 256> frames_sent_of_type{};  // by message type
+    long long bytes_received = 0;
+};
+extern e2e_traffic_t e2e_traffic;
+// The transport as the core reaches it in these tests: link_send and link_poll, counted.
+void e2e_link_send(const uint8_t *bytes, int32_t length);
+int32_t e2e_link_poll(ringbuf_t *ring);
 
 // Simulator options that open one transport of the given link mode on a free port of 127.0.0.1.
 std::vector<std::string> e2e_sim_link_args(link_mode_t mode);
@@ -33,12 +47,26 @@ void e2e_link_detach();
 // Runs main-loop steps (wake-up wait, core timers, sync step) until done() holds or
 // timeout_ms have passed; whether done() held.
 bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms);
+// Nothing is pending in the core (its read and write edges seen too) and nothing is on its way
+// between the two ends: every frame the core sent was taken or dropped by the simulator, and
+// every byte the simulator sent was taken by the core. Holds for lost and delayed frames (not
+// for duplicated or corrupted ones).
+bool e2e_link_quiet(e2e_sim_t &sim);
 
 // Parameters a page may write: channel, effect-return, bus and DCA words, meters left out.
 std::vector<uint16_t> e2e_writable_ids();
+// Of those, the ones a write changes alone, as the stereo links stand now: no link and no
+// fixed stereo partner mirrors them, so each write is stored, sent and shown for the id itself.
+std::vector<uint16_t> e2e_plain_ids();
+// Writes each id twice, first then second, as a user changing a value again at once: the two
+// values leave in two frames one send run apart, and the next id's first value leaves with
+// this id's second. Whether both values of every id were sent within timeout_ms.
+bool e2e_write_each_twice(const std::vector<uint16_t> &ids, uint16_t first, uint16_t second, uint32_t timeout_ms);
 struct e2e_write_t {
     uint16_t id;
     uint16_t value;
 };
 // count writes of random writable ids with random 14-bit values, the same for the same seed.
 std::vector<e2e_write_t> e2e_random_writes(uint32_t seed, int32_t count);
+// The same over the given ids.
+std::vector<e2e_write_t> e2e_random_writes(uint32_t seed, int32_t count, const std::vector<uint16_t> &ids);

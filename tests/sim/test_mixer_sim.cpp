@@ -105,6 +105,16 @@ TEST_F(udp_sim, WriteIsAcknowledgedByItsPairsAndReadsBack)
     EXPECT_EQ(stat_of(stats(), "writes_applied"), 2);
 }
 
+TEST_F(udp_sim, LimitedParameterTakesAndAcknowledgesItsLimit)
+{
+    start();
+    ASSERT_EQ(sim.command("limit 1000 300"), "ok");
+    EXPECT_EQ(ask(frame_of(MSG_PARAM_WRITE, words({1000, 500, 10, 77}))), frame_of(MSG_PARAM_WRITE, words({1000, 300, 10, 77})));
+    EXPECT_EQ(ask(frame_of(MSG_PARAM_WRITE, words({1000, 200}))), frame_of(MSG_PARAM_WRITE, words({1000, 200})));
+    EXPECT_EQ(sim.command("get 1000"), "value 1000 200");
+    EXPECT_EQ(sim.command("limit 4000 1"), "error: bad command 'limit' (try help)");
+}
+
 TEST_F(udp_sim, SetPushesTheChangeToThePeerAndCountsItsEcho)
 {
     start();

@@ -15,8 +15,8 @@
 namespace {
 
 const char *const SIM_CMD_HELP =
-    "commands: set ID VALUE | get ID | push ID... | event ID VALUE | kv KEY=VALUE | silent on|off | "
-    "drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS[:PCT] [in|out] | "
+    "commands: set ID VALUE | get ID | push ID... | limit ID MAX | event ID VALUE | kv KEY=VALUE | "
+    "silent on|off | drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS[:PCT] [in|out] | "
     "model CODE:TYPE | key N [long] | fader F V | encoder E STEP | panel | "
     "media [disk in|out | usbaudio on|off | bt on|off | rec on|off | drop-next] | stats | help | quit";
 
@@ -38,12 +38,15 @@ bool sim_cmd_value(const std::string &text, uint16_t &value)
     return true;
 }
 
-std::string sim_cmd_stats(const sim_counters_t &c)
+// The counters, and how many units an injected delay still holds back.
+std::string sim_cmd_stats(const sim_counters_t &c, size_t held)
 {
     std::ostringstream out;
-    out << "stats rx_frames=" << c.rx_frames << " tx_frames=" << c.tx_frames << " writes_applied=" << c.writes_applied
-        << " reads_answered=" << c.reads_answered << " pushes_sent=" << c.pushes_sent << " echoes_received=" << c.echoes_received
-        << " heartbeats_answered=" << c.heartbeats_answered << " dropped_in=" << c.dropped_in << " dropped_out=" << c.dropped_out;
+    out << "stats rx_frames=" << c.rx_frames << " tx_frames=" << c.tx_frames << " tx_bytes=" << c.tx_bytes
+        << " writes_applied=" << c.writes_applied << " reads_answered=" << c.reads_answered
+        << " pushes_sent=" << c.pushes_sent << " echoes_received=" << c.echoes_received
+        << " heartbeats_answered=" << c.heartbeats_answered << " dropped_in=" << c.dropped_in
+        << " dropped_out=" << c.dropped_out << " held=" << held;
     return out.str();
 }
 
@@ -79,6 +82,10 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
         sim_transport_push(sim, frames);
         return "ok";
     }
+    if (cmd == "limit" && argc == 2 && sim_cmd_id(w[1], id) && sim_cmd_value(w[2], value)) {
+        sim.state->limits[id] = value;
+        return "ok";
+    }
     if (cmd == "event" && argc == 2 && sim_cmd_value(w[1], id) && sim_cmd_value(w[2], value)) {
         sim_transport_push(sim, {sim_proto_panel_event(id, value)});
         return "ok";
@@ -111,7 +118,7 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
         return "ok";
     }
     if (cmd == "stats" && argc == 0)
-        return sim_cmd_stats(sim.counters);
+        return sim_cmd_stats(sim.counters, sim.delayed.size());
     if (cmd == "help" && argc == 0)
         return SIM_CMD_HELP;
     if (cmd == "quit" && argc == 0) {

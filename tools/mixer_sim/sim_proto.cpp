@@ -79,18 +79,21 @@ void sim_on_read(const sim_state_t &st, sim_counters_t &counters, const uint8_t 
         ++counters.reads_answered;
 }
 
+// Writes are acknowledged with the pairs as applied: a value cut to its limit comes back cut.
 void sim_on_write(sim_state_t &st, sim_counters_t &counters, const uint8_t *frame, int32_t length, std::vector<sim_frame_t> &out)
 {
     bool reset = false;
-    for (int32_t i = 3; i + 4 <= length - 2; i += 4) {
-        uint16_t id = util_load16_be(frame + i);
-        uint16_t value = util_load16_be(frame + i + 2);
+    sim_payload_t ack(frame + 3, frame + length - 2);
+    for (size_t i = 0; i + 4 <= ack.size(); i += 4) {
+        const uint16_t id = util_load16_be(&ack[i]);
+        const uint16_t value = sim_state_limited(st, id, util_load16_be(&ack[i + 2]));
         if (!sim_state_set(st, id, value))
             continue;
+        util_store16_be(&ack[i + 2], value);
         ++counters.writes_applied;
         reset = reset || (id == REQ_FACTORY_RESET_PARAM && value == REQ_FACTORY_RESET_CODE);
     }
-    out.emplace_back(frame, frame + length);
+    sim_add(out, MSG_PARAM_WRITE, ack);
     if (reset) {
         sim_state_factory_reset(st);
         sim_frame_add(out, MSG_KV_WRITE, reinterpret_cast<const uint8_t *>(SIM_RESET_REPLY.data()),

@@ -13,6 +13,7 @@ using sim_frame_t = std::vector<uint8_t>;
 struct sim_counters_t {
     uint64_t rx_frames = 0;            // valid frames received (also while silent)
     uint64_t tx_frames = 0;            // frames put on the wire (a duplicate counts twice)
+    uint64_t tx_bytes = 0;             // bytes of those frames
     uint64_t writes_applied = 0;       // (id, value) pairs stored from write frames
     uint64_t reads_answered = 0;       // read requests answered
     uint64_t pushes_sent = 0;          // pushed frames handed to the transports

@@ -63,6 +63,7 @@ sim_state_ptr sim_state_create(const std::string &device_name)
 {
     auto st = std::make_unique<sim_state_t>();
     preset_build_defaults(st->defaults.data(), PARAM_COUNT);
+    st->limits.fill(0xFFFF);
     st->initial_settings = SIM_FACTORY_SETTINGS;
     sim_state_fill(*st);
     sim_setting_set(*st, "DEVNAME", device_name.substr(0, MSG_NAME_MAX));
@@ -78,6 +79,11 @@ void sim_state_factory_reset(sim_state_t &st)
 uint16_t sim_state_get(const sim_state_t &st, uint16_t id)
 {
     return id <= PARAM_ID_LAST ? st.values[id] : 0;
+}
+
+uint16_t sim_state_limited(const sim_state_t &st, uint16_t id, uint16_t value)
+{
+    return id <= PARAM_ID_LAST ? std::min(value, st.limits[id]) : value;
 }
 
 bool sim_state_set(sim_state_t &st, uint16_t id, uint16_t value)

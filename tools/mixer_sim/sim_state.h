@@ -39,6 +39,7 @@ struct sim_xfer_t {
 struct sim_state_t {
     sim_values_t values{};
     sim_values_t defaults{};
+    sim_values_t limits{};  // the largest value each parameter takes; a larger one is cut to it
     std::array<sim_scene_t, MSG_SCENE_COUNT> scenes;
     sim_texts_t chan_names;
     std::vector<sim_setting_t> settings;
@@ -59,6 +60,8 @@ void sim_state_factory_reset(sim_state_t &st);
 uint16_t sim_state_get(const sim_state_t &st, uint16_t id);
 // Stores a value; false (nothing stored) above PARAM_ID_LAST.
 bool sim_state_set(sim_state_t &st, uint16_t id, uint16_t value);
+// A value as the mixer takes it from a write: cut to the parameter's limit.
+uint16_t sim_state_limited(const sim_state_t &st, uint16_t id, uint16_t value);
 
 // Key=value settings; an unknown key reads as empty and is not stored.
 std::string sim_setting_get(const sim_state_t &st, const std::string &key);

@@ -160,8 +160,10 @@ void sim_write_now(sim_t &sim, sim_link_t &link, const sockaddr_in &to, const st
         n = send(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     else
         n = write(link.io.fd, bytes.data(), bytes.size());
-    if (n > 0)
+    if (n > 0) {
         ++sim.counters.tx_frames;
+        sim.counters.tx_bytes += static_cast<uint64_t>(n);
+    }
 }
 
 void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, const sockaddr_in &from);

@@ -1,0 +1,307 @@
+// What the sync engine does when the mixer's answers do not confirm what was sent: a late
+// answer of an older value sends the newest again (bounded), a write answered with another
+// value or not at all is read back so the store and the page show the mixer's value, and the
+// values of a full read are asked for until every one arrived or the link went down.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/core/sync_test_fixture.h"
+
+using namespace sync_test;
+
+namespace {
+
+constexpr uint16_t ID = 100;  // a plain parameter (not a level meter)
+
+struct SyncFollowupTest : sync_fixture {
+    static inline std::vector<pair_t> shown;  // what the page was told, in order
+
+    void SetUp() override
+    {
+        sync_fixture::SetUp();
+        shown.clear();
+        app_ui.page_param_changed = [](uint16_t id, uint16_t value, uint8_t) { shown.push_back({id, value}); };
+    }
+
+    // The link is up: a read reply came just now.
+    static void link_up()
+    {
+        app_link_alive = 1;
+        app_link_tick = now;
+    }
+
+    // The pairs of the write frames and the ids of the read frames sent since the last clear.
+    static std::vector<pair_t> writes_sent()
+    {
+        std::vector<pair_t> out;
+        for (const bytes &f : sent_of_type(MSG_PARAM_WRITE))
+            for (const pair_t &p : frame_pairs(f))
+                out.push_back(p);
+        return out;
+    }
+    static std::vector<uint16_t> reads_sent()
+    {
+        std::vector<uint16_t> out;
+        for (const bytes &f : sent_of_type(MSG_PARAM_READ))
+            for (uint16_t id : frame_ids(f))
+                out.push_back(id);
+        return out;
+    }
+
+    // The runs (1-based, of `runs`) in which a read of the id went out.
+    static std::vector<int> read_runs(uint16_t id, int runs)
+    {
+        std::vector<int> out;
+        for (int r = 1; r <= runs; ++r) {
+            sent.clear();
+            run();
+            const std::vector<uint16_t> ids = reads_sent();
+            if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                out.push_back(r);
+        }
+        return out;
+    }
+
+    // Writes the value, sends it and has the mixer confirm it.
+    static void write_confirmed(uint16_t id, uint16_t value)
+    {
+        param_set(id, value);
+        run();
+        receive(pairs_frame(MSG_PARAM_WRITE, {{id, value}}));
+        ASSERT_FALSE(sync_write_pending(id));
+    }
+};
+
+TEST_F(SyncFollowupTest, LateAnswerOfAnOlderValueSendsTheNewestAgain)
+{
+    param_set(ID, 111);
+    run();
+    param_set(ID, 222);  // changed again before the first frame arrived
+    run();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
+    EXPECT_FALSE(sync_write_pending(ID));
+
+    // The first frame reached the mixer last: the mixer now holds 111.
+    sent.clear();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 111}}));
+    EXPECT_EQ(writes_sent(), (std::vector<pair_t>{{ID, 222}}));
+    EXPECT_EQ(param_get(ID), 222);
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
+    EXPECT_FALSE(sync_write_pending(ID));
+    sent.clear();
+    for (int r = 0; r < 30; ++r)
+        run();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(shown.back(), (pair_t{ID, 222}));
+}
+
+TEST_F(SyncFollowupTest, LateAnswerDuringAFullReadSendsTheNewestAgainAndTheReadKeepsIt)
+{
+    link_up();
+    sync_request_all_values();
+    param_set(ID, 111);
+    run();
+    param_set(ID, 222);
+    run();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
+    sent.clear();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 111}}));
+    EXPECT_EQ(writes_sent(), (std::vector<pair_t>{{ID, 222}}));
+    // The read of the full read answered by the mixer before the newest value came back to it.
+    receive(pairs_frame(MSG_PARAM_READ, {{ID, 111}}));
+    EXPECT_EQ(param_get(ID), 222);
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
+    EXPECT_FALSE(sync_write_pending(ID));
+    EXPECT_EQ(param_get(ID), 222);
+}
+
+TEST_F(SyncFollowupTest, LateAnswersAreFollowedAFewTimesPerEditThenTheMixerIsReadBack)
+{
+    write_confirmed(ID, 222);
+    // A peer that answers every confirmed write once more with another value.
+    for (int fix = 1; fix <= SYNC_WRITE_FIXES; ++fix) {
+        SCOPED_TRACE(fix);
+        sent.clear();
+        receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 111}}));
+        EXPECT_EQ(writes_sent(), (std::vector<pair_t>{{ID, 222}}));
+        EXPECT_TRUE(reads_sent().empty());
+        receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
+    }
+    sent.clear();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 111}}));
+    EXPECT_TRUE(writes_sent().empty());
+    EXPECT_EQ(reads_sent(), (std::vector<uint16_t>{ID}));
+    // The mixer's value is taken and shown.
+    receive(pairs_frame(MSG_PARAM_READ, {{ID, 111}}));
+    EXPECT_EQ(param_get(ID), 111);
+    EXPECT_EQ(shown.back(), (pair_t{ID, 111}));
+    // Further answers of the peer are left alone until the id is written again.
+    sent.clear();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 333}}));
+    EXPECT_TRUE(sent.empty());
+    // A new edit has its own follow-ups.
+    write_confirmed(ID, 444);
+    sent.clear();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
+    EXPECT_EQ(writes_sent(), (std::vector<pair_t>{{ID, 444}}));
+}
+
+TEST_F(SyncFollowupTest, AnswersToWritesTheEngineDidNotRetryAreLeftAlone)
+{
+    // A single write sent at once (the factory-reset command) and an id never written.
+    req_factory_reset();
+    sent.clear();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{REQ_FACTORY_RESET_PARAM, REQ_FACTORY_RESET_CODE}, {900, 5}}));
+    for (int r = 0; r < 30; ++r)
+        run();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(sync_write_any, 0);
+    EXPECT_EQ(sync_read_any, 0);
+}
+
+TEST_F(SyncFollowupTest, MixerThatKeepsItsOwnValueIsWrittenFourTimesThenItsValueIsShown)
+{
+    // The mixer takes at most 16383 and answers every write and read with that, one run later.
+    param_set(ID, 20000);
+    std::vector<int> write_runs;
+    std::vector<int> read_runs_seen;
+    for (int r = 1; r <= 60; ++r) {
+        sent.clear();
+        run();
+        for (const pair_t &p : writes_sent()) {
+            write_runs.push_back(r);
+            const bytes ack = pairs_frame(MSG_PARAM_WRITE, {{p.id, 16383}});
+            incoming.insert(incoming.end(), ack.begin(), ack.end());
+        }
+        for (uint16_t id : reads_sent()) {
+            read_runs_seen.push_back(r);
+            const bytes reply = pairs_frame(MSG_PARAM_READ, {{id, 16383}});
+            incoming.insert(incoming.end(), reply.begin(), reply.end());
+        }
+    }
+    EXPECT_EQ(write_runs, (std::vector<int>{1, 7, 13, 19}));
+    // The answer to the last try shows that the mixer keeps its own value: it is read back.
+    EXPECT_EQ(read_runs_seen, (std::vector<int>{20}));
+    EXPECT_EQ(param_get(ID), 16383);
+    EXPECT_EQ(shown.back(), (pair_t{ID, 16383}));
+    EXPECT_EQ(sync_write_any, 0);
+    EXPECT_EQ(sync_write_wait_any, 0);
+}
+
+TEST_F(SyncFollowupTest, WriteLostAfterItsLastTryIsReadBackOneGapLater)
+{
+    struct row_t {
+        const char *what;
+        void (*during_gap)();
+        int first_read_run;  // 0: none
+    };
+    // Run 25 is when a fifth try would go out: the read is marked then and goes out with the
+    // reads of the next pass.
+    const row_t rows[] = {
+        {"no answer", [] {}, 26},
+        {"the last try is answered", [] { receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 500}})); }, 0},
+        {"written again", [] { param_set(ID, 600); }, 0},
+        {"the mixer pushes its value", [] { receive(pairs_frame(MSG_PARAM_PUSH, {{ID, 9}})); }, 0},
+    };
+    for (const row_t &row : rows) {
+        SCOPED_TRACE(row.what);
+        sync_cancel_all();
+        param_set(ID, 500);
+        for (int r = 1; r <= 19; ++r)
+            run();
+        EXPECT_FALSE(sync_write_pending(ID));
+        row.during_gap();
+        int first_read = 0;
+        for (int r = 20; r <= 40 && first_read == 0; ++r) {
+            sent.clear();
+            run();
+            if (!reads_sent().empty())
+                first_read = r;
+        }
+        EXPECT_EQ(first_read, row.first_read_run);
+    }
+    // The read brings the mixer's value into the store and onto the page.
+    sync_cancel_all();
+    param_set(ID, 500);
+    for (int r = 1; r <= 26; ++r)
+        run();
+    EXPECT_EQ(reads_sent(), (std::vector<uint16_t>{ID}));
+    receive(pairs_frame(MSG_PARAM_READ, {{ID, 7}}));
+    EXPECT_EQ(param_get(ID), 7);
+    EXPECT_EQ(shown.back(), (pair_t{ID, 7}));
+}
+
+TEST_F(SyncFollowupTest, ValueThatMustArriveIsAskedForInRoundsWhileTheLinkIsUp)
+{
+    struct row_t {
+        const char *what;
+        bool alive;
+        uint32_t last_reply_ago_ms;
+        std::vector<int> runs;
+    };
+    std::vector<int> rounds;
+    for (int r = 1; r <= 6 * SYNC_TRIES * SYNC_READ_ROUNDS; r += 6)
+        rounds.push_back(r);
+    const row_t rows[] = {
+        {"link up", true, 0, rounds},
+        {"link down", false, 0, {1, 7, 13, 19}},
+        {"no reply for the watchdog's limit", true, APP_LINK_TIMEOUT_MS, {1, 7, 13, 19}},
+    };
+    for (const row_t &row : rows) {
+        SCOPED_TRACE(row.what);
+        sync_cancel_all();
+        reply_read_done_reset();
+        app_link_alive = row.alive ? 1 : 0;
+        app_link_tick = now - row.last_reply_ago_ms;
+        testing::internal::CaptureStdout();
+        sync_read_back(ID);
+        EXPECT_EQ(read_runs(ID, 6 * SYNC_TRIES * SYNC_READ_ROUNDS + 12), row.runs);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "read incomplete: 1 values missing!\n");
+        app_link_tick = now;  // runs of 20 ms: the link stays up only while told so
+    }
+    // A plain request keeps its four tries.
+    sync_cancel_all();
+    link_up();
+    param_request(ID);
+    EXPECT_EQ(read_runs(ID, 40), (std::vector<int>{1, 7, 13, 19}));
+}
+
+TEST_F(SyncFollowupTest, FullReadFinishesOnlyOnceEveryValueArrived)
+{
+    constexpr uint16_t LATE_ID = 500;
+    constexpr int LATE_SENDS_LOST = 6;  // more than one round of tries
+    link_up();
+    sync_request_all_values();
+    testing::internal::CaptureStdout();
+    int late_sends = 0;
+    int missing_when_finished = -1;
+    for (int pass = 0; pass < 400 && reply_read_done == 0; ++pass) {
+        now += 1;
+        sent.clear();
+        sync_step();
+        // The mixer answers every read at once, but the replies for one id are lost a while
+        // and the meters are never answered (they are live levels, not owed).
+        std::vector<pair_t> reply;
+        for (uint16_t id : reads_sent()) {
+            if (id == LATE_ID && ++late_sends <= LATE_SENDS_LOST)
+                continue;
+            if (id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST)
+                continue;
+            reply.push_back({id, static_cast<uint16_t>(id + 1)});
+        }
+        if (!reply.empty())
+            incoming = pairs_frame(MSG_PARAM_READ, reply);
+        if (reply_read_done == 1)
+            missing_when_finished = sync_reads_owed();
+    }
+    EXPECT_EQ(reply_read_done, 1);
+    EXPECT_EQ(late_sends, LATE_SENDS_LOST + 1);
+    EXPECT_EQ(missing_when_finished, 0);
+    EXPECT_EQ(param_get(LATE_ID), LATE_ID + 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read finished!\n");
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// End-to-end tests of the device link through a faulty link: the program's core as the UDP
+// client of the mixer simulator losing or delaying frames on purpose, with a seed so the run
+// repeats. Whatever the link loses or reorders, the mixer ends with the newest value, a full
+// read ends only with every value, and the store (and so the page) shows what the mixer holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/model/preset.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/reply.h"
+#include "app/protocol/sync.h"
+#include "app/ui_hooks.h"
+#include "tests/e2e/e2e_harness.h"
+
+namespace {
+
+// Upper bound for anything the link is expected to finish.
+constexpr uint32_t E2E_WAIT_MS = 30000;
+// A value no parameter holds at start: a value still equal to it never arrived.
+constexpr uint16_t E2E_NOT_READ = 0xDEAD;
+constexpr int32_t E2E_NOT_SHOWN = -1;
+
+// The value the page was last told of, per parameter.
+std::array<int32_t, PARAM_COUNT> e2e_shown;
+
+void e2e_hook_param_changed(uint16_t id, uint16_t value, uint8_t)
+{
+    e2e_shown[id] = value;
+}
+
+struct link_faults_e2e_test : ::testing::Test {
+    e2e_sim_t sim;
+
+    void start(const std::vector<std::string> &faults)
+    {
+        std::vector<std::string> args = e2e_sim_link_args(LINK_MODE_UDP);
+        args.insert(args.end(), faults.begin(), faults.end());
+        ASSERT_TRUE(sim.start(args));
+        ASSERT_TRUE(e2e_link_attach(LINK_MODE_UDP, sim));
+        app_ui = app_ui_hooks_t{};
+        app_ui.page_param_changed = e2e_hook_param_changed;
+        e2e_shown.fill(E2E_NOT_SHOWN);
+        // The store as the fresh simulator holds it.
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+    }
+
+    std::vector<uint16_t> sim_values()
+    {
+        std::vector<uint16_t> v = sim.values();
+        EXPECT_EQ(v.size(), static_cast<size_t>(PARAM_COUNT));
+        v.resize(PARAM_COUNT);
+        return v;
+    }
+
+    void TearDown() override
+    {
+        e2e_link_detach();
+        app_ui = app_ui_hooks_t{};
+    }
+};
+
+// Ids spread over the parameters that a write changes alone.
+std::vector<uint16_t> e2e_spread_ids(int32_t count)
+{
+    const std::vector<uint16_t> writable = e2e_plain_ids();
+    std::vector<uint16_t> ids;
+    for (int32_t i = 0; i < count; ++i)
+        ids.push_back(writable[static_cast<size_t>(i) * writable.size() / static_cast<size_t>(count)]);
+    return ids;
+}
+
+TEST_F(link_faults_e2e_test, late_frame_to_the_mixer_never_undoes_a_newer_write)
+{
+    constexpr int32_t CASES = 100;
+    constexpr uint16_t FIRST = 111;
+    constexpr uint16_t SECOND = 222;
+    start({"--delay-in", "30:50", "--seed", "7"});
+    const std::vector<uint16_t> ids = e2e_spread_ids(CASES);
+    ASSERT_TRUE(e2e_write_each_twice(ids, FIRST, SECOND, E2E_WAIT_MS));
+    ASSERT_TRUE(e2e_run_until([&] { return e2e_link_quiet(sim); }, E2E_WAIT_MS));
+
+    const std::vector<uint16_t> mixer = sim_values();
+    int32_t older = 0;
+    for (uint16_t id : ids) {
+        older += mixer[id] != SECOND;
+        EXPECT_EQ(mixer[id], SECOND) << "parameter " << id << " on the mixer";
+        EXPECT_EQ(param_get(id), mixer[id]) << "parameter " << id << " stored";
+        EXPECT_EQ(e2e_shown[id], mixer[id]) << "parameter " << id << " shown";
+    }
+    RecordProperty("ids_ending_at_the_older_value", older);
+}
+
+TEST_F(link_faults_e2e_test, full_read_through_lossy_link_finishes_only_with_every_value)
+{
+    start({"--drop-in", "20", "--drop-out", "20", "--seed", "7"});
+    param_values.fill(E2E_NOT_READ);
+    sync_request_all_values();
+    int32_t missing_at_finish = -1;
+    ASSERT_TRUE(e2e_run_until(
+        [&] {
+            if (reply_read_done != 1)
+                return false;
+            missing_at_finish = 0;
+            for (int32_t id = 0; id < PARAM_COUNT; ++id)
+                missing_at_finish += param_values[static_cast<size_t>(id)] == E2E_NOT_READ;
+            return true;
+        },
+        E2E_WAIT_MS))
+        << "no \"read finished!\"; values never answered: "
+        << std::count(param_values.begin(), param_values.end(), E2E_NOT_READ);
+    EXPECT_EQ(missing_at_finish, 0);
+
+    const std::vector<uint16_t> mixer = sim_values();
+    const auto differ = std::mismatch(param_values.begin(), param_values.end(), mixer.begin());
+    EXPECT_TRUE(differ.first == param_values.end())
+        << "parameter " << differ.first - param_values.begin() << ": stored " << *differ.first << ", mixer "
+        << *differ.second;
+}
+
+TEST_F(link_faults_e2e_test, write_lost_after_all_tries_is_read_back_and_shown_as_the_mixer_holds_it)
+{
+    constexpr int32_t WRITES = 1000;
+    constexpr int32_t WRITES_PER_PASS = 25;
+    start({"--drop-in", "30", "--drop-out", "30", "--seed", "3"});
+    const std::vector<e2e_write_t> writes = e2e_random_writes(1000, WRITES, e2e_plain_ids());
+    size_t next = 0;
+    ASSERT_TRUE(e2e_run_until(
+        [&] {
+            for (int32_t i = 0; i < WRITES_PER_PASS && next < writes.size(); ++i, ++next)
+                param_set(writes[next].id, writes[next].value);
+            return next == writes.size() && e2e_link_quiet(sim);
+        },
+        E2E_WAIT_MS));
+
+    const std::vector<uint16_t> mixer = sim_values();
+    int32_t lost = 0;
+    for (const e2e_write_t &w : writes) {
+        lost += mixer[w.id] != param_get(w.id);
+        EXPECT_EQ(param_get(w.id), mixer[w.id]) << "parameter " << w.id << " stored";
+        EXPECT_EQ(e2e_shown[w.id], mixer[w.id]) << "parameter " << w.id << " shown";
+    }
+    RecordProperty("stored_unlike_the_mixer", lost);
+}
+
+TEST_F(link_faults_e2e_test, mixer_that_cuts_a_value_is_written_four_times_then_its_value_is_shown)
+{
+    constexpr uint16_t LIMIT = 100;
+    start({});
+    const uint16_t id = e2e_plain_ids().front();
+    ASSERT_EQ(sim.command("limit " + std::to_string(id) + " " + std::to_string(LIMIT)), "ok");
+    param_set(id, 2 * LIMIT);
+    ASSERT_TRUE(e2e_run_until([&] { return e2e_link_quiet(sim); }, E2E_WAIT_MS));
+    EXPECT_EQ(sim_values()[id], LIMIT);
+    EXPECT_EQ(param_get(id), LIMIT);
+    EXPECT_EQ(e2e_shown[id], LIMIT);
+    // The four tries of the write, then a read of the mixer's value.
+    EXPECT_EQ(e2e_traffic.frames_sent_of_type[MSG_PARAM_WRITE], SYNC_TRIES);
+    EXPECT_GE(e2e_traffic.frames_sent_of_type[MSG_PARAM_READ], 1);
+}
+
+} // namespace
