@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <cxxabi.h>
@@ -123,9 +124,24 @@ QSize screen_label_need(const QLabel *label, const QRect &box)
     }
     const QFontMetrics fm(label->font());
     if (label->wordWrap()) {
-        const QRect r = fm.boundingRect(QRect(0, 0, std::max(box.width(), 1), INT_MAX / 2),
-                                        static_cast<int>(Qt::TextWordWrap | label->alignment()), text);
-        return r.size();
+        // The lines the text breaks into at the contents width, each as high as the font.
+        QString lines_text = text;
+        lines_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(lines_text, label->font());
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        int lines = 0;
+        qreal width = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(box.width(), 1));
+            width = std::max(width, line.naturalTextWidth());
+            ++lines;
+        }
+        layout.endLayout();
+        const int height = lines > 0 ? fm.height() + (lines - 1) * fm.lineSpacing() : 0;
+        return QSize(static_cast<int>(std::ceil(width)), height);
     }
     return fm.size(Qt::TextShowMnemonic, text);
 }

@@ -35,6 +35,7 @@
 #include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
 #include "app/pages/system/setting.h"
+#include "app/widgets/button.h"
 #include "app/protocol/names.h"
 #include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
@@ -58,6 +59,16 @@ app_ui_hooks_t tour_saved_ui{};
 uint8_t tour_saved_shift = 0;
 // What a stop opened that its leave deletes (a toast holder, the model-mismatch notice).
 QPointer<QWidget> tour_opened;
+
+// Runs the posted events (layouts, deferred placements) without waiting for timers: enough
+// between the steps of one stop.
+void tour_layout()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
 
 void tour_tap(QWidget *w)
 {
@@ -83,7 +94,7 @@ QWidget *tour_leaf()
 void tour_brief_tab(int32_t tab)
 {
     page_open_layer_view(0);
-    screen_tour_settle();
+    tour_layout();
     if (brief_cont_rec && tab < brief_cont_rec->tab_count)
         tour_tap(brief_cont_rec->tabs[static_cast<size_t>(tab)]);
 }
@@ -96,7 +107,7 @@ template <int32_t TAB> void tour_layer()
 void tour_48v_question()
 {
     tour_brief_tab(0);
-    screen_tour_settle();
+    tour_layout();
     auto *rec = page_record_get<brief_channel_t>(tour_leaf());
     if (rec)
         tour_tap(rec->strips[0]->phantom_btn);
@@ -105,7 +116,7 @@ void tour_48v_question()
 template <int32_t PAGE> void tour_fader_bank()
 {
     tour_brief_tab(5);
-    screen_tour_settle();
+    tour_layout();
     auto *rec = page_record_get<brief_fader_t>(tour_leaf());
     if (rec && child_group_get_visible_index(rec->pager) != PAGE)
         brief_fader_page_cb(rec);
@@ -120,7 +131,7 @@ template <uint8_t INDEX> void tour_input()
 void tour_input_view(QWidget *edit_input_t::*control)
 {
     page_open_chan_editor(CHAN_TYPE_INPUT, 0);
-    screen_tour_settle();
+    tour_layout();
     if (edit_input_rec)
         tour_tap(edit_input_rec->*control);
 }
@@ -138,7 +149,7 @@ template <uint8_t INDEX> void tour_output()
 template <QWidget *edit_output_t::*CONTROL> void tour_output_tap()
 {
     page_open_chan_editor(CHAN_TYPE_BUS, 0);
-    screen_tour_settle();
+    tour_layout();
     if (edit_output_rec)
         tour_tap(edit_output_rec->*CONTROL);
 }
@@ -147,7 +158,7 @@ template <QWidget *edit_output_t::*CONTROL> void tour_output_tap()
 template <int32_t TYPE> void tour_efx_type()
 {
     page_open_chan_editor(CHAN_TYPE_FX, 0);
-    screen_tour_settle();
+    tour_layout();
     if (edit_efx_rec)
         tour_tap(edit_efx_rec->type_btns[static_cast<size_t>(TYPE - 1)]);
 }
@@ -155,7 +166,7 @@ template <int32_t TYPE> void tour_efx_type()
 template <QWidget *edit_efx_t::*CONTROL> void tour_efx_tap()
 {
     page_open_chan_editor(CHAN_TYPE_FX, 1);
-    screen_tour_settle();
+    tour_layout();
     if (edit_efx_rec)
         tour_tap(edit_efx_rec->*CONTROL);
 }
@@ -168,7 +179,7 @@ void tour_dca()
 void tour_dca_fader()
 {
     tour_dca();
-    screen_tour_settle();
+    tour_layout();
     if (auto *rec = page_record_get<edit_dca_t>(tour_leaf()))
         tour_tap(rec->fader_btn);
 }
@@ -177,7 +188,7 @@ void tour_dca_fader()
 template <int32_t ROW> void tour_player()
 {
     page_open_player(0);
-    screen_tour_settle();
+    tour_layout();
     if (player_t *rec = player_rec()) {
         rec->source_dd->setCurrentIndex(ROW);
         player_source_cb(ROW);
@@ -189,7 +200,7 @@ template <int32_t ROW> void tour_setting()
 {
     app_opt_shift_held = 1;
     page_open_setting();
-    screen_tour_settle();
+    tour_layout();
     if (setting_rec)
         tour_tap(setting_rec->rows[static_cast<size_t>(ROW)]);
 }
@@ -198,7 +209,7 @@ template <int32_t ROW> void tour_setting()
 void tour_sys_menu(int32_t action)
 {
     tour_setting<0>();
-    screen_tour_settle();
+    tour_layout();
     if (!set_sys_rec)
         return;
     for (size_t i = 0; i < SET_SYS_MENU_COUNT; ++i)
@@ -214,7 +225,7 @@ template <int32_t ACTION> void tour_sys()
 template <QWidget *network_t::*CONTROL> void tour_network_tap()
 {
     tour_sys_menu(SET_SYS_ACTION_NETWORK);
-    screen_tour_settle();
+    tour_layout();
     if (network_rec)
         network_button_cb(network_rec, network_rec->*CONTROL);
 }
@@ -235,7 +246,7 @@ void tour_wifi_list_leave()
 void tour_password()
 {
     tour_sys_menu(SET_SYS_ACTION_LOCK);
-    screen_tour_settle();
+    tour_layout();
     if (set_sys_rec)
         set_sys_button_cb(set_sys_rec, set_sys_rec->pwd_button);
 }
@@ -254,7 +265,7 @@ void tour_unlock()
 void tour_text_entry()
 {
     tour_sys_menu(SET_SYS_ACTION_VERSION);
-    screen_tour_settle();
+    tour_layout();
     if (set_sys_rec)
         set_sys_devname_clicked_cb(set_sys_rec);
 }
@@ -265,7 +276,7 @@ template <int32_t ROW> void tour_setting();
 void tour_busy(const char *fmt)
 {
     tour_setting<1>();
-    screen_tour_settle();
+    tour_layout();
     char text[64];
     std::snprintf(text, sizeof text, i18n_get_text(fmt), 12);
     busy_label->setText(QString::fromUtf8(text));
@@ -408,6 +419,61 @@ void tour_reset_leave()
     resetdlg_close();
 }
 
+// The factory-reset dialog after its OK: the progress text.
+void tour_reset_progress()
+{
+    tour_reset_question();
+    tour_layout();
+    for (QWidget *dlg : window_screen()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (dlg == app_root || !dlg->isVisible())
+            continue;
+        for (button_t *btn : dlg->findChildren<button_t *>())
+            if (btn->isVisible() && btn->text == i18n_get_text("OK"))
+                return tour_tap(btn);
+    }
+}
+
+// The player while another client holds the media player.
+void tour_player_busy()
+{
+    tour_player<0>();
+    if (player_t *rec = player_rec()) {
+        rec->busy->show();
+        rec->busy->raise();
+    }
+}
+
+void tour_player_busy_leave()
+{
+    if (player_t *rec = player_rec())
+        rec->busy->hide();
+}
+
+// set_monitor is registered but held by no container: the tour shows it where the settings
+// menu shows its pages, in a container of its own.
+QPointer<QWidget> tour_monitor_cont;
+
+void tour_set_monitor()
+{
+    tour_setting<5>();
+    tour_layout();
+    if (!setting_rec)
+        return;
+    const int32_t ids[] = {PAGE_ID_SET_MONITOR};
+    tour_monitor_cont = page_container_create(setting_rec->cont_obj, ids, 1);
+    ui_set_grow(tour_monitor_cont, 1);
+    setting_rec->container->hide();
+    setting_rec->title_bar->hide();
+    page_container_show(tour_monitor_cont, PAGE_ID_SET_MONITOR, 0);
+}
+
+void tour_set_monitor_leave()
+{
+    delete tour_monitor_cont.data();
+    if (setting_rec)
+        setting_rec->container->show();
+}
+
 void tour_pwd_leave()
 {
     pwddlg_close();
@@ -469,6 +535,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"player.bluetooth", tour_player<2>, nullptr},
     {"player.optical", tour_player<3>, nullptr},
     {"player.coax", tour_player<4>, nullptr},
+    {"player.busy", tour_player_busy, tour_player_busy_leave},
     {"setting.set_sys", tour_setting<0>, nullptr},
     {"setting.set_scene", tour_setting<1>, nullptr},
     {"setting.set_copy", tour_setting<2>, nullptr},
@@ -476,6 +543,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"setting.set_phantom_group", tour_setting<4>, nullptr},
     {"setting.signal", tour_setting<5>, nullptr},
     {"setting.factory_mode", tour_setting<6>, nullptr},
+    {"set_monitor", tour_set_monitor, tour_set_monitor_leave},
     {"set_sys.network.ap", tour_network_tap<&network_t::ap_check>, nullptr},
     {"set_sys.network.sta", tour_network_tap<&network_t::sta_check>, nullptr},
     {"set_sys.network.wifi_list", tour_wifi_list, tour_wifi_list_leave},
@@ -488,6 +556,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"dialog.lock", tour_lock, tour_lock_leave},
     {"dialog.unlock", tour_unlock, tour_lock_leave},
     {"dialog.factory_reset", tour_reset_question, tour_reset_leave},
+    {"dialog.factory_reset_progress", tour_reset_progress, tour_reset_leave},
     {"dialog.text_entry", tour_text_entry, tour_text_entry_leave},
     {"dialog.device_list", tour_devlist, tour_opened_leave},
     {"notice.model_mismatch", tour_mismatch, tour_opened_leave},
@@ -609,5 +678,5 @@ void screen_tour_leave(const screen_tour_stop_t &stop)
     if (stop.leave)
         stop.leave();
     app_opt_shift_held = tour_saved_shift;
-    screen_tour_settle();
+    tour_layout();
 }
