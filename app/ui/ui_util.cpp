@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QChildEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QImage>
 #include <QLayout>
 #include <QLinearGradient>
@@ -310,10 +311,31 @@ public:
         case QEvent::ChildAdded:
             adopt(static_cast<QChildEvent *>(event)->child());
             break;
+        case QEvent::Polish:
+        case QEvent::ParentChange:
+        case QEvent::StyleChange:
+            // A QFrame resets its contents margins to its frame width on these events when its
+            // contents rectangle is empty at that moment: let it handle the event, then put
+            // the padding back.
+            if (style.pad_set && qobject_cast<QFrame *>(owner)) {
+                static_cast<QObject *>(owner)->event(event);
+                apply_pad();
+                return true;
+            }
+            break;
         default:
             break;
         }
         return false;
+    }
+
+    void apply_pad()
+    {
+        if (!style.pad_set)
+            return;
+        const QMargins pad(style.pad_left, style.pad_top, style.pad_right, style.pad_bottom);
+        if (owner->contentsMargins() != pad)
+            owner->setContentsMargins(pad);
     }
 
     void apply_mask()
@@ -419,6 +441,18 @@ ui_style_holder_t *ui_holder(QWidget *w)
     return h;
 }
 
+// Stores the padding in the widget's style record and applies it as its contents margins.
+void ui_pad_store(QWidget *obj, int16_t left, int16_t right, int16_t top, int16_t bottom)
+{
+    ui_style_holder_t *h = ui_holder(obj);
+    h->style.pad_left = left;
+    h->style.pad_right = right;
+    h->style.pad_top = top;
+    h->style.pad_bottom = bottom;
+    h->style.pad_set = 1;
+    h->apply_pad();
+}
+
 void ui_active_set(QWidget *obj, uint8_t field)
 {
     ui_style(obj)->active_set |= field;
@@ -515,8 +549,8 @@ void ui_theme_apply(QWidget *w)
     *s = ui_theme_card(false);
     s->w = width;
     s->h = height;
-    const int32_t pad = ui_dpx(24);
-    w->setContentsMargins(pad, pad, pad, pad);
+    const auto pad = static_cast<int16_t>(ui_dpx(24));
+    ui_pad_store(w, pad, pad, pad, pad);
     w->update();
 }
 
@@ -525,7 +559,7 @@ void ui_set_box(QWidget *obj, int16_t w, int16_t h, int16_t pad, uint8_t bg_opa,
 {
     ui_style_t *s = ui_style(obj);
     if (pad >= 0)
-        obj->setContentsMargins(pad, pad, pad, pad);
+        ui_pad_store(obj, pad, pad, pad, pad);
     s->main.bg_opa = bg_opa;
     s->main.bg_color = bg_color;
     if (radius >= 0)
@@ -592,7 +626,7 @@ void ui_set_pad(QWidget *obj, int16_t pad)
 
 void ui_set_pad_sides(QWidget *obj, int16_t left, int16_t right, int16_t top, int16_t bottom)
 {
-    obj->setContentsMargins(left, top, right, bottom);
+    ui_pad_store(obj, left, right, top, bottom);
     ui_style_refresh(obj);
 }
 

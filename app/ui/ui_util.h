@@ -5,7 +5,9 @@
 // background (colour, opacity, vertical gradient), the border and the rounded corners
 // before the widget's own painting, keeps the padding as the widget's contents margins,
 // sizes the widget from its size specs and lays out its children when the widget has a
-// flex layout. Any QWidget can be styled: ui_style() attaches an empty style on first use.
+// flex layout. The padding lives in the style record and is put back whenever Qt recomputes
+// the contents margins on its own (a QFrame such as a QLabel does so when it is polished,
+// re-parented or restyled), so no order of calls loses it. Any QWidget can be styled: ui_style() attaches an empty style on first use.
 // Plain containers are ui_box_t widgets (ui_box_create); they and the project's widget
 // classes start from the theme's card style (ui_theme_apply). Nobody uses Qt style sheets.
 //
@@ -79,6 +81,11 @@ struct ui_style_t {
     uint8_t active_set;
     int16_t radius;
     int16_t border_w;
+    int16_t pad_left;   // padding (the contents margins) in pixels, kept while pad_set is 1
+    int16_t pad_right;
+    int16_t pad_top;
+    int16_t pad_bottom;
+    uint8_t pad_set;
     int16_t gap;        // row and column gap of the flex layout
     int16_t w;          // size specs: pixels, UI_PCT, UI_SIZE_CONTENT or UI_SIZE_UNSET
     int16_t h;

@@ -1,6 +1,7 @@
 // The push or latch button: gradient box, optional centred text, optional level bar.
 #include "app/widgets/button.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <array>
 #include <cstdarg>
@@ -57,12 +58,40 @@ button_t::button_t(QWidget *parent, const widget_class_t *cls) : widget_base_t(p
 {
 }
 
+// The label takes the content area; a text larger than that is centred on it and reaches into
+// the padding (a content-sized label in the button), never beyond the button itself.
+void button_t::place_label()
+{
+    if (!label)
+        return;
+    const QRect content = contentsRect();
+    QSize need = label->sizeHint();
+    if (label->wordWrap())
+        need = QSize(content.width(), label->heightForWidth(content.width()));
+    QRect r = content;
+    if (need.width() > r.width()) {
+        r.setLeft(content.center().x() - need.width() / 2);
+        r.setWidth(need.width());
+    }
+    if (need.height() > r.height()) {
+        r.setTop(content.center().y() - need.height() / 2);
+        r.setHeight(need.height());
+    }
+    label->setGeometry(r.intersected(rect()));
+}
+
+void button_t::changeEvent(QEvent *event)
+{
+    widget_base_t::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        place_label();
+}
+
 void button_t::resizeEvent(QResizeEvent *event)
 {
     widget_base_t::resizeEvent(event);
     const QRect content = contentsRect();
-    if (label)
-        label->setGeometry(content);
+    place_label();
     if (bar)
         bar->setGeometry(content.left(), content.bottom() + 1 - bar->height(), content.width(), bar->height());
 }
@@ -101,12 +130,12 @@ void button_set_text(QWidget *btn, const char *text)
         b->label->setAlignment(Qt::AlignCenter);
         b->label->setAttribute(Qt::WA_TransparentForMouseEvents);
         ui_set_text_color(b->label, 0xFFFF);
-        b->label->setGeometry(b->contentsRect());
         b->label->show();
     }
     b->text = empty ? QByteArray() : QByteArray(text);
     b->label->setText(QString::fromUtf8(b->text));
     b->label->setVisible(!empty);
+    b->place_label();
 }
 
 void button_set_text_fmt(QWidget *btn, const char *fmt, ...)

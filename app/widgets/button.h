@@ -40,7 +40,11 @@ public:
     bar_t *bar = nullptr;    // made on the first bar value
     QByteArray text;         // the label's text (UTF-8)
 
+    // Places the label over the content area (a larger text reaches into the padding).
+    void place_label();
+
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };
 

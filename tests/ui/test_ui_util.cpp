@@ -1,5 +1,6 @@
 // Style and layout shortcuts: colour conversion, box and flex effects on real widgets,
 // geometry helpers and the clipped drawing helpers.
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
@@ -342,4 +345,144 @@ TEST(UiNoop, FitsAnySlot)
     leave(nullptr);
     changed(nullptr, 1, 2, 0);
     EXPECT_EQ(enter(nullptr), 0);
+}
+
+// Margins in a failure message as left, top, right, bottom.
+void PrintTo(const QMargins &m, std::ostream *os)
+{
+    *os << "(" << m.left() << ", " << m.top() << ", " << m.right() << ", " << m.bottom() << ")";
+}
+
+namespace {
+
+// The padding under test: the toast's (more than a new widget's default 30 pixels of height)
+// and the notice's (more than its default 100 pixels of width too).
+QMargins pad_wanted(48, 16, 48, 16);
+
+void pad_apply(QWidget *w)
+{
+    ui_set_pad_sides(w, static_cast<int16_t>(pad_wanted.left()), static_cast<int16_t>(pad_wanted.right()),
+                     static_cast<int16_t>(pad_wanted.top()), static_cast<int16_t>(pad_wanted.bottom()));
+}
+
+// One way of building a padded widget: the styling calls in some order, with the padding among them.
+struct pad_order_t {
+    const char *name;
+    void (*build)(QWidget *w);
+};
+
+void pad_first(QWidget *w)
+{
+    pad_apply(w);
+    ui_set_bg(w, 0x2104, UI_OPA_COVER);
+    ui_set_border(w, 1, 0xFFFF, UI_OPA_COVER);
+    ui_set_radius(w, 12);
+    ui_set_size(w, UI_SIZE_CONTENT, UI_SIZE_CONTENT);
+}
+
+void pad_last(QWidget *w)
+{
+    ui_set_bg(w, 0x2104, UI_OPA_COVER);
+    ui_set_size(w, UI_SIZE_CONTENT, UI_SIZE_CONTENT);
+    ui_set_radius(w, 12);
+    pad_apply(w);
+}
+
+void pad_then_box(QWidget *w)
+{
+    pad_apply(w);
+    ui_set_box(w, UI_SIZE_CONTENT, UI_SIZE_CONTENT, -1, UI_OPA_COVER, 0x2104, 12, 1);
+}
+
+void pad_alone(QWidget *w)
+{
+    pad_apply(w);
+}
+
+// A kind of widget that pages style: a label, a plain box, a Qt button, the project's button.
+struct pad_kind_t {
+    const char *name;
+    QWidget *(*make)(QWidget *parent);
+};
+
+QWidget *make_label(QWidget *parent)
+{
+    return new QLabel("IMPORT FAIL!", parent);
+}
+
+QWidget *make_box(QWidget *parent)
+{
+    return ui_box_create(parent);
+}
+
+QWidget *make_push(QWidget *parent)
+{
+    return new QPushButton("OK", parent);
+}
+
+QWidget *make_button(QWidget *parent)
+{
+    QWidget *b = button_create(parent);
+    button_set_text(b, "OK");
+    return b;
+}
+
+const pad_order_t PAD_ORDERS[] = {
+    {"pad first", pad_first}, {"pad last", pad_last}, {"pad then box", pad_then_box}, {"pad alone", pad_alone}};
+const pad_kind_t PAD_KINDS[] = {
+    {"label", make_label}, {"box", make_box}, {"push button", make_push}, {"button", make_button}};
+const QMargins PAD_CASES[] = {QMargins(48, 16, 48, 16), QMargins(32, 32, 32, 32), QMargins(0, 0, 0, 40)};
+
+} // namespace
+
+// However the styling calls are ordered, the padding survives the widget's first polish (when
+// it is shown) and a later change of parent, and the content size includes it.
+TEST(UiPadding, KeptThroughPolishAndReparentInEveryCallOrder)
+{
+    for (const QMargins &pad : PAD_CASES) {
+        for (const pad_kind_t &kind : PAD_KINDS) {
+            for (const pad_order_t &order : PAD_ORDERS) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + order.name + ", padding " + std::to_string(pad.left()) +
+                             " " + std::to_string(pad.top()) + " " + std::to_string(pad.right()) + " " +
+                             std::to_string(pad.bottom()));
+                pad_wanted = pad;
+                ui_box_t top(nullptr);
+                ui_set_box(&top, 400, 300, 0, UI_OPA_COVER, 0, 0, 0);
+                ui_set_flex(&top, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+                QWidget *w = kind.make(&top);
+                order.build(w);
+                top.show();
+                QCoreApplication::processEvents();
+                top.layout()->activate();
+                EXPECT_EQ(w->contentsMargins(), pad) << "after the first show";
+                EXPECT_EQ(w->contentsRect(), w->rect().marginsRemoved(pad));
+
+                QWidget *other = ui_box_create(&top);
+                ui_set_size(other, 300, 200);
+                w->setParent(other);
+                w->show();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(w->contentsMargins(), pad) << "after a change of parent";
+            }
+        }
+    }
+}
+
+// A label of content size is as large as its text plus the padding.
+TEST(UiPadding, ContentSizedLabelHoldsTextAndPadding)
+{
+    ui_box_t top(nullptr);
+    ui_set_box(&top, 600, 300, 0, UI_OPA_COVER, 0, 0, 0);
+    ui_set_flex(&top, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+    auto *label = new QLabel("IMPORT FAIL!", &top);
+    pad_wanted = QMargins(48, 16, 48, 16);
+    pad_first(label);
+    top.show();
+    QCoreApplication::processEvents();
+    top.layout()->activate();
+    const QSize text = label->fontMetrics().size(0, label->text());
+    EXPECT_GE(label->contentsRect().width(), text.width());
+    EXPECT_GE(label->contentsRect().height(), text.height());
+    EXPECT_EQ(label->width(), label->contentsRect().width() + 48 + 48);
+    EXPECT_EQ(label->height(), label->contentsRect().height() + 16 + 16);
 }

@@ -1,7 +1,14 @@
-// Review tool: builds the user interface as start-up does (without opening the link) and
-// saves a picture of the whole window, for a person to look at.
-//   ui_review OUT.png
+// Review tool: pictures of the window, for a person to look at.
+//   ui_review OUT.png      the window as start-up builds it (without opening the link), in the
+//                          language of ./nativecfg.ini
+//   ui_review --all OUTDIR every screen of the screen tour in English and in Simplified Chinese,
+//                          saved as OUTDIR/<screen>.<language>.png; the layout problems found on
+//                          each screen (texts that do not fit, widgets cut off) are listed on
+//                          standard output. Run it inside a private network namespace: the
+//                          device list's search broadcasts (it is skipped on other machines'
+//                          adapters).
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
@@ -9,6 +16,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/app.h"
@@ -19,25 +27,24 @@
 #include "app/ui/ui_start.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/window.h"
+#include "tools/ui_review/screen_check.h"
+#include "tools/ui_review/screen_tour.h"
 
 namespace {
+
 constexpr int UI_REVIEW_SETTLE_MS = 300;
+
+int ui_review_save(QWidget *window, const QString &path)
+{
+    if (!window->grab().toImage().save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
 }
 
-int main(int argc, char **argv)
+int ui_review_start_up(QWidget *window, const char *out)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    asset_store_mount(ASSET_STORE_ROOT);
-    std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
-
     param_desc_init();
     chan_layers_init();
     preset_factory_init();
@@ -52,10 +59,50 @@ int main(int argc, char **argv)
     settle.start();
     while (settle.elapsed() < UI_REVIEW_SETTLE_MS)
         QCoreApplication::processEvents(QEventLoop::AllEvents, UI_REVIEW_SETTLE_MS);
+    return ui_review_save(window, QString::fromLocal8Bit(out));
+}
 
-    if (!window->grab().toImage().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+int ui_review_all(QWidget *window, const char *out_dir)
+{
+    QDir dir(QString::fromLocal8Bit(out_dir));
+    if (!dir.mkpath(".")) {
+        std::fprintf(stderr, "cannot make %s\n", out_dir);
         return 1;
     }
-    return 0;
+    int rc = 0;
+    for (const char *lang : SCREEN_TOUR_LANGS) {
+        screen_tour_begin(lang);
+        for (const screen_tour_stop_t &stop : screen_tour_stops()) {
+            if (!screen_tour_show(stop)) {
+                std::printf("%s.%s: skipped (needs a private network namespace)\n", stop.name, lang);
+                continue;
+            }
+            const QString file = dir.filePath(QString("%1.%2.png").arg(stop.name, lang));
+            rc |= ui_review_save(window, file);
+            for (const screen_issue_t &issue : screen_check(window))
+                std::printf("%s.%s: %s\n", stop.name, lang, screen_issue_describe(issue).c_str());
+            screen_tour_leave(stop);
+        }
+        screen_tour_end();
+    }
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool all = argc == 3 && std::strcmp(argv[1], "--all") == 0;
+    if (argc != 2 && !all) {
+        std::fprintf(stderr, "usage: %s OUT.png | %s --all OUTDIR\n", argv[0], argv[0]);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    asset_store_mount(ASSET_STORE_ROOT);
+    std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
+    return all ? ui_review_all(window.get(), argv[2]) : ui_review_start_up(window.get(), argv[1]);
 }

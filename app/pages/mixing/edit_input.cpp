@@ -398,7 +398,7 @@ void ei_build_right(edit_input_t *rec, QWidget *page)
             ui_set_size(tile, UI_SIZE_UNSET, UI_PCT(100));
             ui_set_grow(tile, 1);
             tile_set_badge_hidden(tile, true);
-            tile->value_label->setContentsMargins(0, 6, 0, 0);
+            ui_set_pad_sides(tile->value_label, 0, 0, 6, 0);
             rec->sends[static_cast<size_t>(i)] = tile;
         }
     }

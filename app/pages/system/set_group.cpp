@@ -226,7 +226,7 @@ QWidget *set_group_add_block(QWidget *col, const set_group_block_t &block, QWidg
             button_set_text(btn, chan_name(c.chan_type, c.index));
             auto *label = static_cast<button_t *>(btn)->label;
             label->setWordWrap(true);
-            label->setContentsMargins(0, 0, 0, 0);
+            ui_set_pad(label, 0);
             out[k] = btn;
         }
     }

@@ -40,6 +40,8 @@ constexpr uint16_t SET_PHONES_BLACK = 0x0000;
 constexpr int16_t SET_PHONES_PAD = 12;
 constexpr int16_t SET_PHONES_GAP = 24;
 constexpr int16_t SET_PHONES_CELL_GAP = 4;
+// Between a label and its PRE button and between PRE and POST: the four sections fit the panel.
+constexpr int16_t SET_PHONES_ROW_GAP = 2;
 constexpr int16_t SET_PHONES_HEADER_W = 120;
 constexpr int32_t SET_PHONES_LABEL_PX = 16;
 constexpr int32_t SET_PHONES_PAGE_PX = 20;
@@ -139,7 +141,8 @@ void set_phones_add_rows(set_phones_t *rec, QWidget *parent, set_phones_section_
     ui_set_box(box, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(SET_PHONES_CELL_GAP);
+    grid->setHorizontalSpacing(SET_PHONES_CELL_GAP);
+    grid->setVerticalSpacing(SET_PHONES_ROW_GAP);
     section->count = static_cast<int32_t>(desc.chans.size());
     for (int32_t i = 0; i < section->count; ++i) {
         const set_phones_chan_t &chan = desc.chans[static_cast<size_t>(i)];
@@ -173,7 +176,7 @@ void set_phones_add_row(set_phones_t *rec, QWidget *page, set_phones_section_t *
     QWidget *head = ui_box_create(section->obj);
     ui_set_box(head, SET_PHONES_HEADER_W, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(head, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_START,
-                SET_PHONES_CELL_GAP);
+                SET_PHONES_ROW_GAP);
     char text[32];
     std::snprintf(text, sizeof text, i18n_get_text(desc.header), desc.a, desc.b);
     section->header = set_phones_label(head, text, SET_PHONES_PAGE_PX);

@@ -1,0 +1,682 @@
+// The screen tour: the user interface built as start-up builds it, and every screen by name.
+#include "tools/ui_review/screen_tour.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "app/model/chan.h"
+#include "app/model/param_desc.h"
+#include "app/model/preset.h"
+#include "app/options.h"
+#include "app/pages/mixing/brief_channel.h"
+#include "app/pages/mixing/brief_fader.h"
+#include "app/pages/mixing/chan_copy.h"
+#include "app/pages/mixing/edit_cont.h"
+#include "app/pages/mixing/edit_dca.h"
+#include "app/pages/mixing/edit_efx.h"
+#include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/edit_output.h"
+#include "app/pages/mixing/home.h"
+#include "app/pages/mixing/phones_notice.h"
+#include "app/pages/system/devlist.h"
+#include "app/pages/system/lockdlg.h"
+#include "app/pages/system/network.h"
+#include "app/pages/system/player.h"
+#include "app/pages/system/pwddlg.h"
+#include "app/pages/system/resetdlg.h"
+#include "app/pages/system/set_scene.h"
+#include "app/pages/system/set_sys.h"
+#include "app/pages/system/setting.h"
+#include "app/widgets/button.h"
+#include "app/protocol/names.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/sync.h"
+#include "app/ui/i18n.h"
+#include "app/ui/kb_editor.h"
+#include "app/ui/nav.h"
+#include "app/ui/overlay.h"
+#include "app/ui/page.h"
+#include "app/ui/res.h"
+#include "app/ui/textentry.h"
+#include "app/ui/ui_start.h"
+#include "app/ui_hooks.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+// Long enough for the one-shot refresh timers of the pages (50 ms) to have run.
+constexpr int SCREEN_TOUR_SETTLE_MS = 120;
+
+app_ui_hooks_t tour_saved_ui{};
+uint8_t tour_saved_shift = 0;
+// What a stop opened that its leave deletes (a toast holder, the model-mismatch notice).
+QPointer<QWidget> tour_opened;
+
+// Runs the posted events (layouts, deferred placements) without waiting for timers: enough
+// between the steps of one stop.
+void tour_layout()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void tour_tap(QWidget *w)
+{
+    if (w)
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The page shown at the bottom of the page tree (the one inside brief_cont or edit_cont).
+QWidget *tour_leaf()
+{
+    QWidget *home = nullptr;
+    page_get_current(&home);
+    QWidget *mid = nullptr;
+    if (home)
+        page_root_get_current(home, 0, &mid);
+    QWidget *leaf = nullptr;
+    if (mid)
+        page_root_get_current(mid, 0, &leaf);
+    return leaf;
+}
+
+// Strips page: the tab of a layer (0-4), FADER (5).
+void tour_brief_tab(int32_t tab)
+{
+    page_open_layer_view(0);
+    tour_layout();
+    if (brief_cont_rec && tab < brief_cont_rec->tab_count)
+        tour_tap(brief_cont_rec->tabs[static_cast<size_t>(tab)]);
+}
+
+template <int32_t TAB> void tour_layer()
+{
+    tour_brief_tab(TAB);
+}
+
+void tour_48v_question()
+{
+    tour_brief_tab(0);
+    tour_layout();
+    auto *rec = page_record_get<brief_channel_t>(tour_leaf());
+    if (rec)
+        tour_tap(rec->strips[0]->phantom_btn);
+}
+
+template <int32_t PAGE> void tour_fader_bank()
+{
+    tour_brief_tab(5);
+    tour_layout();
+    auto *rec = page_record_get<brief_fader_t>(tour_leaf());
+    if (rec && child_group_get_visible_index(rec->pager) != PAGE)
+        brief_fader_page_cb(rec);
+}
+
+// Input editor of input index, then a tap on the control that opens a view.
+template <uint8_t INDEX> void tour_input()
+{
+    page_open_chan_editor(CHAN_TYPE_INPUT, INDEX);
+}
+
+void tour_input_view(QWidget *edit_input_t::*control)
+{
+    page_open_chan_editor(CHAN_TYPE_INPUT, 0);
+    tour_layout();
+    if (edit_input_rec)
+        tour_tap(edit_input_rec->*control);
+}
+
+template <QWidget *edit_input_t::*CONTROL> void tour_input_tap()
+{
+    tour_input_view(CONTROL);
+}
+
+template <uint8_t INDEX> void tour_output()
+{
+    page_open_chan_editor(CHAN_TYPE_BUS, INDEX);
+}
+
+template <QWidget *edit_output_t::*CONTROL> void tour_output_tap()
+{
+    page_open_chan_editor(CHAN_TYPE_BUS, 0);
+    tour_layout();
+    if (edit_output_rec)
+        tour_tap(edit_output_rec->*CONTROL);
+}
+
+// Effect editor of FX1 with effect type TYPE (1-16) chosen.
+template <int32_t TYPE> void tour_efx_type()
+{
+    page_open_chan_editor(CHAN_TYPE_FX, 0);
+    tour_layout();
+    if (edit_efx_rec)
+        tour_tap(edit_efx_rec->type_btns[static_cast<size_t>(TYPE - 1)]);
+}
+
+template <QWidget *edit_efx_t::*CONTROL> void tour_efx_tap()
+{
+    page_open_chan_editor(CHAN_TYPE_FX, 1);
+    tour_layout();
+    if (edit_efx_rec)
+        tour_tap(edit_efx_rec->*CONTROL);
+}
+
+void tour_dca()
+{
+    page_open_chan_editor(CHAN_TYPE_DCA, 0);
+}
+
+void tour_dca_fader()
+{
+    tour_dca();
+    tour_layout();
+    if (auto *rec = page_record_get<edit_dca_t>(tour_leaf()))
+        tour_tap(rec->fader_btn);
+}
+
+// The player with the source of row ROW chosen in its drop-down list.
+template <int32_t ROW> void tour_player()
+{
+    page_open_player(0);
+    tour_layout();
+    if (player_t *rec = player_rec()) {
+        rec->source_dd->setCurrentIndex(ROW);
+        player_source_cb(ROW);
+    }
+}
+
+// A row of the settings menu.
+template <int32_t ROW> void tour_setting()
+{
+    app_opt_shift_held = 1;
+    page_open_setting();
+    tour_layout();
+    if (setting_rec)
+        tour_tap(setting_rec->rows[static_cast<size_t>(ROW)]);
+}
+
+// A button of the SYSTEM grid.
+void tour_sys_menu(int32_t action)
+{
+    tour_setting<0>();
+    tour_layout();
+    if (!set_sys_rec)
+        return;
+    for (size_t i = 0; i < SET_SYS_MENU_COUNT; ++i)
+        if (set_sys_menu[i].action == action)
+            set_sys_button_cb(set_sys_rec, set_sys_rec->menu_buttons[i]);
+}
+
+template <int32_t ACTION> void tour_sys()
+{
+    tour_sys_menu(ACTION);
+}
+
+template <QWidget *network_t::*CONTROL> void tour_network_tap()
+{
+    tour_sys_menu(SET_SYS_ACTION_NETWORK);
+    tour_layout();
+    if (network_rec)
+        network_button_cb(network_rec, network_rec->*CONTROL);
+}
+
+void tour_wifi_list()
+{
+    tour_network_tap<&network_t::wifi_state_button>();
+    static const char names[] = "Studio-5G\0Front of house wireless\0Stage-Left";
+    network_set_ssid_list(names, sizeof names, 3);
+}
+
+void tour_wifi_list_leave()
+{
+    if (network_rec)
+        network_button_cb(network_rec, network_rec->dlg_cancel);
+}
+
+void tour_password()
+{
+    tour_sys_menu(SET_SYS_ACTION_LOCK);
+    tour_layout();
+    if (set_sys_rec)
+        set_sys_button_cb(set_sys_rec, set_sys_rec->pwd_button);
+}
+
+void tour_lock()
+{
+    tour_sys_menu(SET_SYS_ACTION_LOCK);
+    lockdlg_open(1, 0);
+}
+
+void tour_unlock()
+{
+    lockdlg_open(0, 0);
+}
+
+void tour_text_entry()
+{
+    tour_sys_menu(SET_SYS_ACTION_VERSION);
+    tour_layout();
+    if (set_sys_rec)
+        set_sys_devname_clicked_cb(set_sys_rec);
+}
+
+template <int32_t ROW> void tour_setting();
+
+// The busy overlay over the scene page, with the text of a scene call, save or transfer.
+void tour_busy(const char *fmt)
+{
+    tour_setting<1>();
+    tour_layout();
+    char text[64];
+    std::snprintf(text, sizeof text, i18n_get_text(fmt), 12);
+    busy_label->setText(QString::fromUtf8(text));
+    busy_overlay->show();
+    busy_overlay->raise();
+}
+
+template <int32_t N> void tour_busy_text();
+template <> void tour_busy_text<0>() { tour_busy("CALLING SCENE %d..."); }
+template <> void tour_busy_text<1>() { tour_busy("SAVING TO SCENE %d..."); }
+template <> void tour_busy_text<2>() { tour_busy("IMPORT TO SCENE %d..."); }
+template <> void tour_busy_text<3>() { tour_busy("EXPORT FROM SCENE %d..."); }
+
+void tour_busy_leave()
+{
+    busy_overlay->hide();
+}
+
+// The toasts of the program: each text with the font its caller gives it.
+struct tour_toast_t {
+    const char *key;
+    int32_t font_px; // 0: the toast's default font
+    uint16_t color;
+};
+
+constexpr tour_toast_t TOUR_TOASTS[] = {
+    {"CHANGE PASSWORD SUCCESS!", 20, 0x07E0},
+    {"CHANGE PASSWORD FAIL!", 20, 0xF800},
+    {"Factory settings restored successfully!\nThe device will restart automatically.", 20, 0x07E0},
+    {"COPY DONE!", 24, 0x07E0},
+    {"Stereo copying is unsupported!", 24, 0xF800},
+    {"EXPORT SCENE SUCCESS!", 24, 0x07E0},
+    {"EXPORT SCENE FAIL!", 24, 0xF800},
+    {"IMPORT SCENE SUCCESS!", 24, 0x07E0},
+    {"IMPORT SCENE FAIL!", 24, 0xF800},
+    {"WRONG SCENE FILE!", 24, 0xF800},
+    {"WRONG DEVICE CODE!", 24, 0xF800},
+    {"IMPORT FAIL!", 24, 0xF800},
+    {"Please select a scene!", 24, 0xFFE0},
+    {"Password length must not exceed 8 characters.", 20, 0xF800},
+    {"Password cannot contain spaces.", 20, 0xF800},
+    {"Passwords do not match. Please try again.", 20, 0xF800},
+    {"ERROR! Channel multiplexing not supported.", 0, 0xF800},
+    {"ERROR!", 0, 0xF800},
+    {"Recording settings are active!", 0, 0x07E0},
+};
+
+template <size_t N> void tour_toast()
+{
+    delete tour_opened.data();
+    const tour_toast_t &t = TOUR_TOASTS[N];
+    tour_opened = toast_show(i18n_get_text(t.key), t.color, 60000, t.font_px ? res_font_get(t.font_px, false) : nullptr,
+                             false);
+}
+
+void tour_opened_leave()
+{
+    delete tour_opened.data();
+}
+
+template <int32_t N> void tour_network_toast();
+template <> void tour_network_toast<0>()
+{
+    tour_sys_menu(SET_SYS_ACTION_NETWORK);
+    network_toast(i18n_get_text("Password must be at least 8 characters!"), 0xF800);
+}
+template <> void tour_network_toast<1>()
+{
+    tour_sys_menu(SET_SYS_ACTION_NETWORK);
+    network_toast(i18n_get_text("Configuration saved!\nTake effect after reboot!"), 0x07E0);
+}
+
+void tour_network_toast_leave()
+{
+    for (QWidget *w : window_screen()->findChildren<QWidget *>(NETWORK_TOAST_NAME, Qt::FindDirectChildrenOnly))
+        delete w;
+}
+
+void tour_keep_new(void (*fn)());
+
+void tour_mismatch()
+{
+    tour_keep_new(model_mismatch_notice);
+}
+
+void tour_phones()
+{
+    page_open_layer_view(0);
+    toast_phones_show();
+    toast_phones_hold(1);
+}
+
+void tour_phones_leave()
+{
+    toast_phones_hold(0);
+    toast_phones_hide();
+}
+
+void tour_copy_badge()
+{
+    page_open_chan_editor(CHAN_TYPE_INPUT, 2);
+    copy_begin(CHAN_TYPE_INPUT, 2);
+}
+
+void tour_copy_leave()
+{
+    copy_cancel();
+}
+
+bool tour_devlist_safe()
+{
+    return devlist_broadcast_addrs().empty();
+}
+
+// Runs fn and keeps the widget it put on the screen or on a layer, for the stop's leave.
+void tour_keep_new(void (*fn)())
+{
+    QList<QWidget *> before = window_screen()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    before += window_get()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    fn();
+    for (QWidget *parent : {window_screen(), window_get()})
+        for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!before.contains(w))
+                tour_opened = w;
+}
+
+void tour_devlist()
+{
+    if (tour_devlist_safe())
+        tour_keep_new(devlist_open);
+}
+
+void tour_reset_question()
+{
+    tour_sys_menu(SET_SYS_ACTION_RESET);
+}
+
+void tour_reset_leave()
+{
+    resetdlg_close();
+}
+
+// The factory-reset dialog after its OK: the progress text.
+void tour_reset_progress()
+{
+    tour_reset_question();
+    tour_layout();
+    for (QWidget *dlg : window_screen()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (dlg == app_root || !dlg->isVisible())
+            continue;
+        for (button_t *btn : dlg->findChildren<button_t *>())
+            if (btn->isVisible() && btn->text == i18n_get_text("OK"))
+                return tour_tap(btn);
+    }
+}
+
+// The player while another client holds the media player.
+void tour_player_busy()
+{
+    tour_player<0>();
+    if (player_t *rec = player_rec()) {
+        rec->busy->show();
+        rec->busy->raise();
+    }
+}
+
+void tour_player_busy_leave()
+{
+    if (player_t *rec = player_rec())
+        rec->busy->hide();
+}
+
+// set_monitor is registered but held by no container: the tour shows it where the settings
+// menu shows its pages, in a container of its own.
+QPointer<QWidget> tour_monitor_cont;
+
+void tour_set_monitor()
+{
+    tour_setting<5>();
+    tour_layout();
+    if (!setting_rec)
+        return;
+    const int32_t ids[] = {PAGE_ID_SET_MONITOR};
+    tour_monitor_cont = page_container_create(setting_rec->cont_obj, ids, 1);
+    ui_set_grow(tour_monitor_cont, 1);
+    setting_rec->container->hide();
+    setting_rec->title_bar->hide();
+    page_container_show(tour_monitor_cont, PAGE_ID_SET_MONITOR, 0);
+}
+
+void tour_set_monitor_leave()
+{
+    delete tour_monitor_cont.data();
+    if (setting_rec)
+        setting_rec->container->show();
+}
+
+void tour_pwd_leave()
+{
+    pwddlg_close();
+}
+
+void tour_lock_leave()
+{
+    lockdlg_close();
+}
+
+void tour_text_entry_leave()
+{
+    textentry_close();
+}
+
+const screen_tour_stop_t TOUR_STOPS[] = {
+    {"brief_channel.ch1-8", tour_layer<0>, nullptr},
+    {"brief_channel.ch9-16", tour_layer<1>, nullptr},
+    {"brief_channel.st-fx", tour_layer<2>, nullptr},
+    {"brief_channel.aux1-8", tour_layer<3>, nullptr},
+    {"brief_channel.dca1-4", tour_layer<4>, nullptr},
+    {"brief_channel.48v_question", tour_48v_question, nullptr},
+    {"brief_fader.ch1-16", tour_fader_bank<0>, nullptr},
+    {"brief_fader.st-fx-aux", tour_fader_bank<1>, nullptr},
+    {"edit_input.ch1.input", tour_input<0>, nullptr},
+    {"edit_input.ch1.peq", tour_input_tap<&edit_input_t::peq_tile>, nullptr},
+    {"edit_input.ch1.gate", tour_input_tap<&edit_input_t::gate_tile>, nullptr},
+    {"edit_input.ch1.comp", tour_input_tap<&edit_input_t::comp_tile>, nullptr},
+    {"edit_input.ch1.48v_question", tour_input_tap<&edit_input_t::phantom_btn>, nullptr},
+    {"edit_input.ch1.faders", tour_input_tap<&edit_input_t::fader_btn>, nullptr},
+    {"edit_input.ch17-18", tour_input<16>, nullptr},
+    {"edit_input.digi", tour_input<24>, nullptr},
+    {"edit_output.aux1.peq", tour_output<0>, nullptr},
+    {"edit_output.aux1.comp", tour_output_tap<&edit_output_t::comp_tile>, nullptr},
+    {"edit_output.aux1.faders", tour_output_tap<&edit_output_t::fader_btn>, nullptr},
+    {"edit_output.left", tour_output<8>, nullptr},
+    {"edit_efx.fx1.type01", tour_efx_type<1>, nullptr},
+    {"edit_efx.fx1.type02", tour_efx_type<2>, nullptr},
+    {"edit_efx.fx1.type03", tour_efx_type<3>, nullptr},
+    {"edit_efx.fx1.type04", tour_efx_type<4>, nullptr},
+    {"edit_efx.fx1.type05", tour_efx_type<5>, nullptr},
+    {"edit_efx.fx1.type06", tour_efx_type<6>, nullptr},
+    {"edit_efx.fx1.type07", tour_efx_type<7>, nullptr},
+    {"edit_efx.fx1.type08", tour_efx_type<8>, nullptr},
+    {"edit_efx.fx1.type09", tour_efx_type<9>, nullptr},
+    {"edit_efx.fx1.type10", tour_efx_type<10>, nullptr},
+    {"edit_efx.fx1.type11", tour_efx_type<11>, nullptr},
+    {"edit_efx.fx1.type12", tour_efx_type<12>, nullptr},
+    {"edit_efx.fx1.type13", tour_efx_type<13>, nullptr},
+    {"edit_efx.fx1.type14", tour_efx_type<14>, nullptr},
+    {"edit_efx.fx1.type15", tour_efx_type<15>, nullptr},
+    {"edit_efx.fx1.type16", tour_efx_type<16>, nullptr},
+    {"edit_efx.fx2.peq", tour_efx_tap<&edit_efx_t::peq_tile>, nullptr},
+    {"edit_efx.fx2.faders", tour_efx_tap<&edit_efx_t::fader_btn>, nullptr},
+    {"edit_dca.dca1", tour_dca, nullptr},
+    {"edit_dca.dca1.faders", tour_dca_fader, nullptr},
+    {"player.player", tour_player<0>, nullptr},
+    {"player.recorder", tour_player<1>, nullptr},
+    {"player.bluetooth", tour_player<2>, nullptr},
+    {"player.optical", tour_player<3>, nullptr},
+    {"player.coax", tour_player<4>, nullptr},
+    {"player.busy", tour_player_busy, tour_player_busy_leave},
+    {"setting.set_sys", tour_setting<0>, nullptr},
+    {"setting.set_scene", tour_setting<1>, nullptr},
+    {"setting.set_copy", tour_setting<2>, nullptr},
+    {"setting.set_mute_group", tour_setting<3>, nullptr},
+    {"setting.set_phantom_group", tour_setting<4>, nullptr},
+    {"setting.signal", tour_setting<5>, nullptr},
+    {"setting.factory_mode", tour_setting<6>, nullptr},
+    {"set_monitor", tour_set_monitor, tour_set_monitor_leave},
+    {"set_sys.network.ap", tour_network_tap<&network_t::ap_check>, nullptr},
+    {"set_sys.network.sta", tour_network_tap<&network_t::sta_check>, nullptr},
+    {"set_sys.network.wifi_list", tour_wifi_list, tour_wifi_list_leave},
+    {"set_sys.lock", tour_sys<SET_SYS_ACTION_LOCK>, nullptr},
+    {"set_sys.set_record", tour_sys<SET_SYS_ACTION_RECORD>, nullptr},
+    {"set_sys.set_phones", tour_sys<SET_SYS_ACTION_PHONES>, nullptr},
+    {"set_sys.language", tour_sys<SET_SYS_ACTION_LANGUAGE>, nullptr},
+    {"set_sys.version", tour_sys<SET_SYS_ACTION_VERSION>, nullptr},
+    {"dialog.password", tour_password, tour_pwd_leave},
+    {"dialog.lock", tour_lock, tour_lock_leave},
+    {"dialog.unlock", tour_unlock, tour_lock_leave},
+    {"dialog.factory_reset", tour_reset_question, tour_reset_leave},
+    {"dialog.factory_reset_progress", tour_reset_progress, tour_reset_leave},
+    {"dialog.text_entry", tour_text_entry, tour_text_entry_leave},
+    {"dialog.device_list", tour_devlist, tour_opened_leave},
+    {"notice.model_mismatch", tour_mismatch, tour_opened_leave},
+    {"notice.headphone", tour_phones, tour_phones_leave},
+    {"notice.copy_badge", tour_copy_badge, tour_copy_leave},
+    {"busy.calling", tour_busy_text<0>, tour_busy_leave},
+    {"busy.saving", tour_busy_text<1>, tour_busy_leave},
+    {"busy.import", tour_busy_text<2>, tour_busy_leave},
+    {"busy.export", tour_busy_text<3>, tour_busy_leave},
+    {"toast.network_password", tour_network_toast<0>, tour_network_toast_leave},
+    {"toast.network_saved", tour_network_toast<1>, tour_network_toast_leave},
+    {"toast.change_password_success", tour_toast<0>, tour_opened_leave},
+    {"toast.change_password_fail", tour_toast<1>, tour_opened_leave},
+    {"toast.factory_restored", tour_toast<2>, tour_opened_leave},
+    {"toast.copy_done", tour_toast<3>, tour_opened_leave},
+    {"toast.stereo_copy", tour_toast<4>, tour_opened_leave},
+    {"toast.export_success", tour_toast<5>, tour_opened_leave},
+    {"toast.export_fail", tour_toast<6>, tour_opened_leave},
+    {"toast.import_success", tour_toast<7>, tour_opened_leave},
+    {"toast.import_fail", tour_toast<8>, tour_opened_leave},
+    {"toast.wrong_scene_file", tour_toast<9>, tour_opened_leave},
+    {"toast.wrong_device_code", tour_toast<10>, tour_opened_leave},
+    {"toast.import_fail_short", tour_toast<11>, tour_opened_leave},
+    {"toast.select_scene", tour_toast<12>, tour_opened_leave},
+    {"toast.password_length", tour_toast<13>, tour_opened_leave},
+    {"toast.password_spaces", tour_toast<14>, tour_opened_leave},
+    {"toast.password_mismatch", tour_toast<15>, tour_opened_leave},
+    {"toast.record_multiplex", tour_toast<16>, tour_opened_leave},
+    {"toast.record_error", tour_toast<17>, tour_opened_leave},
+    {"toast.record_active", tour_toast<18>, tour_opened_leave},
+};
+
+} // namespace
+
+std::span<const screen_tour_stop_t> screen_tour_stops()
+{
+    return TOUR_STOPS;
+}
+
+void screen_tour_settle()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < SCREEN_TOUR_SETTLE_MS) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, SCREEN_TOUR_SETTLE_MS);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void screen_tour_begin(const char *locale)
+{
+    static bool model_ready = false;
+    if (!model_ready) {
+        param_desc_init();
+        chan_layers_init();
+        model_ready = true;
+    }
+    preset_factory_init();
+    names_init();
+    sync_init();
+    tour_saved_ui = app_ui;
+    tour_saved_shift = app_opt_shift_held;
+    ui_start_install();
+    i18n_init(i18n_lang_pack);
+    i18n_set_locale(locale);
+    app_lang_en = std::strcmp(locale, "en") == 0 ? 1 : 0;
+    app_ui.i18n_get_text = i18n_get_text;
+    app_ui_start.fonts_init();
+    page_registry_init();
+    res_init();
+    textentry_init();
+    ui_root_create();
+    ui_first_pages();
+    screen_tour_settle();
+}
+
+void screen_tour_end()
+{
+    textentry_close();
+    delete tour_opened.data();
+    delete app_root;
+    app_root = nullptr;
+    app_top_container = nullptr;
+    delete busy_overlay;
+    busy_overlay = nullptr;
+    busy_label = nullptr;
+    // Everything else the tour opened on the screen and on the layers; the text entry's
+    // objects are built once for the whole run and stay.
+    const std::vector<const QWidget *> keep = {window_screen(), textentry_get_catcher(), kb_editor_text_area(),
+                                               kb_editor_keyboard()};
+    for (QWidget *parent : {window_screen(), window_get()}) {
+        for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (std::find(keep.begin(), keep.end(), w) != keep.end() || qobject_cast<QLineEdit *>(w))
+                continue;
+            delete w;
+        }
+    }
+    copy_cancel();
+    page_registry_init();
+    sync_cancel_all();
+    app_ui = tour_saved_ui;
+    app_opt_shift_held = tour_saved_shift;
+    i18n_set_locale("en");
+    app_lang_en = 1;
+    screen_tour_settle();
+}
+
+bool screen_tour_show(const screen_tour_stop_t &stop)
+{
+    if (stop.show == tour_devlist && !tour_devlist_safe())
+        return false;
+    stop.show();
+    screen_tour_settle();
+    return true;
+}
+
+void screen_tour_leave(const screen_tour_stop_t &stop)
+{
+    if (stop.leave)
+        stop.leave();
+    app_opt_shift_held = tour_saved_shift;
+    tour_layout();
+}
