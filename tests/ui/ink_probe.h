@@ -1,0 +1,78 @@
+// What a picture of the screen shows, measured: whether a widget lies whole inside every
+// ancestor (nothing cuts it off) and how much of a label's text reaches the screen (its ink,
+// the drawn pixels, compared with the same text drawn alone without any box around it).
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The widget lies whole inside each of its ancestors up to root.
+inline ::testing::AssertionResult shown_whole(const QWidget *w, const QWidget *root)
+{
+    const QRect r(w->mapTo(root, QPoint()), w->size());
+    for (const QWidget *a = w->parentWidget(); a; a = a->parentWidget()) {
+        const QRect ar(a == root ? QPoint() : a->mapTo(root, QPoint()), a->size());
+        if (!ar.contains(r)) {
+            return ::testing::AssertionFailure()
+                   << w->metaObject()->className() << " at (" << r.x() << "," << r.y() << " " << r.width() << "x"
+                   << r.height() << ") is cut by its ancestor " << a->metaObject()->className() << " at (" << ar.x()
+                   << "," << ar.y() << " " << ar.width() << "x" << ar.height() << ")";
+        }
+        if (a == root)
+            break;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The bounding box of the pixels that are not transparent; empty when there are none.
+inline QRect ink_box(const QImage &picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 40)
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+// The ink of the label as it is shown: the label alone, without any background, on a
+// transparent picture.
+inline QRect shown_ink(QLabel *label)
+{
+    QImage img(label->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    label->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return ink_box(img);
+}
+
+// The ink of the text drawn alone in the font, in a box large enough for any of it.
+inline QRect free_ink(const QString &text, const QFont &font)
+{
+    QImage img(2000, 600, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(img.rect(), Qt::AlignCenter, text);
+    p.end();
+    return ink_box(img);
+}
+
+// The label shows its whole text: the shown ink is as large as the text's own ink.
+inline ::testing::AssertionResult text_shown_whole(QLabel *label)
+{
+    const QRect shown = shown_ink(label);
+    const QRect whole = free_ink(label->text(), label->font());
+    if (shown.width() >= whole.width() && shown.height() >= whole.height())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << label->text().toStdString() << "\" shows " << shown.width() << "x" << shown.height()
+           << " of its " << whole.width() << "x" << whole.height() << " pixels of ink in a " << label->width() << "x"
+           << label->height() << " label";
+}
