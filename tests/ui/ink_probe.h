@@ -11,6 +11,26 @@
 
 #include <string>
 
+#include "app/ui/res.h"
+#include "platform/linux/window.h"
+
+// While it lives, the screen uses the program's own UI font at its default size, as start-up
+// sets it, so that texts are measured as the program shows them.
+class program_fonts_t {
+public:
+    program_fonts_t() : saved(window_screen()->font())
+    {
+        res_fonts_init();
+        window_screen()->setFont(*res_font_20);
+    }
+    ~program_fonts_t() { window_screen()->setFont(saved); }
+    program_fonts_t(const program_fonts_t &) = delete;
+    program_fonts_t &operator=(const program_fonts_t &) = delete;
+
+private:
+    QFont saved;
+};
+
 // The widget lies whole inside each of its ancestors up to root.
 inline ::testing::AssertionResult shown_whole(const QWidget *w, const QWidget *root)
 {
@@ -64,12 +84,13 @@ inline QRect free_ink(const QString &text, const QFont &font)
     return ink_box(img);
 }
 
-// The label shows its whole text: the shown ink is as large as the text's own ink.
+// The label shows its whole text: the shown ink is as large as the text's own ink (give or
+// take the one pixel that anti-aliasing at another sub-pixel position may leave out).
 inline ::testing::AssertionResult text_shown_whole(QLabel *label)
 {
     const QRect shown = shown_ink(label);
     const QRect whole = free_ink(label->text(), label->font());
-    if (shown.width() >= whole.width() && shown.height() >= whole.height())
+    if (shown.width() >= whole.width() - 1 && shown.height() >= whole.height() - 1)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "\"" << label->text().toStdString() << "\" shows " << shown.width() << "x" << shown.height()

@@ -35,8 +35,6 @@
 #include "app/widgets/tile.h"
 #include "app/widgets/toggle.h"
 #include "app/ui/i18n.h"
-#include "app/ui/res.h"
-#include "platform/linux/window.h"
 #include "tests/ui/ink_probe.h"
 
 namespace {
@@ -595,9 +593,7 @@ TEST_F(EditInputTest, MetersFallBySegmentsAndFreezeWithoutLink)
 // of the longest pair fits its button.
 TEST_F(EditInputTest, LeftColumnRoutingRowAndLinkShowWhole)
 {
-    res_fonts_init();
-    const QFont saved_font = window_screen()->font();
-    window_screen()->setFont(*res_font_20);
+    const program_fonts_t fonts;
     for (const char *locale : {"en", "zh-cn"}) {
         i18n_init(i18n_lang_pack);
         ASSERT_EQ(i18n_set_locale(locale), 0);
@@ -628,7 +624,6 @@ TEST_F(EditInputTest, LeftColumnRoutingRowAndLinkShowWhole)
         }
     }
     i18n_init(i18n_lang_pack);
-    window_screen()->setFont(saved_font);
 }
 
 TEST_F(EditInputTest, RenderViews)
