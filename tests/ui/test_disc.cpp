@@ -212,7 +212,8 @@ TEST_F(DiscTest, ArmStaysInsideTheWidgetAtRestAndWhilePlaying)
         int32_t on_border = 0;
         for (int32_t y = 0; y < img.height(); ++y)
             for (int32_t x = 0; x < img.width(); ++x)
-                if ((x == 0 || y == 0 || x == img.width() - 1 || y == img.height() - 1) && qAlpha(img.pixel(x, y)) > 40)
+                if ((x == 0 || y == 0 || x == img.width() - 1 || y == img.height() - 1) &&
+                    qAlpha(img.pixel(x, y)) > 40)
                     ++on_border;
         EXPECT_EQ(on_border, 0) << "arm at " << angle;
     }

@@ -453,8 +453,10 @@ TEST_F(FaderTest, MinusInfinityMarkIsAsLargeAsTheOtherMarks)
         const QRect inf = mark_ink(0);
         const QRect fifty = mark_ink(1);
         ASSERT_FALSE(fifty.isEmpty()) << px;
-        EXPECT_GE(inf.width(), fifty.width() - 2) << px << " px: -∞ " << inf.width() << " wide, -50 " << fifty.width();
-        EXPECT_GE(2 * inf.height(), fifty.height()) << px << " px: -∞ " << inf.height() << " high, -50 " << fifty.height();
+        EXPECT_GE(inf.width(), fifty.width() - 2)
+            << px << " px: -∞ " << inf.width() << " wide, -50 " << fifty.width();
+        EXPECT_GE(2 * inf.height(), fifty.height())
+            << px << " px: -∞ " << inf.height() << " high, -50 " << fifty.height();
         delete f;
     }
 }
