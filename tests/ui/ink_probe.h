@@ -3,13 +3,16 @@
 // the drawn pixels, compared with the same text drawn alone without any box around it).
 #pragma once
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/ui/res.h"
 #include "platform/linux/window.h"
@@ -96,4 +99,33 @@ inline ::testing::AssertionResult text_shown_whole(QLabel *label)
            << "\"" << label->text().toStdString() << "\" shows " << shown.width() << "x" << shown.height()
            << " of its " << whole.width() << "x" << whole.height() << " pixels of ink in a " << label->width() << "x"
            << label->height() << " label";
+}
+
+// The label shows the beginning of text: its first character stands first, whole (the tallest
+// of the first ink columns is as high as that character), and no ink reaches the label's
+// outer columns (a text cut by the label's edge leaves ink there).
+inline ::testing::AssertionResult shows_beginning(QLabel *label, const QString &text)
+{
+    QImage img(label->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    label->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    std::vector<int> column(static_cast<size_t>(img.width()), 0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            column[static_cast<size_t>(x)] += qAlpha(img.pixel(x, y)) > 40;
+    if (column.front() > 0 || column.back() > 0)
+        return ::testing::AssertionFailure() << "the text is cut at the label's edge";
+    int first = 0;
+    while (first < img.width() && column[static_cast<size_t>(first)] == 0)
+        ++first;
+    if (first == img.width())
+        return ::testing::AssertionFailure() << "nothing is shown";
+    int tallest = 0;
+    for (int x = first; x < std::min(first + 3, img.width()); ++x)
+        tallest = std::max(tallest, column[static_cast<size_t>(x)]);
+    const int char_h = QFontMetrics(label->font()).tightBoundingRect(text.left(1)).height();
+    if (tallest < char_h - 1)
+        return ::testing::AssertionFailure() << "it begins with something " << tallest << " pixels high, not with the "
+                                             << char_h << "-pixel \"" << text.left(1).toStdString() << "\"";
+    return ::testing::AssertionSuccess();
 }
