@@ -157,7 +157,7 @@ void sendbars_fit_rows(sendbars_t *p, int32_t row_h)
     bool font_changed = false;
     for (const sendbars_group_t &g : p->groups) {
         for (const sendbars_entry_t &e : g.entries) {
-            if (e.label->height() != row_h || ui_style(e.label)->h != row_h)
+            if (ui_style(e.label)->h != row_h)
                 ui_set_height(e.label, static_cast<int16_t>(row_h));
             if (ui_style(e.bar)->h != bar_h)
                 ui_set_height(e.bar, bar_h);
