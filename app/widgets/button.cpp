@@ -1,4 +1,5 @@
-// The push or latch button: gradient box, optional centred text, optional level bar.
+// The push or latch button: gradient box, optional centred text (a line too wide for the
+// button shows its beginning), optional level bar.
 #include "app/widgets/button.h"
 
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/ui/ui_util.h"
+#include "app/widgets/fit_label.h"
 
 const widget_class_t button_class = {"button", 80, 40};
 
@@ -125,7 +127,7 @@ void button_set_text(QWidget *btn, const char *text)
     if (!b->label) {
         if (empty)
             return;
-        b->label = new QLabel(b);
+        b->label = new fit_label_t(b);
         b->label->setTextFormat(Qt::PlainText);
         b->label->setAlignment(Qt::AlignCenter);
         b->label->setAttribute(Qt::WA_TransparentForMouseEvents);

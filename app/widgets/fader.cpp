@@ -4,10 +4,12 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
@@ -52,7 +54,15 @@ constexpr int32_t FADER_SHADOW_WIDTH = 24;
 constexpr int32_t FADER_SHADOW_LAYER_OPA = 15;
 // Width of this text sizes the label column.
 constexpr const char *FADER_LABEL_SAMPLE = "-00";
-constexpr const char *FADER_LABEL_MINUS_INF = "-\u221E";
+// The bottom mark's text: a minus sign and an infinity sign as wide as two digits, drawn
+// rather than taken from the UI font, whose infinity glyph is much smaller than its digits.
+constexpr const char *FADER_LABEL_MINUS = "-";
+constexpr const char *FADER_LABEL_INF_WIDTH = "00";
+constexpr const char *FADER_LABEL_DIGITS = "0123456789";
+// The infinity sign's height against the digits', and its stroke against the font's size.
+constexpr qreal FADER_INF_HEIGHT = 0.6;
+constexpr qreal FADER_INF_STROKE = 0.1;
+constexpr int32_t FADER_INF_STEPS = 48;
 
 // Rounds half away from zero into the int32 range; not-a-number gives 0.
 int32_t fader_round(float v)
@@ -81,6 +91,42 @@ void fader_draw_glow(QPainter *p, const QRect &r, int32_t radius, uint16_t color
 }
 
 // A rectangle with rounded corners, the radius limited to half its shorter side.
+// The bottom mark "-∞", right-aligned in box with its top line at box's top, like the other
+// marks: the minus sign as text, the infinity sign a drawn figure of eight as wide as two
+// digits, as high as FADER_INF_HEIGHT of a digit, centred on the digits' middle.
+void fader_draw_minus_inf(QPainter *p, const QFontMetrics &fm, const QRect &box)
+{
+    const qreal stroke = std::max<qreal>(1.0, p->font().pixelSize() * FADER_INF_STROKE);
+    const QRect digits = fm.tightBoundingRect(QString::fromLatin1(FADER_LABEL_DIGITS));
+    const qreal baseline = box.top() + fm.ascent();
+    const qreal mid_y = baseline + digits.top() + digits.height() / 2.0;
+    const qreal inf_w = fm.horizontalAdvance(QString::fromLatin1(FADER_LABEL_INF_WIDTH));
+    const qreal right = box.right() + 1;
+    const qreal minus_w = fm.horizontalAdvance(QString::fromLatin1(FADER_LABEL_MINUS));
+    p->drawText(QPointF(right - inf_w - minus_w, baseline), QString::fromLatin1(FADER_LABEL_MINUS));
+    // A lemniscate: x = cos t / (1 + sin²t), y = sin t cos t / (1 + sin²t), whose half height
+    // is 1 / (2√2) of its half width.
+    const qreal half_w = (inf_w - stroke) / 2;
+    const qreal half_h = (digits.height() * FADER_INF_HEIGHT - stroke) / 2;
+    const qreal mid_x = right - inf_w / 2;
+    QPainterPath inf;
+    for (int32_t i = 0; i <= FADER_INF_STEPS; ++i) {
+        const qreal t = 2 * std::numbers::pi * i / FADER_INF_STEPS;
+        const qreal d = 1 + std::sin(t) * std::sin(t);
+        const QPointF pt(mid_x + half_w * std::cos(t) / d,
+                         mid_y + half_h * 2 * std::numbers::sqrt2 * std::sin(t) * std::cos(t) / d);
+        if (i == 0)
+            inf.moveTo(pt);
+        else
+            inf.lineTo(pt);
+    }
+    p->save();
+    p->setPen(QPen(p->pen().color(), stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(inf);
+    p->restore();
+}
+
 void fader_draw_rounded(QPainter *p, const QRect &r, int32_t radius, uint16_t color)
 {
     const qreal rr = std::min<qreal>(radius, std::min(r.width(), r.height()) / 2.0);
@@ -287,15 +333,16 @@ void fader_t::paintEvent(QPaintEvent *event)
         const int32_t left_x2 = track.left() - tick_gap;
         p.fillRect(QRect(QPoint(left_x1, y), QPoint(left_x2, y)), ui_color(tick_color));
         if (labels) {
-            char text[16];
-            if (i == 0)
-                std::snprintf(text, sizeof text, "%s", FADER_LABEL_MINUS_INF);
-            else
-                std::snprintf(text, sizeof text, "%d", static_cast<int>(fader_scale_marks[i]));
             const int32_t line_h = fm.height();
             const QRect box(QPoint(0, y - line_h / 2), QPoint(left_x1 - label_gap, y - line_h / 2 + line_h - 1));
             p.setPen(ui_color(tick_color));
-            p.drawText(box, Qt::AlignRight | Qt::AlignTop, QString::fromUtf8(text));
+            if (i == 0) {
+                fader_draw_minus_inf(&p, fm, box);
+            } else {
+                char text[16];
+                std::snprintf(text, sizeof text, "%d", static_cast<int>(fader_scale_marks[i]));
+                p.drawText(box, Qt::AlignRight | Qt::AlignTop, QString::fromUtf8(text));
+            }
         }
         const int32_t right_x1 = track.right() + tick_gap + 1;
         p.fillRect(QRect(QPoint(right_x1, y), QPoint(right_x1 + tick_len, y)), ui_color(tick_color));

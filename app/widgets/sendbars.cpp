@@ -42,9 +42,12 @@ constexpr uint8_t SENDBARS_BAR_BORDER_OPA = 76;
 constexpr int32_t SENDBARS_BAR_START = 50;
 constexpr int16_t SENDBARS_LABEL_HEIGHT = 14;
 
-// Height the layout cannot give to rows: the two gaps between the boxes and each box's gap
-// under its title.
-constexpr int32_t SENDBARS_LAYOUT_SPARE = 2 * SENDBARS_PANEL_GAP + SENDBARS_GROUP_COUNT * SENDBARS_BOX_GAP;
+// A panel too low for rows of SENDBARS_LABEL_HEIGHT packs them closer: the numbers take the
+// largest font from SENDBARS_FONT_PX down to this size whose digits leave a blank line
+// between two rows, and are left out when even this size does not fit.
+constexpr int32_t SENDBARS_FONT_MIN_PX = 6;
+// The characters of the numbers; their common ink decides the font that fits.
+constexpr const char *SENDBARS_NUMBER_INK = "0123456789LR";
 
 constexpr std::array<const char *, SENDBARS_GROUP_COUNT> sendbars_titles = {"AUX", "FX", "MAIN"};
 
@@ -69,6 +72,26 @@ sendbars_t *sendbars_of(QWidget *obj)
     return qobject_cast<sendbars_t *>(obj);
 }
 
+// A bar's number: its ink centred on the row, one pixel above the centre where the row has
+// room, and not drawn at all when the row is lower than the ink.
+class sendbars_number_t : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QRect ink = QFontMetrics(font()).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK));
+        if (ink.height() > height())
+            return;
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const int32_t top = std::max((height() - ink.height()) / 2 - 1, 0);
+        p.drawText(QPoint(0, top - ink.top()), text());
+    }
+};
+
 // A transparent, unstyled holder that takes no input.
 QWidget *sendbars_holder(QWidget *parent)
 {
@@ -81,9 +104,10 @@ QWidget *sendbars_holder(QWidget *parent)
     return w;
 }
 
-QLabel *sendbars_label(QWidget *parent, const char *text)
+QLabel *sendbars_label(QWidget *parent, const char *text, bool number = false)
 {
-    auto *label = new QLabel(QString::fromUtf8(text), parent);
+    QLabel *label = number ? new sendbars_number_t(QString::fromUtf8(text), parent)
+                           : new QLabel(QString::fromUtf8(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_set_text_color(label, SENDBARS_TEXT_COLOR);
@@ -99,12 +123,53 @@ int32_t sendbars_height_of(const QWidget *w)
     return w->sizeHint().height();
 }
 
-int32_t sendbars_rows_height(const sendbars_group_t &g)
+// The largest font size for the numbers whose digits leave a blank line in rows of this
+// height, 0 when none does.
+int32_t sendbars_number_px(const QFont &base, int32_t row_h)
 {
-    int32_t sum = 0;
-    for (const sendbars_entry_t &e : g.entries)
-        sum += sendbars_height_of(e.bar->parentWidget());
-    return sum;
+    QFont font = base;
+    for (int32_t px = SENDBARS_FONT_PX; px >= SENDBARS_FONT_MIN_PX; --px) {
+        font.setPixelSize(px);
+        if (QFontMetrics(font).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK)).height() < row_h)
+            return px;
+    }
+    return 0;
+}
+
+// Gives every number label the width of the widest, so that the bars line up.
+void sendbars_align_numbers(sendbars_t *p)
+{
+    int32_t widest = 0;
+    for (const sendbars_group_t &g : p->groups)
+        for (const sendbars_entry_t &e : g.entries)
+            widest = std::max(widest, QFontMetrics(e.label->font()).horizontalAdvance(e.label->text()));
+    for (const sendbars_group_t &g : p->groups)
+        for (const sendbars_entry_t &e : g.entries)
+            ui_set_width(e.label, static_cast<int16_t>(widest));
+}
+
+// Makes every row row_h pixels high: the number label takes the row's height and the font
+// that fits it, the bar keeps a blank line to the next row.
+void sendbars_fit_rows(sendbars_t *p, int32_t row_h)
+{
+    const int32_t px = sendbars_number_px(p->font(), row_h);
+    const auto bar_h = static_cast<int16_t>(std::clamp<int32_t>(row_h - 1, 1, SENDBARS_BAR_HEIGHT));
+    bool font_changed = false;
+    for (const sendbars_group_t &g : p->groups) {
+        for (const sendbars_entry_t &e : g.entries) {
+            if (ui_style(e.label)->h != row_h)
+                ui_set_height(e.label, static_cast<int16_t>(row_h));
+            if (ui_style(e.bar)->h != bar_h)
+                ui_set_height(e.bar, bar_h);
+            const int32_t label_px = px > 0 ? px : SENDBARS_FONT_MIN_PX;
+            if (e.label->font().pixelSize() != label_px) {
+                ui_set_font_px(e.label, label_px);
+                font_changed = true;
+            }
+        }
+    }
+    if (font_changed)
+        sendbars_align_numbers(p);
 }
 
 void sendbars_build_group(sendbars_t *p, int32_t group)
@@ -148,10 +213,7 @@ void sendbars_build_group(sendbars_t *p, int32_t group)
         QByteArray number = QByteArray::number(i);
         if (group == SENDBARS_GROUP_MAIN)
             number = i == 1 ? "L" : "R";
-        QLabel *label = sendbars_label(row, number.constData());
-        // The number sits one pixel above the bar's centre line.
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setContentsMargins(0, 0, 0, 2);
+        QLabel *label = sendbars_label(row, number.constData(), true);
         ui_set_height(label, SENDBARS_LABEL_HEIGHT);
         g.entries.push_back({bar, label});
     }
@@ -230,17 +292,8 @@ void sendbars_build(QWidget *panel, int32_t n_aux, int32_t n_fx)
     }
     for (int32_t group = 0; group < SENDBARS_GROUP_COUNT; ++group)
         sendbars_build_group(p, group);
-
-    // Every number label as wide as the widest, so that the bars line up.
-    int32_t widest = 0;
-    for (const sendbars_group_t &g : p->groups)
-        for (const sendbars_entry_t &e : g.entries)
-            widest = std::max(widest, QFontMetrics(e.label->font()).horizontalAdvance(e.label->text()));
-    for (const sendbars_group_t &g : p->groups)
-        for (const sendbars_entry_t &e : g.entries)
-            ui_set_width(e.label, static_cast<int16_t>(widest));
+    sendbars_align_numbers(p);
     sendbars_set_channel(p, p->chan_type, p->chan_index);
-    sendbars_layout(p);
 }
 
 void sendbars_set_channel(QWidget *panel, int32_t chan_type, int32_t chan_index)
@@ -254,6 +307,7 @@ void sendbars_set_channel(QWidget *panel, int32_t chan_type, int32_t chan_index)
     p->groups[SENDBARS_GROUP_AUX].box->setVisible(!bus);
     p->groups[SENDBARS_GROUP_MAIN].box->setVisible(!bus);
     p->groups[SENDBARS_GROUP_FX].box->setVisible(!bus && chan_type != CHAN_TYPE_FX);
+    sendbars_layout(p);
 }
 
 void sendbars_layout(QWidget *panel)
@@ -261,21 +315,33 @@ void sendbars_layout(QWidget *panel)
     sendbars_t *p = sendbars_of(panel);
     if (!p)
         return;
+    int32_t boxes = 0;
+    int32_t rows = 0;
+    for (const sendbars_group_t &g : p->groups) {
+        if (!g.box->isHidden()) {
+            ++boxes;
+            rows += g.count;
+        }
+    }
+    if (rows == 0)
+        return;
     const sendbars_group_t &aux = p->groups[SENDBARS_GROUP_AUX];
     const sendbars_group_t &fx = p->groups[SENDBARS_GROUP_FX];
     const sendbars_group_t &main = p->groups[SENDBARS_GROUP_MAIN];
-    // Borders are drawn within the padding and take no room of their own.
+    // Borders are drawn within the padding and take no room of their own. Each shown box
+    // takes its padding, its title and the gap under the title; the boxes are a gap apart.
     const QMargins pad = p->contentsMargins();
     const QMargins box_pad = aux.box->contentsMargins();
     const int32_t fixed = box_pad.top() + box_pad.bottom() + sendbars_height_of(aux.title);
-    const int32_t sa = sendbars_rows_height(aux);
-    const int32_t sf = sendbars_rows_height(fx);
-    const int32_t sm = sendbars_rows_height(main);
-    const int32_t free_h = p->height() - 3 * fixed - pad.top() - pad.bottom() - sa - sf - sm - SENDBARS_LAYOUT_SPARE;
-    // The space between two rows; a panel too low for its rows packs them without space.
-    const int32_t m = std::max(free_h / (aux.count + fx.count + main.count - 3), 0);
-    ui_set_height(main.box, static_cast<int16_t>((main.count - 1) * m + fixed + sm + SENDBARS_BOX_GAP));
-    ui_set_height(fx.box, static_cast<int16_t>((fx.count - 1) * m + fixed + sf + SENDBARS_BOX_GAP));
+    const int32_t room = p->height() - pad.top() - pad.bottom() - boxes * (fixed + SENDBARS_BOX_GAP) -
+                         (boxes - 1) * SENDBARS_PANEL_GAP;
+    // Rows of the label's height where they fit, else as high as the room allows.
+    const int32_t row_h = std::clamp<int32_t>(room / rows, 1, SENDBARS_LABEL_HEIGHT);
+    sendbars_fit_rows(p, row_h);
+    // The space between two rows, the same in every box.
+    const int32_t m = rows > boxes ? std::max((room - rows * row_h) / (rows - boxes), 0) : 0;
+    ui_set_height(main.box, static_cast<int16_t>((main.count - 1) * m + fixed + main.count * row_h + SENDBARS_BOX_GAP));
+    ui_set_height(fx.box, static_cast<int16_t>((fx.count - 1) * m + fixed + fx.count * row_h + SENDBARS_BOX_GAP));
 }
 
 void sendbars_update(QWidget *panel, param_id_t id, uint16_t value)

@@ -10,6 +10,7 @@
 #include "app/model/value.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/fit_label.h"
 
 const widget_class_t strip_class = {"strip", 84, 420};
 
@@ -144,7 +145,7 @@ strip_t *strip_create(QWidget *parent)
     strip_apply_look(strip);
     ui_set_flex(strip, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 8);
 
-    strip->name_label = new QLabel(strip);
+    strip->name_label = new fit_label_t(strip);
     strip->name_label->setTextFormat(Qt::PlainText);
     strip->name_label->setAlignment(Qt::AlignCenter);
     strip->name_label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include "app/ui/ui_util.h"
+#include "app/widgets/fit_label.h"
 
 const widget_class_t tile_class = {"tile", 100, 60};
 
@@ -28,7 +29,7 @@ constexpr uint8_t TILE_CAPTION_OPA = 178;
 
 QLabel *tile_label(QWidget *parent, uint16_t color)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new fit_label_t(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -105,6 +106,8 @@ tile_t *tile_create(QWidget *parent)
 
     tile->title = tile_label(tile->header, TILE_TEXT_COLOR);
     ui_set_font_px(tile->title, TILE_TITLE_FONT_PX);
+    // As wide as the header, so that a long title shows its beginning.
+    ui_set_width(tile->title, UI_PCT(100));
 
     tile->value_box = ui_box_create(tile);
     ui_set_box(tile->value_box, UI_PCT(100), -1, 0, UI_OPA_COVER, TILE_VALUE_COLOR, 0, 0);

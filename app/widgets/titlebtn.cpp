@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/ui/ui_util.h"
+#include "app/widgets/fit_label.h"
 
 const widget_class_t titlebtn_class = {"titlebtn", 120, 60};
 
@@ -88,13 +89,15 @@ titlebtn_t *titlebtn_create(QWidget *parent)
     ui_set_active_grad(btn, TITLEBTN_ACTIVE);
     ui_set_flex(btn, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
 
-    btn->title_label = new QLabel(btn);
+    btn->title_label = new fit_label_t(btn);
     btn->title_label->setTextFormat(Qt::PlainText);
     btn->title_label->setAlignment(Qt::AlignCenter);
     btn->title_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_set_font_px(btn->title_label, TITLEBTN_TITLE_FONT_PX);
     ui_set_text_color(btn->title_label, TITLEBTN_TEXT_COLOR);
     btn->title_label->setText(QStringLiteral("TITLE"));
+    // As wide as the button, so that a long title shows its beginning.
+    ui_set_width(btn->title_label, UI_PCT(100));
 
     btn->bar_row = ui_box_create(btn);
     ui_set_box(btn->bar_row, UI_PCT(100), -1, TITLEBTN_ROW_PAD, UI_OPA_TRANSP, 0, 0, 0);

@@ -1,5 +1,6 @@
 // The start-up splash: a frameless picture window that fades in on the millisecond tick, holds,
-// and ends its own event loop when its time is over.
+// and ends its own event loop when its time is over. Each step of the fade is handed to the
+// window system at once.
 #include "platform/linux/splash.h"
 
 #include <QEventLoop>
@@ -50,6 +51,9 @@ private:
         if (!holding) {
             const uint32_t elapsed = now - created;
             setWindowOpacity(splash_alpha(elapsed) / 255.0);
+            // The new opacity waits in the window system's output queue until something sends it;
+            // nothing is drawn during the fade, so it would wait until the splash is gone.
+            QGuiApplication::sync();
             if (elapsed >= SPLASH_FADE_MS) {
                 holding = true;
                 hold_start = now;

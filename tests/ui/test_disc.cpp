@@ -197,3 +197,24 @@ TEST_F(DiscTest, DrawsTheTurningRecordAndTheSwingingArm)
     EXPECT_FALSE(alike(playing.pixelColor(head), stopped.pixelColor(head)));
     EXPECT_EQ(stopped.pixelColor(head), rest.pixelColor(head));
 }
+
+// At the size the player page gives it, nothing of the turntable reaches its border: the arm's
+// picture stays whole inside the widget at rest, while it swings and while playing (a
+// picture cut by the widget's edge leaves ink on the outermost row or column).
+TEST_F(DiscTest, ArmStaysInsideTheWidgetAtRestAndWhilePlaying)
+{
+    page_size();
+    for (const int32_t angle : {DISC_ARM_REST, 3450, 3500, 3550, DISC_ARM_PLAY}) {
+        disc->arm_angle = angle;
+        QImage img(disc->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        disc->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        int32_t on_border = 0;
+        for (int32_t y = 0; y < img.height(); ++y)
+            for (int32_t x = 0; x < img.width(); ++x)
+                if ((x == 0 || y == 0 || x == img.width() - 1 || y == img.height() - 1) &&
+                    qAlpha(img.pixel(x, y)) > 40)
+                    ++on_border;
+        EXPECT_EQ(on_border, 0) << "arm at " << angle;
+    }
+}

@@ -28,6 +28,7 @@
 #include "app/watchdog.h"
 #include "app/widgets/chsel.h"
 #include "app/widgets/titlebtn.h"
+#include "tests/ui/ink_probe.h"
 
 namespace {
 
@@ -414,6 +415,20 @@ TEST_F(EditContTest, NameChangesOfTheEditedChannel)
     edit_cont_refresh_title();
     EXPECT_EQ(rec()->name_label->text().toStdString(), chan_name(EC_IN, 4));
     EXPECT_EQ(step_text(), chan_name(EC_IN, 4));
+    names_chan_set(4, "");
+}
+
+// A long name of the edited channel shows its beginning in the header instead of being
+// centred and cut on both sides.
+TEST_F(EditContTest, ALongNameShowsItsBeginningInTheHeader)
+{
+    const program_fonts_t fonts;
+    names_chan_set(4, "Kick%d drum");
+    open(EC_IN, 4);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(shown_whole(rec()->name_label, rec()->title_btn));
+    EXPECT_TRUE(shows_beginning(rec()->name_label, QStringLiteral("Kick%d drum")));
     names_chan_set(4, "");
 }
 

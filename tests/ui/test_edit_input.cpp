@@ -34,6 +34,9 @@
 #include "app/widgets/meter.h"
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
+#include "app/widgets/toggle.h"
+#include "app/ui/i18n.h"
+#include "tests/ui/ink_probe.h"
 
 namespace {
 
@@ -650,6 +653,44 @@ TEST_F(EditInputTest, GateGraphHandlesWriteTheirWords)
                   static_cast<int32_t>(param_get_float(attack) * param_get_float(decay)));
         QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, from + c.move);
     }
+}
+
+// In both languages, with the program's fonts: the pan knob is shown whole beside HI-Z or its
+// L and R, the routing row leaves the name button whole inside the view, and the LINK text
+// of the longest pair fits its button.
+TEST_F(EditInputTest, LeftColumnRoutingRowAndLinkShowWhole)
+{
+    const program_fonts_t fonts;
+    for (const char *locale : {"en", "zh-cn"}) {
+        i18n_init(i18n_lang_pack);
+        ASSERT_EQ(i18n_set_locale(locale), 0);
+        TearDown();
+        SetUp();
+        for (const uint8_t index : {0, 2, 14, 16}) {
+            const std::string what = std::string(locale) + " input " + std::to_string(index);
+            // Recorder track 1 records and plays this input: the whole routing row is shown.
+            param_store(EDIT_INPUT_REC_IN_SRC + 1, static_cast<uint16_t>(index + 1));
+            param_store(EDIT_INPUT_REC_OUT_CHAN + 1, static_cast<uint16_t>(index + 1));
+            edit_input_t *rec = open(index);
+            EXPECT_TRUE(shown_whole(rec->pan_knob, rec->obj)) << what;
+            EXPECT_GE(rec->pan_knob->width(), 64) << what << ": the knob's picture and marker";
+            EXPECT_TRUE(shown_whole(rec->pan_btn, rec->obj)) << what;
+            if (index >= 16)
+                continue;
+            child_group_select(rec->pager, rec->view_input);
+            for (int32_t i = 0; i < 4; ++i)
+                QCoreApplication::processEvents();
+            for (QWidget *w : {rec->in_pct, rec->rec_in, rec->rec_play, rec->play_pct, rec->gain_toggle, rec->name_btn,
+                               rec->link_btn}) {
+                EXPECT_TRUE(w->isVisibleTo(rec->obj)) << what;
+                EXPECT_TRUE(shown_whole(w, rec->obj)) << what;
+            }
+            EXPECT_GE(rec->name_btn->width(), 200) << what;
+            EXPECT_TRUE(text_shown_whole(qobject_cast<button_t *>(rec->name_btn)->label)) << what;
+            EXPECT_TRUE(text_shown_whole(qobject_cast<button_t *>(rec->link_btn)->label)) << what;
+        }
+    }
+    i18n_init(i18n_lang_pack);
 }
 
 TEST_F(EditInputTest, RenderViews)

@@ -30,6 +30,8 @@
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
 #include "platform/linux/window.h"
+#include "app/ui/i18n.h"
+#include "tests/ui/ink_probe.h"
 
 namespace {
 
@@ -180,6 +182,28 @@ TEST_F(EditOutputTest, ColumnsFillThePageAndThePagerTakesTheFreeHeight)
     // For LEFT the pager takes the bar's place too.
     show(8);
     EXPECT_EQ(rec->pager->height(), WINDOW_HEIGHT);
+}
+
+// At the size edit_cont gives the page (the screen less the channel tabs and the meter
+// bridge) and in the program's fonts, the filter type buttons show every type text whole, in
+// both languages.
+TEST_F(EditOutputTest, FilterTypeTextsShowWholeInTheirButtons)
+{
+    const program_fonts_t fonts;
+    container->setGeometry(0, 0, 1272, 540);
+    show(0);
+    for (const char *locale : {"en", "zh-cn"}) {
+        i18n_init(i18n_lang_pack);
+        ASSERT_EQ(i18n_set_locale(locale), 0);
+        for (const char *type : {"BUTTER\nWORTH", "BESSEL", "LINKWITZ\n-RILEY"}) {
+            for (QWidget *btn : {rec->lc_type, rec->hc_type}) {
+                button_set_text(btn, i18n_get_text(type));
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(text_shown_whole(static_cast<button_t *>(btn)->label)) << locale;
+            }
+        }
+    }
+    i18n_init(i18n_lang_pack);
 }
 
 TEST_F(EditOutputTest, MessageForAMainBusLeavesTheFaderBank)

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/fader.h"
 
@@ -421,3 +422,41 @@ TEST_F(FaderTest, DrawsTrackFillTicksLabelsAndKnob)
 }
 
 } // namespace
+
+// The bottom mark "-∞" is as large as the other scale texts in the program's font at the
+// strips' sizes: its ink (measured on a picture of the fader) is about as wide as that of
+// "-50" and at least half as high.
+TEST_F(FaderTest, MinusInfinityMarkIsAsLargeAsTheOtherMarks)
+{
+    for (const int32_t px : {10, 14, 16}) {
+        fader_t *f = make(80, 400);
+        ui_set_bg(f, 0x0000, UI_OPA_TRANSP);
+        ui_set_border(f, 0, 0x0000, UI_OPA_TRANSP);
+        f->setFont(*res_font_get(px, false));
+        fader_set_value(f, 10.0f);  // the knob stands at the top, away from the two marks
+        QCoreApplication::processEvents();
+        QImage img(f->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        f->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The ink of a mark's text: the labels' column, one line high around the mark's row.
+        const int32_t label_right = f->track.left() - f->tick_gap - f->tick_len - f->label_gap;
+        const int32_t line_h = QFontMetrics(f->font()).height();
+        const auto mark_ink = [&](int32_t mark) {
+            const int32_t y = f->pos_row(fader_mark_pos[static_cast<size_t>(mark)]);
+            QRect ink;
+            for (int32_t yy = y - line_h / 2; yy < y - line_h / 2 + line_h; ++yy)
+                for (int32_t x = 0; x <= label_right; ++x)
+                    if (yy >= 0 && yy < img.height() && qAlpha(img.pixel(x, yy)) > 40)
+                        ink = ink.united(QRect(x, yy, 1, 1));
+            return ink;
+        };
+        const QRect inf = mark_ink(0);
+        const QRect fifty = mark_ink(1);
+        ASSERT_FALSE(fifty.isEmpty()) << px;
+        EXPECT_GE(inf.width(), fifty.width() - 2)
+            << px << " px: -∞ " << inf.width() << " wide, -50 " << fifty.width();
+        EXPECT_GE(2 * inf.height(), fifty.height())
+            << px << " px: -∞ " << inf.height() << " high, -50 " << fifty.height();
+        delete f;
+    }
+}

@@ -3,9 +3,13 @@
 // password rule.
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -19,6 +23,7 @@
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
+#include "tests/ui/ink_probe.h"
 
 namespace {
 
@@ -104,6 +109,52 @@ TEST_F(NetworkTest, EveryShowHidesTheDialogAndReadsAllSettings)
     page_container_show(container, PAGE_ID_NETWORK, 0);
     EXPECT_FALSE(rec->dlg->isVisible());
     EXPECT_EQ(sent, reads);
+}
+
+// The share (0..1) of a check box's indicator whose grey level changes by more than a third
+// of the scale between its unchecked and its checked picture: how much of it tells the two
+// states apart at a glance.
+double indicator_change(QAbstractButton *box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const bool round = qobject_cast<QRadioButton *>(box) != nullptr;
+    const QRect area = box->style()->subElementRect(
+        round ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box);
+    const bool was = box->isChecked();
+    box->setChecked(false);
+    const QImage off = box->grab().toImage();
+    box->setChecked(true);
+    const QImage on = box->grab().toImage();
+    box->setChecked(was);
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            changed += std::abs(qGray(on.pixel(x, y)) - qGray(off.pixel(x, y))) > 85;
+    return double(changed) / (area.width() * area.height());
+}
+
+// A checked box or radio can be told from an unchecked one at a glance (a tenth of the
+// indicator changes strongly), and the indicators are as large as a line of their text; the
+// Wi-Fi state button is shown whole in its row.
+TEST_F(NetworkTest, CheckedIndicatorsStandOutAndTheStateButtonShowsWhole)
+{
+    const program_fonts_t fonts;
+    for (QWidget *w : {rec->lan_dhcp, rec->sta_dhcp, rec->ap_check, rec->sta_check}) {
+        auto *box = qobject_cast<QAbstractButton *>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_GT(indicator_change(box), 0.1) << box->text().toStdString();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        EXPECT_GE(box->style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, box),
+                  QFontMetrics(box->font()).height())
+            << box->text().toStdString();
+    }
+    network_on_reply("WIFI_MODE", "sta");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rec->wifi_state_button->isVisible());
+    EXPECT_TRUE(shown_whole(rec->wifi_state_button, holder));
+    EXPECT_TRUE(shown_whole(rec->wifi_state_img, holder));
 }
 
 TEST_F(NetworkTest, RepliesFillLabelsModesAndState)

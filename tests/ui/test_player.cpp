@@ -4,6 +4,8 @@
 // return to the playing file, the elapsed-minute step of the time handler and player ownership.
 #include <QDir>
 #include <QFile>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "app/widgets/scroll_list.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
+#include "tests/ui/ink_probe.h"
 
 namespace {
 
@@ -362,6 +365,59 @@ TEST_F(PlayerTest, SourceSelectionSendsAndShows)
     rec->source_dd->setCurrentIndex(2);
     emit rec->source_dd->activated(2);
     EXPECT_EQ(media_payloads(), std::vector<bytes>{bytes({0x00, 0x00, 0xC7})});
+    EXPECT_EQ(player_get_source(), PLAYER_CODE_BLUETOOTH);
+}
+
+// The source dropdown opens its list in the window with the list's own look: options in the
+// 24-pixel font, each shown whole, padding 12, a 1-pixel border, no radius, a background at
+// opacity 229 and a shadow of 20 pixels offset by 4 and 4. A tap on an option chooses that
+// source and closes the list; a tap beside the list only closes it.
+TEST_F(PlayerTest, SourceListOpensInTheWindowWithItsOwnLook)
+{
+    build();
+    const auto open_list = [this] {
+        rec->source_dd->showPopup();
+        QCoreApplication::processEvents();
+        return window_screen()->findChild<QWidget *>(PLAYER_SOURCE_LIST_NAME);
+    };
+    const auto closed = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window_screen()->findChild<QWidget *>(PLAYER_SOURCE_LIST_NAME) == nullptr;
+    };
+    QWidget *list = open_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(shown_whole(list, window_screen()));
+    EXPECT_EQ(list->contentsMargins(), QMargins(12, 12, 12, 12));
+    const ui_style_t *look = ui_style_find(list);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->border_w, 1);
+    EXPECT_EQ(look->radius, 0);
+    EXPECT_EQ(look->main.bg_opa, 229);
+    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(list->graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->blurRadius(), 20);
+    EXPECT_EQ(shadow->offset(), QPointF(4, 4));
+    const QList<QLabel *> options = list->findChildren<QLabel *>();
+    ASSERT_EQ(options.size(), PLAYER_SOURCE_ROWS);
+    for (QLabel *option : options) {
+        EXPECT_EQ(option->font().pixelSize(), 24);
+        EXPECT_TRUE(shown_whole(option, list));
+        EXPECT_TRUE(text_shown_whole(option));
+    }
+
+    sent.clear();
+    QTest::mouseClick(options[2], Qt::LeftButton);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(player_get_source(), PLAYER_CODE_BLUETOOTH);
+    EXPECT_EQ(media_payloads(), std::vector<bytes>{bytes({0x00, 0x00, 0xC7})});
+
+    list = open_list();
+    ASSERT_NE(list, nullptr);
+    sent.clear();
+    QTest::mouseClick(list->parentWidget(), Qt::LeftButton, {}, list->geometry().bottomRight() + QPoint(40, 40));
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(sent.empty());
     EXPECT_EQ(player_get_source(), PLAYER_CODE_BLUETOOTH);
 }
 

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/value.h"
 #include "app/protocol/param_store.h"
+#include "app/model/chan.h"
+#include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/sendbars.h"
 
@@ -238,9 +242,10 @@ TEST_F(SendBarsTest, DeferredLayoutSpacesTheBarsOfEveryBoxAlike)
         int16_t height;
         bool moves;  // the MAIN box changes height from the panel's height before
     };
-    // 150 pixels are too few for the rows: the boxes get no space between rows.
+    // From 250 pixels down the rows of 14 do not fit: they are packed closer, without space.
     const row_t cases[] = {
-        {8, 2, 400, true}, {8, 2, 258, true}, {6, 4, 520, true}, {1, 1, 200, true}, {8, 2, 150, false},
+        {8, 2, 400, true}, {8, 2, 258, true}, {6, 4, 520, true}, {1, 1, 200, true},
+        {8, 2, 225, true}, {8, 2, 150, true},
     };
     for (const row_t &c : cases) {
         sendbars_build(p, c.n_aux, c.n_fx);
@@ -248,12 +253,15 @@ TEST_F(SendBarsTest, DeferredLayoutSpacesTheBarsOfEveryBoxAlike)
         ui_set_size(p, 128, c.height);
         const int32_t main_before = ui_style_find(p->groups[SENDBARS_GROUP_MAIN].box)->h;
         settle();
-        // Box: padding 4 above and below (the border lies within it) and the 12-pixel title.
+        // Box: padding 4 above and below (the border lies within it), the 12-pixel title and
+        // the gap of 2 under it; the boxes are 8 apart.
         const int32_t fixed = 4 + 4 + 12;
-        const int32_t rows = 14 * (c.n_aux + c.n_fx + 2);
-        const int32_t m = std::max((c.height - 3 * fixed - rows - 22) / (c.n_aux + c.n_fx - 1), 0);
-        const int32_t main_h = m + fixed + 28 + 2;
-        const int32_t fx_h = (c.n_fx - 1) * m + fixed + 14 * c.n_fx + 2;
+        const int32_t n_rows = c.n_aux + c.n_fx + 2;
+        const int32_t room = c.height - 3 * (fixed + 2) - 16;
+        const int32_t row_h = std::min(room / n_rows, 14);
+        const int32_t m = std::max((room - row_h * n_rows) / (n_rows - 3), 0);
+        const int32_t main_h = m + fixed + 2 * row_h + 2;
+        const int32_t fx_h = (c.n_fx - 1) * m + fixed + row_h * c.n_fx + 2;
         EXPECT_EQ(p->groups[SENDBARS_GROUP_MAIN].box->height(), main_h) << c.height;
         EXPECT_EQ(p->groups[SENDBARS_GROUP_FX].box->height(), fx_h) << c.height;
         if (c.moves) {
@@ -262,12 +270,76 @@ TEST_F(SendBarsTest, DeferredLayoutSpacesTheBarsOfEveryBoxAlike)
         EXPECT_EQ(p->groups[SENDBARS_GROUP_AUX].box->height(), c.height - 16 - main_h - fx_h);
         EXPECT_EQ(p->groups[SENDBARS_GROUP_MAIN].box->geometry().bottom(), c.height - 1);
         for (const sendbars_group_t &g : p->groups) {
-            if (c.height == 150 && &g == &p->groups[SENDBARS_GROUP_AUX])
-                continue;  // the rows overflow the squeezed AUX box
             for (int32_t e = 1; e < g.count; ++e) {
                 const int32_t step = g.entries[static_cast<size_t>(e)].bar->parentWidget()->y() -
                                      g.entries[static_cast<size_t>(e - 1)].bar->parentWidget()->y();
-                EXPECT_NEAR(step, 14 + m, 1) << c.height << ": row " << e;
+                EXPECT_NEAR(step, row_h + m, 1) << c.height << ": row " << e;
+            }
+        }
+    }
+}
+
+// The panel takes the height its strip gives it: every row, bar and number stays inside its
+// box, and each number shows whole (its ink measured on a picture of the panel) and apart
+// from the next, with the Part's 12-pixel font as long as the rows leave room for it.
+TEST_F(SendBarsTest, EveryNumberShowsWholeAndApartAtTheHeightGiven)
+{
+    res_fonts_init();
+    struct row_t {
+        int16_t height;
+        int32_t chan_type;  // an effect return shows no FX box
+        int32_t font_px;    // the numbers' font, 0 for any that fits
+    };
+    const row_t cases[] = {
+        {258, CHAN_TYPE_INPUT, 12}, {225, CHAN_TYPE_INPUT, 12}, {225, CHAN_TYPE_FX, 12},
+        {200, CHAN_TYPE_INPUT, 0},  {180, CHAN_TYPE_INPUT, 0},  {180, CHAN_TYPE_FX, 12},
+    };
+    for (const row_t &c : cases) {
+        const std::string what = std::to_string(c.height) + " px, type " + std::to_string(c.chan_type);
+        sendbars_build(p, 8, 2);
+        sendbars_set_channel(p, c.chan_type, 0);
+        ui_set_size(p, 128, c.height);
+        settle();
+        const QImage picture = screen->grab().toImage();
+        for (const sendbars_group_t &g : p->groups) {
+            if (g.box->isHidden())
+                continue;
+            const QRect box = g.box->geometry().translated(p->pos());
+            EXPECT_TRUE(QRect(p->pos(), p->size()).contains(box)) << what;
+            const QRect content = box.marginsRemoved(g.box->contentsMargins());
+            const QRect bars = g.bars->geometry().translated(box.topLeft());
+            EXPECT_TRUE(content.contains(bars)) << what;
+            // The numbers' ink: runs of rows with bright pixels in the labels' columns.
+            const sendbars_entry_t &first = g.entries.front();
+            const int32_t x1 = first.label->mapTo(screen.get(), QPoint()).x();
+            const int32_t x2 = x1 + first.label->width() - 1;
+            std::vector<std::pair<int32_t, int32_t>> runs;
+            for (int32_t y = content.top(); y <= content.bottom(); ++y) {
+                bool bright = false;
+                for (int32_t x = x1; x <= x2 && !bright; ++x)
+                    bright = qGray(picture.pixel(x, y)) > 110;
+                if (bright && !runs.empty() && runs.back().second == y - 1)
+                    runs.back().second = y;
+                else if (bright)
+                    runs.emplace_back(y, y);
+            }
+            ASSERT_EQ(runs.size(), g.entries.size()) << what << ": numbers missing or touching";
+            for (size_t i = 0; i < runs.size(); ++i) {
+                const sendbars_entry_t &e = g.entries[i];
+                const QWidget *row = e.bar->parentWidget();
+                const std::string number = what + " number " + e.label->text().toStdString();
+                EXPECT_TRUE(QRect(QPoint(), bars.size()).contains(row->geometry())) << number;
+                EXPECT_TRUE(QRect(QPoint(), row->size()).contains(e.bar->geometry())) << number;
+                EXPECT_GE(e.bar->height(), 5) << number;
+                if (c.font_px > 0) {
+                    EXPECT_EQ(e.label->font().pixelSize(), c.font_px) << number;
+                }
+                const int32_t row_top = bars.top() + row->y();
+                EXPECT_GE(runs[i].first, row_top) << number << " reaches above its row";
+                EXPECT_LE(runs[i].second, row_top + row->height() - 1) << number << " reaches below its row";
+                EXPECT_GE(runs[i].second - runs[i].first + 1,
+                          QFontMetrics(e.label->font()).tightBoundingRect(e.label->text()).height())
+                    << number << " is cut";
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pages/system/set_record.h"
 #include "app/pages/system/set_sys.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
@@ -20,6 +21,7 @@
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/matrix.h"
 #include "platform/linux/posix/ini.h"
 #include "platform/linux/window.h"
 
@@ -168,6 +170,37 @@ TEST_F(SetSysTest, MenuButtonsOpenTheirPanelsAndCloseReturns)
     calls.clear();
     tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_NETWORK]);
     EXPECT_EQ(calls, (calls_t{{PAGE_ID_NETWORK, "message 0"}})) << "the network page is kept and shown again";
+}
+
+// With the recording page in the RECORD panel: the close button, floating at the panel's top
+// right, keeps its taps but covers no part of either matrix (their column heads included), and
+// at every crossing of a matrix's first row a tap reaches the matrix, not the title row
+// floating over it.
+TEST_F(SetSysTest, RecordPanelCloseButtonLeavesTheMatricesFree)
+{
+    page_registry_init();
+    page_register(&set_sys_page_desc);
+    page_register(&set_record_page_desc);
+    show();
+    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_RECORD]);
+    for (int32_t i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    QWidget *screen = window_screen();
+    const QWidget *close = set_sys_rec->rec_close;
+    ASSERT_TRUE(close->isVisible());
+    const QRect close_area(close->mapTo(screen, QPoint()), close->size());
+    EXPECT_EQ(screen->childAt(close_area.center()), close) << "the close button keeps its taps";
+    const QList<matrix_t *> matrices = set_sys_rec->rec_container->findChildren<matrix_t *>();
+    ASSERT_EQ(matrices.size(), 2);
+    for (const matrix_t *m : matrices) {
+        ASSERT_TRUE(m->isVisible());
+        const QRect area(m->mapTo(screen, QPoint()), m->size());
+        EXPECT_FALSE(close_area.intersects(area)) << m->cols << " columns";
+        for (int32_t col = 0; col < m->cols; ++col) {
+            const QPoint crossing = m->mapTo(screen, QPoint(m->col_x[static_cast<size_t>(col)], m->row_y[0]));
+            EXPECT_EQ(screen->childAt(crossing), m) << m->cols << " columns, column " << col;
+        }
+    }
 }
 
 TEST_F(SetSysTest, ParameterChangesReachOnlyTheHostedPageOfTheVisiblePanel)

@@ -1,5 +1,6 @@
 // The splash: its picture, window kind, rounded corners and place; the fade on the injected
-// tick, the hold and the close that ends splash_show; a picture that cannot be loaded.
+// tick, the hold and the close that ends splash_show; a picture that cannot be loaded. On an X
+// server (the OnX11 cases, run under Xvfb) the fade must reach the server while it runs.
 #include <QApplication>
 #include <QBitmap>
 #include <QMessageBox>
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
 
 #include "app/ui/res.h"
 #include "platform/linux/posix/plat.h"
@@ -35,6 +40,26 @@ QSplashScreen *find_splash()
 bool opacity_is(QWidget *w, int alpha)
 {
     return std::abs(w->windowOpacity() - alpha / 255.0) < 0.002;
+}
+
+// The window's opacity (0..255) as the X server holds it, -1 while the property is not set. It is
+// read on a connection of its own: a request on the program's connection would send whatever the
+// program still holds back, and hide the fault.
+int x_server_alpha(xcb_connection_t *c, xcb_window_t window)
+{
+    static const char name[] = "_NET_WM_WINDOW_OPACITY";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr), &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return -1;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> prop(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+        &std::free);
+    if (!prop || xcb_get_property_value_length(prop.get()) != 4)
+        return -1;
+    uint32_t value = 0;
+    std::memcpy(&value, xcb_get_property_value(prop.get()), sizeof value);
+    return static_cast<int>(std::lround(value / double(UINT32_MAX) * 255.0));
 }
 
 class Splash : public ::testing::Test {
@@ -105,6 +130,37 @@ TEST_F(Splash, ShowsThePictureFadesInHoldsAndCloses)
     splash_show();
     EXPECT_TRUE(driven);
     EXPECT_EQ(find_splash(), nullptr) << "the splash is gone once splash_show returns";
+}
+
+TEST_F(Splash, FadeReachesTheXServerWhileItRunsOnX11)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under Xvfb by the ui_tests_on_x11 test)";
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> observer(xcb_connect(nullptr, nullptr),
+                                                                                 &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(observer.get()), 0);
+    bool driven = false;
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [] { fake_now += 100000; });
+    QTimer::singleShot(0, [&] {
+        QSplashScreen *s = find_splash();
+        if (!s) {
+            ADD_FAILURE() << "no splash shown";
+            fake_now += 100000;
+            return;
+        }
+        const auto window = static_cast<xcb_window_t>(s->winId());
+        for (const int alpha : {127, 255}) {
+            fake_now += alpha == 127 ? 500 : 600;
+            EXPECT_TRUE(QTest::qWaitFor([s, alpha] { return opacity_is(s, alpha); }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return x_server_alpha(observer.get(), window) == alpha; }, 2000))
+                << "the X server still has " << x_server_alpha(observer.get(), window) << " for " << alpha;
+        }
+        driven = true;
+        fake_now += 100000;
+    });
+    splash_show();
+    EXPECT_TRUE(driven);
 }
 
 TEST_F(Splash, MissingPictureIsReportedAndStartUpGoesOn)

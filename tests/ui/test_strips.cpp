@@ -3,6 +3,7 @@
 // callback (after a checkable button has toggled), fader moves, setters that report nothing,
 // lazily made children and the strips' colours.
 #include <QCoreApplication>
+#include <QImage>
 #include <QLayout>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/chsel.h"
 #include "app/widgets/eq_graph.h"
@@ -18,6 +20,9 @@
 #include "app/widgets/ministrip.h"
 #include "app/widgets/ovstrip.h"
 #include "app/widgets/strip.h"
+#include "app/widgets/tile.h"
+#include "app/widgets/titlebtn.h"
+#include "tests/ui/ink_probe.h"
 
 namespace {
 
@@ -565,4 +570,42 @@ TEST_F(StripTest, ChannelSelectButton)
 
     chsel->setChecked(true);
     EXPECT_EQ(chsel->grab().toImage().pixel(chsel->label->x() - 2, 2), rgb(0x0377)) << "checked";
+}
+
+
+// A long channel name where the widgets show names (the overview strip's name button, the
+// channel strip's name, a tile's title, a title button's title) shows its beginning instead
+// of being centred and cut on both sides.
+TEST_F(StripTest, LongNamesShowTheirBeginning)
+{
+    res_fonts_init();
+    screen->setFont(*res_font_get(20, false));
+    const char *name = "Kick%d drum";
+    ovstrip_t *ov = shown(ovstrip_create(screen.get()));
+    ui_set_size(ov, 266, 268);
+    ovstrip_show_sends(ov, true);
+    ovstrip_set_name(ov, name);
+    strip_t *st = shown(strip_create(screen.get()));
+    ui_set_size(st, 84, 420);
+    strip_set_name(st, name);
+    tile_t *tile = shown(tile_create(screen.get()));
+    ui_set_size(tile, 80, 56);
+    tile_set_title(tile, name);
+    titlebtn_t *tb = shown(titlebtn_create(screen.get()));
+    ui_set_size(tb, 80, 60);
+    titlebtn_set_title(tb, name);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    const struct {
+        QLabel *label;
+        QWidget *widget;
+        const char *what;
+    } cases[] = {{ov->name_btn->label, ov, "overview strip"},
+                 {st->name_label, st, "channel strip"},
+                 {tile->title, tile, "tile"},
+                 {tb->title_label, tb, "title button"}};
+    for (const auto &c : cases) {
+        EXPECT_TRUE(shown_whole(c.label, c.widget)) << c.what;
+        EXPECT_TRUE(shows_beginning(c.label, QString::fromUtf8(name))) << c.what;
+    }
 }

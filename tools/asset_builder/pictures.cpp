@@ -351,9 +351,11 @@ void draw_tonearm(QPainter &p, int, int)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF pivot(89, 12);
+    // The tube leans left enough that, turned to its rest at -20°, it stays within the
+    // turntable widget (the record and 24 px on each side), ending 23 px right of the bearing.
     QPainterPath tube(pivot);
-    tube.lineTo(77, 112);
-    tube.quadTo(72, 146, 42, 162);
+    tube.lineTo(65, 112);
+    tube.quadTo(62, 146, 42, 162);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0x14, 0x17, 0x1B), 7.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(tube);

@@ -19,6 +19,7 @@
 #include "app/ui/res.h"
 #include "app/watchdog.h"
 #include "app/widgets/chsel.h"
+#include "app/widgets/fit_label.h"
 #include "app/widgets/titlebtn.h"
 #include "app/widgets/widget_base.h"
 
@@ -110,12 +111,14 @@ void edit_cont_build_header_left(edit_cont_t *rec, QWidget *header)
     title->setFont(*res_font_get(EDIT_CONT_TITLE_FONT_PX, false));
     rec->title_btn = title;
     rec->kind_label = new QLabel(QString::fromUtf8(i18n_get_text("INPUT")), title);
-    rec->name_label = new QLabel(QString::fromUtf8(i18n_get_text("IN1")), title);
+    rec->name_label = new fit_label_t(QString::fromUtf8(i18n_get_text("IN1")), title);
     for (QLabel *label : {rec->kind_label, rec->name_label}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    // As wide as the box, so that a long channel name shows its beginning.
+    ui_set_width(rec->name_label, UI_PCT(100));
 }
 
 QWidget *edit_cont_add_tab(edit_cont_t *rec, QWidget *row, const char *title, int32_t bars)

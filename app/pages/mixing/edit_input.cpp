@@ -3,9 +3,11 @@
 #include "app/pages/mixing/edit_input.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -72,6 +74,10 @@ constexpr int32_t EI_LOW_CUT_DESIGN = 8;
 constexpr int32_t EI_HIGH_CUT_DESIGN = 9;
 constexpr int16_t EI_PARAM_BTN_W = 120;
 constexpr int16_t EI_PARAM_BTN_H = 48;
+// The routing row: the name button's least width; the toggles' widths in units of the row's
+// height (2.4 for IN-% and PLAY-%, 1.2 for REC-IN, REC-PLAY and GAIN).
+constexpr int16_t EI_NAME_MIN_W = 200;
+constexpr double EI_ROUTING_UNITS = 2 * 2.4 + 3 * 1.2;
 
 const widget_class_t ei_view_tile_class = {"edit_input_view_tile", 100, 60};
 
@@ -239,6 +245,9 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     QWidget *row1 = ei_box(rows, UI_PCT(100), -1, UI_FLEX_FLOW_ROW, 2);
     QWidget *row2 = ei_box(rows, UI_PCT(100), -1, UI_FLEX_FLOW_ROW, 2);
     QWidget *row3 = ei_box(rows, UI_PCT(100), -1, UI_FLEX_FLOW_ROW, 2);
+    // The pan box keeps the width of its content (the whole knob); HI-Z takes the rest, and
+    // without HI-Z the pan box stands in the middle.
+    ui_set_flex(row3, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_START, 2);
 
     rec->gain_tile = ei_tile(row1, ei_tr("GAIN"), "0dB");
     rec->delay_tile = ei_tile(row1, ei_tr("DELAY"), "0ms");
@@ -251,7 +260,7 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     rec->phase_img = ei_image(phase->value_box, "res/common/img_phase_positive.png");
     button_t *hiz = ei_button(row3, ei_tr("HI-Z"), 4, true);
     rec->hiz_btn = hiz;
-    QWidget *pan_box = ei_box(row3, -1, UI_PCT(100), UI_FLEX_FLOW_ROW, 2);
+    QWidget *pan_box = ei_box(row3, UI_SIZE_CONTENT, UI_PCT(100), UI_FLEX_FLOW_ROW, 2);
     ui_style(pan_box)->main.bg_opa = UI_OPA_TRANSP;
     ei_label(pan_box, ei_tr("PAN"), 14);
     rec->pan_l = ei_label(pan_box, ei_tr("L"), 14);
@@ -287,6 +296,45 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     ui_set_bg(rec->comp_small, 0x0000, UI_OPA_COVER);
     dyngraph_set_indicator_color(rec->comp_small, EI_COMP_COLOR);
     ei_compact_graph(rec->comp_small);
+}
+
+// The width a button needs for content of content_w pixels: that plus the button's padding.
+int32_t ei_button_need(const QWidget *btn, int32_t content_w)
+{
+    const QMargins pad = btn->contentsMargins();
+    return content_w + pad.left() + pad.right();
+}
+
+int32_t ei_text_w(const QFont &font, const QString &text)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+// Each column of the bottom grid is at least as wide as its head and its control need: LINK
+// the longest pair's text ("CH15&16"), COPY and PASTE their icons, SELECT both its texts.
+void ei_bottom_grid_widths(edit_input_t *rec, QGridLayout *grid)
+{
+    int32_t link_w = 0;
+    for (int32_t odd = 1; odd < EDIT_INPUT_IN_BUTTONS; odd += 2) {
+        char text[16];
+        std::snprintf(text, sizeof text, "CH%d&%d", odd, odd + 1);
+        const int32_t text_w = ei_text_w(rec->link_btn->font(), QString::fromLatin1(text));
+        link_w = std::max(link_w, ei_button_need(rec->link_btn, text_w));
+    }
+    int32_t select_w = ui_style(rec->select_box)->gap;
+    for (QWidget *w : {rec->param_btn, rec->fader_btn}) {
+        const QLabel *label = static_cast<button_t *>(w)->label;
+        select_w += ei_button_need(w, ei_text_w(label->font(), label->text()));
+    }
+    const std::array<std::pair<QLabel *, int32_t>, 4> columns = {{
+        {rec->link_label, link_w},
+        {rec->copy_label, ei_button_need(rec->copy_btn, rec->copy_btn->layout()->sizeHint().width())},
+        {rec->paste_label, ei_button_need(rec->paste_btn, rec->paste_btn->layout()->sizeHint().width())},
+        {rec->select_label, select_w},
+    }};
+    for (size_t col = 0; col < columns.size(); ++col)
+        grid->setColumnMinimumWidth(static_cast<int>(col),
+                                    std::max(columns[col].first->sizeHint().width(), columns[col].second));
 }
 
 void ei_build_bottom(edit_input_t *rec, QWidget *centre)
@@ -359,6 +407,7 @@ void ei_build_bottom(edit_input_t *rec, QWidget *centre)
     grid->addWidget(rec->paste_btn, 1, 2);
     grid->addWidget(rec->select_box, 1, 3);
     grid->setRowStretch(1, 1);
+    ei_bottom_grid_widths(rec, grid);
 }
 
 void ei_build_right(edit_input_t *rec, QWidget *page)
@@ -419,15 +468,35 @@ void ei_build_marker(edit_input_t *rec, QWidget *page)
     rec->marker->hide();
 }
 
-// The routing row's toggles keep their proportions to the row's height.
+// The routing row's toggles keep their proportions to the row's height, as far as the row's
+// width leaves the name button its EI_NAME_MIN_W: then they keep them to a lower unit.
 void edit_input_views_size_cb(edit_input_t *rec)
 {
-    const int32_t h = rec->routing_row->contentsRect().height();
+    QWidget *row = rec->routing_row;
+    const int32_t h = row->contentsRect().height();
+    // What the row holds besides the five toggles: the arrows and the gaps.
+    const int32_t gap = ui_style(row)->gap;
+    int32_t others = 2 * gap + EI_NAME_MIN_W;
+    for (QWidget *box : {rec->rec_in_box, rec->rec_play_box}) {
+        const int32_t box_gap = ui_style(box)->gap;
+        int32_t shown = 0;
+        for (QObject *child : box->children()) {
+            auto *w = qobject_cast<QWidget *>(child);
+            if (!w || w->isHidden())
+                continue;
+            if (w != rec->in_pct && w != rec->play_pct && w != rec->rec_in && w != rec->rec_play &&
+                w != rec->gain_toggle)
+                others += w->sizeHint().width();
+            ++shown;
+        }
+        others += std::max(shown - 1, 0) * box_gap;
+    }
+    const double unit = std::min<double>(h, (row->contentsRect().width() - others) / EI_ROUTING_UNITS);
     for (QWidget *w : {rec->in_pct, rec->play_pct})
-        ui_set_size(w, static_cast<int16_t>(2.4 * h), UI_PCT(100));
+        ui_set_size(w, static_cast<int16_t>(2.4 * unit), UI_PCT(100));
     for (QWidget *w : {rec->rec_in, rec->rec_play, rec->gain_toggle})
-        ui_set_size(w, static_cast<int16_t>(1.2 * h), UI_PCT(100));
-    if (QLayout *l = rec->routing_row->layout())
+        ui_set_size(w, static_cast<int16_t>(1.2 * unit), UI_PCT(100));
+    if (QLayout *l = row->layout())
         l->invalidate();
 }
 
@@ -489,8 +558,9 @@ void ei_build_input_view(edit_input_t *rec, QWidget *view)
     toggle_set_scheme(name, 5);
     ui_set_checked(name, true);
     name->set_click_toggles(false);
-    name->setMinimumWidth(200);
-    ui_set_size(name, 200, UI_PCT(100));
+    name->setMinimumWidth(EI_NAME_MIN_W);
+    ui_set_size(name, UI_SIZE_UNSET, UI_PCT(100));
+    ui_set_grow(name, 1);
     button_set_text_fmt(name, ei_tr("Name:%s"), "CH1");
     rec->name_btn = name;
 

@@ -82,6 +82,9 @@ constexpr int32_t EDIT_OUTPUT_LOW_CUT_DESIGN = 8;
 constexpr int32_t EDIT_OUTPUT_HIGH_CUT_DESIGN = 9;
 constexpr int32_t EDIT_OUTPUT_METER_FALL = 10;
 constexpr int32_t EDIT_OUTPUT_METER_STEP = 10;
+// The filter type buttons of the twelve-column grid are narrower than the longest type
+// texts ("LINKWITZ", "巴特沃斯") in the screen's 20-pixel font; they take the grid's font.
+constexpr int32_t EDIT_OUTPUT_GRID_FONT_PX = 16;
 
 constexpr std::array<dyngraph_grid_t, 5> EDIT_OUTPUT_COMP_GRID = {{
     {-80.0, "-80", 0},
@@ -302,7 +305,7 @@ void edit_output_build_left(edit_output_t *rec, QWidget *page)
 // A label of a grid.
 void edit_output_grid_label(QGridLayout *grid, QWidget *parent, const char *text, int row, int col)
 {
-    QLabel *label = edit_output_label(parent, i18n_get_text(text), 16);
+    QLabel *label = edit_output_label(parent, i18n_get_text(text), EDIT_OUTPUT_GRID_FONT_PX);
     edit_output_cell(label);
     grid->addWidget(label, row, col);
 }
@@ -339,7 +342,7 @@ QWidget *edit_output_build_peq(edit_output_t *rec, QWidget *pager)
     ui_set_box(box, UI_PCT(96), UI_PCT(50), 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_pad_sides(box, 0, 0, 16, 16);
     auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 16, 0, 16);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(4);
     grid->setColumnMinimumWidth(3, 12);
     edit_output_grid_label(grid, box, "HP", 0, 1);
@@ -356,6 +359,8 @@ QWidget *edit_output_build_peq(edit_output_t *rec, QWidget *pager)
     rec->hc_freq = edit_output_value_btn(box, "400Hz", 30);
     rec->hc_type = edit_output_plain_btn(box, i18n_get_text("BUTTER\nWORTH"), 0, false);
     rec->hc_slope = edit_output_plain_btn(box, "12dB", 0, false);
+    for (QWidget *type : {rec->lc_type, rec->hc_type})
+        ui_set_font_px(type, EDIT_OUTPUT_GRID_FONT_PX);
     const QWidget *filters[2][3] = {{rec->lc_freq, rec->lc_type, rec->lc_slope},
                                    {rec->hc_freq, rec->hc_type, rec->hc_slope}};
     for (int c = 0; c < 2; ++c)

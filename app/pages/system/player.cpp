@@ -2,10 +2,11 @@
 // file lists with their idle and play timers, the play list cache and player ownership.
 #include "app/pages/system/player.h"
 
-#include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTransform>
 
@@ -25,6 +26,7 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/scroll_list.h"
 #include "platform/linux/posix/plat.h"
+#include "platform/linux/window.h"
 
 const page_desc_t player_page_desc = {
     PAGE_ID_PLAYER, "player", player_create, nullptr, player_enter, player_message,
@@ -56,6 +58,16 @@ constexpr uint16_t PLAYER_PANEL_BORDER = 0x4208;
 constexpr uint16_t PLAYER_PILL_BG = 0x4A69;
 constexpr uint16_t PLAYER_BAR_BG = 0x4208;
 constexpr uint16_t PLAYER_DD_BG = 0x2945;
+// The source dropdown's open list.
+constexpr int32_t PLAYER_DD_LIST_FONT_PX = 24;
+constexpr int16_t PLAYER_DD_LIST_PAD = 12;
+constexpr uint8_t PLAYER_DD_LIST_OPA = 229;
+constexpr uint16_t PLAYER_DD_LIST_BORDER = 0xE71C; // the theme's card border (grey, lightened twice)
+constexpr qreal PLAYER_DD_LIST_SHADOW = 20;
+constexpr qreal PLAYER_DD_LIST_SHADOW_OFS = 4;
+constexpr uint16_t PLAYER_DD_SELECTED_BG = 0x24BE; // the theme's blue
+constexpr int32_t PLAYER_DD_OPTION_PAD_X = 8;
+constexpr int32_t PLAYER_DD_OPTION_PAD_Y = 4;
 constexpr uint16_t PLAYER_REC_BTN_BG = 0xB000;
 
 player_t *player_rec_ptr = nullptr;
@@ -124,6 +136,117 @@ protected:
             player_button_cb(this);
     }
 };
+
+// The source dropdown. Its open list is drawn in the window above everything, as the screen's
+// dropdown list is: 24-pixel options, padding 12, no radius, a 1-pixel border, a background at
+// opacity 229 and a shadow of 20 pixels offset by 4 and 4. (A popup window of its own shows
+// neither a see-through background nor a shadow without a compositing desktop, and the desktop
+// style paints its options in the closed box's font.) A tap on an option chooses it as the
+// desktop list does (activated is sent); a tap beside the list closes it.
+class player_dropdown_t : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    ~player_dropdown_t() override { delete catcher; }
+
+    void showPopup() override;
+    void hidePopup() override
+    {
+        if (catcher)
+            catcher->deleteLater();
+        catcher = nullptr;
+    }
+    void choose(int row)
+    {
+        hidePopup();
+        setCurrentIndex(row);
+        emit activated(row);
+    }
+
+private:
+    QPointer<QWidget> catcher; // the full-window holder of the open list, NULL while closed
+};
+
+// Takes the taps beside the open list and closes it.
+class player_dd_catcher_t : public QWidget {
+public:
+    player_dd_catcher_t(QWidget *parent, player_dropdown_t *dd) : QWidget(parent), dd(dd) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        dd->hidePopup();
+    }
+
+private:
+    player_dropdown_t *dd;
+};
+
+// One option of the open list; a tap on it chooses it.
+class player_dd_option_t : public QLabel {
+public:
+    player_dd_option_t(QWidget *parent, player_dropdown_t *dd, int row) : QLabel(parent), dd(dd), row(row) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()))
+            dd->choose(row);
+    }
+
+private:
+    player_dropdown_t *dd;
+    int row;
+};
+
+void player_dropdown_t::showPopup()
+{
+    hidePopup();
+    QWidget *screen = window_screen();
+    auto *holder = new player_dd_catcher_t(screen, this);
+    ui_set_floating(holder, true);
+    holder->setGeometry(screen->rect());
+    catcher = holder;
+
+    QWidget *list = ui_box_create(holder);
+    list->setObjectName(QString::fromLatin1(PLAYER_SOURCE_LIST_NAME));
+    ui_set_box(list, UI_SIZE_UNSET, UI_SIZE_UNSET, PLAYER_DD_LIST_PAD, PLAYER_DD_LIST_OPA, PLAYER_DD_BG, 0, 1);
+    ui_set_border(list, 1, PLAYER_DD_LIST_BORDER, UI_OPA_COVER);
+    ui_set_flex(list, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
+    const QFont &font = *res_font_get(PLAYER_DD_LIST_FONT_PX, false);
+    const QFontMetrics fm(font);
+    const int32_t option_h = fm.height() + 2 * PLAYER_DD_OPTION_PAD_Y;
+    int32_t widest = 0;
+    for (int row = 0; row < count(); ++row)
+        widest = std::max(widest, fm.horizontalAdvance(itemText(row)));
+    const int32_t inner_w = std::max(width() - 2 * PLAYER_DD_LIST_PAD, widest + 2 * PLAYER_DD_OPTION_PAD_X);
+    for (int row = 0; row < count(); ++row) {
+        auto *option = new player_dd_option_t(list, this, row);
+        option->setFont(font);
+        option->setText(itemText(row));
+        option->setContentsMargins(PLAYER_DD_OPTION_PAD_X, 0, PLAYER_DD_OPTION_PAD_X, 0);
+        option->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        ui_set_text_color(option, PLAYER_WHITE);
+        ui_set_size(option, static_cast<int16_t>(inner_w), static_cast<int16_t>(option_h));
+        if (row == currentIndex())
+            ui_set_bg(option, PLAYER_DD_SELECTED_BG, UI_OPA_COVER);
+    }
+    const QSize size(inner_w + 2 * PLAYER_DD_LIST_PAD, count() * option_h + 2 * PLAYER_DD_LIST_PAD);
+    // Below the box, or above it where the window ends first.
+    QPoint at = mapTo(screen, QPoint(0, height()));
+    if (at.y() + size.height() > screen->height())
+        at.setY(std::max(mapTo(screen, QPoint()).y() - size.height(), 0));
+    list->setGeometry(QRect(at, size));
+    auto *shadow = new QGraphicsDropShadowEffect(list);
+    shadow->setBlurRadius(PLAYER_DD_LIST_SHADOW);
+    shadow->setOffset(PLAYER_DD_LIST_SHADOW_OFS, PLAYER_DD_LIST_SHADOW_OFS);
+    shadow->setColor(Qt::black);
+    list->setGraphicsEffect(shadow);
+    holder->show();
+    holder->raise();
+}
 
 // Reports touches of a list (pressed, pressing, released) to the idle timer.
 class player_touch_watch_t : public QObject {
@@ -463,7 +586,7 @@ void player_build_header(player_t *rec, QWidget *page)
     QWidget *header = player_box(page, UI_FLEX_FLOW_ROW, UI_PCT(100), PLAYER_HEADER_H, 16);
     rec->back_btn = player_icon(header, PLAYER_IMG_BACK);
 
-    auto *dd = new QComboBox(header);
+    auto *dd = new player_dropdown_t(header);
     dd->setFixedWidth(PLAYER_DD_W);
     dd->setFont(*res_font_get(32, false));
     QPalette pal = dd->palette();
@@ -472,8 +595,6 @@ void player_build_header(player_t *rec, QWidget *page)
     for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
         pal.setColor(role, ui_color(PLAYER_WHITE));
     dd->setPalette(pal);
-    dd->view()->setFont(*res_font_get(24, false));
-    dd->view()->setPalette(pal);
     for (const player_source_t &row : player_sources)
         dd->addItem(QString::fromUtf8(i18n_get_text(row.label)));
     QObject::connect(dd, &QComboBox::activated, dd, [](int row) { player_source_cb(row); });

@@ -26,6 +26,8 @@ constexpr const char *PLAYER_LIST_FILE = "playlist.json";
 // A play list file larger than this is not read.
 constexpr int64_t PLAYER_LIST_FILE_MAX = 32 * 1024 * 1024;
 constexpr int32_t PLAYER_SOURCE_ROWS = 5;
+// Object name of the source dropdown's open list (a box of the window while it is open).
+constexpr const char *PLAYER_SOURCE_LIST_NAME = "player_source_list";
 constexpr int32_t PLAYER_NAME_SIZE = 100; // file name: at most 99 bytes and a NUL
 constexpr int32_t PLAYER_ROW_H = 56;
 constexpr uint32_t PLAYER_CLAIM_MS = 1000;

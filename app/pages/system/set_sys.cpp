@@ -1,8 +1,10 @@
 // The system page: the menu grid, its panels and the device name, firmware and language.
 #include "app/pages/system/set_sys.h"
 
+#include <QChildEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QResizeEvent>
 
 #include <cstdio>
@@ -40,6 +42,8 @@ constexpr int16_t SET_SYS_GRID_GAP = 48;
 constexpr int16_t SET_SYS_MENU_W = 160;
 constexpr int16_t SET_SYS_MENU_H = 72;
 constexpr int16_t SET_SYS_CLOSE_SIZE = 64;
+// Left and right padding of a panel's title row.
+constexpr int16_t SET_SYS_TITLE_PAD_SIDE = 32;
 constexpr uint16_t SET_SYS_CLOSE_BG = 0xE002;
 constexpr uint16_t SET_SYS_CLOSE_BORDER = 0xF802;
 constexpr uint16_t SET_SYS_LANG_BG = 0x52CB;
@@ -77,7 +81,10 @@ public:
     }
 };
 
-// A panel's title row: the title centred, the close button at the right edge, centred vertically.
+// A panel's title row: the title centred, the close button at the right edge, centred
+// vertically. The row itself takes no taps: it takes them only on its title and its close
+// button, so that over the panel's content (where the RECORD panel's row floats) a tap
+// reaches what lies below.
 class set_sys_title_row_t : public ui_box_t {
 public:
     explicit set_sys_title_row_t(QWidget *parent) : ui_box_t(parent) {}
@@ -90,6 +97,40 @@ protected:
         if (close)
             close->move(contentsRect().right() + 1 - close->width(),
                         contentsRect().top() + (contentsRect().height() - close->height()) / 2);
+        take_taps_on_children();
+    }
+    void childEvent(QChildEvent *event) override
+    {
+        ui_box_t::childEvent(event);
+        if (event->added() && event->child()->isWidgetType())
+            event->child()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            take_taps_on_children();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void take_taps_on_children()
+    {
+        QRegion shown;
+        for (QObject *child : children()) {
+            auto *w = qobject_cast<QWidget *>(child);
+            if (w && !w->isHidden())
+                shown += w->geometry();
+        }
+        if (shown != mask())
+            setMask(shown);
     }
 };
 
@@ -138,7 +179,7 @@ void set_sys_add_title(QWidget *panel, const char *title, QLabel **out_label, QW
 {
     auto *row = new set_sys_title_row_t(panel);
     ui_set_box(row, UI_PCT(100), UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
-    ui_set_pad_sides(row, 32, 32, 0, 0);
+    ui_set_pad_sides(row, SET_SYS_TITLE_PAD_SIDE, SET_SYS_TITLE_PAD_SIDE, 0, 0);
     ui_style(row)->min_h = SET_SYS_CLOSE_SIZE;
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     row->show();
@@ -300,8 +341,11 @@ void set_sys_create(QWidget *page, int32_t)
     rec->rec_panel = set_sys_add_panel(rec, UI_FLEX_ALIGN_CENTER, "", &rec->rec_title, &rec->rec_close);
     QWidget *rec_title_row = rec->rec_title->parentWidget();
     ui_set_floating(rec_title_row, true);
-    ui_set_pad_sides(rec_title_row, 32, 32, 12, 0);
+    ui_set_pad_sides(rec_title_row, SET_SYS_TITLE_PAD_SIDE, SET_SYS_TITLE_PAD_SIDE, 12, 0);
     rec->rec_container = set_sys_add_container(rec->rec_panel, PAGE_ID_SET_RECORD);
+    // The floating close button stands at the panel's right edge: the recording page keeps
+    // clear of its column.
+    ui_set_pad_sides(rec->rec_container, 0, SET_SYS_CLOSE_SIZE + SET_SYS_TITLE_PAD_SIDE, 0, 0);
     rec_title_row->raise();
 
     rec->phones_panel = set_sys_add_panel(rec, UI_FLEX_ALIGN_START, "HEADPHONE MONITORING SETTINGS",
