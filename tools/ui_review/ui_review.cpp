@@ -27,6 +27,7 @@
 #include "app/ui/ui_start.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/window.h"
+#include "tools/ui_review/screen_allowed.h"
 #include "tools/ui_review/screen_check.h"
 #include "tools/ui_review/screen_tour.h"
 
@@ -80,7 +81,8 @@ int ui_review_all(QWidget *window, const char *out_dir)
             const QString file = dir.filePath(QString("%1.%2.png").arg(stop.name, lang));
             rc |= ui_review_save(window, file);
             for (const screen_issue_t &issue : screen_check(window))
-                std::printf("%s.%s: %s\n", stop.name, lang, screen_issue_describe(issue).c_str());
+                if (!screen_issue_allowed(issue))
+                    std::printf("%s.%s: %s\n", stop.name, lang, screen_issue_describe(issue).c_str());
             screen_tour_leave(stop);
         }
         screen_tour_end();

@@ -44,6 +44,8 @@ constexpr int16_t SET_SYS_MENU_H = 72;
 constexpr int16_t SET_SYS_CLOSE_SIZE = 64;
 // Left and right padding of a panel's title row.
 constexpr int16_t SET_SYS_TITLE_PAD_SIDE = 32;
+// The RECORD panel's floating title row stands this far below the panel's top.
+constexpr int16_t SET_SYS_REC_TITLE_PAD_TOP = 12;
 constexpr uint16_t SET_SYS_CLOSE_BG = 0xE002;
 constexpr uint16_t SET_SYS_CLOSE_BORDER = 0xF802;
 constexpr uint16_t SET_SYS_LANG_BG = 0x52CB;
@@ -341,7 +343,9 @@ void set_sys_create(QWidget *page, int32_t)
     rec->rec_panel = set_sys_add_panel(rec, UI_FLEX_ALIGN_CENTER, "", &rec->rec_title, &rec->rec_close);
     QWidget *rec_title_row = rec->rec_title->parentWidget();
     ui_set_floating(rec_title_row, true);
-    ui_set_pad_sides(rec_title_row, SET_SYS_TITLE_PAD_SIDE, SET_SYS_TITLE_PAD_SIDE, 12, 0);
+    ui_set_pad_sides(rec_title_row, SET_SYS_TITLE_PAD_SIDE, SET_SYS_TITLE_PAD_SIDE, SET_SYS_REC_TITLE_PAD_TOP, 0);
+    // The close button is centred below that padding and keeps its whole height.
+    ui_style(rec_title_row)->min_h = SET_SYS_CLOSE_SIZE + SET_SYS_REC_TITLE_PAD_TOP;
     rec->rec_container = set_sys_add_container(rec->rec_panel, PAGE_ID_SET_RECORD);
     // The floating close button stands at the panel's right edge: the recording page keeps
     // clear of its column.
