@@ -1,9 +1,11 @@
 // Threads, the eventfd-backed counting semaphore, sleep and the millisecond tick.
 #include "platform/linux/posix/plat.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -143,7 +145,7 @@ int32_t plat_sem_wait(plat_sem_t sem, uint32_t ms)
         plat_sleep_ms(ms);
         return 0;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         uint64_t value = 0;
         if (read(sem->fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {
@@ -152,11 +154,11 @@ int32_t plat_sem_wait(plat_sem_t sem, uint32_t ms)
         }
         if (errno != EAGAIN && errno != EINTR)
             return 0;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const int left = plat_ms_left(deadline);
+        if (left == 0)
             return 0;
         pollfd p{sem->fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+        if (poll(&p, 1, left) < 0 && errno != EINTR)
             return 0;
     }
 }
@@ -169,6 +171,12 @@ int plat_sem_fd(plat_sem_t sem)
 void plat_sleep_ms(uint32_t ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int plat_ms_left(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
 }
 
 uint32_t plat_tick_ms()
