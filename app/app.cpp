@@ -81,7 +81,12 @@ void app_early_cmdline(int argc, char **argv)
         if (std::strcmp(argv[i], "-wdc") == 0) {
             std::printf("waiting datacenter...");
             std::fflush(stdout);
-            std::printf("%s\n", link_wait_datacenter() ? "ok!" : "error!");
+            const bool bound = link_wait_datacenter();
+            if (plat_quit_requested()) {
+                std::printf("\n");
+                std::exit(0);
+            }
+            std::printf("%s\n", bound ? "ok!" : "error!");
             std::fflush(stdout);
         }
     }

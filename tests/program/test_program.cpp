@@ -1,7 +1,9 @@
-// The real executable: command-line handling, start-up lines and a clean exit on SIGTERM.
+// The real executable: command-line handling, start-up lines and a clean exit on SIGTERM or
+// Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "program_child.h"
@@ -24,5 +26,17 @@ TEST(Program, RunsUntilSigtermAndExitsZero)
         p.signal(SIGTERM);
         EXPECT_EQ(p.wait_exit(), 0) << p.output();
         EXPECT_NE(p.output().find("parsing cmdline...\nparse cmdline finished!\n"), std::string::npos) << p.output();
+    }
+}
+
+TEST(Program, InterruptEndsTheWaitForTheLocalEngine)
+{
+    // No engine answers in the program's own network namespace: the wait would last for ever.
+    for (int signo : {SIGINT, SIGTERM}) {
+        program_child_t p({"-wdc"}, "", true);
+        ASSERT_TRUE(p.wait_for_output("waiting datacenter...")) << p.output();
+        p.signal(signo);
+        EXPECT_EQ(p.wait_exit(), 0) << strsignal(signo);
+        EXPECT_EQ(p.output(), "waiting datacenter...\n") << strsignal(signo) << ": the program ends, no start-up";
     }
 }

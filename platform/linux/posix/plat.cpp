@@ -49,6 +49,16 @@ std::vector<std::unique_ptr<plat_sem>> sem_table;
 
 std::atomic<uint32_t (*)()> tick_source{nullptr};
 
+std::atomic<int> quit_flag{0};
+std::atomic<int> quit_event{-1};
+
+void quit_event_raise(int fd)
+{
+    uint64_t one = 1;
+    while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
 uint32_t steady_tick()
 {
     static const auto start = std::chrono::steady_clock::now();
@@ -171,6 +181,40 @@ int plat_sem_fd(plat_sem_t sem)
 void plat_sleep_ms(uint32_t ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void plat_quit_request()
+{
+    const int saved_errno = errno;
+    quit_flag.store(1);
+    const int fd = quit_event.load();
+    if (fd >= 0)
+        quit_event_raise(fd);
+    errno = saved_errno;
+}
+
+bool plat_quit_requested()
+{
+    return quit_flag.load() != 0;
+}
+
+int plat_quit_fd()
+{
+    int fd = quit_event.load();
+    if (fd >= 0)
+        return fd;
+    fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int none = -1;
+    if (!quit_event.compare_exchange_strong(none, fd)) {
+        close(fd);
+        return none;
+    }
+    // A request made before the descriptor was published did not raise it.
+    if (plat_quit_requested())
+        quit_event_raise(fd);
+    return fd;
 }
 
 int plat_ms_left(std::chrono::steady_clock::time_point deadline)

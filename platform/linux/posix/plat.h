@@ -31,6 +31,13 @@ void plat_sleep_ms(uint32_t ms);
 // must not end before the deadline; 0 once the deadline has passed.
 int plat_ms_left(std::chrono::steady_clock::time_point deadline);
 
+// A request to end the program (Ctrl-C, SIGTERM). plat_quit_request may be called from a signal
+// handler; the waits that can block for long watch plat_quit_fd, which becomes readable once the
+// end was requested and stays so (-1 when no descriptor could be made).
+void plat_quit_request();
+bool plat_quit_requested();
+int plat_quit_fd();
+
 // Milliseconds since start, wrapping at 2^32. Tests may replace the source.
 uint32_t plat_tick_ms();
 void plat_tick_set_source(uint32_t (*source)());
