@@ -39,8 +39,6 @@ uint16_t link_probe_port = LINK_PROBE_PORT;
 
 namespace {
 
-constexpr int32_t LINK_FRAME_CRC_SIZE = 2;
-
 std::unique_ptr<link_serial_t> link_serial;
 // Masking state of the received-bytes trace, which sees the stream in chunks.
 trace_mask_t link_rx_mask;
@@ -378,7 +376,7 @@ void link_send(const uint8_t *bytes, int32_t length)
         fn(bytes, length);
     if (app_opt_print_tx) {
         trace_mask_t mask;
-        trace_masked("S: ", bytes, length, &mask, LINK_FRAME_CRC_SIZE);
+        trace_masked("S: ", bytes, length, &mask);
     }
 }
 
