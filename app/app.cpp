@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <poll.h>
 
 #include "app/app_timer.h"
@@ -75,8 +76,13 @@ void app_early_cmdline(int argc, char **argv)
         if (argv[i][0] != '-')
             continue;
         if (std::strcmp(argv[i], "-mkdef") == 0) {
-            preset_file_write(APP_PRESET_FILE);
-            std::exit(0);
+            const int32_t error = preset_file_write(APP_PRESET_FILE);
+            if (error == 0)
+                std::exit(0);
+            const std::string path = preset_file_path(APP_PRESET_FILE);
+            std::fprintf(stderr, "cannot write the preset file %s: %s\n",
+                         path.empty() ? "(no temporary folder)" : path.c_str(), std::strerror(error));
+            std::exit(1);
         }
         if (std::strcmp(argv[i], "-wdc") == 0) {
             std::printf("waiting datacenter...");

@@ -24,9 +24,9 @@ using child_clock_t = std::chrono::steady_clock;
 // How often a condition without a descriptor to wait on (a signal handler) is looked at.
 constexpr int PROGRAM_LOOK_MS = 10;
 
-// A network namespace of the calling process's own with loopback up; when namespaces are not
-// available the program stays in the test's namespace.
-void child_own_network()
+} // namespace
+
+void program_own_network()
 {
     if (unshare(CLONE_NEWNET) != 0)
         return;
@@ -41,6 +41,8 @@ void child_own_network()
     }
     close(sock);
 }
+
+namespace {
 
 // The signals the process catches, from the SigCgt line of its status.
 unsigned long long caught_signals(pid_t pid)
@@ -61,7 +63,7 @@ int child_ms_left(child_clock_t::time_point end)
 
 } // namespace
 
-program_child_t::program_child_t(const std::vector<std::string> &args, const std::string &ini, bool own_network)
+program_child_t::program_child_t(const std::vector<std::string> &args, const std::string &ini, program_setup_t setup)
 {
     char dir_template[] = "/tmp/vellanto-program-XXXXXX";
     work_dir = mkdtemp(dir_template);
@@ -83,8 +85,8 @@ program_child_t::program_child_t(const std::vector<std::string> &args, const std
         if (chdir(work_dir.c_str()) != 0)
             _exit(127);
         setenv("TMPDIR", work_dir.c_str(), 1);
-        if (own_network)
-            child_own_network();
+        if (setup)
+            setup();
         execv(argv[0], argv.data());
         _exit(127);
     }

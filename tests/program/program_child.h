@@ -13,13 +13,19 @@ constexpr int PROGRAM_EXIT_LIMIT_MS = 60000;
 // What program_child_t::wait_exit returns when the program did not end in time (it is killed).
 constexpr int PROGRAM_STUCK = -2;
 
+// Runs in the child, in the working directory, just before the program starts.
+using program_setup_t = void (*)();
+
+// A setup: the program runs in a network namespace of its own holding only loopback, so that
+// nothing of the other tests answers or holds its ports (left out where namespaces are not
+// available).
+void program_own_network();
+
 class program_child_t {
 public:
     // Writes nativecfg.ini with ini into the working directory first when ini is not empty.
-    // own_network: the program runs in a network namespace of its own holding only loopback, so
-    // that nothing of the other tests answers or holds its ports.
     explicit program_child_t(const std::vector<std::string> &args, const std::string &ini = "",
-                             bool own_network = false);
+                             program_setup_t setup = nullptr);
     ~program_child_t();
     program_child_t(const program_child_t &) = delete;
     program_child_t &operator=(const program_child_t &) = delete;

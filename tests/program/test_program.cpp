@@ -33,7 +33,7 @@ TEST(Program, InterruptEndsTheWaitForTheLocalEngine)
 {
     // No engine answers in the program's own network namespace: the wait would last for ever.
     for (int signo : {SIGINT, SIGTERM}) {
-        program_child_t p({"-wdc"}, "", true);
+        program_child_t p({"-wdc"}, "", program_own_network);
         ASSERT_TRUE(p.wait_for_output("waiting datacenter...")) << p.output();
         p.signal(signo);
         EXPECT_EQ(p.wait_exit(), 0) << strsignal(signo);
