@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "program_child.h"
 
@@ -27,6 +28,14 @@ TEST(Program, RunsUntilSigtermAndExitsZero)
         EXPECT_EQ(p.wait_exit(), 0) << p.output();
         EXPECT_NE(p.output().find("parsing cmdline...\nparse cmdline finished!\n"), std::string::npos) << p.output();
     }
+}
+
+TEST(Program, SettingsFileThatIsAFifoDoesNotHoldUpTheStart)
+{
+    program_child_t p({}, "", [] { mkfifo("nativecfg.ini", 0600); });
+    EXPECT_TRUE(p.wait_for_output("parse cmdline finished!\n")) << p.output();
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output();
 }
 
 TEST(Program, InterruptEndsTheWaitForTheLocalEngine)
