@@ -289,7 +289,7 @@ TEST_F(WindowWaitTest, HandlesInputAndTimersWithoutEndingEarly)
     QWidget *w = window_get();
     QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
     int fired = 0;
-    QTimer::singleShot(5, w, [&fired] { ++fired; });
+    QTimer::singleShot(0, w, [&fired] { ++fired; });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(window_wait(sem, 40), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
