@@ -2,11 +2,15 @@
 // program yet are absent; the order of the others stays as it is.
 #include "app/app.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <poll.h>
 
 #include "app/app_timer.h"
@@ -72,13 +76,23 @@ void app_early_cmdline(int argc, char **argv)
         if (argv[i][0] != '-')
             continue;
         if (std::strcmp(argv[i], "-mkdef") == 0) {
-            preset_file_write(APP_PRESET_FILE);
-            std::exit(0);
+            const int32_t error = preset_file_write(APP_PRESET_FILE);
+            if (error == 0)
+                std::exit(0);
+            const std::string path = preset_file_path(APP_PRESET_FILE);
+            std::fprintf(stderr, "cannot write the preset file %s: %s\n",
+                         path.empty() ? "(no temporary folder)" : path.c_str(), std::strerror(error));
+            std::exit(1);
         }
         if (std::strcmp(argv[i], "-wdc") == 0) {
             std::printf("waiting datacenter...");
             std::fflush(stdout);
-            std::printf("%s\n", link_wait_datacenter() ? "ok!" : "error!");
+            const bool bound = link_wait_datacenter();
+            if (plat_quit_requested()) {
+                std::printf("\n");
+                std::exit(0);
+            }
+            std::printf("%s\n", bound ? "ok!" : "error!");
             std::fflush(stdout);
         }
     }
@@ -129,7 +143,10 @@ void app_core_init()
 
 void app_tick()
 {
-    app_tick_wait(app_wake_sem, APP_TICK_WAIT_MS);
+    // The wait ends when the 20 ms senders are due, so their period does not grow by the time
+    // each pass takes.
+    app_tick_wait(app_wake_sem, app_ready ? std::min(APP_TICK_WAIT_MS, sync_send_due_in(plat_tick_ms()))
+                                          : APP_TICK_WAIT_MS);
     if (app_ui.gui_timers)
         app_ui.gui_timers();
     app_timers_run(plat_tick_ms());
@@ -142,12 +159,18 @@ int32_t app_wait(plat_sem_t sem, uint32_t ms)
     const int link_fd = link_wake_fd();
     if (link_fd < 0 || !sem)
         return plat_sem_wait(sem, ms);
-    if (plat_sem_wait(sem, 0))
-        return -1;
-    std::array<pollfd, 2> fds{{{plat_sem_fd(sem), POLLIN, 0}, {link_fd, POLLIN, 0}}};
-    if (poll(fds.data(), fds.size(), static_cast<int>(ms)) > 0 && (fds[0].revents & POLLIN))
-        return plat_sem_wait(sem, 0);
-    return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (plat_sem_wait(sem, 0))
+            return -1;
+        const int left = plat_ms_left(deadline);
+        std::array<pollfd, 2> fds{{{plat_sem_fd(sem), POLLIN, 0}, {link_fd, POLLIN, 0}}};
+        const int ready = poll(fds.data(), fds.size(), left);
+        if (ready > 0 && fds[1].revents)
+            return plat_sem_wait(sem, 0);
+        if ((ready < 0 && errno != EINTR) || left == 0)
+            return plat_sem_wait(sem, 0);
+    }
 }
 
 void app_wake()

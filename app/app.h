@@ -31,11 +31,12 @@ struct app_ui_start_t {
 extern app_ui_start_t app_ui_start;
 
 // How app_tick waits on the wake-up semaphore: app_wait unless the UI puts a wait there that
-// also returns for window input (same results: -1 when a count was taken, else 0).
+// handles the GUI's events while it waits (same results: -1 when a count was taken, else 0).
 extern int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms);
 
 // Waits at most ms for a count of the semaphore, returning early (0) when the link has received
-// bytes that no receive thread announces (link_wake_fd).
+// bytes that no receive thread announces (link_wake_fd); otherwise it never returns before the
+// ms have passed, so the 20 ms senders find their period complete on the next pass.
 int32_t app_wait(plat_sem_t sem, uint32_t ms);
 
 void app_early_cmdline(int argc, char **argv);

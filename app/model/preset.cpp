@@ -315,6 +315,8 @@ bool write_full(int fd, const uint8_t *buf, size_t n)
         ssize_t w = write(fd, buf, n);
         if (w < 0 && errno == EINTR)
             continue;
+        if (w == 0)
+            errno = EIO;
         if (w <= 0)
             return false;
         buf += w;
@@ -341,24 +343,44 @@ bool preset_file_is_current(const std::string &path, const preset_record_t &reco
 
 // Writes the 16 records to a new file beside the path and renames it over the path, so the
 // name never shows a half-written file and a link at the name is replaced, not followed.
-void preset_file_replace(const std::string &path, const preset_record_t &record)
+// 0, or the error of the step that failed (the path is then left as it was).
+int32_t preset_file_replace(const std::string &path, const preset_record_t &record)
 {
     std::string temp = path + ".XXXXXX";
-    bool ok = false;
+    int32_t error = 0;
     {
         unique_fd_t f(mkostemp(temp.data(), O_CLOEXEC));
         if (f.fd < 0)
-            return;
-        ok = fchmod(f.fd, 0644) == 0;
-        for (int32_t r = 0; ok && r < PRESET_RECORD_COUNT; ++r)
-            ok = write_full(f.fd, record.data(), record.size());
-        ok = ok && fsync(f.fd) == 0;
-        if (close(f.fd) != 0)
-            ok = false;
+            return errno;
+        if (fchmod(f.fd, 0644) != 0)
+            error = errno;
+        for (int32_t r = 0; error == 0 && r < PRESET_RECORD_COUNT; ++r)
+            if (!write_full(f.fd, record.data(), record.size()))
+                error = errno;
+        if (error == 0 && fsync(f.fd) != 0)
+            error = errno;
+        if (close(f.fd) != 0 && error == 0)
+            error = errno;
         f.fd = -1;
     }
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0)
+    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
         unlink(temp.c_str());
+    return error;
+}
+
+// The preset file's path in the temporary folder; empty, with the reason, when there is none.
+std::string preset_file_path_in_temp(const char *name, std::error_code &ec)
+{
+    if (!name || !*name) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return {};
+    return (dir / name).string();
 }
 
 } // namespace
@@ -405,22 +427,19 @@ void preset_record_build(preset_record_t &record)
 
 std::string preset_file_path(const char *name)
 {
-    if (!name || !*name)
-        return {};
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec)
-        return {};
-    return (dir / name).string();
+    return preset_file_path_in_temp(name, ec);
 }
 
-void preset_file_write(const char *name)
+int32_t preset_file_write(const char *name)
 {
-    const std::string path = preset_file_path(name);
+    std::error_code ec;
+    const std::string path = preset_file_path_in_temp(name, ec);
     if (path.empty())
-        return;
+        return ec.value() != 0 ? ec.value() : ENOENT;
     preset_record_t record{};
     preset_record_build(record);
-    if (!preset_file_is_current(path, record))
-        preset_file_replace(path, record);
+    if (preset_file_is_current(path, record))
+        return 0;
+    return preset_file_replace(path, record);
 }

@@ -35,5 +35,6 @@ void preset_record_build(preset_record_t &record);
 std::string preset_file_path(const char *name);
 // Makes sure the preset file is current; a missing, short, long or different file (or a
 // symbolic link at its name) is replaced whole by a new file renamed over it. A folder that
-// cannot be written leaves the file as it was.
-void preset_file_write(const char *name);
+// cannot be written leaves the file as it was. 0 when the file is current afterwards, else the
+// error (errno value) that kept it from being written.
+int32_t preset_file_write(const char *name);

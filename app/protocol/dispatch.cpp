@@ -421,3 +421,9 @@ void sync_step()
 
     media_poll();
 }
+
+uint32_t sync_send_due_in(uint32_t now)
+{
+    const uint32_t since = now - sync_last_send_tick;
+    return since >= SYNC_SEND_PERIOD_MS ? 0 : SYNC_SEND_PERIOD_MS - since;
+}

@@ -11,6 +11,8 @@ extern uint8_t sync_prev_write_any;
 
 // One pass of the protocol engine, called by the main-loop step once start-up has finished.
 void sync_step();
+// Milliseconds from the tick now until a pass would run the 20 ms senders (0: they are due).
+uint32_t sync_send_due_in(uint32_t now);
 
 // Applies the frame of total length frame_len held in frame_buf; now is the pass's tick.
 void sync_dispatch_frame(int32_t frame_len, uint32_t now);

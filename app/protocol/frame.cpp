@@ -22,7 +22,11 @@ constexpr std::array<uint16_t, 256> crc_table = [] {
 
 uint16_t frame_crc16(const uint8_t *data, int32_t length)
 {
-    uint16_t crc = 0xFFFF;
+    return frame_crc16_update(FRAME_CRC_INIT, data, length);
+}
+
+uint16_t frame_crc16_update(uint16_t crc, const uint8_t *data, int32_t length)
+{
     for (int32_t i = 0; i < length; ++i)
         crc = static_cast<uint16_t>((crc >> 8) ^ crc_table[(crc ^ data[i]) & 0xFF]);
     return crc;

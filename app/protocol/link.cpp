@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -37,8 +38,6 @@ uint16_t link_tcp_port = LINK_TCP_PORT;
 uint16_t link_probe_port = LINK_PROBE_PORT;
 
 namespace {
-
-constexpr int32_t LINK_FRAME_CRC_SIZE = 2;
 
 std::unique_ptr<link_serial_t> link_serial;
 // Masking state of the received-bytes trace, which sees the stream in chunks.
@@ -325,6 +324,24 @@ int link_probe_socket()
     return sock;
 }
 
+// Waits at most wait_ms for a datagram on the probe socket; a request to end the program ends
+// the wait at once (false).
+bool link_probe_wait(int sock, uint32_t wait_ms)
+{
+    std::array<pollfd, 2> fds{{{sock, POLLIN, 0}, {plat_quit_fd(), POLLIN, 0}}};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        if (plat_quit_requested())
+            return false;
+        const int left = plat_ms_left(deadline);
+        const int ready = poll(fds.data(), fds.size(), left);
+        if (ready > 0)
+            return (fds[0].revents & POLLIN) && !plat_quit_requested();
+        if ((ready < 0 && errno != EINTR) || left == 0)
+            return false;
+    }
+}
+
 // Sends the heartbeat to the local engine and waits for one datagram: true when it
 // arrived in time and holds a valid frame.
 bool link_probe_once(int sock, uint32_t wait_ms)
@@ -332,7 +349,7 @@ bool link_probe_once(int sock, uint32_t wait_ms)
     sockaddr_in engine = link_loopback(link_udp_port);
     sendto(sock, LINK_HEARTBEAT.data(), LINK_HEARTBEAT.size(), MSG_NOSIGNAL,
            reinterpret_cast<const sockaddr *>(&engine), sizeof engine);
-    if (!(link_wait_fd(sock, POLLIN, static_cast<int>(wait_ms)) & POLLIN))
+    if (!link_probe_wait(sock, wait_ms))
         return false;
     std::array<uint8_t, LINK_PROBE_REPLY_MAX> reply{};
     ssize_t n = recv(sock, reply.data(), reply.size(), MSG_DONTWAIT);
@@ -359,7 +376,7 @@ void link_send(const uint8_t *bytes, int32_t length)
         fn(bytes, length);
     if (app_opt_print_tx) {
         trace_mask_t mask;
-        trace_masked("S: ", bytes, length, &mask, LINK_FRAME_CRC_SIZE);
+        trace_masked("S: ", bytes, length, &mask);
     }
 }
 
@@ -402,10 +419,11 @@ bool link_wait_datacenter()
     link_socket_guard_t sock{link_probe_socket()};
     if (sock.fd < 0)
         return false;
-    for (int32_t replies = 0; replies < LINK_WAIT_DC_REPLIES;) {
+    const int quit_fd = plat_quit_fd();
+    for (int32_t replies = 0; replies < LINK_WAIT_DC_REPLIES && !plat_quit_requested();) {
         if (link_probe_once(sock.fd, LINK_WAIT_DC_WAIT_MS)) {
             ++replies;
-            plat_sleep_ms(LINK_WAIT_DC_PAUSE_MS);
+            link_wait_fd(quit_fd, POLLIN, static_cast<int>(LINK_WAIT_DC_PAUSE_MS));
         }
     }
     return true;

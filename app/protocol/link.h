@@ -91,8 +91,9 @@ int32_t link_poll(ringbuf_t *ring);
 int32_t link_drain_fifo(ringbuf_t *ring, fifo_t *fifo);
 // Does an engine on this computer answer the heartbeat? Blocks for at most about 300 ms.
 bool link_probe_local();
-// Blocks until the local engine has answered three heartbeats; false only when the
-// probe socket cannot be bound.
+// Blocks until the local engine has answered three heartbeats, or until the program is asked
+// to end (plat_quit_requested, checked by the caller); false only when the probe socket cannot
+// be bound.
 bool link_wait_datacenter();
 void link_serial_rx_cb(serial_port_t *port, const uint8_t *bytes, int32_t length);
 int32_t link_udp_rx_thread(void *unused);

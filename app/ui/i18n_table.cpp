@@ -211,5 +211,6 @@ const i18n_phrase_t i18n_zh_cn_singulars[I18N_ZH_CN_COUNT + 1] = {
     {"Volume\n%s", "音量\n%s"},
     {"HI-Z", "高阻"},
     {"LOCK MIX1-6", "锁定 MIX1-6"},
+    {"Language not saved: the settings file cannot be written.", "语言未保存: 无法写入设置文件."},
     {nullptr, nullptr},
 };

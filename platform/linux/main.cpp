@@ -28,13 +28,12 @@
 
 namespace {
 
-volatile std::sig_atomic_t quit_requested = 0;
 // How often the start-up dialogs look for a quit request.
 constexpr int QUIT_WATCH_MS = 50;
 
 void on_quit_signal(int)
 {
-    quit_requested = 1;
+    plat_quit_request();
     app_wake();
 }
 
@@ -76,7 +75,7 @@ int main(int argc, char **argv)
     // dialog as if cancelled, the splash early). Debug mode's console is the standard output.
     QTimer quit_watch;
     QObject::connect(&quit_watch, &QTimer::timeout, [] {
-        if (quit_requested)
+        if (plat_quit_requested())
             QCoreApplication::exit(0);
     });
     quit_watch.start(QUIT_WATCH_MS);
@@ -94,7 +93,7 @@ int main(int argc, char **argv)
 
     ui_start_install();
     app_init(argc, argv);
-    while (!window_quit() && !quit_requested)
+    while (!window_quit() && !plat_quit_requested())
         app_tick();
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "app/protocol/link.h"
@@ -67,6 +68,7 @@ public:
     QTimer wait_timer;
     std::unique_ptr<QSocketNotifier> wait_notifier;
     std::unique_ptr<QSocketNotifier> link_notifier;
+    bool link_woke = false;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -310,6 +312,7 @@ int32_t window_wait(plat_sem_t sem, uint32_t ms)
     window_widget *w = window_state.window;
     if (!w)
         return plat_sem_wait(sem, ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     if (plat_sem_wait(sem, 0))
         return -1;
     const int fd = plat_sem_fd(sem);
@@ -319,18 +322,30 @@ int32_t window_wait(plat_sem_t sem, uint32_t ms)
         w->wait_notifier->setEnabled(true);
     // Bytes on a transport without a receive thread wake the loop as well.
     const int link_fd = link_wake_fd();
-    if (link_fd >= 0 && (!w->link_notifier || w->link_notifier->socket() != link_fd))
+    if (link_fd >= 0 && (!w->link_notifier || w->link_notifier->socket() != link_fd)) {
         w->link_notifier = std::make_unique<QSocketNotifier>(link_fd, QSocketNotifier::Read);
+        QObject::connect(w->link_notifier.get(), &QSocketNotifier::activated, w, [w] { w->link_woke = true; });
+    }
     if (w->link_notifier)
         w->link_notifier->setEnabled(link_fd >= 0);
-    w->wait_timer.start(static_cast<int>(ms));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (!window_state.window)
-        return plat_sem_wait(sem, 0);
+    w->link_woke = false;
+    // The GUI's events are handled while waiting; none of them ends the wait early.
+    int32_t taken = 0;
+    for (int left = plat_ms_left(deadline); left > 0; left = plat_ms_left(deadline)) {
+        w->wait_timer.start(left);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (window_state.window)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!window_state.window)
+            return plat_sem_wait(sem, 0);
+        taken = plat_sem_wait(sem, 0);
+        if (taken || w->link_woke)
+            break;
+    }
     w->wait_timer.stop();
     if (w->wait_notifier)
         w->wait_notifier->setEnabled(false);
     if (w->link_notifier)
         w->link_notifier->setEnabled(false);
-    return plat_sem_wait(sem, 0);
+    return taken ? taken : plat_sem_wait(sem, 0);
 }

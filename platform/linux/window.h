@@ -1,7 +1,7 @@
 // The program's window: its 1280x800 client area stands in for the mixer's screen. The left
 // mouse button is the touch contact, the keyboard is the keypad, the wheel and the middle
 // button are the first encoder. The window also holds the screen's layers (the active screen,
-// the top layer and the system layer) and the main loop's wait, which wakes for window input.
+// the top layer and the system layer) and the main loop's wait.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,8 @@ bool window_encoder_pressed();
 // Where the encoder's keys go (NULL: nowhere).
 void window_set_encoder_cb(window_encoder_cb_t cb);
 
-// The main loop's wait: returns at once when the semaphore has a count, else when it is
-// released, when window input or another GUI event arrives, or after ms milliseconds.
+// The main loop's wait: handles the GUI's events (input, drawing, timers) while it waits and
+// returns at once when the semaphore has a count, else when it is released, when the link has
+// bytes that no receive thread announces, or once ms milliseconds have passed, never before.
 // -1 when a count was taken, 0 otherwise.
 int32_t window_wait(plat_sem_t sem, uint32_t ms);

@@ -466,3 +466,34 @@ TEST_F(DispatchTest, NoBytesNoDispatchButTheSendersStillRun)
 }
 
 } // namespace
+
+// The main loop's wait ends when the 20 ms senders are due, so neither a pass that came early
+// (a wake-up) nor the time a pass takes stretches their period.
+TEST_F(DispatchTest, MainLoopWaitEndsWhenTheTwentyMillisecondSendersAreDue)
+{
+    static std::vector<uint32_t> waits;
+    waits.clear();
+    const auto saved_wait = app_tick_wait;
+    const uint8_t saved_ready = app_ready;
+    app_tick_wait = [](plat_sem_t, uint32_t ms) -> int32_t {
+        waits.push_back(ms);
+        now += ms;
+        return 0;
+    };
+    app_ready = 1;
+    struct row_t {
+        uint32_t before;  // time since the previous pass ended (a wake-up, or the pass's own work)
+        uint32_t wait;
+    };
+    const row_t rows[] = {{0, 20}, {7, 13}, {3, 17}, {19, 1}, {20, 0}, {45, 0}};
+    for (const row_t &r : rows) {
+        now += r.before;
+        const uint32_t last = sync_last_send_tick;
+        app_tick();
+        EXPECT_EQ(waits.back(), r.wait) << r.before;
+        EXPECT_EQ(sync_last_send_tick, now) << "the senders ran on the pass after the wait";
+        EXPECT_GE(sync_last_send_tick - last, SYNC_SEND_PERIOD_MS);
+    }
+    app_tick_wait = saved_wait;
+    app_ready = saved_ready;
+}

@@ -1,10 +1,15 @@
 // The settings file: reading DEBUG and LANG from hand-written files and writing LANG.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/linux/posix/ini.h"
 
@@ -98,4 +103,54 @@ TEST_F(Settings, FailedWriteIsReportedAndLeavesNothingBehind)
     ini_set_path("/nonexistent-dir/nativecfg.ini");
     EXPECT_FALSE(ini_write_lang("zh-cn"));
     EXPECT_FALSE(std::filesystem::exists("/nonexistent-dir/nativecfg.ini.tmp"));
+}
+
+// Something other than a regular file at the settings file's name (a FIFO nobody writes, a
+// folder) reads as no settings at once, and the language write refuses to replace it.
+TEST_F(Settings, OnlyARegularFileIsReadAndNothingElseIsReplaced)
+{
+    struct case_t {
+        const char *what;
+        bool (*make)(const std::filesystem::path &);
+        std::filesystem::file_type type;
+    };
+    const case_t cases[] = {
+        {"FIFO", [](const std::filesystem::path &p) { return mkfifo(p.c_str(), 0600) == 0; },
+         std::filesystem::file_type::fifo},
+        {"folder", [](const std::filesystem::path &p) { return std::filesystem::create_directory(p); },
+         std::filesystem::file_type::directory},
+    };
+    struct seen_t {
+        bool debug_found;
+        std::string debug, lang;
+        bool written;
+    };
+    for (const case_t &c : cases) {
+        ASSERT_TRUE(c.make(path)) << c.what;
+        auto use = std::async(std::launch::async, [] {
+            seen_t seen{};
+            char debug[12] = "x";
+            seen.debug_found = ini_read("DEBUG", debug, sizeof debug);
+            seen.debug = debug;
+            char lang[12];
+            ini_read_lang(lang, sizeof lang);
+            seen.lang = lang;
+            seen.written = ini_write_lang("zh-cn");
+            return seen;
+        });
+        if (use.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Release each open stuck on the FIFO: a writer that comes and goes lets it return.
+            ADD_FAILURE() << c.what << ": the settings file blocked";
+            do
+                close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+            while (use.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+        }
+        const seen_t seen = use.get();
+        EXPECT_FALSE(seen.debug_found) << c.what;
+        EXPECT_EQ(seen.debug, "") << c.what;
+        EXPECT_EQ(seen.lang, "en") << c.what;
+        EXPECT_FALSE(seen.written) << c.what;
+        EXPECT_EQ(std::filesystem::status(path).type(), c.type) << c.what << " is left as it was";
+        std::filesystem::remove(path);
+    }
 }

@@ -1,6 +1,7 @@
 // Command-line options, frame traces and the parameter-name list.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "app/idnames.h"
 #include "app/options.h"
+#include "app/protocol/frame.h"
 #include "app/protocol/media_log.h"
 #include "app/trace.h"
 #include "platform/linux/posix/plat.h"
@@ -171,11 +173,10 @@ TEST(IdNames, MissingFileIsReportedOnStandardError)
 
 namespace {
 
-std::string masked_trace(const std::string &text, trace_mask_t &mask, int32_t keep_tail = 0)
+std::string masked_trace(const std::string &text, trace_mask_t &mask)
 {
     testing::internal::CaptureStdout();
-    trace_masked("S: ", reinterpret_cast<const uint8_t *>(text.data()), static_cast<int32_t>(text.size()), &mask,
-                 keep_tail);
+    trace_masked("S: ", reinterpret_cast<const uint8_t *>(text.data()), static_cast<int32_t>(text.size()), &mask);
     std::fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     return out.substr(3, out.find(" ts:") - 3);
@@ -213,15 +214,76 @@ TEST(Trace, SecretValuesAreShownAsStars)
     plat_tick_set_source(nullptr);
 }
 
-TEST(Trace, MaskingCarriesAcrossChunksAndSparesTheChecksum)
+TEST(Trace, MaskingCarriesAcrossChunks)
 {
     plat_tick_set_source(tick_1234);
     trace_mask_t stream;
     EXPECT_EQ(masked_trace("CMD=CHGLOCK\nPW", stream), hex_of("CMD=CHGLOCK\nPW"));
     EXPECT_EQ(masked_trace("D=abc", stream), hex_of("D=***"));
     EXPECT_EQ(masked_trace("def\nLOCK=ON\n", stream), hex_of("***\nLOCK=ON\n"));
+    plat_tick_set_source(nullptr);
+}
 
-    trace_mask_t frame;
-    EXPECT_EQ(masked_trace("PWD=xyz\x12\x34", frame, 2), hex_of("PWD=***\x12\x34"));
+namespace {
+
+std::string link_frame(uint8_t type, const std::string &payload)
+{
+    std::array<uint8_t, FRAME_MAX_LEN> buf{};
+    const int32_t n = frame_build(buf.data(), static_cast<int32_t>(buf.size()), type,
+                                  reinterpret_cast<const uint8_t *>(payload.data()), static_cast<uint8_t>(payload.size()));
+    return std::string(reinterpret_cast<const char *>(buf.data()), static_cast<size_t>(n));
+}
+
+// A stream traced in chunks of the given sizes (the rest in one last chunk), as one hex text.
+std::string traced_in_chunks(const std::string &stream, std::initializer_list<size_t> sizes)
+{
+    trace_mask_t mask;
+    std::string out;
+    size_t at = 0;
+    for (size_t n : sizes) {
+        out += masked_trace(stream.substr(at, n), mask);
+        at += n;
+    }
+    return out + masked_trace(stream.substr(at), mask);
+}
+
+} // namespace
+
+// A masked frame carries the checksum of the bytes as traced: the real one would give the
+// secret away (a 4-digit PIN in 10,000 tries). The value ends with the payload, so the next
+// frame is traced as it is, in one chunk or cut anywhere.
+TEST(Trace, MaskedFramesCarryTheChecksumOfWhatIsShown)
+{
+    plat_tick_set_source(tick_1234);
+    const std::string lock = link_frame(58, "CMD=CHGLOCK\nPWD=1234");
+    const std::string write = link_frame(3, std::string("\x00\x10\x04\xB0", 4));
+    const std::string shown_lock = link_frame(58, "CMD=CHGLOCK\nPWD=****");
+    ASSERT_NE(lock.substr(lock.size() - 2), shown_lock.substr(shown_lock.size() - 2));
+    const std::string expected = hex_of(shown_lock + write);
+    EXPECT_EQ(traced_in_chunks(lock + write, {}), expected);
+    for (size_t cut = 1; cut < lock.size() + write.size(); ++cut)
+        EXPECT_EQ(traced_in_chunks(lock + write, {cut}), expected) << "cut after byte " << cut;
+    EXPECT_EQ(traced_in_chunks(lock + write, {3, 16, 1, 2, 1}), expected);
+
+    // The trace is the same whatever the secret.
+    for (const char *pin : {"0000", "9999", "4711"})
+        EXPECT_EQ(traced_in_chunks(link_frame(58, std::string("CMD=CHGLOCK\nPWD=") + pin), {}), hex_of(shown_lock));
+
+    // A value that ends with a line end inside the payload; frames without secrets keep their bytes.
+    const std::string wifi = link_frame(58, "AP_KEY=secret99\nAP_SSID=Stage");
+    EXPECT_EQ(traced_in_chunks(wifi + write, {}), hex_of(link_frame(58, "AP_KEY=********\nAP_SSID=Stage") + write));
+    EXPECT_EQ(traced_in_chunks(write + write, {5}), hex_of(write + write));
+    plat_tick_set_source(nullptr);
+}
+
+TEST(Trace, ABrokenMaskedFrameStillShowsABrokenChecksum)
+{
+    plat_tick_set_source(tick_1234);
+    std::string broken = link_frame(58, "PWD=1234");
+    broken.back() = static_cast<char>(broken.back() ^ 0x01);
+    const std::string shown = link_frame(58, "PWD=****");
+    std::string expected = shown;
+    expected.back() = static_cast<char>(~static_cast<unsigned char>(expected.back()));
+    EXPECT_EQ(traced_in_chunks(broken, {}), hex_of(expected));
     plat_tick_set_source(nullptr);
 }

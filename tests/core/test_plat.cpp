@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 
 #include "platform/linux/posix/plat.h"
 
@@ -16,8 +17,29 @@ TEST(PlatSem, PostsAreCountedAndTimedWaitsExpire)
     EXPECT_EQ(plat_sem_wait(sem, 1000), -1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(plat_sem_wait(sem, 20), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
     plat_sem_destroy(sem);
+}
+
+// The main loop's 20 ms senders need a full period on the pass after a time-out: a wait that
+// ended a fraction of a millisecond early would skip them for a whole further wait.
+TEST(PlatSem, TimedWaitNeverEndsBeforeItsTime)
+{
+    plat_sem_t sem = plat_sem_create();
+    for (uint32_t ms : {1u, 2u, 3u, 7u, 13u, 20u, 20u, 20u, 20u}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(plat_sem_wait(sem, ms), 0);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms)) << ms << " ms";
+    }
+    plat_sem_destroy(sem);
+}
+
+TEST(PlatTime, MillisecondsLeftStopAtZeroAndAtTheLargestWait)
+{
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_EQ(plat_ms_left(now - std::chrono::milliseconds(5)), 0);
+    EXPECT_EQ(plat_ms_left(now), 0);
+    EXPECT_EQ(plat_ms_left(now + std::chrono::hours(24 * 365 * 100)), INT_MAX);
 }
 
 TEST(PlatSem, CountStopsAtItsMaximum)

@@ -231,13 +231,13 @@ TEST_F(PresetFile, PathFollowsTheTemporaryFolder)
     EXPECT_EQ(fs::path(preset_file_path(PRESET_FILE_NAME)), file);
     setenv("TMPDIR", (dir / "missing").c_str(), 1);
     EXPECT_EQ(preset_file_path(PRESET_FILE_NAME), "");
-    preset_file_write(PRESET_FILE_NAME);  // no folder: nothing happens
+    EXPECT_NE(preset_file_write(PRESET_FILE_NAME), 0) << "no folder: nothing written, and that is reported";
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST_F(PresetFile, MissingFileIsCreatedWithSixteenRecordsOfTheDefaults)
 {
-    preset_file_write(PRESET_FILE_NAME);
+    EXPECT_EQ(preset_file_write(PRESET_FILE_NAME), 0);
     const std::vector<uint8_t> b = read_bytes(file);
     ASSERT_EQ(b.size(), 196608u);
     const auto defaults = build_all();
@@ -285,7 +285,7 @@ TEST_F(PresetFile, WrongOrStaleFilesAreReplacedWhole)
     for (const stale_case_t &c : cases) {
         SCOPED_TRACE(c.what);
         write_bytes(file, c.bytes);
-        preset_file_write(PRESET_FILE_NAME);
+        EXPECT_EQ(preset_file_write(PRESET_FILE_NAME), 0);
         expect_current();
         expect_only_the_file();
     }
@@ -321,7 +321,7 @@ TEST_F(PresetFile, CurrentFileIsLeftAlone)
     struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
 
-    preset_file_write(PRESET_FILE_NAME);
+    EXPECT_EQ(preset_file_write(PRESET_FILE_NAME), 0) << "a current file needs no write";
     struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

@@ -2,11 +2,16 @@
 // ends with 0 before any window or GUI connection exists.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "program_child.h"
 
 namespace {
 
@@ -28,3 +33,41 @@ TEST(ProgramMkdef, WritesThePresetFileAndExitsZeroWithoutADisplay)
 }
 
 } // namespace
+
+// A preset file that could not be written is reported with its reason and a non-zero exit code.
+TEST(ProgramMkdef, ReportsWhyNothingWasWrittenAndExitsNonZero)
+{
+    struct case_t {
+        const char *what;
+        program_setup_t setup;
+        const char *reason;
+    };
+    const case_t cases[] = {
+        {"missing temporary folder", [] { setenv("TMPDIR", "missing", 1); }, "no temporary folder"},
+        {"temporary folder is a file",
+         [] {
+             std::ofstream("plain") << "x";
+             setenv("TMPDIR", "plain", 1);
+         },
+         "no temporary folder"},
+        // A folder that takes no more than 4 KiB, as a full disk would (the signal of an
+        // oversize write ignored, so the write fails instead).
+        {"folder full",
+         [] {
+             const rlimit limit{4096, 4096};
+             setrlimit(RLIMIT_FSIZE, &limit);
+             std::signal(SIGXFSZ, SIG_IGN);
+         },
+         "preset.bin: "},
+    };
+    for (const case_t &c : cases) {
+        program_child_t p({"-mkdef"}, "", c.setup);
+        EXPECT_NE(p.wait_exit(), 0) << c.what;
+        EXPECT_NE(p.output().find("cannot write the preset file"), std::string::npos) << c.what << ": " << p.output();
+        EXPECT_NE(p.output().find(c.reason), std::string::npos) << c.what << ": " << p.output();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(p.dir()) / "preset.bin")) << c.what;
+        for (const auto &entry : std::filesystem::directory_iterator(p.dir()))
+            EXPECT_EQ(entry.path().filename().string().rfind("preset.bin.", 0), std::string::npos)
+                << c.what << ": a temporary file is left: " << entry.path();
+    }
+}

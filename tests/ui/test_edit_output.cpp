@@ -425,7 +425,9 @@ TEST_F(EditOutputTest, PostFaderMeterShowsTheBusFaderLevel)
 
 TEST_F(EditOutputTest, GroupWordsRefreshTheButtonsOnceAfterTheBurst)
 {
-    show(3);
+    // Shown without running the event loop, so that the 50 ms timer can only run when the test
+    // calls it, however long the page takes to show.
+    eo_page = page_container_show_get(3);
     const int32_t slot = chan_slot_of(CHAN_TYPE_BUS, 3);
     ASSERT_NE(rec->group_timer, nullptr) << "the message re-notifies the group words";
     edit_output_group_timer_cb(rec);

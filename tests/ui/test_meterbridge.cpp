@@ -3,6 +3,7 @@
 // 50 ms) and the meters' rise and fall from the stored words.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,12 @@ protected:
         ui_style(host.get());
         host->resize(1280, MB_HEIGHT);
         bridge = meterbridge_create(host.get());
+        // The tests run the bridge's 100 ms timer themselves (tick()): the real one would also
+        // run in any event-loop pass that a slow start makes come after its period.
+        QTimer *timer = bridge->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->interval(), static_cast<int>(MB_TIMER_MS));
+        timer->stop();
         host->show();
         QApplication::processEvents();
     }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"
+#include "app/ui/overlay.h"
 #include "app/ui/page.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -245,6 +247,43 @@ TEST_F(SetSysTest, LanguageIsReadOnEnterAndWrittenOnEveryTap)
     EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos) << "the selected language is written again";
     EXPECT_TRUE(set_sys_rec->restart_notice->isVisible());
     EXPECT_TRUE(sent.size() == 1u) << "the language is not sent to the mixer";
+}
+
+// A language that could not be saved is not announced as coming at the next start: an error
+// toast in the error colour says so, in the language in use, and the toggles show the language
+// the settings file still holds.
+TEST_F(SetSysTest, LanguageThatCannotBeSavedShowsAnErrorInsteadOfTheRestartNotice)
+{
+    ASSERT_TRUE(ini_write_lang("zh-cn"));
+    // The write goes to a file beside the settings file; a folder in its place makes it fail.
+    ASSERT_TRUE(std::filesystem::create_directory(ini_path + ".tmp"));
+    show();
+    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_LANGUAGE]);
+    struct case_t {
+        const char *locale;
+        const char *text;
+    };
+    const case_t cases[] = {
+        {"en", "Language not saved: the settings file cannot be written."},
+        {"zh-cn", "语言未保存: 无法写入设置文件."},
+    };
+    for (const case_t &c : cases) {
+        ASSERT_EQ(i18n_set_locale(c.locale), 0);
+        toast_hide();
+        tap(set_sys_rec->english_button);
+        QWidget *toast = nullptr;
+        for (QLabel *l : window_get()->findChildren<QLabel *>())
+            if (l->isVisible() && l->text() == QString::fromUtf8(c.text))
+                toast = l;
+        ASSERT_NE(toast, nullptr) << c.locale << ": the error toast shows";
+        EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(0xF800)) << c.locale;
+        EXPECT_FALSE(set_sys_rec->restart_notice->isVisible()) << c.locale;
+        EXPECT_TRUE(ui_is_checked(set_sys_rec->chinese_button)) << c.locale;
+        EXPECT_FALSE(ui_is_checked(set_sys_rec->english_button)) << c.locale;
+        EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos) << c.locale;
+    }
+    toast_hide();
+    i18n_set_locale("en");
 }
 
 TEST_F(SetSysTest, UnknownLanguageLeavesTheTogglesAlone)

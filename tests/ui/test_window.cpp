@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -254,7 +255,7 @@ TEST_F(WindowWaitTest, ReturnsAtOnceForEachCountThenTimesOut)
     EXPECT_EQ(window_wait(sem, 5000), -1);
     EXPECT_EQ(window_wait(sem, 5000), -1);
     EXPECT_LT(t.elapsed(), 1000);
-    // Without a count it blocks: other GUI events may end a wait early, but it never spins.
+    // Without a count it blocks for its whole time and never spins.
     QCoreApplication::processEvents();
     t.restart();
     int waits = 0;
@@ -281,19 +282,22 @@ TEST_F(WindowWaitTest, WakesForAReleaseFromAnotherThread)
     EXPECT_LT(t.elapsed(), 4000);
 }
 
-TEST_F(WindowWaitTest, WakesForWindowInput)
+// Input and GUI timers are handled during the wait; the wait still lasts its whole time, so the
+// main loop's 20 ms senders are due on the pass after it.
+TEST_F(WindowWaitTest, HandlesInputAndTimersWithoutEndingEarly)
 {
     QWidget *w = window_get();
-    QKeyEvent *key = new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
-    QCoreApplication::postEvent(w, key);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(window_wait(sem, 5000), 0);
-    EXPECT_LT(t.elapsed(), 4000);
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+    int fired = 0;
+    QTimer::singleShot(0, w, [&fired] { ++fired; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(window_wait(sem, 40), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
     uint32_t code = 0;
     bool pressed = false;
     window_keypad_read(&code, &pressed);
     EXPECT_EQ(code, uint32_t('b')) << "the input was handled during the wait";
+    EXPECT_EQ(fired, 1) << "the timer ran during the wait";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "app/pages/system/resetdlg.h"
 #include "app/protocol/request.h"
 #include "app/ui/i18n.h"
+#include "app/ui/overlay.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -58,6 +59,9 @@ constexpr const char *SET_SYS_KV_READ = "DEVNAME=\nFW_VER=\nFW_BUILD=";
 constexpr const char *SET_SYS_RESTART_TEXT =
     "\n请重启软件以使更改生效. \nPlease restart the software for the changes to take effect.\n";
 constexpr const char *SET_SYS_CHINESE = "简体中文";
+constexpr const char *SET_SYS_LANG_NOT_SAVED = "Language not saved: the settings file cannot be written.";
+constexpr uint32_t SET_SYS_TOAST_MS = 3000;
+constexpr int32_t SET_SYS_TOAST_PX = 24;
 constexpr const char *SET_SYS_DEVNAME_DEFAULT = "Vellanto";
 
 // A panel: a flex column; a bottom child (the restart notice) floats centred along its bottom edge.
@@ -414,12 +418,8 @@ int32_t set_sys_enter(QWidget *page)
     for (size_t i = 0; i < SET_SYS_MENU_COUNT; ++i)
         button_set_text(rec->menu_buttons[i], i18n_get_text(set_sys_menu[i].label));
     child_group_select(rec->group, rec->menu_panel);
-    char lang[SET_SYS_LANG_SIZE] = {};
-    ini_read_lang(lang, sizeof lang);
-    if (std::strcmp(lang, "en") == 0)
-        choice_group_select(rec->lang_group.get(), rec->english_button);
-    else if (std::strcmp(lang, "zh-cn") == 0)
-        choice_group_select(rec->lang_group.get(), rec->chinese_button);
+    if (QWidget *saved = set_sys_saved_language_button(rec))
+        choice_group_select(rec->lang_group.get(), saved);
     return 0;
 }
 
@@ -457,13 +457,28 @@ void set_sys_button_cb(set_sys_t *rec, QWidget *obj)
 void set_sys_language_cb(choice_group_t *group, QWidget *obj)
 {
     auto *rec = static_cast<set_sys_t *>(choice_group_get_user_data(group));
-    if (obj == rec->chinese_button)
-        ini_write_lang("zh-cn");
-    else if (obj == rec->english_button)
-        ini_write_lang("en");
+    const char *code = obj == rec->chinese_button ? "zh-cn" : obj == rec->english_button ? "en" : nullptr;
+    if (code && !ini_write_lang(code)) {
+        // Nothing was saved: the toggles show the language of the next start again.
+        choice_group_select(group, set_sys_saved_language_button(rec));
+        toast_show(i18n_get_text(SET_SYS_LANG_NOT_SAVED), SET_SYS_RED, SET_SYS_TOAST_MS,
+                   res_font_get(SET_SYS_TOAST_PX, false), true);
+        return;
+    }
     rec->restart_notice->show();
     rec->restart_notice->raise();
     static_cast<set_sys_panel_t *>(rec->lang_panel)->place();
+}
+
+QWidget *set_sys_saved_language_button(const set_sys_t *rec)
+{
+    char lang[SET_SYS_LANG_SIZE] = {};
+    ini_read_lang(lang, sizeof lang);
+    if (std::strcmp(lang, "en") == 0)
+        return rec->english_button;
+    if (std::strcmp(lang, "zh-cn") == 0)
+        return rec->chinese_button;
+    return nullptr;
 }
 
 void set_sys_devname_clicked_cb(set_sys_t *rec)

@@ -87,6 +87,8 @@ void set_sys_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t f
 // A tap on one of the page's buttons: menu buttons, close buttons, "PASSWROD..." and "LOCK".
 void set_sys_button_cb(set_sys_t *rec, QWidget *obj);
 void set_sys_language_cb(choice_group_t *group, QWidget *obj);
+// The language toggle of the language the settings file holds; NULL for any other value.
+QWidget *set_sys_saved_language_button(const set_sys_t *rec);
 void set_sys_devname_clicked_cb(set_sys_t *rec);
 void set_sys_devname_done_cb(QWidget *obj, uint16_t id, uint8_t flags_low, void *user, const char *text);
 

@@ -2,12 +2,15 @@
 // ignore case, values are trimmed and may be quoted, other lines are kept as they are.
 #include "platform/linux/posix/ini.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,14 +43,40 @@ bool iequal(std::string_view a, std::string_view b)
     return true;
 }
 
-std::vector<std::string> read_lines()
+enum ini_file_t { INI_FILE_ABSENT, INI_FILE_READ, INI_FILE_UNUSABLE };
+
+// The lines of the settings file. Opened without blocking and read only when it is a regular
+// file: a FIFO or a device at its name must not hold up the start.
+ini_file_t read_lines(std::vector<std::string> &lines)
 {
-    std::vector<std::string> lines;
-    std::ifstream in(ini_path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
+    lines.clear();
+    const int fd = open(ini_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? INI_FILE_ABSENT : INI_FILE_UNUSABLE;
+    struct stat st {};
+    std::string text;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::array<char, 4096> buf{};
+    while (ok) {
+        const ssize_t n = read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break;
+        text.append(buf.data(), static_cast<size_t>(n));
+    }
+    close(fd);
+    if (!ok)
+        return INI_FILE_UNUSABLE;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.emplace_back(text, at, end - at);
+        at = end + 1;
+    }
+    return INI_FILE_READ;
 }
 
 // Section name of a "[name]" line, or nullopt-like empty view with ok = false.
@@ -92,7 +121,9 @@ bool ini_read(const char *key, char *buf, int32_t size)
         return false;
     buf[0] = '\0';
     bool in_app = false;
-    for (const std::string &line : read_lines()) {
+    std::vector<std::string> lines;
+    read_lines(lines);
+    for (const std::string &line : lines) {
         std::string_view name, k, v;
         if (section_of(line, name)) {
             in_app = iequal(name, INI_SECTION);
@@ -119,7 +150,10 @@ void ini_read_lang(char *buf, int32_t size)
 
 bool ini_write_lang(const char *code)
 {
-    std::vector<std::string> lines = read_lines();
+    // A file that cannot be read is not replaced: its other settings would be lost.
+    std::vector<std::string> lines;
+    if (read_lines(lines) == INI_FILE_UNUSABLE)
+        return false;
     const std::string entry = std::string("LANG=") + (code ? code : "");
     bool in_app = false, done = false;
     size_t app_end = lines.size();

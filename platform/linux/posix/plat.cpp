@@ -1,9 +1,11 @@
 // Threads, the eventfd-backed counting semaphore, sleep and the millisecond tick.
 #include "platform/linux/posix/plat.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +48,16 @@ std::mutex sem_table_mutex;
 std::vector<std::unique_ptr<plat_sem>> sem_table;
 
 std::atomic<uint32_t (*)()> tick_source{nullptr};
+
+std::atomic<int> quit_flag{0};
+std::atomic<int> quit_event{-1};
+
+void quit_event_raise(int fd)
+{
+    uint64_t one = 1;
+    while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
 
 uint32_t steady_tick()
 {
@@ -143,7 +155,7 @@ int32_t plat_sem_wait(plat_sem_t sem, uint32_t ms)
         plat_sleep_ms(ms);
         return 0;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         uint64_t value = 0;
         if (read(sem->fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {
@@ -152,11 +164,11 @@ int32_t plat_sem_wait(plat_sem_t sem, uint32_t ms)
         }
         if (errno != EAGAIN && errno != EINTR)
             return 0;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const int left = plat_ms_left(deadline);
+        if (left == 0)
             return 0;
         pollfd p{sem->fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+        if (poll(&p, 1, left) < 0 && errno != EINTR)
             return 0;
     }
 }
@@ -169,6 +181,46 @@ int plat_sem_fd(plat_sem_t sem)
 void plat_sleep_ms(uint32_t ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void plat_quit_request()
+{
+    const int saved_errno = errno;
+    quit_flag.store(1);
+    const int fd = quit_event.load();
+    if (fd >= 0)
+        quit_event_raise(fd);
+    errno = saved_errno;
+}
+
+bool plat_quit_requested()
+{
+    return quit_flag.load() != 0;
+}
+
+int plat_quit_fd()
+{
+    int fd = quit_event.load();
+    if (fd >= 0)
+        return fd;
+    fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int none = -1;
+    if (!quit_event.compare_exchange_strong(none, fd)) {
+        close(fd);
+        return none;
+    }
+    // A request made before the descriptor was published did not raise it.
+    if (plat_quit_requested())
+        quit_event_raise(fd);
+    return fd;
+}
+
+int plat_ms_left(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
 }
 
 uint32_t plat_tick_ms()

@@ -1,0 +1,166 @@
+// Cadence benchmark: the program's own main loop (window, GUI timers, app_tick with the
+// window's wait) running offline with nothing answering, as in Demo mode. Measures how often
+// the 20 ms senders run, how far apart an unacknowledged write is re-sent, and how far apart an
+// unanswered scene call is re-sent and when it is given up. Run it inside the network jail:
+//   netjail bench_cadence
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/app.h"
+#include "app/protocol/dispatch.h"
+#include "app/protocol/link.h"
+#include "app/protocol/msg_type.h"
+#include "app/protocol/param_store.h"
+#include "app/protocol/sync.h"
+#include "app/protocol/util.h"
+#include "app/ui/ui_start.h"
+#include "platform/linux/asset_store.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+using bench_clock_t = std::chrono::steady_clock;
+
+constexpr double BENCH_GROUP_GOAL_MS = 20.0;
+constexpr double BENCH_RETRY_GOAL_MS = 120.0;      // 6 runs of the 20 ms senders
+constexpr double BENCH_SCENE_GAP_GOAL_MS = 2020.0; // 101 runs
+constexpr double BENCH_SCENE_END_GOAL_MS = 4040.0; // the third send is the last
+constexpr int BENCH_SETTLE_MS = 1500;              // start-up and the device list's first search
+constexpr int BENCH_GROUP_MS = 3000;
+constexpr int BENCH_WRITES = 10;
+constexpr int BENCH_WRITE_SENDS = 4;
+constexpr int BENCH_WRITE_LIMIT_MS = 2000;
+constexpr int BENCH_SCENE_CALLS = 2;
+constexpr int BENCH_SCENE_LIMIT_MS = 10000;
+constexpr uint16_t BENCH_WRITE_ID = 100;
+constexpr uint32_t BENCH_SCENE = 3;
+
+// When each frame of interest left: write frames carrying BENCH_WRITE_ID, scene calls.
+struct bench_sent_t {
+    std::vector<bench_clock_t::time_point> writes;
+    std::vector<bench_clock_t::time_point> scene_calls;
+};
+bench_sent_t bench_sent;
+
+void bench_record_send(const uint8_t *bytes, int32_t length)
+{
+    const auto now = bench_clock_t::now();
+    if (length >= 5 && bytes[2] == MSG_PARAM_WRITE) {
+        for (int32_t at = 3; at + 4 <= length - 2; at += 4)
+            if (util_load16_be(bytes + at) == BENCH_WRITE_ID)
+                bench_sent.writes.push_back(now);
+    } else if (length >= 5 && bytes[2] == MSG_SCENE_CALL) {
+        bench_sent.scene_calls.push_back(now);
+    }
+    link_send(bytes, length);
+}
+
+double bench_ms(bench_clock_t::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Main-loop passes until done() holds or limit_ms have passed.
+bool bench_run_until(const std::function<bool()> &done, int limit_ms)
+{
+    const auto end = bench_clock_t::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (bench_clock_t::now() >= end)
+            return false;
+        app_tick();
+    }
+    return true;
+}
+
+void bench_gaps(const std::vector<bench_clock_t::time_point> &times, std::vector<double> &gaps)
+{
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(bench_ms(times[i] - times[i - 1]));
+}
+
+void bench_print(const char *what, std::vector<double> gaps, double goal)
+{
+    if (gaps.empty()) {
+        std::printf("%-28s no samples (goal: %.0f ms)\n", what, goal);
+        return;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("%-28s median %7.1f ms, min %7.1f, max %7.1f over %zu (goal: %.0f ms)\n", what,
+                gaps[gaps.size() / 2], gaps.front(), gaps.back(), gaps.size(), goal);
+}
+
+// The 20 ms senders' period: the passes at which sync_last_send_tick moves.
+std::vector<double> bench_group_period()
+{
+    std::vector<bench_clock_t::time_point> runs;
+    uint32_t last = sync_last_send_tick;
+    const auto end = bench_clock_t::now() + std::chrono::milliseconds(BENCH_GROUP_MS);
+    while (bench_clock_t::now() < end) {
+        app_tick();
+        if (sync_last_send_tick != last) {
+            last = sync_last_send_tick;
+            runs.push_back(bench_clock_t::now());
+        }
+    }
+    std::vector<double> gaps;
+    bench_gaps(runs, gaps);
+    return gaps;
+}
+
+std::vector<double> bench_write_retries()
+{
+    std::vector<double> gaps;
+    for (int i = 0; i < BENCH_WRITES; ++i) {
+        bench_sent.writes.clear();
+        param_set(BENCH_WRITE_ID, static_cast<uint16_t>(param_get(BENCH_WRITE_ID) ^ 1));
+        bench_run_until([] { return !sync_bit_test(sync_write_bits, BENCH_WRITE_ID); }, BENCH_WRITE_LIMIT_MS);
+        if (bench_sent.writes.size() == BENCH_WRITE_SENDS)
+            bench_gaps(bench_sent.writes, gaps);
+    }
+    return gaps;
+}
+
+void bench_scene_calls(std::vector<double> &gaps, std::vector<double> &ends)
+{
+    for (int i = 0; i < BENCH_SCENE_CALLS; ++i) {
+        bench_sent.scene_calls.clear();
+        const auto t0 = bench_clock_t::now();
+        scene_call(BENCH_SCENE);
+        if (!bench_run_until([] { return scene_call_pending() == 0; }, BENCH_SCENE_LIMIT_MS))
+            continue;
+        ends.push_back(bench_ms(bench_clock_t::now() - t0));
+        bench_gaps(bench_sent.scene_calls, gaps);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    asset_store_mount(ASSET_STORE_ROOT);
+    std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
+    ui_start_install();
+    app_init(argc, argv);
+    sync_link_send = bench_record_send;
+    bench_run_until([] { return false; }, BENCH_SETTLE_MS);
+
+    bench_print("20 ms senders' period:", bench_group_period(), BENCH_GROUP_GOAL_MS);
+    bench_print("write retry spacing:", bench_write_retries(), BENCH_RETRY_GOAL_MS);
+    std::vector<double> scene_gaps, scene_ends;
+    bench_scene_calls(scene_gaps, scene_ends);
+    bench_print("scene call re-send spacing:", scene_gaps, BENCH_SCENE_GAP_GOAL_MS);
+    bench_print("scene call given up after:", scene_ends, BENCH_SCENE_END_GOAL_MS);
+    return scene_ends.empty() ? 1 : 0;
+}

@@ -1,0 +1,55 @@
+// The real executable as a child process of a test: started in a fresh working directory (also
+// its TMPDIR), its output collected, and waited on for things it shows (a console line, a
+// signal handler in place) instead of for a fixed time.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Generous upper bounds: reached only when the program is stuck, never on a slow machine.
+constexpr int PROGRAM_START_LIMIT_MS = 60000;
+constexpr int PROGRAM_EXIT_LIMIT_MS = 60000;
+// What program_child_t::wait_exit returns when the program did not end in time (it is killed).
+constexpr int PROGRAM_STUCK = -2;
+
+// Runs in the child, in the working directory, just before the program starts.
+using program_setup_t = void (*)();
+
+// A setup: the program runs in a network namespace of its own holding only loopback, so that
+// nothing of the other tests answers or holds its ports (left out where namespaces are not
+// available).
+void program_own_network();
+
+class program_child_t {
+public:
+    // Writes nativecfg.ini with ini into the working directory first when ini is not empty.
+    explicit program_child_t(const std::vector<std::string> &args, const std::string &ini = "",
+                             program_setup_t setup = nullptr);
+    ~program_child_t();
+    program_child_t(const program_child_t &) = delete;
+    program_child_t &operator=(const program_child_t &) = delete;
+
+    // True once the output holds text; false when the program ended or limit_ms passed first.
+    bool wait_for_output(const std::string &text, int limit_ms = PROGRAM_START_LIMIT_MS);
+    // True once the program catches the signal (its handler is installed).
+    bool wait_for_handler(int signo, int limit_ms = PROGRAM_START_LIMIT_MS);
+    void signal(int signo);
+    // The exit code; -1 when a signal ended it; PROGRAM_STUCK (and killed) after limit_ms.
+    int wait_exit(int limit_ms = PROGRAM_EXIT_LIMIT_MS);
+
+    const std::string &output() const { return out; }
+    const std::string &dir() const { return work_dir; }
+
+private:
+    void read_output(int timeout_ms);
+    bool running();
+    void pause_ms(int ms);
+
+    std::string work_dir;
+    std::string out;
+    pid_t pid = -1;
+    int out_fd = -1;
+    int status = -1;
+    bool ended = false;
+};
