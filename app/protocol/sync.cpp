@@ -384,6 +384,8 @@ int32_t sync_reads_owed()
 
 void sync_value_arrived(uint16_t id, bool stored)
 {
+    if (id > PARAM_ID_LAST)
+        return;
     sync_bit_clear(sync_read_owed_bits, id);
     if (stored)
         sync_write_wait_clear(id);
