@@ -231,12 +231,16 @@ void on_record(uint32_t now)
 }
 
 // A folder's end is paced: the scanner moves on after MEDIA_SCAN_PACE_MS and one more pass.
+// Nothing is asked meanwhile, so bytes still in the ring are the start of a record whose rest
+// was lost: they are dropped when the walk moves on, and never hold it up.
 void pace_folder_end(uint32_t now)
 {
     if (!media_scan_running() || state.scan_state != MEDIA_SCAN_FOLDER_END)
         return;
-    if (now - state.done_tick > MEDIA_SCAN_PACE_MS && state.countdown == 0)
+    if (now - state.done_tick > MEDIA_SCAN_PACE_MS && state.countdown == 0) {
+        ringbuf_clear(state.list_ring.get());
         media_scan_step();
+    }
     if (state.countdown != 0)
         --state.countdown;
 }
@@ -364,7 +368,8 @@ void media_poll()
         on_record(now);
         return;
     }
-    if (state.list_ring && ringbuf_count(state.list_ring.get()) == 0)
+    // No whole record waits: the ring is empty or holds only part of one.
+    if (state.list_ring)
         pace_folder_end(now);
 }
 

@@ -72,7 +72,6 @@ void show_outcome(bool exporting, scnfile_io_t io)
         break;  // the scene page takes the text from the slot
     case SCNFILE_IO_NOT_FILE:
     case SCNFILE_IO_TOO_LARGE:
-    case SCNFILE_IO_NOT_TEXT:
         toast_show(i18n_get_text("WRONG SCENE FILE!"), SCNFILE_COLOR_ERROR, SCNFILE_WRONG_FILE_TOAST_MS, font, true);
         break;
     default:

@@ -26,10 +26,10 @@ constexpr uint32_t SCNFILE_WRONG_FILE_TOAST_MS = 1500;
 // when it cannot be. The caller may free text at once. False (nothing done) while a transfer
 // runs or for a NULL text.
 bool scnfile_export_start(const char *text);
-// Opens the open dialog; the chosen file's text goes to the scene-import slot. A file that
-// cannot be read shows "IMPORT SCENE FAIL!", one that is no scene text (too large, not a
-// regular file, binary) "WRONG SCENE FILE!", and neither touches the slot. False (nothing done)
-// while a transfer runs.
+// Opens the open dialog; the chosen file's text (up to its first zero byte) goes to the
+// scene-import slot, where the scene page checks it. A file that cannot be read shows
+// "IMPORT SCENE FAIL!", one that is no scene file (too large, not a regular file) "WRONG SCENE
+// FILE!", and neither touches the slot. False (nothing done) while a transfer runs.
 bool scnfile_import_start();
 // True from the start of a transfer until its dialog was cancelled or its worker has finished
 // and its outcome was shown.

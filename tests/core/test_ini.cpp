@@ -80,6 +80,31 @@ TEST_F(Settings, HandWrittenFilesReadBack)
     }
 }
 
+TEST_F(Settings, ValueEndsAtItsFirstZeroByte)
+{
+    // A value is text: a zero byte in the file ends it, so a value that starts with one is
+    // empty and not reported as read.
+    using namespace std::string_literals;
+    struct row {
+        std::string text;
+        bool debug_read;
+        const char *debug;
+        const char *lang;
+    };
+    const row rows[] = {
+        {"[app]\nDEBUG=\0yes\nLANG=\0zh-cn\n"s, false, "", "en"},
+        {"[app]\nDEBUG= \0\0\0J\"\"\r\nLANG= \0zh-cn\n"s, false, "", "en"},
+        {"[app]\nDEBUG=yes \0junk\nLANG=zh-cn\0\n"s, true, "yes", "zh-cn"},
+    };
+    for (const row &r : rows) {
+        write(r.text);
+        char buf[12] = "junk";
+        EXPECT_EQ(ini_read("DEBUG", buf, sizeof buf), r.debug_read);
+        EXPECT_STREQ(buf, r.debug);
+        EXPECT_EQ(lang(), r.lang);
+    }
+}
+
 TEST_F(Settings, WriteLangCreatesReplacesAndKeepsTheRest)
 {
     ASSERT_TRUE(ini_write_lang("zh-cn"));

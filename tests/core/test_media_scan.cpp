@@ -1,6 +1,7 @@
 // Remote folder scanner against a simulated media unit: the walk's requests and its pre-order
 // reports, nested trees of a few hundred files, a dropped answer retried, the pacing after a
-// folder's end, the timeout after ten retries, stop, restart and the node limit.
+// folder's end (also with a cut-off record left in the ring), the timeout after ten retries,
+// stop, restart and the node limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@ struct fake_disk_t {
     uint32_t listing = 0;  // the folder last entered
     uint32_t next_id = 0x00100001;
     int32_t drop_answer = -1;  // the answer of this number (0-based) is lost
+    int32_t stray_after = -1;  // after this answer comes the start of another record, its rest lost
     int32_t answers = 0;
 
     fake_disk_t() { folder_names[0] = "ROOT"; folders[0]; }
@@ -87,6 +89,10 @@ struct fake_disk_t {
                 continue;
             for (const bytes &c : chunk_frames(answer))
                 media_on_status(c.data(), static_cast<int32_t>(c.size()));
+            if (answers - 1 == stray_after) {
+                const bytes stray = chunk_frames(list_record(1, 7, MEDIA_FLAG_FILE, 77, text("stray.mp3")))[0];
+                media_on_status(stray.data(), static_cast<int32_t>(stray.size()));
+            }
         }
     }
 
@@ -275,6 +281,34 @@ TEST_F(MediaScanTest, RecordsDuringThePacingAreConsumedWithoutEffect)
     EXPECT_EQ(events, (strings{"item ROOT/only.mp3 " + std::to_string(0x00100001) + " 0 1"}));
     run_scan();
     EXPECT_EQ(events.back(), "finished 1 0");
+}
+
+TEST_F(MediaScanTest, CutOffRecordAfterAFoldersEndDoesNotHoldUpTheWalk)
+{
+    // After a folder's last item, the start of another record whose rest is lost stays in the
+    // list ring: nothing is asked while the folder's end is paced, so it never completes. The
+    // walk goes on all the same, and the folders after it are read as before.
+    struct case_t {
+        const char *what;
+        int32_t stray_after;  // the answer that ends a folder
+    };
+    const case_t cases[] = {{"after the end of A", 3}, {"after the end of the empty B", 4}, {"after the end of C", 6}};
+    for (const case_t &c : cases) {
+        disk = fake_disk_t{};
+        events.clear();
+        const uint32_t a = disk.add_folder(0, "A");
+        disk.add_folder(0, "B");
+        const uint32_t c_id = disk.add_folder(0, "C");
+        disk.add_file(a, "a1.mp3");
+        disk.add_file(c_id, "c1.mp3");
+        disk.add_file(c_id, "c2.mp3");
+        disk.stray_after = c.stray_after;
+        media_scan_start();
+        EXPECT_LT(run_scan(1000), 1000) << c.what;
+        EXPECT_EQ(events, disk.expected()) << c.what;
+        EXPECT_EQ(media_scan_node_count(), 0) << c.what;
+        media_scan_stop();
+    }
 }
 
 TEST_F(MediaScanTest, StartTwiceOnlyWarnsAndStopWhileIdleCallsNothing)

@@ -1,5 +1,6 @@
 // Scene files on disk: the scramble table applied byte by byte, round trips through a real
-// file, safe replacement of the target, and files that are refused on reading.
+// file, safe replacement of the target, the text ending at a zero byte, and files that are
+// refused on reading.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,14 +121,33 @@ TEST_F(ScnFile, FailedWriteLeavesTheTargetAsItWas)
     EXPECT_EQ(scnfile_write_file(nullptr, "{}", 2), SCNFILE_IO_OPEN_FAILED);
 }
 
+TEST_F(ScnFile, TextEndsAtTheFirstZeroByte)
+{
+    // A byte equal to its key entry unscrambles to a zero byte; the text ends there.
+    const std::string doc = "{\"code\":\"0xE001\"}";
+    struct case_t {
+        std::string plain;  // written scrambled
+        std::string text;   // read back
+    };
+    const case_t cases[] = {
+        {doc + std::string(300, '\0'), doc},  // zero padding after the document
+        {doc.substr(0, 5) + '\0' + doc.substr(5), doc.substr(0, 5)},
+        {std::string(1, '\0') + doc, ""},
+        {text_of_length(150) + '\0' + text_of_length(40), text_of_length(150)},
+    };
+    const fs::path p = dir / "zero.scn";
+    for (const case_t &c : cases) {
+        std::string bytes = c.plain;
+        scnfile_scramble(reinterpret_cast<uint8_t *>(bytes.data()), bytes.size());
+        put_raw(p, bytes);
+        std::string text = "stale";
+        EXPECT_EQ(scnfile_read_file(p.c_str(), text), SCNFILE_IO_OK);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 TEST_F(ScnFile, BadFilesAreRefusedOnReading)
 {
-    // A byte equal to its key entry unscrambles to a zero byte: not a text.
-    std::string with_zero = text_of_length(200);
-    scnfile_scramble(reinterpret_cast<uint8_t *>(with_zero.data()), with_zero.size());
-    with_zero[150] = static_cast<char>(scnfile_scramble_key[150 % SCNFILE_KEY_SIZE]);
-    put_raw(dir / "zero.scn", with_zero);
-
     const fs::path big = dir / "big.scn";
     put_raw(big, "");
     fs::resize_file(big, SCNFILE_MAX_BYTES + 1);
@@ -149,7 +169,6 @@ TEST_F(ScnFile, BadFilesAreRefusedOnReading)
         {dir / "folder.scn", SCNFILE_IO_NOT_FILE},
         {fifo, SCNFILE_IO_NOT_FILE},  // refused at once, never waits for a writer
         {big, SCNFILE_IO_TOO_LARGE},
-        {dir / "zero.scn", SCNFILE_IO_NOT_TEXT},
         {dir / "empty.scn", SCNFILE_IO_OK},
     };
     for (const case_t &c : cases) {

@@ -1,6 +1,6 @@
 // Scene export and import: the block plan of both machines against a fake mixer, the commit
-// delay, time-outs, refusals of a second transfer, a scene file written and read back, and
-// corrupt or foreign scene files refused before anything is sent.
+// delay, time-outs, refusals of a second transfer, a scene file written and read back (also
+// with zero bytes in it), and corrupt or foreign scene files refused before anything is sent.
 #include <QFileDialog>
 #include <QTest>
 
@@ -225,6 +225,59 @@ TEST_F(SceneXferTest, ImportRefusesBadFilesAndSendsNothing)
         EXPECT_EQ(scene_xfer_values[1], 77) << "a refused file changes nothing: " << c.text;
         EXPECT_TRUE(sent.empty()) << c.text;
     }
+}
+
+TEST_F(SceneXferTest, ImportedFileEndsAtItsFirstZeroByte)
+{
+    // A scene file is read up to its first zero byte: a document followed by zero padding
+    // imports, one that a zero byte cuts into broken JSON is refused as a wrong file.
+    char tmpl[] = "/tmp/vellanto-scene-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(tmpl);
+    const std::string data = "00010002" "0D540007";
+    const std::string doc =
+        doc_with("0xE001", "0x23", id_magic("0xE001", "0x23"), scene_with(data, data_magic(data)));
+    struct {
+        std::string file;
+        bool imports;
+        const char *toast;
+    } cases[] = {
+        {doc + std::string(64, '\0'), true, "IMPORT TO SCENE 6..."},
+        {doc.substr(0, 40) + '\0' + doc.substr(40), false, "WRONG SCENE FILE!"},
+    };
+    for (const auto &c : cases) {
+        toast_hide();
+        sent.clear();
+        scene_xfer_values.fill(77);
+        rec->scene = 6;
+        const std::filesystem::path p = dir / "scene.scn";
+        ASSERT_EQ(scnfile_write_file(p.c_str(), c.file.data(), c.file.size()), SCNFILE_IO_OK);
+        ASSERT_TRUE(scnfile_import_start());
+        QFileDialog *d = nullptr;
+        for (QFileDialog *f : window_get()->findChildren<QFileDialog *>())
+            if (f->isVisible())
+                d = f;
+        ASSERT_NE(d, nullptr);
+        d->setDirectory(QString::fromStdString(dir.string()));
+        d->selectFile("scene.scn");
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !scnfile_busy(); }, 5000));
+        set_scene_import_poll(rec);  // the page's own poll may have taken the text already
+
+        EXPECT_EQ(bool(rec->import_timer), c.imports) << c.toast;
+        if (c.imports) {
+            EXPECT_EQ(busy_label->text().toStdString(), c.toast);
+            EXPECT_EQ(scene_xfer_values[1], 2);
+            EXPECT_EQ(scene_xfer_values[0x0D54], 7);
+            EXPECT_EQ(scene_xfer_values[2], 0) << "a parameter without a record is sent as 0";
+            delete rec->import_timer;
+            busy_overlay->hide();
+        } else {
+            EXPECT_EQ(toast_text(), c.toast);
+            EXPECT_EQ(scene_xfer_values[1], 77) << "a refused file changes nothing";
+            EXPECT_TRUE(sent.empty());
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SceneXferTest, ImportReadsRecordsLeniently)

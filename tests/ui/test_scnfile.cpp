@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "app/ui/overlay.h"
 #include "app/ui/res.h"
@@ -158,6 +159,7 @@ TEST_F(ScnFileDialogs, ImportHandsTheTextToTheMainThread)
     std::string binary(300, 'a');
     scnfile_scramble(reinterpret_cast<uint8_t *>(binary.data()), binary.size());
     binary[200] = static_cast<char>(scnfile_scramble_key[200 % SCNFILE_KEY_SIZE]);  // reads back as a zero byte
+    const std::string before_zero(200, 'a');
 
     struct case_t {
         const char *name;
@@ -170,11 +172,14 @@ TEST_F(ScnFileDialogs, ImportHandsTheTextToTheMainThread)
         {"scene.scn", scene, false, scene.c_str(), ""},
         {"scene.txt", scene, false, scene.c_str(), ""},  // chosen through "All Files (*.*)"
         {"empty.scn", "", false, "", ""},                // left to the scene page to reject
-        {"binary.scn", binary, true, nullptr, "WRONG SCENE FILE!"},
+        {"binary.scn", binary, true, before_zero.c_str(), ""},  // up to the zero byte, for the scene page to check
+        {"pipe.scn", "", true, nullptr, "WRONG SCENE FILE!"},  // not a regular file
     };
     for (const case_t &c : cases) {
         const fs::path p = dir / c.name;
-        if (c.raw)
+        if (std::string(c.name) == "pipe.scn")
+            ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+        else if (c.raw)
             std::ofstream(p, std::ios::binary) << c.text;
         else
             ASSERT_EQ(scnfile_write_file(p.c_str(), c.text.data(), c.text.size()), SCNFILE_IO_OK);

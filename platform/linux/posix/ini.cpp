@@ -102,7 +102,9 @@ bool entry_of(std::string_view line, std::string_view &key, std::string_view &va
     if (eq == std::string_view::npos)
         return false;
     key = trim(t.substr(0, eq));
-    value = trim(t.substr(eq + 1));
+    // A value is text: a zero byte in the file ends it.
+    std::string_view raw = t.substr(eq + 1);
+    value = trim(raw.substr(0, raw.find('\0')));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return !key.empty();

@@ -131,8 +131,7 @@ scnfile_io_t scnfile_read_file(const char *path, std::string &text)
     if (!read_full(f.fd, reinterpret_cast<uint8_t *>(bytes.data()), bytes.size()))
         return SCNFILE_IO_READ_FAILED;
     scnfile_scramble(reinterpret_cast<uint8_t *>(bytes.data()), bytes.size());
-    if (std::memchr(bytes.data(), 0, bytes.size()))
-        return SCNFILE_IO_NOT_TEXT;
+    bytes.resize(strnlen(bytes.data(), bytes.size()));
     text = std::move(bytes);
     return SCNFILE_IO_OK;
 }

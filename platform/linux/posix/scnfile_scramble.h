@@ -2,7 +2,8 @@
 // reading and writing of whole scene files. A file holds the scene document's text with each
 // byte i XORed with scnfile_scramble_key[i mod 128]; the same operation turns it back. Files
 // are replaced safely (a new file beside the target, renamed over it) and read only when they
-// are regular files of a sane size that unscramble to text. Runs on any thread; no Qt.
+// are regular files of a sane size; what is read is the text up to the first zero byte. Runs
+// on any thread; no Qt.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,6 @@ enum scnfile_io_t : int32_t {
     SCNFILE_IO_READ_FAILED = -3,   // the file could not be read to its end
     SCNFILE_IO_NOT_FILE = -4,      // not a regular file (a folder, a device, a pipe)
     SCNFILE_IO_TOO_LARGE = -5,     // longer than SCNFILE_MAX_BYTES
-    SCNFILE_IO_NOT_TEXT = -6,      // unscrambles to bytes that hold a zero byte
 };
 
 // Scrambles (or unscrambles: the same operation) n bytes in place, byte i with key[i mod 128].
@@ -32,6 +32,8 @@ void scnfile_scramble(uint8_t *bytes, size_t n);
 // then renamed over path. On any failure the new file is removed and path is left as it was.
 scnfile_io_t scnfile_write_file(const char *path, const char *text, size_t n);
 
-// Reads the scene file at path and unscrambles it into text (cleared first). An empty file
-// gives an empty text. On any failure text is left empty.
+// Reads the scene file at path and unscrambles it into text (cleared first): the text ends at
+// the first byte that unscrambles to zero, so a document followed by zero padding reads as the
+// document, and one cut short by a zero byte is left for the scene check to refuse. An empty
+// file gives an empty text. On any failure text is left empty.
 scnfile_io_t scnfile_read_file(const char *path, std::string &text);
