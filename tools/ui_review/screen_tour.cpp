@@ -604,6 +604,8 @@ void screen_tour_settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents, SCREEN_TOUR_SETTLE_MS);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A timer that ran late in the wait (a loaded machine) may have posted layouts of its own.
+    tour_layout();
 }
 
 void screen_tour_begin(const char *locale)
