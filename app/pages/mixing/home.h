@@ -31,12 +31,6 @@ constexpr int32_t BRIEF_CONT_ROW_H = 48;
 constexpr int32_t BRIEF_CONT_TAB_FONT_PX = 20;
 constexpr uint16_t BRIEF_CONT_WIFI_BOX_BG = 0x1106;
 
-// Frees a choice group together with the record that holds it.
-struct choice_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-using choice_group_ptr_t = std::unique_ptr<choice_group_t, choice_group_free_t>;
-
 // A plain styled box that reports a tap: a press and a release inside it, released before a
 // long press. The link icons take their taps through it.
 class home_tap_box_t : public ui_box_t {

@@ -38,10 +38,6 @@ struct set_scene_row_t {
     QLabel *name;
 };
 
-struct set_scene_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-
 // The page record, owned by the page object.
 struct set_scene_t {
     QWidget *page;
@@ -53,7 +49,7 @@ struct set_scene_t {
     QWidget *import_btn;
     QWidget *export_btn;
     QWidget *lock;
-    std::unique_ptr<choice_group_t, set_scene_group_free_t> group;
+    choice_group_ptr_t group;
     QPointer<QTimer> export_timer; // 10 ms export step; NULL while no export runs
     QPointer<QTimer> import_timer; // 10 ms import step; NULL while no import runs
     int32_t export_state;
