@@ -36,18 +36,14 @@ std::array<int8_t, CHAN_SLOT_COUNT> brief_channel_strip_map = [] {
 }();
 
 const page_desc_t brief_channel_page_desc = {
-    PAGE_ID_BRIEF_CHANNEL,
-    "brief_channel",
-    brief_channel_create,
-    brief_channel_leave,
-    brief_channel_enter,
-    brief_channel_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    ui_noop<void>,
-    brief_channel_param_changed,
-    brief_channel_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_BRIEF_CHANNEL,
+    .name = "brief_channel",
+    .create = brief_channel_create,
+    .leave = brief_channel_leave,
+    .enter = brief_channel_enter,
+    .message = brief_channel_message,
+    .param_changed = brief_channel_param_changed,
+    .chan_name_changed = brief_channel_chan_name_changed,
 };
 
 namespace {

@@ -178,18 +178,12 @@ uint16_t brief_fader_solo_id(uint8_t chan_type, uint8_t index)
 } // namespace
 
 const page_desc_t brief_fader_page_desc = {
-    PAGE_ID_BRIEF_FADER,
-    "brief_fader",
-    brief_fader_create,
-    ui_noop<void, QWidget *>,
-    ui_noop<int32_t, QWidget *>,
-    brief_fader_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    ui_noop<>,
-    brief_fader_param_changed,
-    brief_fader_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_BRIEF_FADER,
+    .name = "brief_fader",
+    .create = brief_fader_create,
+    .message = brief_fader_message,
+    .param_changed = brief_fader_param_changed,
+    .chan_name_changed = brief_fader_chan_name_changed,
 };
 
 void brief_fader_create(QWidget *page, int32_t)

@@ -189,18 +189,15 @@ void edit_cont_update_bar(edit_cont_t *rec, uint16_t id)
 } // namespace
 
 const page_desc_t edit_cont_page_desc = {
-    PAGE_ID_EDIT_CONT,
-    "edit_cont",
-    edit_cont_create,
-    ui_noop<void, QWidget *>,
-    edit_cont_enter,
-    edit_cont_message,
-    edit_cont_key,
-    brief_cont_encoder,
-    ui_noop<>,
-    edit_cont_param_changed,
-    edit_cont_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_CONT,
+    .name = "edit_cont",
+    .create = edit_cont_create,
+    .enter = edit_cont_enter,
+    .message = edit_cont_message,
+    .key = edit_cont_key,
+    .encoder = brief_cont_encoder,
+    .param_changed = edit_cont_param_changed,
+    .chan_name_changed = edit_cont_chan_name_changed,
 };
 
 void edit_cont_create(QWidget *page, int32_t)

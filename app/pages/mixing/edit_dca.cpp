@@ -278,18 +278,13 @@ void edit_dca_show_view(edit_dca_t *rec, QWidget *btn, QWidget *other, QWidget *
 } // namespace
 
 const page_desc_t edit_dca_page_desc = {
-    PAGE_ID_EDIT_DCA,
-    "edit_dca",
-    edit_dca_create,
-    ui_noop<void, QWidget *>,
-    edit_dca_enter,
-    edit_dca_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    ui_noop<>,
-    edit_dca_param_changed,
-    edit_dca_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_DCA,
+    .name = "edit_dca",
+    .create = edit_dca_create,
+    .enter = edit_dca_enter,
+    .message = edit_dca_message,
+    .param_changed = edit_dca_param_changed,
+    .chan_name_changed = edit_dca_chan_name_changed,
 };
 
 void edit_dca_create(QWidget *page, int32_t)

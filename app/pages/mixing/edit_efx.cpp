@@ -33,18 +33,14 @@ std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map = [] {
 }();
 
 const page_desc_t edit_efx_page_desc = {
-    PAGE_ID_EDIT_EFX,
-    "edit_efx",
-    edit_efx_create,
-    edit_efx_leave,
-    ui_noop<int32_t, QWidget *>,
-    edit_efx_message,
-    ui_noop<void, QWidget *, int32_t>,
-    edit_efx_encoder,
-    ui_noop<>,
-    edit_efx_param_changed,
-    edit_efx_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_EFX,
+    .name = "edit_efx",
+    .create = edit_efx_create,
+    .leave = edit_efx_leave,
+    .message = edit_efx_message,
+    .encoder = edit_efx_encoder,
+    .param_changed = edit_efx_param_changed,
+    .chan_name_changed = edit_efx_chan_name_changed,
 };
 
 namespace {

@@ -34,18 +34,15 @@ std::array<int8_t, 42> edit_input_strip_map = [] {
 }();
 
 const page_desc_t edit_input_page_desc = {
-    PAGE_ID_EDIT_INPUT,
-    "edit_input",
-    edit_input_create,
-    edit_input_leave,
-    ui_noop<int32_t, QWidget *>,
-    edit_input_message,
-    edit_input_key,
-    edit_input_encoder,
-    ui_noop<>,
-    edit_input_param_changed,
-    edit_input_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_INPUT,
+    .name = "edit_input",
+    .create = edit_input_create,
+    .leave = edit_input_leave,
+    .message = edit_input_message,
+    .key = edit_input_key,
+    .encoder = edit_input_encoder,
+    .param_changed = edit_input_param_changed,
+    .chan_name_changed = edit_input_chan_name_changed,
 };
 
 namespace {

@@ -40,18 +40,15 @@ std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map = [] {
 }();
 
 const page_desc_t edit_output_page_desc = {
-    PAGE_ID_EDIT_OUTPUT,
-    "edit_output",
-    edit_output_create,
-    edit_output_leave,
-    ui_noop<int32_t, QWidget *>,
-    edit_output_message,
-    edit_output_key,
-    edit_output_encoder,
-    ui_noop<>,
-    edit_output_param_changed,
-    edit_output_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_OUTPUT,
+    .name = "edit_output",
+    .create = edit_output_create,
+    .leave = edit_output_leave,
+    .message = edit_output_message,
+    .key = edit_output_key,
+    .encoder = edit_output_encoder,
+    .param_changed = edit_output_param_changed,
+    .chan_name_changed = edit_output_chan_name_changed,
 };
 
 namespace {

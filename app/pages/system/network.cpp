@@ -696,16 +696,8 @@ void network_show_saved()
 }
 
 const page_desc_t network_page_desc = {
-    PAGE_ID_NETWORK,
-    "network",
-    network_create,
-    ui_noop<void, QWidget *>,
-    ui_noop<int32_t, QWidget *>,
-    network_message,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_NETWORK,
+    .name = "network",
+    .create = network_create,
+    .message = network_message,
 };

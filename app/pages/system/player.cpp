@@ -29,8 +29,12 @@
 #include "platform/linux/window.h"
 
 const page_desc_t player_page_desc = {
-    PAGE_ID_PLAYER, "player", player_create, nullptr, player_enter, player_message,
-    nullptr, nullptr, nullptr, player_param_changed, nullptr, nullptr,
+    .id = PAGE_ID_PLAYER,
+    .name = "player",
+    .create = player_create,
+    .enter = player_enter,
+    .message = player_message,
+    .param_changed = player_param_changed,
 };
 
 const std::array<player_source_t, PLAYER_SOURCE_ROWS> player_sources = {{

@@ -21,18 +21,10 @@
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_copy_page_desc = {
-    PAGE_ID_SET_COPY,
-    "set_copy",
-    set_copy_create,
-    ui_noop<void, QWidget *>,
-    set_copy_enter,
-    ui_noop<int32_t, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    ui_noop<void, QWidget *, uint16_t, uint16_t, uint8_t>,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_COPY,
+    .name = "set_copy",
+    .create = set_copy_create,
+    .enter = set_copy_enter,
 };
 
 bool copy_busy = false;

@@ -21,13 +21,19 @@
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_mute_group_page_desc = {
-    PAGE_ID_SET_MUTE_GROUP, "set_mute_group", set_mute_group_create, nullptr, set_mute_group_enter, nullptr,
-    nullptr, nullptr, nullptr, set_mute_group_param_changed, nullptr, nullptr,
+    .id = PAGE_ID_SET_MUTE_GROUP,
+    .name = "set_mute_group",
+    .create = set_mute_group_create,
+    .enter = set_mute_group_enter,
+    .param_changed = set_mute_group_param_changed,
 };
 
 const page_desc_t set_phantom_group_page_desc = {
-    PAGE_ID_SET_PHANTOM_GROUP, "set_phantom_group", set_phantom_group_create, nullptr, set_phantom_group_enter,
-    nullptr, nullptr, nullptr, nullptr, set_phantom_group_param_changed, nullptr, nullptr,
+    .id = PAGE_ID_SET_PHANTOM_GROUP,
+    .name = "set_phantom_group",
+    .create = set_phantom_group_create,
+    .enter = set_phantom_group_enter,
+    .param_changed = set_phantom_group_param_changed,
 };
 
 namespace {

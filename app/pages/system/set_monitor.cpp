@@ -12,18 +12,12 @@
 #include "app/widgets/button.h"
 
 const page_desc_t set_monitor_page_desc = {
-    PAGE_ID_SET_MONITOR,
-    "set_monitor",
-    set_monitor_create,
-    ui_noop<void, QWidget *>,
-    set_monitor_enter,
-    ui_noop<int32_t, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, int32_t>,
-    set_monitor_encoder,
-    nullptr,
-    set_monitor_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_MONITOR,
+    .name = "set_monitor",
+    .create = set_monitor_create,
+    .enter = set_monitor_enter,
+    .encoder = set_monitor_encoder,
+    .param_changed = set_monitor_param_changed,
 };
 
 namespace {
@@ -56,10 +50,7 @@ QLabel *set_monitor_label(QWidget *parent, const char *text, uint16_t color)
 // The step of a button: +1 for "+", -1 for "-", sent through the top page's encoder slot.
 void set_monitor_step(set_monitor_t *rec, QWidget *btn)
 {
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->encoder)
-        desc->encoder(obj, 0, btn == rec->plus ? 1 : -1);
+    page_top_forward<&page_desc_t::encoder, uint16_t, int16_t>(0, btn == rec->plus ? 1 : -1);
 }
 
 // Repeats while a button is held after its long press.

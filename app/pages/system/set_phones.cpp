@@ -19,18 +19,12 @@
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_phones_page_desc = {
-    PAGE_ID_SET_PHONES,
-    "set_phones",
-    set_phones_create,
-    ui_noop<void, QWidget *>,
-    set_phones_enter,
-    set_phones_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    set_phones_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_PHONES,
+    .name = "set_phones",
+    .create = set_phones_create,
+    .enter = set_phones_enter,
+    .message = set_phones_message,
+    .param_changed = set_phones_param_changed,
 };
 
 namespace {

@@ -14,18 +14,12 @@
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_record_page_desc = {
-    PAGE_ID_SET_RECORD,
-    "set_record",
-    set_record_create,
-    ui_noop<void, QWidget *>,
-    set_record_enter,
-    set_record_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    set_record_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_RECORD,
+    .name = "set_record",
+    .create = set_record_create,
+    .enter = set_record_enter,
+    .message = set_record_message,
+    .param_changed = set_record_param_changed,
 };
 
 namespace {

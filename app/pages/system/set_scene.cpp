@@ -298,18 +298,13 @@ void set_scene_send_save(uint32_t scene)
 } // namespace
 
 const page_desc_t set_scene_page_desc = {
-    PAGE_ID_SET_SCENE,
-    "set_scene",
-    set_scene_create,
-    set_scene_leave,
-    set_scene_enter,
-    ui_noop<int32_t, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    set_scene_param_changed,
-    nullptr,
-    set_scene_scene_name_changed,
+    .id = PAGE_ID_SET_SCENE,
+    .name = "set_scene",
+    .create = set_scene_create,
+    .leave = set_scene_leave,
+    .enter = set_scene_enter,
+    .param_changed = set_scene_param_changed,
+    .scene_name_changed = set_scene_scene_name_changed,
 };
 
 set_scene_t *set_scene_rec()

@@ -433,8 +433,7 @@ void set_sys_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t f
         return;
     QWidget *obj = nullptr;
     const page_desc_t *desc = page_container_get_current(container, &obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, from_mixer);
+    page_forward<&page_desc_t::param_changed>(desc, obj, id, value, from_mixer);
 }
 
 void set_sys_button_cb(set_sys_t *rec, QWidget *obj)
@@ -512,16 +511,9 @@ void set_sys_set_firmware(const char *version)
 }
 
 const page_desc_t set_sys_page_desc = {
-    PAGE_ID_SET_SYS,
-    "set_sys",
-    set_sys_create,
-    ui_noop<void, QWidget *>,
-    set_sys_enter,
-    ui_noop<int32_t, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    set_sys_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_SYS,
+    .name = "set_sys",
+    .create = set_sys_create,
+    .enter = set_sys_enter,
+    .param_changed = set_sys_param_changed,
 };

@@ -246,8 +246,7 @@ void setting_leave(QWidget *page)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->leave)
-        desc->leave(obj);
+    page_forward<&page_desc_t::leave>(desc, obj);
 }
 
 int32_t setting_enter(QWidget *page)
@@ -257,8 +256,7 @@ int32_t setting_enter(QWidget *page)
         return 0;
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->enter)
-        desc->enter(obj);
+    page_forward<&page_desc_t::enter>(desc, obj);
     setting_relabel(rec);
     int32_t index = setting_row_index(rec, choice_group_get_selected(rec->group.get()));
     if (index < 0)
@@ -276,8 +274,7 @@ int32_t setting_message(QWidget *page, int32_t arg)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->message)
-        desc->message(obj, arg);
+    page_forward<&page_desc_t::message>(desc, obj, arg);
     return 0;
 }
 
@@ -285,24 +282,21 @@ void setting_encoder(QWidget *page, uint16_t encoder, int16_t delta)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->encoder)
-        desc->encoder(obj, encoder, delta);
+    page_forward<&page_desc_t::encoder>(desc, obj, encoder, delta);
 }
 
 void setting_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->param_changed)
-        desc->param_changed(obj, id, value, from_mixer);
+    page_forward<&page_desc_t::param_changed>(desc, obj, id, value, from_mixer);
 }
 
 void setting_scene_name_changed(QWidget *page, uint8_t scene, const char *name)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->scene_name_changed)
-        desc->scene_name_changed(obj, scene, name);
+    page_forward<&page_desc_t::scene_name_changed>(desc, obj, scene, name);
 }
 
 void setting_menu_select_cb(choice_group_t *group, QWidget *row)
@@ -320,16 +314,13 @@ void setting_header_clicked_cb(setting_t *)
 }
 
 const page_desc_t setting_page_desc = {
-    PAGE_ID_SETTING,
-    "setting",
-    setting_create,
-    setting_leave,
-    setting_enter,
-    setting_message,
-    ui_noop<void, QWidget *, int32_t>,
-    setting_encoder,
-    nullptr,
-    setting_param_changed,
-    nullptr,
-    setting_scene_name_changed,
+    .id = PAGE_ID_SETTING,
+    .name = "setting",
+    .create = setting_create,
+    .leave = setting_leave,
+    .enter = setting_enter,
+    .message = setting_message,
+    .encoder = setting_encoder,
+    .param_changed = setting_param_changed,
+    .scene_name_changed = setting_scene_name_changed,
 };

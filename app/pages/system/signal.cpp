@@ -15,18 +15,12 @@
 #include "app/widgets/toggle.h"
 
 const page_desc_t signal_page_desc = {
-    PAGE_ID_SIGNAL,
-    "signal",
-    signal_create,
-    ui_noop<void, QWidget *>,
-    signal_enter,
-    nullptr,
-    nullptr,
-    signal_encoder,
-    nullptr,
-    signal_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SIGNAL,
+    .name = "signal",
+    .create = signal_create,
+    .enter = signal_enter,
+    .encoder = signal_encoder,
+    .param_changed = signal_param_changed,
 };
 
 namespace {
