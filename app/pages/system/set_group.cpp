@@ -16,6 +16,7 @@
 #include "app/model/param_desc.h"
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "app/widgets/toggle.h"
@@ -39,8 +40,8 @@ const page_desc_t set_phantom_group_page_desc = {
 namespace {
 
 constexpr const char *SET_GROUP_CHAN_PROP = "set_group_chan";
-constexpr uint16_t SET_GROUP_BUTTON_BG = 0x52CB;
-constexpr uint16_t SET_GROUP_SWITCH_ON = 0xE002;
+constexpr uint16_t SET_GROUP_BUTTON_BG = UI_COLOR_SLATE;
+constexpr uint16_t SET_GROUP_SWITCH_ON = UI_COLOR_CRIMSON;
 constexpr int16_t SET_GROUP_BOTTOM_W = 200;
 constexpr int16_t SET_GROUP_BOTTOM_H = 64;
 constexpr int16_t SET_GROUP_BOTTOM_GAP = 64;

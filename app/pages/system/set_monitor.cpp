@@ -7,6 +7,7 @@
 #include "app/model/param_step.h"
 #include "app/model/value.h"
 #include "app/protocol/param_store.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
@@ -22,8 +23,6 @@ const page_desc_t set_monitor_page_desc = {
 
 namespace {
 
-constexpr uint16_t SET_MONITOR_WHITE = 0xFFFF;
-constexpr uint16_t SET_MONITOR_GREEN = 0x07E0;
 constexpr int16_t SET_MONITOR_VALUE_W = 96;
 constexpr int16_t SET_MONITOR_BTN_W = 96;
 constexpr int16_t SET_MONITOR_BTN_H = 64;
@@ -78,8 +77,8 @@ void set_monitor_create(QWidget *page, int32_t)
     ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 SET_MONITOR_GAP);
     QWidget *value_row = set_monitor_row(page);
-    rec->caption = set_monitor_label(value_row, "VOL:", SET_MONITOR_WHITE);
-    rec->value = set_monitor_label(value_row, "0dB", SET_MONITOR_GREEN);
+    rec->caption = set_monitor_label(value_row, "VOL:", UI_COLOR_WHITE);
+    rec->value = set_monitor_label(value_row, "0dB", UI_COLOR_GREEN);
     ui_set_width(rec->value, SET_MONITOR_VALUE_W);
     rec->value->setFixedWidth(SET_MONITOR_VALUE_W);
     QWidget *btn_row = set_monitor_row(page);

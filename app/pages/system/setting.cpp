@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
@@ -27,8 +28,6 @@ namespace {
 
 constexpr uint16_t SETTING_BG = 0x2125;
 constexpr uint16_t SETTING_ROW_CHECKED_BG = 0x032F;
-constexpr uint16_t SETTING_WHITE = 0xFFFF;
-constexpr uint16_t SETTING_GREY = 0x9CF3; // the palette's grey
 constexpr uint8_t SETTING_SEP_OPA = 102;
 constexpr int16_t SETTING_LEFT_W = 220;
 constexpr int16_t SETTING_HEADER_H = 56;
@@ -77,7 +76,7 @@ QLabel *setting_label(QWidget *parent, const char *text, int32_t px)
 {
     auto *label = new QLabel(QString::fromUtf8(text), parent);
     label->setFont(*res_font_get(px, false));
-    ui_set_text_color(label, SETTING_WHITE);
+    ui_set_text_color(label, UI_COLOR_WHITE);
     label->show();
     return label;
 }
@@ -85,7 +84,7 @@ QLabel *setting_label(QWidget *parent, const char *text, int32_t px)
 QWidget *setting_separator(QWidget *parent, int16_t w, int16_t h)
 {
     QWidget *sep = setting_box(parent, w, h);
-    ui_set_bg(sep, SETTING_GREY, SETTING_SEP_OPA);
+    ui_set_bg(sep, UI_COLOR_GREY_61, SETTING_SEP_OPA);
     return sep;
 }
 
@@ -153,7 +152,7 @@ void setting_create(QWidget *page, int32_t)
         s->active_set |= UI_LOOK_BG_COLOR | UI_LOOK_BG_OPA;
         if (row.icon) {
             auto *icon = new QLabel(obj);
-            icon->setPixmap(res_pixmap_recolor(res_path(row.icon), SETTING_WHITE, UI_OPA_COVER));
+            icon->setPixmap(res_pixmap_recolor(res_path(row.icon), UI_COLOR_WHITE, UI_OPA_COVER));
             icon->setAttribute(Qt::WA_TransparentForMouseEvents);
             icon->show();
         }
