@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct choice_group_t;
@@ -37,6 +38,12 @@ QWidget *choice_group_get_selected(const choice_group_t *group);
 void choice_group_select(choice_group_t *group, QWidget *obj);
 // What a tap on an item does (also run when the selected item is tapped again).
 void choice_group_click(choice_group_t *group, QWidget *obj);
+
+// A choice group owned by the record that holds it, deleted with that record.
+struct choice_group_free_t {
+    void operator()(choice_group_t *group) const { choice_group_delete(group); }
+};
+using choice_group_ptr_t = std::unique_ptr<choice_group_t, choice_group_free_t>;
 
 // Child group.
 QWidget *child_group_create(QWidget *parent);

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <cstdint>
 
+#include "app/ui/palette.h"
+
 constexpr int32_t KB_EDITOR_TA_FONT_PX = 32;
 constexpr int32_t KB_EDITOR_TA_MIN_W = 256;
 constexpr int32_t KB_EDITOR_TA_MIN_H = 64;
@@ -15,7 +17,7 @@ constexpr int32_t KB_EDITOR_TA_TEXT_H = 140;
 constexpr int32_t KB_EDITOR_TA_NUMBER_H = 72;
 constexpr int32_t KB_EDITOR_TA_WIDTH_PCT = 30;
 constexpr int32_t KB_EDITOR_KEY_FONT_PX = 32;
-constexpr uint16_t KB_EDITOR_SHADOW_COLOR = 0x07E0;
+constexpr uint16_t KB_EDITOR_SHADOW_COLOR = UI_COLOR_GREEN;
 constexpr int32_t KB_EDITOR_SHADOW_WIDTH = 20;
 
 enum kb_editor_mode_t : uint8_t {

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/posix/plat.h"
@@ -31,8 +32,8 @@ toast_state_t toast_state{};
 // Spinner of the busy overlay: an arc that turns once per BUSY_SPINNER_TURN_MS over its track.
 constexpr int32_t BUSY_SPINNER_SIZE = 130;
 constexpr int32_t BUSY_SPINNER_WIDTH = 12;
-constexpr uint16_t BUSY_SPINNER_TRACK = 0xE71C;
-constexpr uint16_t BUSY_SPINNER_ARC = 0x24BE;
+constexpr uint16_t BUSY_SPINNER_TRACK = UI_COLOR_GREY_89;
+constexpr uint16_t BUSY_SPINNER_ARC = UI_COLOR_BLUE;
 
 class busy_spinner : public QWidget {
 public:
@@ -71,8 +72,8 @@ private:
 constexpr uint8_t NOTICE_BG_OPA = 204;
 constexpr int16_t NOTICE_PAD = 32;
 constexpr int16_t NOTICE_RADIUS = 8;
-constexpr uint16_t NOTICE_BORDER_COLOR = 0x630C;
-constexpr uint16_t NOTICE_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t NOTICE_BORDER_COLOR = UI_COLOR_GREY_38;
+constexpr uint16_t NOTICE_TEXT_COLOR = UI_COLOR_WHITE;
 constexpr int32_t NOTICE_FONT_PX = 24;
 constexpr const char *NOTICE_TEXT =
     "Your device is experiencing connection issues.\nThis may be due to outdated browser cache.\nYou can clear "
@@ -144,7 +145,7 @@ void toast_timer_cb()
 void busy_create()
 {
     busy_overlay = ui_box_create(window_screen());
-    ui_set_box(busy_overlay, UI_PCT(100), UI_PCT(100), 0, BUSY_BG_OPA, 0x0000, 0, 0);
+    ui_set_box(busy_overlay, UI_PCT(100), UI_PCT(100), 0, BUSY_BG_OPA, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(busy_overlay, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 BUSY_GAP);
     ui_set_floating(busy_overlay, true);
@@ -165,12 +166,12 @@ void model_mismatch_notice()
     if (!notice) {
         QWidget *layer = ui_box_create(window_get());
         window_layer_add(layer, WINDOW_LAYER_SYS);
-        ui_set_box(layer, UI_PCT(100), UI_PCT(100), 0, NOTICE_BG_OPA, 0x0000, 0, 0);
+        ui_set_box(layer, UI_PCT(100), UI_PCT(100), 0, NOTICE_BG_OPA, UI_COLOR_BLACK, 0, 0);
         ui_set_flex(layer, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
         auto *label = new QLabel(QString::fromUtf8(i18n_get_text(NOTICE_TEXT)), layer);
         label->setAlignment(Qt::AlignCenter);
         ui_set_pad(label, NOTICE_PAD);
-        ui_set_bg(label, 0x0000, UI_OPA_COVER);
+        ui_set_bg(label, UI_COLOR_BLACK, UI_OPA_COVER);
         ui_set_radius(label, NOTICE_RADIUS);
         ui_set_border(label, 1, NOTICE_BORDER_COLOR, UI_OPA_COVER);
         ui_set_text_color(label, NOTICE_TEXT_COLOR);

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 
+#include "app/ui/palette.h"
+
 // Period of the toast's hide check.
 constexpr uint32_t TOAST_TIMER_MS = 100;
 constexpr int32_t TOAST_PAD_VER = 16;
 constexpr int32_t TOAST_PAD_HOR = 48;
-constexpr uint16_t TOAST_BG_COLOR = 0x2104;
-constexpr uint16_t TOAST_BORDER_COLOR = 0xFFFF;
+constexpr uint16_t TOAST_BG_COLOR = UI_COLOR_GREY_13;
+constexpr uint16_t TOAST_BORDER_COLOR = UI_COLOR_WHITE;
 constexpr int16_t TOAST_RADIUS = 12;
 constexpr int32_t TOAST_DEFAULT_FONT_PX = 16;
 
@@ -23,8 +25,8 @@ constexpr uint8_t BUSY_BG_OPA = 178;
 constexpr int16_t BUSY_GAP = 24;
 constexpr uint32_t BUSY_SPINNER_TURN_MS = 1000;
 constexpr int32_t BUSY_SPINNER_ARC_DEG = 60;
-constexpr uint16_t BUSY_LABEL_COLOR = 0xFFFF;
-constexpr uint16_t BUSY_LABEL_BG = 0x4208;
+constexpr uint16_t BUSY_LABEL_COLOR = UI_COLOR_WHITE;
+constexpr uint16_t BUSY_LABEL_BG = UI_COLOR_GREY_25;
 constexpr int16_t BUSY_LABEL_PAD = 12;
 constexpr int16_t BUSY_LABEL_RADIUS = 8;
 

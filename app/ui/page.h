@@ -48,29 +48,28 @@ enum page_id_t : int32_t {
     PAGE_ID_FACTORY_MODE = 30,
 };
 
+// Filled with designated initialisers; a slot the page does not have stays empty.
 struct page_desc_t {
-    int32_t id;       // 0..39, the index into page_registry
-    const char *name; // the page's name
+    int32_t id = 0;             // 0..39, the index into page_registry
+    const char *name = nullptr; // the page's name
     // Builds the page's widgets into the page object; once, on the first show.
-    void (*create)(QWidget *page, int32_t id);
+    void (*create)(QWidget *page, int32_t id) = nullptr;
     // The page is about to be hidden because another page of its container is shown.
-    void (*leave)(QWidget *page);
+    void (*leave)(QWidget *page) = nullptr;
     // The page has just been made visible; the result is ignored.
-    int32_t (*enter)(QWidget *page);
+    int32_t (*enter)(QWidget *page) = nullptr;
     // The argument of a show request (never PAGE_ARG_NONE); the result is ignored.
-    int32_t (*message)(QWidget *page, int32_t arg);
+    int32_t (*message)(QWidget *page, int32_t arg) = nullptr;
     // A front-panel key that the panel input did not consume.
-    void (*key)(QWidget *page, int32_t key);
+    void (*key)(QWidget *page, int32_t key) = nullptr;
     // An encoder or mouse-wheel step.
-    void (*encoder)(QWidget *page, uint16_t encoder, int16_t delta);
-    // Never called.
-    void (*reserved)();
+    void (*encoder)(QWidget *page, uint16_t encoder, int16_t delta) = nullptr;
     // A parameter's stored value changed; from_mixer is 1 when the mixer pushed the change.
-    void (*param_changed)(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer);
+    void (*param_changed)(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer) = nullptr;
     // A channel name (index 0-59) was stored.
-    void (*chan_name_changed)(QWidget *page, uint8_t index, const char *name);
+    void (*chan_name_changed)(QWidget *page, uint8_t index, const char *name) = nullptr;
     // A scene name (scene 1-16) was stored.
-    void (*scene_name_changed)(QWidget *page, uint8_t scene, const char *name);
+    void (*scene_name_changed)(QWidget *page, uint8_t scene, const char *name) = nullptr;
 };
 
 extern std::array<const page_desc_t *, PAGE_REGISTRY_SIZE> page_registry;
@@ -148,6 +147,21 @@ const page_desc_t *page_root_get_current(QWidget *root, int32_t index, QWidget *
 QWidget *page_goto(int32_t id, int32_t arg);
 // The page shown in the top container and its object.
 const page_desc_t *page_get_current(QWidget **out_obj);
+
+// Calls a slot of a page when there is a page object and the slot is not empty (what enter and
+// message return is dropped): how container pages pass their notifications down.
+template <auto slot, typename... A> void page_forward(const page_desc_t *desc, QWidget *obj, A... args)
+{
+    if (desc && obj && desc->*slot)
+        (desc->*slot)(obj, args...);
+}
+// The same for the page shown in the top container.
+template <auto slot, typename... A> void page_top_forward(A... args)
+{
+    QWidget *obj = nullptr;
+    const page_desc_t *desc = page_get_current(&obj);
+    page_forward<slot>(desc, obj, args...);
+}
 
 // Frees the record a page keeps in its page object (the page object's destructor does it).
 void page_record_free_cb(QWidget *page);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/ui/kb_editor.h"
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/widget_base.h"
 #include "platform/linux/editbox.h"
@@ -49,7 +50,7 @@ void textentry_hide_editor()
 {
     if (textentry_use_kb) {
         kb_editor_hide();
-        ui_set_bg(textentry_catcher, 0x0000, UI_OPA_TRANSP);
+        ui_set_bg(textentry_catcher, UI_COLOR_BLACK, UI_OPA_TRANSP);
     } else {
         editbox_hide();
     }
@@ -68,7 +69,7 @@ void textentry_init()
     textentry_built = true;
     textentry_catcher = new widget_base_t(screen, &textentry_catcher_class);
     ui_set_floating(textentry_catcher, true);
-    ui_set_box(textentry_catcher, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0x0000, -1, 0);
+    ui_set_box(textentry_catcher, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, UI_COLOR_BLACK, -1, 0);
     textentry_catcher->hide();
     QObject::connect(textentry_catcher, &widget_base_t::short_clicked, textentry_catcher, textentry_catcher_cb);
     kb_editor_create(screen);
@@ -92,7 +93,7 @@ void textentry_open(textentry_cb_t cb, const QRect *area, QWidget *obj, uint16_t
         ui_area_to_abs(obj, &r);
     }
     if (textentry_use_kb) {
-        ui_set_bg(textentry_catcher, 0x0000, TEXTENTRY_DIM_OPA);
+        ui_set_bg(textentry_catcher, UI_COLOR_BLACK, TEXTENTRY_DIM_OPA);
         kb_editor_show(id > TEXTENTRY_ID_LAST_NUMBER, text);
     } else {
         editbox_show(r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1, text);

@@ -43,50 +43,10 @@ constexpr uint16_t UI_ENCODER_DESKTOP = 0;
 // Toasts of the core: the 20-pixel UI font, input blocked while shown.
 constexpr int32_t UI_CORE_TOAST_FONT_PX = 20;
 
-void ui_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, pushed);
-}
-
-void ui_page_scene_name_changed(int32_t scene, const char *name)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->scene_name_changed)
-        desc->scene_name_changed(obj, static_cast<uint8_t>(scene), name);
-}
-
-void ui_page_chan_name_changed(int32_t index, const char *name)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->chan_name_changed)
-        desc->chan_name_changed(obj, static_cast<uint8_t>(index), name);
-}
-
 bool ui_page_top_exists()
 {
     QWidget *obj = nullptr;
     return page_get_current(&obj) && obj;
-}
-
-void ui_page_key(int32_t key)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->key)
-        desc->key(obj, key);
-}
-
-void ui_page_encoder(int32_t encoder, int32_t delta)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->encoder)
-        desc->encoder(obj, static_cast<uint16_t>(encoder), static_cast<int16_t>(delta));
 }
 
 void ui_core_toast(const char *text, uint16_t color, uint32_t ms)
@@ -119,9 +79,9 @@ void ui_fonts_init()
 void ui_start_install()
 {
     app_ui.gui_timers = ui_gui_timers;
-    app_ui.page_param_changed = ui_page_param_changed;
-    app_ui.page_scene_name_changed = ui_page_scene_name_changed;
-    app_ui.page_chan_name_changed = ui_page_chan_name_changed;
+    app_ui.page_param_changed = page_top_forward<&page_desc_t::param_changed, uint16_t, uint16_t, uint8_t>;
+    app_ui.page_scene_name_changed = page_top_forward<&page_desc_t::scene_name_changed, int32_t, const char *>;
+    app_ui.page_chan_name_changed = page_top_forward<&page_desc_t::chan_name_changed, int32_t, const char *>;
     app_ui.model_mismatch_notice = model_mismatch_notice;
     app_ui.toast_show = ui_core_toast;
     app_ui.page_open_player = page_open_player;
@@ -134,8 +94,8 @@ void ui_start_install()
     app_ui.page_is_player = page_is_player;
     app_ui.page_is_setting = page_is_setting;
     app_ui.page_top_exists = ui_page_top_exists;
-    app_ui.page_key = ui_page_key;
-    app_ui.page_encoder = ui_page_encoder;
+    app_ui.page_key = page_top_forward<&page_desc_t::key, int32_t>;
+    app_ui.page_encoder = page_top_forward<&page_desc_t::encoder, int32_t, int32_t>;
     app_ui.link_state_changed = ui_link_state_changed;
     app_ui.devlist_is_open = devlist_is_open;
     app_ui.pwddlg_close = pwddlg_close;

@@ -13,14 +13,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/ui/palette.h"
+
 namespace {
 
 constexpr const char *UI_STYLE_PROPERTY = "ui_style_holder";
 constexpr int16_t UI_COORD_MAX = 2000;
 
 // Light theme colours (RGB565) of the card style.
-constexpr uint16_t UI_THEME_WHITE = 0xFFFF;
-constexpr uint16_t UI_THEME_GREY_LIGHTEN_2 = 0xE71C;
 constexpr uint16_t UI_THEME_DARK_CARD = 0x2946;
 constexpr uint16_t UI_THEME_DARK_BORDER = 0x2986;
 
@@ -531,9 +531,9 @@ int32_t ui_dpx(int32_t n)
 ui_style_t ui_theme_card(bool dark)
 {
     ui_style_t s = ui_style_blank();
-    s.main.bg_color = dark ? UI_THEME_DARK_CARD : UI_THEME_WHITE;
+    s.main.bg_color = dark ? UI_THEME_DARK_CARD : UI_COLOR_WHITE;
     s.main.bg_opa = UI_OPA_COVER;
-    s.main.border_color = dark ? UI_THEME_DARK_BORDER : UI_THEME_GREY_LIGHTEN_2;
+    s.main.border_color = dark ? UI_THEME_DARK_BORDER : UI_COLOR_GREY_89;
     s.main.border_opa = UI_OPA_COVER;
     s.border_w = static_cast<int16_t>(ui_dpx(2));
     s.radius = static_cast<int16_t>(ui_dpx(12));

@@ -169,9 +169,3 @@ void ui_draw_img_clipped(QPainter *p, const QRect *area, const QImage *src, int1
 // Draws one line of text with the painter's font and pen, centred vertically in area.
 void ui_draw_label_vcenter(QPainter *p, const QRect *area, const char *text,
                            Qt::Alignment halign = Qt::AlignLeft);
-
-// The shared function that does nothing; it fits any function-pointer slot.
-template <typename R = void, typename... A> R ui_noop(A...)
-{
-    return R();
-}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/fit_label.h"
 
@@ -17,7 +18,7 @@ const widget_class_t button_class = {"button", 80, 40};
 namespace {
 
 constexpr int32_t BUTTON_BAR_HEIGHT = 4;
-constexpr uint16_t BUTTON_BAR_COLOR = 0x156C;
+constexpr uint16_t BUTTON_BAR_COLOR = UI_COLOR_EMERALD;
 // The bar's main part keeps the theme's muted opacity.
 constexpr uint8_t BUTTON_BAR_MAIN_OPA = 51;
 
@@ -27,11 +28,11 @@ struct button_scheme_t {
 };
 
 constexpr std::array<button_scheme_t, 5> button_schemes = {{
-    {0x34DF, 0x020F},
-    {0xE002, 0x7800},
-    {0xF4C0, 0x6A40},
-    {0x156C, 0x0286},
-    {0x2567, 0x0300},
+    {UI_COLOR_AZURE, 0x020F},
+    {UI_COLOR_CRIMSON, UI_COLOR_MAROON},
+    {UI_COLOR_AMBER, 0x6A40},
+    {UI_COLOR_EMERALD, UI_COLOR_PINE},
+    {UI_COLOR_LEAF, 0x0300},
 }};
 
 } // namespace
@@ -103,8 +104,8 @@ button_t *button_create(QWidget *parent)
     auto *btn = new button_t(parent, &button_class);
     ui_set_pad(btn, 2);
     ui_set_radius(btn, 4);
-    ui_set_bg(btn, 0x5AEB, UI_OPA_COVER);
-    ui_set_grad(btn, 0x3186);
+    ui_set_bg(btn, UI_COLOR_GREY_36, UI_OPA_COVER);
+    ui_set_grad(btn, UI_COLOR_GREY_19);
     ui_style_t *s = ui_style(btn);
     ui_set_border(btn, 1, s->main.border_color, 102);
     button_set_scheme(btn, 0);
@@ -131,7 +132,7 @@ void button_set_text(QWidget *btn, const char *text)
         b->label->setTextFormat(Qt::PlainText);
         b->label->setAlignment(Qt::AlignCenter);
         b->label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        ui_set_text_color(b->label, 0xFFFF);
+        ui_set_text_color(b->label, UI_COLOR_WHITE);
         b->label->show();
     }
     b->text = empty ? QByteArray() : QByteArray(text);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <memory>
 
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
@@ -13,15 +14,15 @@ const widget_class_t chsel_holder_class = {"chsel_holder", 32, 60};
 
 namespace {
 
-constexpr uint16_t CHSEL_BG = 0x5AEB;
-constexpr uint16_t CHSEL_GRAD = 0x3186;
-constexpr uint16_t CHSEL_ACTIVE = 0x0377;
+constexpr uint16_t CHSEL_BG = UI_COLOR_GREY_36;
+constexpr uint16_t CHSEL_GRAD = UI_COLOR_GREY_19;
+constexpr uint16_t CHSEL_ACTIVE = UI_COLOR_COBALT;
 constexpr uint8_t CHSEL_BORDER_OPA = 102;
-constexpr uint16_t CHSEL_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t CHSEL_TEXT_COLOR = UI_COLOR_WHITE;
 constexpr int16_t CHSEL_HOLDER_PAD = 8;
-constexpr uint16_t CHSEL_HOLDER_BG = 0xFFFF;
+constexpr uint16_t CHSEL_HOLDER_BG = UI_COLOR_WHITE;
 constexpr uint8_t CHSEL_HOLDER_BG_OPA = 25;
-constexpr uint16_t CHSEL_ARROW_COLOR = 0xFFFF;
+constexpr uint16_t CHSEL_ARROW_COLOR = UI_COLOR_WHITE;
 
 // The two arrows, decoded on the first chsel_create and shared by every channel-select button
 // for the whole run, already recoloured.

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
@@ -93,8 +94,8 @@ disc_t *disc_create(QWidget *parent)
     disc_imgs_load();
     auto *disc = new disc_t(parent);
     ui_set_size(disc, DISC_SIZE_DEF, DISC_SIZE_DEF);
-    ui_set_bg(disc, 0x0000, UI_OPA_TRANSP);
-    ui_set_border(disc, 0, 0x0000, UI_OPA_TRANSP);
+    ui_set_bg(disc, UI_COLOR_BLACK, UI_OPA_TRANSP);
+    ui_set_border(disc, 0, UI_COLOR_BLACK, UI_OPA_TRANSP);
     return disc;
 }
 

@@ -13,15 +13,16 @@
 #include <iterator>
 
 #include "app/model/value.h"
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/widget_base.h"
 
 namespace {
 
 constexpr const char *DYNGRAPH_MEASURE_TEXT = "888";
-constexpr uint16_t DYNGRAPH_BG_COLOR = 0x0000;
-constexpr uint16_t DYNGRAPH_TEXT_COLOR = 0xFFFF;
-constexpr uint16_t DYNGRAPH_HANDLE_BG = 0x0000;
+constexpr uint16_t DYNGRAPH_BG_COLOR = UI_COLOR_BLACK;
+constexpr uint16_t DYNGRAPH_TEXT_COLOR = UI_COLOR_WHITE;
+constexpr uint16_t DYNGRAPH_HANDLE_BG = UI_COLOR_BLACK;
 constexpr double DYNGRAPH_DEF_THRESHOLD = -20.0;
 constexpr double DYNGRAPH_DEF_RATIO = 2.0;
 constexpr int32_t DYNGRAPH_COORD_MAX = 32767;
@@ -467,7 +468,7 @@ void dyngraph_draw_handle(QPainter *p, QPoint pt, int32_t h, const char *letter,
     p->setRenderHint(QPainter::Antialiasing);
     // The border is the ring between the outer circle and the background one inside it.
     p->setPen(Qt::NoPen);
-    p->setBrush(ui_color(on ? DYNGRAPH_COLOR_ORANGE : DYNGRAPH_COLOR_GREY));
+    p->setBrush(ui_color(on ? UI_COLOR_ORANGE : UI_COLOR_GREY_61));
     p->drawEllipse(QRectF(box));
     p->setBrush(ui_color(DYNGRAPH_HANDLE_BG));
     p->drawEllipse(QRectF(box).adjusted(1, 1, -1, -1));

@@ -17,15 +17,15 @@
 #include <memory>
 #include <vector>
 
+#include "app/ui/palette.h"
+
 class QPainter;
 class QTimer;
 
 // Palette colours of the graphs (RGB565).
 constexpr uint16_t DYNGRAPH_COLOR_LIGHT_BLUE = 0x055E; // default curve colour
-constexpr uint16_t DYNGRAPH_COLOR_ORANGE = 0xFCC0;     // handle border while on
-constexpr uint16_t DYNGRAPH_COLOR_GREY = 0x9CF3;       // handle border while off
-constexpr uint16_t DYNGRAPH_GRID_OUTER_COLOR = 0x630C;
-constexpr uint16_t DYNGRAPH_GRID_INNER_COLOR = 0x4208;
+constexpr uint16_t DYNGRAPH_GRID_OUTER_COLOR = UI_COLOR_GREY_38;
+constexpr uint16_t DYNGRAPH_GRID_INNER_COLOR = UI_COLOR_GREY_25;
 constexpr uint8_t DYNGRAPH_FILL_OPA_ON = 153;
 constexpr uint8_t DYNGRAPH_FILL_OPA_OFF = 76;
 constexpr int32_t DYNGRAPH_TIMER_MS = 100;

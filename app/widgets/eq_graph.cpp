@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/widget_base.h"
 
@@ -31,20 +32,20 @@ const std::array<eqgraph_grid_t, EQGRAPH_DB_GRID_COUNT> eqgraph_db_grid_default 
 
 namespace {
 
-constexpr uint16_t EQGRAPH_BG_COLOR = 0x0000;
+constexpr uint16_t EQGRAPH_BG_COLOR = UI_COLOR_BLACK;
 constexpr int16_t EQGRAPH_RADIUS = 3;
 constexpr uint16_t EQGRAPH_GRID_OUTER_COLOR = 0x738E;
-constexpr uint16_t EQGRAPH_GRID_INNER_COLOR = 0x4A49;
+constexpr uint16_t EQGRAPH_GRID_INNER_COLOR = UI_COLOR_GREY_29;
 constexpr int32_t EQGRAPH_DASH = 4;
 constexpr int32_t EQGRAPH_GAP = 5;
-constexpr uint16_t EQGRAPH_ZERO_LINE_COLOR = 0x3186;
-constexpr uint16_t EQGRAPH_DRAGGED_CURVE_COLOR = 0x4A49;
+constexpr uint16_t EQGRAPH_ZERO_LINE_COLOR = UI_COLOR_GREY_19;
+constexpr uint16_t EQGRAPH_DRAGGED_CURVE_COLOR = UI_COLOR_GREY_29;
 constexpr uint8_t EQGRAPH_DRAGGED_CURVE_OPA = 127;
-constexpr uint16_t EQGRAPH_TEXT_COLOR = 0xFFFF;
-constexpr uint16_t EQGRAPH_HPF_COLOR = 0xF800;
+constexpr uint16_t EQGRAPH_TEXT_COLOR = UI_COLOR_WHITE;
+constexpr uint16_t EQGRAPH_HPF_COLOR = UI_COLOR_RED;
 constexpr uint16_t EQGRAPH_LPF_COLOR = 0x001F;
 constexpr uint16_t EQGRAPH_BAND_COLOR = 0xFB37;
-constexpr uint16_t EQGRAPH_DRAGGED_COLOR = 0x07E0;
+constexpr uint16_t EQGRAPH_DRAGGED_COLOR = UI_COLOR_GREEN;
 constexpr uint8_t EQGRAPH_FILTER_HANDLE_OPA = 255;
 constexpr uint8_t EQGRAPH_BAND_HANDLE_OPA = 153;
 constexpr int32_t EQGRAPH_INFO_W = 64;

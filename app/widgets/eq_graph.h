@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/model/eq_response.h"
+#include "app/ui/palette.h"
 
 // One section of a graph: a high-pass, a low-pass or a band.
 struct eqgraph_section_t {
@@ -68,7 +69,7 @@ struct eqgraph_t {
     uint8_t line = 1;         // the curve as a connected line
     uint8_t fill = 1;         // fill between the curve and the 0 dB row
     uint8_t fill_opa = 102;
-    uint16_t curve_color = 0xF206;
+    uint16_t curve_color = UI_COLOR_TOMATO;
     std::array<int16_t, 4> margin = {2, 2, 2, 2}; // left, top, right, bottom
     int32_t label_w = 0;      // size of "888" in the graph's font (0 in compact mode)
     int32_t label_h = 0;

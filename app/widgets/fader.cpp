@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
@@ -35,12 +36,12 @@ std::array<int32_t, FADER_MARK_COUNT> fader_mark_pos = {};
 namespace {
 
 constexpr const char *FADER_KNOB_DEFAULT = "res/common/img_slider_normal.png";
-constexpr uint16_t FADER_TRACK_COLOR = 0x0000;
-constexpr uint16_t FADER_FILL_COLOR = 0x57EF;
+constexpr uint16_t FADER_TRACK_COLOR = UI_COLOR_BLACK;
+constexpr uint16_t FADER_FILL_COLOR = UI_COLOR_MINT;
 constexpr uint16_t FADER_TICK_COLOR = 0xB5B6;
-constexpr uint16_t FADER_BG_COLOR = 0xFFFF;
-constexpr uint16_t FADER_BORDER_COLOR = 0xE71C; // grey, lightened twice
-constexpr uint16_t FADER_TEXT_COLOR = 0x2104;   // grey, darkened four times
+constexpr uint16_t FADER_BG_COLOR = UI_COLOR_WHITE;
+constexpr uint16_t FADER_BORDER_COLOR = UI_COLOR_GREY_89; // grey, lightened twice
+constexpr uint16_t FADER_TEXT_COLOR = UI_COLOR_GREY_13;   // grey, darkened four times
 constexpr int16_t FADER_RADIUS = 8;
 constexpr int16_t FADER_BORDER_WIDTH = 2;
 constexpr int16_t FADER_PAD = 16;

@@ -12,12 +12,13 @@
 #include <limits>
 
 #include "app/model/value.h"
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 
 namespace {
 
 constexpr const char *GATEGRAPH_MEASURE_TEXT = "8888";
-constexpr uint16_t GATEGRAPH_BG_COLOR = 0x0000;
+constexpr uint16_t GATEGRAPH_BG_COLOR = UI_COLOR_BLACK;
 constexpr double GATEGRAPH_DEF_THRESHOLD = -40.0;
 constexpr double GATEGRAPH_DEF_ATTACK = 80.0;
 constexpr double GATEGRAPH_DEF_HOLD = 1000.0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
@@ -24,13 +25,12 @@ constexpr int16_t MATRIX_GAP_Y = 6;
 constexpr int32_t MATRIX_DASH_ON = 4;
 constexpr int32_t MATRIX_DASH_OFF = 6;
 
-constexpr uint16_t MATRIX_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t MATRIX_TEXT_COLOR = UI_COLOR_WHITE;
 constexpr uint16_t MATRIX_LINE_COLOR = 0xCE59;
-constexpr uint16_t MATRIX_SELECTED_COLOR = 0xFFE0;
-constexpr uint16_t MATRIX_DOT_COLOR = 0xF800;
+constexpr uint16_t MATRIX_SELECTED_COLOR = UI_COLOR_YELLOW;
+constexpr uint16_t MATRIX_DOT_COLOR = UI_COLOR_RED;
 constexpr uint8_t MATRIX_DOT_BORDER_OPA = 178;
 // The theme palette's main blue.
-constexpr uint16_t MATRIX_PALETTE_BLUE = 0x24BE;
 
 matrix_t *matrix_of(QWidget *obj)
 {
@@ -240,8 +240,8 @@ matrix_t *matrix_create(QWidget *parent)
     auto *m = new matrix_t(parent);
     ui_set_pad(m, MATRIX_PAD);
     ui_set_radius(m, MATRIX_RADIUS);
-    ui_set_bg(m, 0x0000, UI_OPA_TRANSP);
-    ui_set_border(m, 0, 0x0000, UI_OPA_TRANSP);
+    ui_set_bg(m, UI_COLOR_BLACK, UI_OPA_TRANSP);
+    ui_set_border(m, 0, UI_COLOR_BLACK, UI_OPA_TRANSP);
     m->setFont(*res_font_get(MATRIX_FONT_PX, false));
     m->text_color = MATRIX_TEXT_COLOR;
     m->line_color = MATRIX_LINE_COLOR;
@@ -249,7 +249,7 @@ matrix_t *matrix_create(QWidget *parent)
     m->dot_color = MATRIX_DOT_COLOR;
     m->dot_opa = UI_OPA_COVER;
     m->dot_border_w = 1;
-    m->dot_border_color = MATRIX_PALETTE_BLUE;
+    m->dot_border_color = UI_COLOR_BLUE;
     m->dot_border_opa = MATRIX_DOT_BORDER_OPA;
     m->gap_x = MATRIX_GAP_X;
     m->gap_y = MATRIX_GAP_Y;

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <array>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 
 namespace {
 
 // Zone colours from the top: red, amber, green.
-constexpr std::array<uint16_t, 3> METER_UNLIT_COLORS = {0x0000, 0x0000, 0x0000};
+constexpr std::array<uint16_t, 3> METER_UNLIT_COLORS = {UI_COLOR_BLACK, UI_COLOR_BLACK, UI_COLOR_BLACK};
 constexpr std::array<uint16_t, 3> METER_LIT_COLORS = {0xD0A2, 0xBD20, 0x0406};
 // A transition band is at most this many rows high.
 constexpr int32_t METER_BLEND_MAX = 24;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/meter.h"
@@ -15,23 +16,23 @@ const widget_class_t ovstrip_class = {"ovstrip", 140, 272};
 
 namespace {
 
-constexpr uint16_t OVSTRIP_BG = 0x1988;
-constexpr uint16_t OVSTRIP_BORDER = 0xD6DB;
+constexpr uint16_t OVSTRIP_BG = UI_COLOR_NAVY;
+constexpr uint16_t OVSTRIP_BORDER = UI_COLOR_MIST;
 constexpr uint8_t OVSTRIP_BORDER_OPA = 153;
-constexpr uint16_t OVSTRIP_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t OVSTRIP_TEXT_COLOR = UI_COLOR_WHITE;
 constexpr int32_t OVSTRIP_SMALL_FONT_PX = 12;
 constexpr int32_t OVSTRIP_METER_VALUE = 100;
 constexpr int16_t OVSTRIP_METER_WIDTH = 8;
 constexpr int16_t OVSTRIP_LAMP_W = 14;
 constexpr int16_t OVSTRIP_LAMP_H = 10;
 constexpr int16_t OVSTRIP_LAMP_BOX_W = 32;
-constexpr uint16_t OVSTRIP_LAMP_OFF = 0x0000;
+constexpr uint16_t OVSTRIP_LAMP_OFF = UI_COLOR_BLACK;
 constexpr uint16_t OVSTRIP_G_LAMP_ON = 0x1FA0;
 constexpr uint16_t OVSTRIP_C_LAMP_ON = 0xD040;
-constexpr uint16_t OVSTRIP_EQ_BG = 0x2104;
-constexpr uint16_t OVSTRIP_EQ_BORDER = 0xFFFF;
+constexpr uint16_t OVSTRIP_EQ_BG = UI_COLOR_GREY_13;
+constexpr uint16_t OVSTRIP_EQ_BORDER = UI_COLOR_WHITE;
 constexpr uint8_t OVSTRIP_EQ_BORDER_OPA = 76;
-constexpr uint16_t OVSTRIP_EQ_CURVE = 0x24BE; // the palette's main blue
+constexpr uint16_t OVSTRIP_EQ_CURVE = UI_COLOR_BLUE; // the palette's main blue
 constexpr uint8_t OVSTRIP_EQ_FILL_OPA = 204;
 constexpr uint32_t OVSTRIP_SCHEME_RED = 1;
 constexpr uint32_t OVSTRIP_SCHEME_GREEN = 3;

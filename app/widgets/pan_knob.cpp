@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
@@ -82,8 +83,8 @@ uint16_t pan_color_change_lightness(uint16_t color, uint8_t level)
         return color;
     // Twice the distance from the middle level, at most full strength.
     if (level < PAN_LIGHTNESS_UNCHANGED)
-        return pan_color_mix(0x0000, color, (PAN_LIGHTNESS_UNCHANGED - level) * 2u);
-    return pan_color_mix(0xFFFF, color, std::min((level - PAN_LIGHTNESS_UNCHANGED) * 2u, 255u));
+        return pan_color_mix(UI_COLOR_BLACK, color, (PAN_LIGHTNESS_UNCHANGED - level) * 2u);
+    return pan_color_mix(UI_COLOR_WHITE, color, std::min((level - PAN_LIGHTNESS_UNCHANGED) * 2u, 255u));
 }
 
 pan_t::pan_t(QWidget *parent) : widget_base_t(parent, &pan_class)

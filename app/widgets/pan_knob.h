@@ -7,12 +7,13 @@
 #include <QRect>
 #include <cstdint>
 
+#include "app/ui/palette.h"
 #include "app/widgets/widget_base.h"
 
 extern const widget_class_t pan_class;
 
 constexpr uint16_t PAN_MARKER_COLOR = 0xF93F;
-constexpr uint16_t PAN_MARKER_BORDER_COLOR = 0x0000;
+constexpr uint16_t PAN_MARKER_BORDER_COLOR = UI_COLOR_BLACK;
 constexpr uint8_t PAN_MARKER_BORDER_OPA = 51;
 // Lightness level of the dimmed picture (0 black, 127 unchanged, 255 white).
 constexpr uint8_t PAN_DIM_LIGHTNESS = 51;

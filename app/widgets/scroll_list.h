@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 
 constexpr int32_t SLIST_TEXT_SIZE = 64;   // at most 63 bytes of text and a NUL
@@ -26,7 +27,7 @@ constexpr int32_t SLIST_SETTLE_MS = 500;
 constexpr int32_t SLIST_MOMENTUM_MS = 1000;
 constexpr int32_t SLIST_TEXT_INDENT = 4;
 constexpr uint16_t SLIST_SELECTED_COLOR = 0x5C7C;
-constexpr uint16_t SLIST_SEPARATOR_COLOR = 0x9CF3; // grey
+constexpr uint16_t SLIST_SEPARATOR_COLOR = UI_COLOR_GREY_61; // grey
 constexpr uint8_t SLIST_SEPARATOR_OPA = 102;
 
 // One row. The text is shown immediately followed by the suffix; the caller may rewrite the

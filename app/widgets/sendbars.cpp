@@ -11,6 +11,7 @@
 #include "app/model/group.h"
 #include "app/model/param_step.h"
 #include "app/model/value.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
@@ -19,15 +20,15 @@ const widget_class_t sendbars_class = {"sendbars", 128, 258};
 namespace {
 
 constexpr int32_t SENDBARS_FONT_PX = 12;
-constexpr uint16_t SENDBARS_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t SENDBARS_TEXT_COLOR = UI_COLOR_WHITE;
 constexpr int16_t SENDBARS_PANEL_GAP = 8;
-constexpr uint16_t SENDBARS_PANEL_BORDER_COLOR = 0xD6DB;
+constexpr uint16_t SENDBARS_PANEL_BORDER_COLOR = UI_COLOR_MIST;
 constexpr uint8_t SENDBARS_PANEL_BORDER_OPA = 102;
 
 constexpr int16_t SENDBARS_BOX_PAD = 4;
 constexpr int16_t SENDBARS_BOX_PAD_SIDE = 8;
-constexpr uint16_t SENDBARS_BOX_COLOR = 0x4A49;
-constexpr uint16_t SENDBARS_BOX_GRAD = 0x2945;
+constexpr uint16_t SENDBARS_BOX_COLOR = UI_COLOR_GREY_29;
+constexpr uint16_t SENDBARS_BOX_GRAD = UI_COLOR_GREY_16;
 constexpr int16_t SENDBARS_BOX_RADIUS = 4;
 constexpr uint8_t SENDBARS_BOX_BORDER_OPA = 102;
 constexpr int16_t SENDBARS_BOX_GAP = 2;
@@ -37,7 +38,7 @@ constexpr int16_t SENDBARS_TITLE_HEIGHT = 12;
 constexpr int16_t SENDBARS_ROW_GAP = 4;
 constexpr int16_t SENDBARS_BAR_HEIGHT = 8;
 constexpr uint8_t SENDBARS_BAR_MAIN_OPA = 51;  // the theme's muted bar background
-constexpr uint16_t SENDBARS_BAR_BORDER_COLOR = 0xD6DB;
+constexpr uint16_t SENDBARS_BAR_BORDER_COLOR = UI_COLOR_MIST;
 constexpr uint8_t SENDBARS_BAR_BORDER_OPA = 76;
 constexpr int32_t SENDBARS_BAR_START = 50;
 constexpr int16_t SENDBARS_LABEL_HEIGHT = 14;
@@ -98,8 +99,8 @@ QWidget *sendbars_holder(QWidget *parent)
     QWidget *w = ui_box_create(parent);
     ui_set_pad(w, 0);
     ui_set_radius(w, 0);
-    ui_set_bg(w, 0x0000, UI_OPA_TRANSP);
-    ui_set_border(w, 0, 0x0000, UI_OPA_TRANSP);
+    ui_set_bg(w, UI_COLOR_BLACK, UI_OPA_TRANSP);
+    ui_set_border(w, 0, UI_COLOR_BLACK, UI_OPA_TRANSP);
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     return w;
 }
@@ -266,7 +267,7 @@ sendbars_t *sendbars_create(QWidget *parent)
     auto *p = new sendbars_t(parent);
     ui_set_pad(p, 0);
     ui_set_radius(p, 0);
-    ui_set_bg(p, 0x0000, UI_OPA_TRANSP);
+    ui_set_bg(p, UI_COLOR_BLACK, UI_OPA_TRANSP);
     ui_set_border(p, 0, SENDBARS_PANEL_BORDER_COLOR, SENDBARS_PANEL_BORDER_OPA);
     p->setFont(*res_font_get(SENDBARS_FONT_PX, false));
     ui_set_text_color(p, SENDBARS_TEXT_COLOR);

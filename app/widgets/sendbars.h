@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/param_desc.h"
+#include "app/ui/palette.h"
 #include "app/widgets/button.h"
 #include "app/widgets/widget_base.h"
 
@@ -23,7 +24,7 @@ constexpr int32_t SENDBARS_GROUP_MAIN = 2;
 constexpr int32_t SENDBARS_GROUP_COUNT = 3;
 constexpr int32_t SENDBARS_MAIN_COUNT = 2;
 
-constexpr uint16_t SENDBARS_POST_COLOR = 0xFCC0;
+constexpr uint16_t SENDBARS_POST_COLOR = UI_COLOR_ORANGE;
 constexpr uint16_t SENDBARS_PRE_COLOR = 0x56E8;
 
 // One send's bar: a rounded bar with a thin border.

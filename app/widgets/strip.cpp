@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/value.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/fit_label.h"
@@ -16,16 +17,16 @@ const widget_class_t strip_class = {"strip", 84, 420};
 
 namespace {
 
-constexpr uint16_t STRIP_BG = 0x1988;
-constexpr uint16_t STRIP_CHECKED_BG = 0x2ACF;
-constexpr uint16_t STRIP_CHECKED_BORDER = 0x4D3A;
-constexpr uint16_t STRIP_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t STRIP_BG = UI_COLOR_NAVY;
+constexpr uint16_t STRIP_CHECKED_BG = UI_COLOR_DENIM;
+constexpr uint16_t STRIP_CHECKED_BORDER = UI_COLOR_STEEL_BLUE;
+constexpr uint16_t STRIP_TEXT_COLOR = UI_COLOR_WHITE;
 constexpr int16_t STRIP_BUTTON_HEIGHT = 32;
 constexpr int16_t STRIP_NAME_PAD_TOP = 8;
 constexpr int16_t STRIP_FADER_PAD = 2;
 constexpr int32_t STRIP_FADER_KNOB_RADIUS = 8;
-constexpr uint16_t STRIP_LEVEL_BG = 0x5AEB;
-constexpr uint16_t STRIP_LEVEL_GRAD = 0x3186;
+constexpr uint16_t STRIP_LEVEL_BG = UI_COLOR_GREY_36;
+constexpr uint16_t STRIP_LEVEL_GRAD = UI_COLOR_GREY_19;
 constexpr int16_t STRIP_LEVEL_PAD = 8;
 
 constexpr uint32_t STRIP_SCHEME_BLUE = 0;

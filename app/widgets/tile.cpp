@@ -4,6 +4,7 @@
 
 #include <QEvent>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/fit_label.h"
 
@@ -11,20 +12,20 @@ const widget_class_t tile_class = {"tile", 100, 60};
 
 namespace {
 
-constexpr uint16_t TILE_COLOR = 0x52CB;
-constexpr uint16_t TILE_ACTIVE_COLOR = 0xFCC0;
-constexpr uint16_t TILE_VALUE_COLOR = 0x39E8;
+constexpr uint16_t TILE_COLOR = UI_COLOR_SLATE;
+constexpr uint16_t TILE_ACTIVE_COLOR = UI_COLOR_ORANGE;
+constexpr uint16_t TILE_VALUE_COLOR = UI_COLOR_GUNMETAL;
 constexpr uint16_t TILE_VALUE_ACTIVE_COLOR = 0x146A;
-constexpr uint16_t TILE_TEXT_COLOR = 0xFFFF;
-constexpr uint16_t TILE_TITLE_ACTIVE_COLOR = 0x0000;
+constexpr uint16_t TILE_TEXT_COLOR = UI_COLOR_WHITE;
+constexpr uint16_t TILE_TITLE_ACTIVE_COLOR = UI_COLOR_BLACK;
 constexpr int32_t TILE_TITLE_FONT_PX = 16;
 constexpr int16_t TILE_VALUE_MIN_H = 16;
 constexpr int32_t TILE_BADGE_SIZE = 16;
 constexpr int32_t TILE_BADGE_FONT_PX = 14;
-constexpr uint16_t TILE_BADGE_COLOR = 0xF206;
+constexpr uint16_t TILE_BADGE_COLOR = UI_COLOR_TOMATO;
 constexpr int32_t TILE_CAPTION_FONT_PX = 12;
 constexpr int32_t TILE_CAPTION_HEIGHT = 14;
-constexpr uint16_t TILE_CAPTION_COLOR = 0x24BE;
+constexpr uint16_t TILE_CAPTION_COLOR = UI_COLOR_BLUE;
 constexpr uint8_t TILE_CAPTION_OPA = 178;
 
 QLabel *tile_label(QWidget *parent, uint16_t color)
@@ -149,7 +150,7 @@ void tile_set_badge_hidden(QWidget *tile, bool hide)
         t->badge = tile_label(t->header, TILE_TEXT_COLOR);
         ui_set_floating(t->badge, true);
         ui_set_pad(t->badge, 0);
-        ui_set_border(t->badge, 1, 0x0000, UI_OPA_COVER);
+        ui_set_border(t->badge, 1, UI_COLOR_BLACK, UI_OPA_COVER);
         ui_set_bg(t->badge, TILE_BADGE_COLOR, UI_OPA_COVER);
         ui_set_font_px(t->badge, TILE_BADGE_FONT_PX);
         ui_set_size(t->badge, TILE_BADGE_SIZE, TILE_BADGE_SIZE);

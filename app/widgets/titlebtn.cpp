@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/fit_label.h"
 
@@ -12,11 +13,11 @@ const widget_class_t titlebtn_class = {"titlebtn", 120, 60};
 
 namespace {
 
-constexpr uint16_t TITLEBTN_BG = 0x5AEB;
-constexpr uint16_t TITLEBTN_GRAD = 0x3186;
-constexpr uint16_t TITLEBTN_ACTIVE = 0x0377;
+constexpr uint16_t TITLEBTN_BG = UI_COLOR_GREY_36;
+constexpr uint16_t TITLEBTN_GRAD = UI_COLOR_GREY_19;
+constexpr uint16_t TITLEBTN_ACTIVE = UI_COLOR_COBALT;
 constexpr uint8_t TITLEBTN_BORDER_OPA = 102;
-constexpr uint16_t TITLEBTN_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t TITLEBTN_TEXT_COLOR = UI_COLOR_WHITE;
 constexpr int32_t TITLEBTN_TITLE_FONT_PX = 16;
 constexpr int16_t TITLEBTN_ROW_PAD = 4;
 

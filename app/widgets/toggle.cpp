@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 
 const widget_class_t toggle_class = {"toggle", 80, 40};
@@ -10,8 +11,8 @@ const widget_class_t toggle_class = {"toggle", 80, 40};
 namespace {
 
 constexpr int32_t TOGGLE_BAR_HEIGHT = 8;
-constexpr uint16_t TOGGLE_BAR_MAIN_COLOR = 0x39E8;
-constexpr uint16_t TOGGLE_BAR_IND_COLOR = 0x07E0;
+constexpr uint16_t TOGGLE_BAR_MAIN_COLOR = UI_COLOR_GUNMETAL;
+constexpr uint16_t TOGGLE_BAR_IND_COLOR = UI_COLOR_GREEN;
 struct toggle_scheme_t {
     uint16_t bg;
     uint16_t border;
@@ -19,14 +20,14 @@ struct toggle_scheme_t {
 };
 
 constexpr std::array<toggle_scheme_t, 8> toggle_schemes = {{
-    {0x34DF, 0x061E, 0},
-    {0xE002, 0, 1},
-    {0xF4C0, 0, 1},
-    {0x156C, 0, 1},
-    {0x2567, 0, 1},
+    {UI_COLOR_AZURE, UI_COLOR_CYAN, 0},
+    {UI_COLOR_CRIMSON, 0, 1},
+    {UI_COLOR_AMBER, 0, 1},
+    {UI_COLOR_EMERALD, 0, 1},
+    {UI_COLOR_LEAF, 0, 1},
     {0x12E3, 0x1E26, 0},
     {0x8050, 0xC8D9, 0},
-    {0xE505, 0xFEE5, 0},
+    {UI_COLOR_GOLDENROD, UI_COLOR_LEMON, 0},
 }};
 
 } // namespace
@@ -40,7 +41,7 @@ toggle_t *toggle_create(QWidget *parent)
     auto *btn = new toggle_t(parent);
     ui_set_pad(btn, 0);
     ui_set_radius(btn, 4);
-    ui_set_bg(btn, 0x5AEB, UI_OPA_COVER);
+    ui_set_bg(btn, UI_COLOR_GREY_36, UI_OPA_COVER);
     ui_style_t *s = ui_style(btn);
     ui_set_border(btn, 1, s->main.border_color, 102);
     toggle_set_scheme(btn, 0);

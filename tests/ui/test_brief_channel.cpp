@@ -56,7 +56,8 @@ int32_t bc_standin_message(QWidget *page, int32_t arg)
     return 0;
 }
 
-#define BC_STANDIN(id) {id, #id, bc_standin_create, nullptr, nullptr, bc_standin_message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+#define BC_STANDIN(page_id)                                                                                            \
+    {.id = page_id, .name = #page_id, .create = bc_standin_create, .message = bc_standin_message}
 const page_desc_t BC_STANDINS[] = {
     BC_STANDIN(PAGE_ID_BRIEF_FADER),
     BC_STANDIN(PAGE_ID_EDIT_CONT),

@@ -79,9 +79,9 @@ void bf_standin_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
         desc->chan_name_changed(obj, slot, name);
 }
 
-#define BF_STANDIN(id)                                                                                                \
-    {id, #id, bf_standin_create, nullptr, nullptr, bf_standin_message, nullptr, nullptr, nullptr, bf_standin_param_changed,  \
-     bf_standin_chan_name_changed, nullptr}
+#define BF_STANDIN(page_id)                                                                                            \
+    {.id = page_id, .name = #page_id, .create = bf_standin_create, .message = bf_standin_message,                      \
+     .param_changed = bf_standin_param_changed, .chan_name_changed = bf_standin_chan_name_changed}
 const page_desc_t BF_STANDINS[] = {
     BF_STANDIN(PAGE_ID_HOME),       BF_STANDIN(PAGE_ID_BRIEF_CONT),  BF_STANDIN(PAGE_ID_BRIEF_CHANNEL),
     BF_STANDIN(PAGE_ID_EDIT_CONT),  BF_STANDIN(PAGE_ID_EDIT_INPUT),  BF_STANDIN(PAGE_ID_EDIT_OUTPUT),

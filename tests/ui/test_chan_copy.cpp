@@ -17,6 +17,7 @@
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
@@ -96,7 +97,7 @@ TEST_F(ChanCopyTest, BeginShowsTheSourceInTheBadge)
         EXPECT_EQ(copy_badge->y(), 8);
         EXPECT_EQ(copy_badge->x(), (WINDOW_WIDTH - copy_badge->width()) / 2 - 32);
         EXPECT_TRUE(copy_badge->testAttribute(Qt::WA_TransparentForMouseEvents));
-        EXPECT_EQ(copy_badge_label->palette().color(QPalette::WindowText), ui_color(COPY_GREEN));
+        EXPECT_EQ(copy_badge_label->palette().color(QPalette::WindowText), ui_color(UI_COLOR_GREEN));
         copy_cancel();
     }
 }
@@ -206,7 +207,7 @@ TEST_F(ChanCopyTest, PasteCopiesTheSourceFlashesLed54AndEndsCopyMode)
         EXPECT_FALSE(led(COPY_LED));
         QLabel *toast = toast_with("COPY DONE!");
         ASSERT_NE(toast, nullptr);
-        EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(COPY_GREEN));
+        EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(UI_COLOR_GREEN));
         // Not modal: taps go through.
         EXPECT_TRUE(toast->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QTRY_VERIFY_WITH_TIMEOUT(!led(COPY_PASTE_LED), 3000);
@@ -243,7 +244,7 @@ TEST_F(ChanCopyTest, StereoRefusalIsARedModalToast)
     copy_stereo_refused();
     QLabel *toast = toast_with("Stereo copying is unsupported!");
     ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(COPY_RED));
+    EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(UI_COLOR_RED));
     EXPECT_FALSE(toast->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/dyn_graph.h"
 
@@ -390,7 +391,7 @@ TEST_F(DynGraphTest, Picture)
         EXPECT_EQ(img.pixelColor(d->plot_x + d->plot_w + 3, d->plot_y + d->plot_h / 2), QColor(0, 0, 0));
         // The handle's ring: orange while on, grey while off.
         const QColor ring = img.pixelColor(d->points[1].x(), d->points[1].y() - d->label_h / 2);
-        const QColor want = ui_color(probe.active ? DYNGRAPH_COLOR_ORANGE : DYNGRAPH_COLOR_GREY);
+        const QColor want = ui_color(probe.active ? UI_COLOR_ORANGE : UI_COLOR_GREY_61);
         EXPECT_NEAR(ring.red(), want.red(), 60) << probe.active;
         EXPECT_NEAR(ring.green(), want.green(), 60) << probe.active;
     }

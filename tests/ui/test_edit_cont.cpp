@@ -67,7 +67,9 @@ void ec_chan_name(QWidget *page, uint8_t index, const char *name)
     ec_log.push_back(ec_page(page) + " chan_name " + std::to_string(index) + " " + name);
 }
 
-#define EC_PAGE(id) {id, #id, ec_create, nullptr, nullptr, ec_message, ec_key, nullptr, nullptr, ec_param, ec_chan_name, nullptr}
+#define EC_PAGE(page_id)                                                                                               \
+    {.id = page_id, .name = #page_id, .create = ec_create, .message = ec_message, .key = ec_key,                       \
+     .param_changed = ec_param, .chan_name_changed = ec_chan_name}
 const page_desc_t EC_PAGES[] = {
     EC_PAGE(PAGE_ID_BRIEF_CHANNEL), EC_PAGE(PAGE_ID_BRIEF_FADER), EC_PAGE(PAGE_ID_PLAYER),
     EC_PAGE(PAGE_ID_SETTING),       EC_PAGE(PAGE_ID_EDIT_INPUT),  EC_PAGE(PAGE_ID_EDIT_EFX),

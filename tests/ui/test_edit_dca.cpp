@@ -67,8 +67,9 @@ void dca_standin_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8
         desc->param_changed(obj, id, value, from_mixer);
 }
 
-#define DCA_STANDIN(id) {id, #id, dca_standin_create, nullptr, nullptr, dca_standin_message, nullptr, nullptr, nullptr, \
-                      dca_standin_param_changed, nullptr, nullptr}
+#define DCA_STANDIN(page_id)                                                                                           \
+    {.id = page_id, .name = #page_id, .create = dca_standin_create, .message = dca_standin_message,                    \
+     .param_changed = dca_standin_param_changed}
 const page_desc_t DCA_STANDINS[] = {
     DCA_STANDIN(PAGE_ID_HOME),       DCA_STANDIN(PAGE_ID_BRIEF_CONT), DCA_STANDIN(PAGE_ID_EDIT_CONT),
     DCA_STANDIN(PAGE_ID_EDIT_INPUT), DCA_STANDIN(PAGE_ID_EDIT_OUTPUT), DCA_STANDIN(PAGE_ID_EDIT_EFX),

@@ -113,9 +113,9 @@ void efx_fwd_encoder(QWidget *page, uint16_t encoder, int16_t delta)
         d->encoder(obj, encoder, delta);
 }
 
-#define EFX_FWD_PAGE(id, name)                                                                                   \
-    {id, name, efx_fwd_create, nullptr, nullptr, nullptr, nullptr, efx_fwd_encoder, nullptr, efx_fwd_param,       \
-     efx_fwd_name, nullptr}
+#define EFX_FWD_PAGE(page_id, text)                                                                                    \
+    {.id = page_id, .name = text, .create = efx_fwd_create, .encoder = efx_fwd_encoder,                                \
+     .param_changed = efx_fwd_param, .chan_name_changed = efx_fwd_name}
 const page_desc_t EFX_HOME = EFX_FWD_PAGE(PAGE_ID_HOME, "home");
 const page_desc_t EFX_EDIT_CONT = EFX_FWD_PAGE(PAGE_ID_EDIT_CONT, "edit_cont");
 #undef EFX_FWD_PAGE

@@ -55,10 +55,8 @@ void ei_test_edit_cont_create(QWidget *page, int32_t)
     page_root_set_containers(page, &c, 1);
 }
 
-const page_desc_t EI_TEST_HOME = {PAGE_ID_HOME, "home", ei_test_home_create, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const page_desc_t EI_TEST_EDIT_CONT = {PAGE_ID_EDIT_CONT, "edit_cont", ei_test_edit_cont_create, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const page_desc_t EI_TEST_HOME = {.id = PAGE_ID_HOME, .name = "home", .create = ei_test_home_create};
+const page_desc_t EI_TEST_EDIT_CONT = {.id = PAGE_ID_EDIT_CONT, .name = "edit_cont", .create = ei_test_edit_cont_create};
 
 // The model reaches the editor the way home and edit_cont pass it down.
 void ei_test_param_changed(uint16_t id, uint16_t value, uint8_t pushed)

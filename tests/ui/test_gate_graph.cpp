@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/gate_graph.h"
 
@@ -253,7 +254,7 @@ TEST_F(GateGraphTest, Picture)
     gategraph_set_threshold(g, -35); // off the grid lines
     const QColor green = ui_color(0x07E0);
     const auto orange_near = [](const QImage &img, QPoint c, int32_t r) {
-        const QColor want = ui_color(DYNGRAPH_COLOR_ORANGE);
+        const QColor want = ui_color(UI_COLOR_ORANGE);
         for (int32_t y = c.y() - r; y <= c.y() + r; ++y)
             for (int32_t x = c.x() - r; x <= c.x() + r; ++x) {
                 const QColor got = img.pixelColor(x, y);

@@ -72,9 +72,10 @@ void home_test_scene_name(QWidget *page, uint8_t scene, const char *name)
     home_note(page, "scene_name " + std::to_string(scene) + " " + name);
 }
 
-#define HOME_TEST_PAGE(id)                                                                                     \
-    {id,      #id,           home_test_create, nullptr,          nullptr,           home_test_message, home_test_key, \
-     home_test_encoder, nullptr, home_test_param, home_test_chan_name, home_test_scene_name}
+#define HOME_TEST_PAGE(page_id)                                                                                        \
+    {.id = page_id, .name = #page_id, .create = home_test_create, .message = home_test_message,                        \
+     .key = home_test_key, .encoder = home_test_encoder, .param_changed = home_test_param,                             \
+     .chan_name_changed = home_test_chan_name, .scene_name_changed = home_test_scene_name}
 const page_desc_t HOME_TEST_PAGES[] = {
     HOME_TEST_PAGE(PAGE_ID_BRIEF_CHANNEL), HOME_TEST_PAGE(PAGE_ID_BRIEF_FADER), HOME_TEST_PAGE(PAGE_ID_EDIT_CONT),
     HOME_TEST_PAGE(PAGE_ID_PLAYER),        HOME_TEST_PAGE(PAGE_ID_SETTING),
@@ -82,8 +83,7 @@ const page_desc_t HOME_TEST_PAGES[] = {
 #undef HOME_TEST_PAGE
 
 // A page with no slot but create: forwarding to it must do nothing.
-const page_desc_t HOME_BARE_BRIEF_FADER = {PAGE_ID_BRIEF_FADER, "bare", home_test_create, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const page_desc_t HOME_BARE_BRIEF_FADER = {.id = PAGE_ID_BRIEF_FADER, .name = "bare", .create = home_test_create};
 
 using log_t = std::vector<std::string>;
 

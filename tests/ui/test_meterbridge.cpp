@@ -50,7 +50,7 @@ void mb_page_create(QWidget *page, int32_t id)
     page_root_set_containers(page, &container, 1);
 }
 
-#define MB_PAGE(id) {id, #id, mb_page_create, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+#define MB_PAGE(page_id) {.id = page_id, .name = #page_id, .create = mb_page_create}
 const page_desc_t MB_PAGES[] = {
     MB_PAGE(PAGE_ID_HOME),        MB_PAGE(PAGE_ID_BRIEF_CONT), MB_PAGE(PAGE_ID_BRIEF_CHANNEL),
     MB_PAGE(PAGE_ID_BRIEF_FADER), MB_PAGE(PAGE_ID_EDIT_CONT),  MB_PAGE(PAGE_ID_PLAYER),

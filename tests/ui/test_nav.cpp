@@ -55,7 +55,8 @@ int32_t nav_message(QWidget *page, int32_t arg)
     return 0;
 }
 
-#define NAV_PAGE(id) {id, #id, nav_create, nullptr, nav_enter, nav_message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+#define NAV_PAGE(page_id)                                                                                              \
+    {.id = page_id, .name = #page_id, .create = nav_create, .enter = nav_enter, .message = nav_message}
 const page_desc_t NAV_PAGES[] = {
     NAV_PAGE(PAGE_ID_HOME),       NAV_PAGE(PAGE_ID_BRIEF_CONT),  NAV_PAGE(PAGE_ID_BRIEF_CHANNEL),
     NAV_PAGE(PAGE_ID_BRIEF_FADER), NAV_PAGE(PAGE_ID_EDIT_CONT),  NAV_PAGE(PAGE_ID_EDIT_INPUT),

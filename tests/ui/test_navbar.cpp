@@ -44,7 +44,7 @@ int32_t nb_message(QWidget *page, int32_t arg)
     return 0;
 }
 
-#define NB_PAGE(id) {id, #id, nb_create, nullptr, nullptr, nb_message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+#define NB_PAGE(page_id) {.id = page_id, .name = #page_id, .create = nb_create, .message = nb_message}
 const page_desc_t NB_PAGES[] = {
     NB_PAGE(PAGE_ID_BRIEF_CHANNEL), NB_PAGE(PAGE_ID_BRIEF_FADER), NB_PAGE(PAGE_ID_EDIT_CONT),
     NB_PAGE(PAGE_ID_PLAYER),        NB_PAGE(PAGE_ID_SETTING),

@@ -67,19 +67,22 @@ int32_t page_test_message(QWidget *page, int32_t arg)
 
 constexpr page_desc_t page_desc_full(int32_t id)
 {
-    return {id, "test", page_test_create, page_test_leave, page_test_enter, page_test_message,
-            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return {.id = id,
+            .name = "test",
+            .create = page_test_create,
+            .leave = page_test_leave,
+            .enter = page_test_enter,
+            .message = page_test_message};
 }
 
 const page_desc_t PAGE_A = page_desc_full(3);
 const page_desc_t PAGE_B = page_desc_full(4);
 const page_desc_t PAGE_C = page_desc_full(14);
 // A page with nothing but create (every other slot empty).
-const page_desc_t PAGE_BARE = {15, "bare", page_test_create, nullptr, nullptr, nullptr, nullptr,
-                               nullptr,  nullptr, nullptr, nullptr, nullptr};
+const page_desc_t PAGE_BARE = {.id = 15, .name = "bare", .create = page_test_create};
 // A page that can never be shown.
-const page_desc_t PAGE_NO_CREATE = {16, "no_create", nullptr, page_test_leave, page_test_enter,
-                                    page_test_message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const page_desc_t PAGE_NO_CREATE = {
+    .id = 16, .name = "no_create", .leave = page_test_leave, .enter = page_test_enter, .message = page_test_message};
 
 class PageTest : public ::testing::Test {
 protected:

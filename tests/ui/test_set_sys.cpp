@@ -56,8 +56,9 @@ void hosted_param(QWidget *page, uint16_t id, uint16_t value, uint8_t pushed)
     calls.emplace_back(page->property(SYS_TEST_ID).toInt(),
                        "param " + std::to_string(id) + " " + std::to_string(value) + " " + std::to_string(pushed));
 }
-#define HOSTED(id)                                                                                                 \
-    {id, #id, hosted_create, nullptr, nullptr, hosted_message, nullptr, nullptr, nullptr, hosted_param, nullptr, nullptr}
+#define HOSTED(page_id)                                                                                                \
+    {.id = page_id, .name = #page_id, .create = hosted_create, .message = hosted_message,                              \
+     .param_changed = hosted_param}
 const page_desc_t HOSTED_PAGES[] = {HOSTED(PAGE_ID_NETWORK), HOSTED(PAGE_ID_SET_RECORD), HOSTED(PAGE_ID_SET_PHONES)};
 #undef HOSTED
 

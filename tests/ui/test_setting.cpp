@@ -70,9 +70,10 @@ void hosted_scene_name(QWidget *page, uint8_t scene, const char *name)
     calls.emplace_back(hosted_id(page), "scene " + std::to_string(scene) + " " + name);
 }
 
-#define HOSTED(id)                                                                                                 \
-    {id,           #id,          hosted_create, hosted_leave,     hosted_enter,     hosted_message,                \
-     hosted_key,   hosted_encoder, nullptr,     hosted_param,     hosted_chan_name, hosted_scene_name}
+#define HOSTED(page_id)                                                                                                \
+    {.id = page_id, .name = #page_id, .create = hosted_create, .leave = hosted_leave, .enter = hosted_enter,           \
+     .message = hosted_message, .key = hosted_key, .encoder = hosted_encoder, .param_changed = hosted_param,           \
+     .chan_name_changed = hosted_chan_name, .scene_name_changed = hosted_scene_name}
 const page_desc_t HOSTED_PAGES[] = {
     HOSTED(PAGE_ID_SET_SYS),    HOSTED(PAGE_ID_SET_SCENE), HOSTED(PAGE_ID_SET_COPY),
     HOSTED(PAGE_ID_SET_MUTE_GROUP), HOSTED(PAGE_ID_SET_PHANTOM_GROUP), HOSTED(PAGE_ID_SIGNAL),
@@ -214,7 +215,7 @@ TEST_F(SettingTest, SlotsAreForwardedToTheHostedPage)
     setting_page_desc.encoder(obj, 2, -3);
     setting_page_desc.scene_name_changed(obj, 7, "Live");
     setting_page_desc.message(obj, 9);
-    setting_page_desc.key(obj, 5);
+    page_forward<&page_desc_t::key>(&setting_page_desc, obj, int32_t{5});
     setting_page_desc.leave(obj);
     EXPECT_EQ(calls, (calls_t{{PAGE_ID_SET_SCENE, "param 1234 48879 1"},
                               {PAGE_ID_SET_SCENE, "encoder 2 -3"},

@@ -337,16 +337,6 @@ TEST(UiDraw, LabelCentredVertically)
     EXPECT_LE(bottom, y1 + line_h);
 }
 
-TEST(UiNoop, FitsAnySlot)
-{
-    void (*leave)(QWidget *) = ui_noop;
-    int32_t (*enter)(QWidget *) = ui_noop;
-    void (*changed)(QWidget *, uint16_t, uint16_t, uint8_t) = ui_noop;
-    leave(nullptr);
-    changed(nullptr, 1, 2, 0);
-    EXPECT_EQ(enter(nullptr), 0);
-}
-
 // Margins in a failure message as left, top, right, bottom.
 void PrintTo(const QMargins &m, std::ostream *os)
 {

@@ -155,8 +155,7 @@ TEST_F(WindowTest, WheelStepsReachThePageAsEncoderZero)
         static void create(QWidget *, int32_t) {}
         static void encoder(QWidget *, uint16_t enc, int16_t delta) { steps.emplace_back(enc, delta); }
     };
-    const page_desc_t home = {PAGE_ID_HOME, "home", page_t::create, nullptr, nullptr, nullptr,
-                              nullptr,      page_t::encoder, nullptr, nullptr, nullptr, nullptr};
+    const page_desc_t home = {.id = PAGE_ID_HOME, .name = "home", .create = page_t::create, .encoder = page_t::encoder};
     const app_ui_hooks_t saved = app_ui;
     ui_start_install();
     page_registry_init();

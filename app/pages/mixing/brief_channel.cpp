@@ -20,6 +20,7 @@
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -36,31 +37,27 @@ std::array<int8_t, CHAN_SLOT_COUNT> brief_channel_strip_map = [] {
 }();
 
 const page_desc_t brief_channel_page_desc = {
-    PAGE_ID_BRIEF_CHANNEL,
-    "brief_channel",
-    brief_channel_create,
-    brief_channel_leave,
-    brief_channel_enter,
-    brief_channel_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    ui_noop<void>,
-    brief_channel_param_changed,
-    brief_channel_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_BRIEF_CHANNEL,
+    .name = "brief_channel",
+    .create = brief_channel_create,
+    .leave = brief_channel_leave,
+    .enter = brief_channel_enter,
+    .message = brief_channel_message,
+    .param_changed = brief_channel_param_changed,
+    .chan_name_changed = brief_channel_chan_name_changed,
 };
 
 namespace {
 
-constexpr uint16_t BC_TEXT_COLOR = 0xFFFF;
-constexpr uint16_t BC_FOCUS_BG = 0x2ACF;
-constexpr uint16_t BC_FOCUS_BORDER = 0x4D3A;
-constexpr uint16_t BC_MAIN_BOX_BG = 0x1106;
-constexpr uint16_t BC_MAIN_BOX_BORDER = 0xD6DB;
+constexpr uint16_t BC_TEXT_COLOR = UI_COLOR_WHITE;
+constexpr uint16_t BC_FOCUS_BG = UI_COLOR_DENIM;
+constexpr uint16_t BC_FOCUS_BORDER = UI_COLOR_STEEL_BLUE;
+constexpr uint16_t BC_MAIN_BOX_BG = UI_COLOR_MIDNIGHT;
+constexpr uint16_t BC_MAIN_BOX_BORDER = UI_COLOR_MIST;
 constexpr uint8_t BC_MAIN_BOX_BORDER_OPA = 153;
-constexpr uint16_t BC_LEVEL_BG = 0x5AEB;
-constexpr uint16_t BC_LEVEL_GRAD = 0x3186;
-constexpr uint16_t BC_POPUP_BOX_BG = 0xFCC0;
+constexpr uint16_t BC_LEVEL_BG = UI_COLOR_GREY_36;
+constexpr uint16_t BC_LEVEL_GRAD = UI_COLOR_GREY_19;
+constexpr uint16_t BC_POPUP_BOX_BG = UI_COLOR_ORANGE;
 constexpr uint8_t BC_POPUP_OPA = 153;
 constexpr int16_t BC_POPUP_GAP = 48;
 constexpr int16_t BC_POPUP_BTN_W = 120;
@@ -373,7 +370,7 @@ void bc_build_popup(brief_channel_t *rec, QWidget *page)
 {
     rec->popup = ui_box_create(page);
     ui_set_floating(rec->popup, true);
-    ui_set_box(rec->popup, UI_PCT(100), UI_PCT(100), 0, BC_POPUP_OPA, 0x0000, 0, 0);
+    ui_set_box(rec->popup, UI_PCT(100), UI_PCT(100), 0, BC_POPUP_OPA, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(rec->popup, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     rec->popup->move(0, 0);
 

@@ -54,10 +54,6 @@ struct brief_channel_main_side_t {
     QLabel *level;
 };
 
-struct brief_channel_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-
 struct brief_channel_t {
     QWidget *obj;
     int32_t layer; // the layer laid out (ui_layer is read, never written)
@@ -78,7 +74,7 @@ struct brief_channel_t {
     button_t *no_btn;
     button_t *yes_btn;
     QWidget *pending_48v; // the strip whose 48 V waits for YES
-    std::unique_ptr<choice_group_t, brief_channel_group_free_t> focus_group;
+    choice_group_ptr_t focus_group;
     QTimer *meter_timer; // NULL while the page is not entered
     QWidget *bottom;
     QWidget *bridge;

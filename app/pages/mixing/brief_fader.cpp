@@ -15,6 +15,7 @@
 #include "app/ui/choice_group.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/ministrip.h"
@@ -29,10 +30,9 @@ constexpr int16_t BRIEF_FADER_RIGHT_W = 180;
 constexpr int16_t BRIEF_FADER_RIGHT_GAP = 3;
 constexpr int16_t BRIEF_FADER_HEADER_PAD = 6;
 constexpr int16_t BRIEF_FADER_HEADER_GAP = 12;
-constexpr uint16_t BRIEF_FADER_BOX_BG = 0x1106;
+constexpr uint16_t BRIEF_FADER_BOX_BG = UI_COLOR_MIDNIGHT;
 constexpr int16_t BRIEF_FADER_BOX_RADIUS = 4;
 constexpr int16_t BRIEF_FADER_MAIN_GAP = 4;
-constexpr uint16_t BRIEF_FADER_WHITE = 0xFFFF;
 constexpr int32_t BRIEF_FADER_ROW_CELLS = 8;
 constexpr int32_t BRIEF_FADER_AUX_COUNT = 8;
 constexpr int32_t BRIEF_FADER_CH_COUNT = 16;
@@ -122,7 +122,7 @@ void brief_fader_set_header(brief_fader_t *rec, const char *fmt, int32_t n, cons
     char text[BRIEF_FADER_TEXT_SIZE];
     std::snprintf(text, sizeof text, i18n_get_text(fmt), n);
     rec->header_label->setText(QString::fromUtf8(text));
-    rec->header_img->setPixmap(res_pixmap_recolor(res_path(img), BRIEF_FADER_WHITE, UI_OPA_COVER));
+    rec->header_img->setPixmap(res_pixmap_recolor(res_path(img), UI_COLOR_WHITE, UI_OPA_COVER));
 }
 
 void brief_fader_build_right(brief_fader_t *rec)
@@ -141,7 +141,7 @@ void brief_fader_build_right(brief_fader_t *rec)
     rec->header_label->setTextFormat(Qt::PlainText);
     rec->header_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     rec->header_label->setFont(*res_font_get(16, false));
-    ui_set_text_color(rec->header_label, BRIEF_FADER_WHITE);
+    ui_set_text_color(rec->header_label, UI_COLOR_WHITE);
     rec->header_img = new QLabel(header);
     rec->header_img->setAttribute(Qt::WA_TransparentForMouseEvents);
     brief_fader_set_header(rec, BRIEF_FADER_TO_PAGE1_FMT, BRIEF_FADER_AUX_COUNT, BRIEF_FADER_NEXT_IMG);
@@ -178,18 +178,12 @@ uint16_t brief_fader_solo_id(uint8_t chan_type, uint8_t index)
 } // namespace
 
 const page_desc_t brief_fader_page_desc = {
-    PAGE_ID_BRIEF_FADER,
-    "brief_fader",
-    brief_fader_create,
-    ui_noop<void, QWidget *>,
-    ui_noop<int32_t, QWidget *>,
-    brief_fader_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    ui_noop<>,
-    brief_fader_param_changed,
-    brief_fader_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_BRIEF_FADER,
+    .name = "brief_fader",
+    .create = brief_fader_create,
+    .message = brief_fader_message,
+    .param_changed = brief_fader_param_changed,
+    .chan_name_changed = brief_fader_chan_name_changed,
 };
 
 void brief_fader_create(QWidget *page, int32_t)

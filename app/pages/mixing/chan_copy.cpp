@@ -8,6 +8,7 @@
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
@@ -59,19 +60,19 @@ void copy_badge_place()
 void copy_badge_create()
 {
     QWidget *badge = ui_box_create(window_screen());
-    ui_set_box(badge, UI_SIZE_CONTENT, UI_SIZE_CONTENT, COPY_BADGE_PAD, COPY_BADGE_BG_OPA, 0x0000, COPY_BADGE_RADIUS,
-               1);
+    ui_set_box(badge, UI_SIZE_CONTENT, UI_SIZE_CONTENT, COPY_BADGE_PAD, COPY_BADGE_BG_OPA, UI_COLOR_BLACK,
+               COPY_BADGE_RADIUS, 1);
     ui_set_pad_sides(badge, COPY_BADGE_PAD_HOR, COPY_BADGE_PAD_HOR, COPY_BADGE_PAD, COPY_BADGE_PAD);
     ui_set_floating(badge, true);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_set_flex(badge, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
 
     auto *icon = new QLabel(badge);
-    icon->setPixmap(res_pixmap_recolor(res_path(COPY_BADGE_ICON), COPY_GREEN, UI_OPA_COVER));
+    icon->setPixmap(res_pixmap_recolor(res_path(COPY_BADGE_ICON), UI_COLOR_GREEN, UI_OPA_COVER));
     auto *label = new QLabel(badge);
     label->setTextFormat(Qt::PlainText);
     label->setFont(*res_font_get(COPY_BADGE_FONT_PX, false));
-    ui_set_text_color(label, COPY_GREEN);
+    ui_set_text_color(label, UI_COLOR_GREEN);
 
     copy_badge = badge;
     copy_badge_label = label;
@@ -152,13 +153,13 @@ void copy_paste(int32_t type, int32_t dest)
         delay_call(copy_led54_off_cb, nullptr, nullptr, COPY_PASTE_LED_MS);
     }
     copy_cancel();
-    toast_show(i18n_get_text("COPY DONE!"), COPY_GREEN, COPY_TOAST_MS, res_font_get(COPY_TOAST_FONT_PX, false),
+    toast_show(i18n_get_text("COPY DONE!"), UI_COLOR_GREEN, COPY_TOAST_MS, res_font_get(COPY_TOAST_FONT_PX, false),
                false);
 }
 
 void copy_stereo_refused()
 {
-    toast_show(i18n_get_text("Stereo copying is unsupported!"), COPY_RED, COPY_TOAST_MS,
+    toast_show(i18n_get_text("Stereo copying is unsupported!"), UI_COLOR_RED, COPY_TOAST_MS,
                res_font_get(COPY_TOAST_FONT_PX, false), true);
 }
 

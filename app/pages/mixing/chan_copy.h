@@ -25,8 +25,6 @@ constexpr uint32_t COPY_BADGE_MS = 500;
 constexpr uint32_t COPY_PASTE_LED_MS = 1000;
 constexpr uint32_t COPY_TOAST_MS = 1500;
 constexpr int32_t COPY_TOAST_FONT_PX = 24;
-constexpr uint16_t COPY_GREEN = 0x07E0;
-constexpr uint16_t COPY_RED = 0xF800;
 
 // State of copy mode; it outlives every page.
 extern int32_t copy_type;   // COPY_TYPE_*, COPY_TYPE_NONE outside copy mode

@@ -16,6 +16,7 @@
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/watchdog.h"
 #include "app/widgets/chsel.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr int32_t EDIT_CONT_PAGES[] = {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX,
                                        PAGE_ID_EDIT_DCA};
 constexpr const char *EDIT_CONT_CLOSE_IMG = "res/common/img_close.png";
-constexpr uint16_t EDIT_CONT_WHITE = 0xFFFF;
 constexpr int16_t EDIT_CONT_RADIUS = 4;
 constexpr int16_t EDIT_CONT_TITLE_PAD = 2;
 constexpr int32_t EDIT_CONT_MAIN_BARS = 2;
@@ -91,7 +91,7 @@ void edit_cont_build_header_left(edit_cont_t *rec, QWidget *header)
     ui_set_flex(close, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     auto *close_img = new QLabel(close);
     close_img->setAttribute(Qt::WA_TransparentForMouseEvents);
-    close_img->setPixmap(res_pixmap_recolor(res_path(EDIT_CONT_CLOSE_IMG), EDIT_CONT_WHITE, UI_OPA_COVER));
+    close_img->setPixmap(res_pixmap_recolor(res_path(EDIT_CONT_CLOSE_IMG), UI_COLOR_WHITE, UI_OPA_COVER));
     rec->close_btn = close;
 
     QWidget *box = ui_box_create(left);
@@ -100,14 +100,14 @@ void edit_cont_build_header_left(edit_cont_t *rec, QWidget *header)
     ui_set_flex(box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     rec->wifi_img = new QLabel(box);
     rec->wifi_img->setAlignment(Qt::AlignCenter);
-    rec->wifi_img->setPixmap(res_pixmap_recolor(res_path(HOME_WIFI_CONN_IMG), EDIT_CONT_WHITE, UI_OPA_COVER));
+    rec->wifi_img->setPixmap(res_pixmap_recolor(res_path(HOME_WIFI_CONN_IMG), UI_COLOR_WHITE, UI_OPA_COVER));
     QWidget *sep = ui_box_create(box);
     ui_set_box(sep, 1, UI_PCT(100), 0, UI_OPA_COVER, EDIT_CONT_FRAME_COLOR, 0, 0);
 
     auto *title = new home_tap_box_t(box);
     ui_set_box(title, -1, UI_PCT(100), EDIT_CONT_TITLE_PAD, UI_OPA_COVER, EDIT_CONT_TITLE_BG, 0, 0);
     ui_set_flex(title, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
-    ui_set_text_color(title, EDIT_CONT_WHITE);
+    ui_set_text_color(title, UI_COLOR_WHITE);
     title->setFont(*res_font_get(EDIT_CONT_TITLE_FONT_PX, false));
     rec->title_btn = title;
     rec->kind_label = new QLabel(QString::fromUtf8(i18n_get_text("INPUT")), title);
@@ -189,18 +189,15 @@ void edit_cont_update_bar(edit_cont_t *rec, uint16_t id)
 } // namespace
 
 const page_desc_t edit_cont_page_desc = {
-    PAGE_ID_EDIT_CONT,
-    "edit_cont",
-    edit_cont_create,
-    ui_noop<void, QWidget *>,
-    edit_cont_enter,
-    edit_cont_message,
-    edit_cont_key,
-    brief_cont_encoder,
-    ui_noop<>,
-    edit_cont_param_changed,
-    edit_cont_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_CONT,
+    .name = "edit_cont",
+    .create = edit_cont_create,
+    .enter = edit_cont_enter,
+    .message = edit_cont_message,
+    .key = edit_cont_key,
+    .encoder = brief_cont_encoder,
+    .param_changed = edit_cont_param_changed,
+    .chan_name_changed = edit_cont_chan_name_changed,
 };
 
 void edit_cont_create(QWidget *page, int32_t)

@@ -15,6 +15,7 @@
 #include "app/model/chan.h"
 #include "app/pages/mixing/home.h"
 #include "app/ui/page.h"
+#include "app/ui/palette.h"
 
 constexpr int16_t EDIT_CONT_GAP = 8;
 constexpr int16_t EDIT_CONT_BODY_GAP = 4;
@@ -22,7 +23,7 @@ constexpr int16_t EDIT_CONT_HEADER_H = 60;
 constexpr int16_t EDIT_CONT_HEADER_GAP = 4;
 constexpr int16_t EDIT_CONT_LEFT_W = 180;
 constexpr int16_t EDIT_CONT_CLOSE_W = 60;
-constexpr uint16_t EDIT_CONT_CLOSE_BG = 0xE002;
+constexpr uint16_t EDIT_CONT_CLOSE_BG = UI_COLOR_CRIMSON;
 constexpr uint16_t EDIT_CONT_FRAME_COLOR = 0x1E86;
 constexpr uint16_t EDIT_CONT_TITLE_BG = 0x0AE3;
 constexpr int32_t EDIT_CONT_TITLE_FONT_PX = 16;

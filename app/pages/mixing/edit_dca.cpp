@@ -17,6 +17,7 @@
 #include "app/protocol/param_store.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/nav.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -39,7 +40,6 @@ constexpr int16_t EDIT_DCA_OFF_H = 48;
 constexpr int32_t EDIT_DCA_VIEW_SHIFT_X = 100;
 constexpr uint8_t EDIT_DCA_VIEW_BORDER_OPA = 102;
 constexpr uint32_t EDIT_DCA_SCHEME_GREEN = 3;
-constexpr uint16_t EDIT_DCA_WHITE = 0xFFFF;
 constexpr int32_t EDIT_DCA_TITLE_FONT_PX = 24;
 constexpr int32_t EDIT_DCA_STRIP_FONT_PX = 20;
 constexpr int32_t EDIT_DCA_FADER_FONT_PX = 16;
@@ -237,7 +237,7 @@ void edit_dca_build_view_buttons(edit_dca_t *rec)
 {
     QWidget *box = ui_box_create(rec->obj);
     ui_set_box(box, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 4, 1);
-    ui_set_border(box, 1, EDIT_DCA_WHITE, EDIT_DCA_VIEW_BORDER_OPA);
+    ui_set_border(box, 1, UI_COLOR_WHITE, EDIT_DCA_VIEW_BORDER_OPA);
     ui_style(box)->clip_corner = 1;
     ui_set_floating(box, true);
     ui_set_flex(box, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
@@ -278,18 +278,13 @@ void edit_dca_show_view(edit_dca_t *rec, QWidget *btn, QWidget *other, QWidget *
 } // namespace
 
 const page_desc_t edit_dca_page_desc = {
-    PAGE_ID_EDIT_DCA,
-    "edit_dca",
-    edit_dca_create,
-    ui_noop<void, QWidget *>,
-    edit_dca_enter,
-    edit_dca_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    ui_noop<>,
-    edit_dca_param_changed,
-    edit_dca_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_DCA,
+    .name = "edit_dca",
+    .create = edit_dca_create,
+    .enter = edit_dca_enter,
+    .message = edit_dca_message,
+    .param_changed = edit_dca_param_changed,
+    .chan_name_changed = edit_dca_chan_name_changed,
 };
 
 void edit_dca_create(QWidget *page, int32_t)
@@ -305,7 +300,7 @@ void edit_dca_create(QWidget *page, int32_t)
     auto *title = new QLabel(page);
     title->setTextFormat(Qt::PlainText);
     title->setFont(*res_font_get(EDIT_DCA_TITLE_FONT_PX, false));
-    ui_set_text_color(title, EDIT_DCA_WHITE);
+    ui_set_text_color(title, UI_COLOR_WHITE);
     title->setText(QStringLiteral("DCA GROUP"));
 
     rec->view_group = child_group_create(page);

@@ -36,10 +36,6 @@ struct edit_dca_member_list_t {
     int32_t count;
 };
 
-struct edit_dca_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-
 struct edit_dca_t {
     QWidget *obj;
     int32_t chan_type; // CHAN_TYPE_DCA
@@ -55,7 +51,7 @@ struct edit_dca_t {
     std::array<QWidget *, EDIT_DCA_AUXES> aux_btns;
     std::array<edit_dca_member_list_t, EDIT_DCA_LISTS> lists; // inputs, stereo, FX, AUX
     QWidget *clear_btn;
-    std::unique_ptr<choice_group_t, edit_dca_group_free_t> dca_group;
+    choice_group_ptr_t dca_group;
     std::unique_ptr<QTimer> refresh_timer; // one-shot, 50 ms
     QWidget *param_btn;
     QWidget *fader_btn;

@@ -17,6 +17,7 @@
 #include "app/pages/mixing/edit_efx_ctrl.h"
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
@@ -33,29 +34,23 @@ std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map = [] {
 }();
 
 const page_desc_t edit_efx_page_desc = {
-    PAGE_ID_EDIT_EFX,
-    "edit_efx",
-    edit_efx_create,
-    edit_efx_leave,
-    ui_noop<int32_t, QWidget *>,
-    edit_efx_message,
-    ui_noop<void, QWidget *, int32_t>,
-    edit_efx_encoder,
-    ui_noop<>,
-    edit_efx_param_changed,
-    edit_efx_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_EFX,
+    .name = "edit_efx",
+    .create = edit_efx_create,
+    .leave = edit_efx_leave,
+    .message = edit_efx_message,
+    .encoder = edit_efx_encoder,
+    .param_changed = edit_efx_param_changed,
+    .chan_name_changed = edit_efx_chan_name_changed,
 };
 
 namespace {
 
-constexpr uint16_t EDIT_EFX_WHITE = 0xFFFF;
-constexpr uint16_t EDIT_EFX_BLACK = 0x0000;
-constexpr uint16_t EDIT_EFX_TITLE_BG = 0x5ACB;
-constexpr uint16_t EDIT_EFX_LINE_COLOR = 0x630C;
-constexpr uint16_t EDIT_EFX_VIEW_BG = 0x1988;
+constexpr uint16_t EDIT_EFX_TITLE_BG = UI_COLOR_GREY_35;
+constexpr uint16_t EDIT_EFX_LINE_COLOR = UI_COLOR_GREY_38;
+constexpr uint16_t EDIT_EFX_VIEW_BG = UI_COLOR_NAVY;
 // The curve colour of the EQ graphs: the palette's blue.
-constexpr uint16_t EDIT_EFX_CURVE_COLOR = 0x24BE;
+constexpr uint16_t EDIT_EFX_CURVE_COLOR = UI_COLOR_BLUE;
 constexpr uint8_t EDIT_EFX_GRAPH_BORDER_OPA = 76;
 constexpr uint8_t EDIT_EFX_SMALL_FILL_OPA = 127;
 constexpr uint8_t EDIT_EFX_LARGE_FILL_OPA = 153;
@@ -64,7 +59,7 @@ constexpr double EDIT_EFX_HC_FREQ_DEF = 16000.0;
 constexpr int32_t EDIT_EFX_LC_DESIGN_DEF = 8;
 constexpr int32_t EDIT_EFX_HC_DESIGN_DEF = 9;
 constexpr uint8_t EDIT_EFX_TILE_BORDER_OPA = 102;
-constexpr uint16_t EDIT_EFX_TILE_BORDER = 0xE71C;
+constexpr uint16_t EDIT_EFX_TILE_BORDER = UI_COLOR_GREY_89;
 constexpr uint8_t EDIT_EFX_METER_BORDER_OPA = 178;
 constexpr int32_t EDIT_EFX_METER_STEP = 10;
 constexpr int32_t EDIT_EFX_BAR_DEF = 30;
@@ -117,7 +112,7 @@ QLabel *edit_efx_label(QWidget *parent, const char *text)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ui_set_text_color(label, EDIT_EFX_WHITE);
+    ui_set_text_color(label, UI_COLOR_WHITE);
     label->setText(QString::fromUtf8(text));
     return label;
 }
@@ -150,7 +145,7 @@ void edit_efx_graph_setup(QWidget *graph, bool compact)
     eqgraph_add_default_bands(graph, EDIT_EFX_BAND_COUNT);
     eqgraph_add_hpf(graph, EDIT_EFX_LC_FREQ_DEF, EDIT_EFX_LC_DESIGN_DEF);
     eqgraph_add_lpf(graph, EDIT_EFX_HC_FREQ_DEF, EDIT_EFX_HC_DESIGN_DEF);
-    ui_set_border(graph, 1, EDIT_EFX_WHITE, EDIT_EFX_GRAPH_BORDER_OPA);
+    ui_set_border(graph, 1, UI_COLOR_WHITE, EDIT_EFX_GRAPH_BORDER_OPA);
 }
 
 // A send or VOL tile: 16 px text, value "0.0dB", no "P" badge, value moved down 3 px.
@@ -195,7 +190,7 @@ void edit_efx_create_left(edit_efx_t *rec, QWidget *page)
     ui_set_pad_sides(meter_box, 4, 4, 0, 0);
     rec->meter = meter_create(meter_box);
     ui_set_size(rec->meter, 12, UI_PCT(100));
-    ui_set_border(rec->meter, 1, EDIT_EFX_BLACK, EDIT_EFX_METER_BORDER_OPA);
+    ui_set_border(rec->meter, 1, UI_COLOR_BLACK, EDIT_EFX_METER_BORDER_OPA);
     ui_set_radius(rec->meter, UI_RADIUS_CIRCLE);
     ui_style(rec->meter)->clip_corner = 1;
     meter_set_value(rec->meter, 0);
@@ -266,7 +261,7 @@ QWidget *edit_efx_create_peq_view(edit_efx_t *rec)
     QWidget *row = edit_efx_box(page, UI_PCT(96), -1);
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 12);
     rec->peq_graph = eqgraph_create(row, nullptr, 0, nullptr, 0);
-    ui_set_box(rec->peq_graph, -1, UI_PCT(100), 0, UI_OPA_COVER, EDIT_EFX_BLACK, 6, 0);
+    ui_set_box(rec->peq_graph, -1, UI_PCT(100), 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
     edit_efx_graph_setup(rec->peq_graph, false);
     QWidget *col = edit_efx_box(row, UI_PCT(13), UI_PCT(100));
     ui_set_flex(col, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);

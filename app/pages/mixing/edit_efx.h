@@ -65,12 +65,6 @@ constexpr int32_t EDIT_EFX_VIEW_BANK = 2;
 constexpr int32_t EDIT_EFX_METER_MS = 100;
 constexpr int32_t EDIT_EFX_GROUP_MS = 50;
 
-// Frees a choice group together with the record that holds it.
-struct edit_efx_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-using edit_efx_group_ptr_t = std::unique_ptr<choice_group_t, edit_efx_group_free_t>;
-
 struct edit_efx_t {
     QWidget *obj;  // the page object
     int32_t type;  // always 2 (effect return)
@@ -89,7 +83,7 @@ struct edit_efx_t {
     QWidget *param2_tile;
 
     std::array<QWidget *, EDIT_EFX_TYPE_COUNT> type_btns; // type 1 first
-    edit_efx_group_ptr_t type_group;
+    choice_group_ptr_t type_group;
     uint8_t loading_type; // set while the stored values of a chosen type are being loaded
 
     QWidget *peq_graph; // the large EQ graph of the PEQ view
@@ -110,7 +104,7 @@ struct edit_efx_t {
     uint16_t enc_target; // identifier that the VOL fader and the encoder edit; 0xFFFF none
     uint8_t vol_dragging;
 
-    edit_efx_group_ptr_t knob_group;
+    choice_group_ptr_t knob_group;
     QWidget *pager;
 
     QWidget *dca_label;

@@ -13,6 +13,7 @@
 
 #include "app/model/chan.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
@@ -34,18 +35,15 @@ std::array<int8_t, 42> edit_input_strip_map = [] {
 }();
 
 const page_desc_t edit_input_page_desc = {
-    PAGE_ID_EDIT_INPUT,
-    "edit_input",
-    edit_input_create,
-    edit_input_leave,
-    ui_noop<int32_t, QWidget *>,
-    edit_input_message,
-    edit_input_key,
-    edit_input_encoder,
-    ui_noop<>,
-    edit_input_param_changed,
-    edit_input_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_INPUT,
+    .name = "edit_input",
+    .create = edit_input_create,
+    .leave = edit_input_leave,
+    .message = edit_input_message,
+    .key = edit_input_key,
+    .encoder = edit_input_encoder,
+    .param_changed = edit_input_param_changed,
+    .chan_name_changed = edit_input_chan_name_changed,
 };
 
 namespace {
@@ -57,14 +55,14 @@ constexpr int16_t EI_VOL_COL_W = 80;
 constexpr int16_t EI_VOL_TILE_H = 56;
 constexpr int16_t EI_SEND_ROW_MAX_H = 90;
 constexpr int16_t EI_METER_W = 12;
-constexpr uint16_t EI_VIEW_TITLE_BG = 0x5ACB;
-constexpr uint16_t EI_LINE_COLOR = 0x630C;
-constexpr uint16_t EI_CURVE_COLOR = 0x24BE; // the palette's blue
-constexpr uint16_t EI_GATE_COLOR = 0x07E0;
-constexpr uint16_t EI_COMP_COLOR = 0xFFE0;
-constexpr uint16_t EI_CONFIRM_BG = 0xFCC0;
-constexpr uint16_t EI_SELECT_BG = 0x156C;
-constexpr uint16_t EI_SELECT_GRAD = 0x0286;
+constexpr uint16_t EI_VIEW_TITLE_BG = UI_COLOR_GREY_35;
+constexpr uint16_t EI_LINE_COLOR = UI_COLOR_GREY_38;
+constexpr uint16_t EI_CURVE_COLOR = UI_COLOR_BLUE; // the palette's blue
+constexpr uint16_t EI_GATE_COLOR = UI_COLOR_GREEN;
+constexpr uint16_t EI_COMP_COLOR = UI_COLOR_YELLOW;
+constexpr uint16_t EI_CONFIRM_BG = UI_COLOR_ORANGE;
+constexpr uint16_t EI_SELECT_BG = UI_COLOR_EMERALD;
+constexpr uint16_t EI_SELECT_GRAD = UI_COLOR_PINE;
 constexpr int32_t EI_GATE_ATTACK = 80;
 constexpr int32_t EI_GATE_HOLD = 2300;
 constexpr int32_t EI_GATE_DECAY = 1500;
@@ -118,7 +116,7 @@ QLabel *ei_label(QWidget *parent, const char *text, int32_t font_px = 0)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ui_set_text_color(label, 0xFFFF);
+    ui_set_text_color(label, UI_COLOR_WHITE);
     if (font_px > 0)
         ui_set_font_px(label, font_px);
     label->setText(QString::fromUtf8(text));
@@ -181,7 +179,7 @@ QLabel *ei_image(QWidget *parent, const char *rel)
     auto *img = new QLabel(parent);
     img->setAlignment(Qt::AlignCenter);
     img->setAttribute(Qt::WA_TransparentForMouseEvents);
-    img->setPixmap(res_pixmap_recolor(res_path(rel), 0xFFFF, UI_OPA_COVER));
+    img->setPixmap(res_pixmap_recolor(res_path(rel), UI_COLOR_WHITE, UI_OPA_COVER));
     return img;
 }
 
@@ -200,7 +198,7 @@ void ei_eqgraph_style(QWidget *graph, bool compact)
 void ei_gategraph_style(QWidget *graph, bool compact)
 {
     gategraph_set_compact(graph, compact);
-    ui_set_bg(graph, 0x0000, UI_OPA_COVER);
+    ui_set_bg(graph, UI_COLOR_BLACK, UI_OPA_COVER);
     dyngraph_set_indicator_color(graph, EI_GATE_COLOR);
     gategraph_set_attack(graph, EI_GATE_ATTACK);
     gategraph_set_hold(graph, EI_GATE_HOLD);
@@ -236,7 +234,7 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     for (QWidget **m : {&rec->meter, &rec->meter_partner}) {
         *m = meter_create(meters);
         ui_set_size(*m, EI_METER_W, UI_PCT(100));
-        ui_set_border(*m, 1, 0xFFFF, 178);
+        ui_set_border(*m, 1, UI_COLOR_WHITE, 178);
         ui_set_radius(*m, UI_RADIUS_CIRCLE);
         ui_style(*m)->clip_corner = 1;
         meter_set_value(*m, 0);
@@ -252,8 +250,8 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     rec->gain_tile = ei_tile(row1, ei_tr("GAIN"), "0dB");
     rec->delay_tile = ei_tile(row1, ei_tr("DELAY"), "0ms");
     button_t *phantom = ei_button(row2, "48v", 1, true);
-    ui_set_active_bg(phantom, 0xE002);
-    ui_set_active_grad(phantom, 0x7800);
+    ui_set_active_bg(phantom, UI_COLOR_CRIMSON);
+    ui_set_active_grad(phantom, UI_COLOR_MAROON);
     rec->phantom_btn = phantom;
     auto *phase = ei_tile(row2, ei_tr("PHASE"), "");
     rec->phase_tile = phase;
@@ -282,7 +280,7 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     rec->peq_tile = ei_view_tile(left, "PEQ");
     rec->peq_small = eqgraph_create(rec->peq_tile, nullptr, 0, nullptr, 0);
     ei_eqgraph_style(rec->peq_small, true);
-    ui_set_border(rec->peq_small, 1, 0xFFFF, 76);
+    ui_set_border(rec->peq_small, 1, UI_COLOR_WHITE, 76);
     ei_compact_graph(rec->peq_small);
 
     rec->gate_tile = ei_view_tile(left, ei_tr("GATE"));
@@ -293,7 +291,7 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     rec->comp_tile = ei_view_tile(left, ei_tr("COMP"));
     rec->comp_small = dyngraph_create(rec->comp_tile, nullptr, 0, nullptr, 0);
     dyngraph_set_compact(rec->comp_small, true);
-    ui_set_bg(rec->comp_small, 0x0000, UI_OPA_COVER);
+    ui_set_bg(rec->comp_small, UI_COLOR_BLACK, UI_OPA_COVER);
     dyngraph_set_indicator_color(rec->comp_small, EI_COMP_COLOR);
     ei_compact_graph(rec->comp_small);
 }
@@ -534,8 +532,8 @@ void ei_build_input_view(edit_input_t *rec, QWidget *view)
     toggle_t *rec_play = toggle_create(rec->rec_play_box);
     toggle_set_scheme(rec_play, 5);
     button_set_text(rec_play, ei_tr("REC1\nPLAY"));
-    ui_set_bg(rec_play, 0xE505, UI_OPA_COVER);
-    ui_set_border(rec_play, ui_style(rec_play)->border_w, 0xFEE5, UI_OPA_COVER);
+    ui_set_bg(rec_play, UI_COLOR_GOLDENROD, UI_OPA_COVER);
+    ui_set_border(rec_play, ui_style(rec_play)->border_w, UI_COLOR_LEMON, UI_OPA_COVER);
     rec->rec_play = rec_play;
     toggle_t *play_pct = toggle_create(rec->rec_play_box);
     toggle_set_scheme(play_pct, 7);
@@ -574,8 +572,8 @@ void ei_build_peq_view(edit_input_t *rec, QWidget *view)
     rec->peq_graph = eqgraph_create(top, nullptr, 0, nullptr, 0);
     ei_eqgraph_style(rec->peq_graph, false);
     ui_set_radius(rec->peq_graph, 6);
-    ui_set_bg(rec->peq_graph, 0x0000, UI_OPA_COVER);
-    ui_set_border(rec->peq_graph, 1, 0xFFFF, 76);
+    ui_set_bg(rec->peq_graph, UI_COLOR_BLACK, UI_OPA_COVER);
+    ui_set_border(rec->peq_graph, 1, UI_COLOR_WHITE, 76);
     ui_set_size(rec->peq_graph, UI_SIZE_UNSET, UI_PCT(100));
     ui_set_grow(rec->peq_graph, 1);
     QWidget *side = ei_box(top, 120, UI_PCT(100), UI_FLEX_FLOW_COLUMN, 8);
@@ -664,7 +662,7 @@ void ei_build_comp_view(edit_input_t *rec, QWidget *view)
     rec->comp_graph = dyngraph_create(view, ei_comp_grid.data(), static_cast<int32_t>(ei_comp_grid.size()),
                                       ei_comp_grid.data(), static_cast<int32_t>(ei_comp_grid.size()));
     dyngraph_set_indicator_color(rec->comp_graph, EI_COMP_COLOR);
-    ui_set_bg(rec->comp_graph, 0x0000, UI_OPA_COVER);
+    ui_set_bg(rec->comp_graph, UI_COLOR_BLACK, UI_OPA_COVER);
     ui_set_radius(rec->comp_graph, 6);
     ui_set_size(rec->comp_graph, 360, 360);
     QWidget *col = ei_box(view, UI_SIZE_CONTENT, UI_SIZE_CONTENT, UI_FLEX_FLOW_COLUMN, 12);

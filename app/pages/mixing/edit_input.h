@@ -89,11 +89,6 @@ constexpr uint16_t EDIT_INPUT_MUTE_WORD_LAST = 3040;
 constexpr uint16_t EDIT_INPUT_ROUTE_FIRST = 3055;
 constexpr uint16_t EDIT_INPUT_ROUTE_LAST = 3060;
 
-struct choice_group_deleter_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-using edit_input_group_ptr_t = std::unique_ptr<choice_group_t, choice_group_deleter_t>;
-
 struct edit_input_t {
     QWidget *obj;  // the page object
     int32_t type;  // always 1
@@ -124,7 +119,7 @@ struct edit_input_t {
     std::array<QWidget *, EDIT_INPUT_SEND_COUNT> sends; // AUX1-8, FX1, FX2, LEFT, RIGHT
 
     std::array<QWidget *, EDIT_INPUT_IN_BUTTONS> in_btns;
-    edit_input_group_ptr_t source_group;
+    choice_group_ptr_t source_group;
 
     QWidget *rec_in_box;
     QWidget *in_pct;
@@ -184,7 +179,7 @@ struct edit_input_t {
     uint16_t enc_target;
     uint8_t vol_dragging;
 
-    edit_input_group_ptr_t knob_group;
+    choice_group_ptr_t knob_group;
     QWidget *pager;
 
     QLabel *dca_label;

@@ -15,6 +15,7 @@
 #include "app/pages/mixing/edit_input.h"
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
@@ -161,8 +162,8 @@ void ei_own_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t code)
         break;
     case EDIT_INPUT_CODE_PHASE:
         rec->phase_img->setPixmap(res_pixmap_recolor(
-            res_path(value != 0 ? "res/common/img_phase_positive.png" : "res/common/img_phase_negative.png"), 0xFFFF,
-            UI_OPA_COVER));
+            res_path(value != 0 ? "res/common/img_phase_positive.png" : "res/common/img_phase_negative.png"),
+            UI_COLOR_WHITE, UI_OPA_COVER));
         break;
     case EDIT_INPUT_CODE_ON:
         strip_set_mute(rec->vol_strip, value == 0);

@@ -20,6 +20,7 @@
 #include "app/protocol/names.h"
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -40,18 +41,15 @@ std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map = [] {
 }();
 
 const page_desc_t edit_output_page_desc = {
-    PAGE_ID_EDIT_OUTPUT,
-    "edit_output",
-    edit_output_create,
-    edit_output_leave,
-    ui_noop<int32_t, QWidget *>,
-    edit_output_message,
-    edit_output_key,
-    edit_output_encoder,
-    ui_noop<>,
-    edit_output_param_changed,
-    edit_output_chan_name_changed,
-    nullptr,
+    .id = PAGE_ID_EDIT_OUTPUT,
+    .name = "edit_output",
+    .create = edit_output_create,
+    .leave = edit_output_leave,
+    .message = edit_output_message,
+    .key = edit_output_key,
+    .encoder = edit_output_encoder,
+    .param_changed = edit_output_param_changed,
+    .chan_name_changed = edit_output_chan_name_changed,
 };
 
 namespace {
@@ -63,13 +61,11 @@ constexpr const char *EDIT_OUTPUT_KNOB_IMG = "res/common/img_slider_normal.png";
 constexpr const char *EDIT_OUTPUT_COPY_IMG = "res/setting/png_icon_copy.png";
 constexpr const char *EDIT_OUTPUT_PASTE_IMG = "res/setting/png_icon_paste.png";
 
-constexpr uint16_t EDIT_OUTPUT_WHITE = 0xFFFF;
-constexpr uint16_t EDIT_OUTPUT_BLACK = 0x0000;
-constexpr uint16_t EDIT_OUTPUT_TILE_HEAD_BG = 0x5ACB;
-constexpr uint16_t EDIT_OUTPUT_LINE_COLOR = 0x630C;
-constexpr uint16_t EDIT_OUTPUT_SELECT_BG = 0x156C;
-constexpr uint16_t EDIT_OUTPUT_SELECT_GRAD = 0x0286;
-constexpr uint16_t EDIT_OUTPUT_COMP_COLOR = 0xFFE0;
+constexpr uint16_t EDIT_OUTPUT_TILE_HEAD_BG = UI_COLOR_GREY_35;
+constexpr uint16_t EDIT_OUTPUT_LINE_COLOR = UI_COLOR_GREY_38;
+constexpr uint16_t EDIT_OUTPUT_SELECT_BG = UI_COLOR_EMERALD;
+constexpr uint16_t EDIT_OUTPUT_SELECT_GRAD = UI_COLOR_PINE;
+constexpr uint16_t EDIT_OUTPUT_COMP_COLOR = UI_COLOR_YELLOW;
 constexpr uint16_t EDIT_OUTPUT_CURVE_COLOR = 0x2D7F; // the palette's blue (main shade)
 constexpr uint8_t EDIT_OUTPUT_METER_BORDER_OPA = 178;
 constexpr uint8_t EDIT_OUTPUT_SMALL_BORDER_OPA = 76;
@@ -163,7 +159,7 @@ QLabel *edit_output_label(QWidget *parent, const char *text, int32_t px)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setText(QString::fromUtf8(text));
-    ui_set_text_color(label, EDIT_OUTPUT_WHITE);
+    ui_set_text_color(label, UI_COLOR_WHITE);
     ui_set_font_px(label, px);
     return label;
 }
@@ -216,7 +212,7 @@ QWidget *edit_output_image_btn(QWidget *parent, const char *img)
     auto *pic = new QLabel(btn);
     pic->setAlignment(Qt::AlignCenter);
     pic->setAttribute(Qt::WA_TransparentForMouseEvents);
-    pic->setPixmap(res_pixmap_recolor(res_path(img), EDIT_OUTPUT_WHITE, UI_OPA_COVER));
+    pic->setPixmap(res_pixmap_recolor(res_path(img), UI_COLOR_WHITE, UI_OPA_COVER));
     ui_set_size(pic, UI_PCT(100), UI_PCT(100));
     return btn;
 }
@@ -224,14 +220,14 @@ QWidget *edit_output_image_btn(QWidget *parent, const char *img)
 void edit_output_set_phase_img(edit_output_t *rec, bool positive)
 {
     const char *img = positive ? EDIT_OUTPUT_PHASE_POS_IMG : EDIT_OUTPUT_PHASE_NEG_IMG;
-    rec->phase_img->setPixmap(res_pixmap_recolor(res_path(img), EDIT_OUTPUT_WHITE, UI_OPA_COVER));
+    rec->phase_img->setPixmap(res_pixmap_recolor(res_path(img), UI_COLOR_WHITE, UI_OPA_COVER));
 }
 
 // A view tile of the left column: a centred title on its own background over a graph.
 QWidget *edit_output_view_tile(QWidget *parent, const char *title)
 {
     auto *tile = new widget_base_t(parent, &edit_output_view_tile_class);
-    ui_set_box(tile, UI_PCT(100), -1, 0, UI_OPA_COVER, EDIT_OUTPUT_BLACK, 4, 0);
+    ui_set_box(tile, UI_PCT(100), -1, 0, UI_OPA_COVER, UI_COLOR_BLACK, 4, 0);
     ui_set_flex(tile, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     QLabel *head = edit_output_label(tile, i18n_get_text(title), 16);
     head->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -264,7 +260,7 @@ void edit_output_build_left(edit_output_t *rec, QWidget *page)
     ui_set_flex(meter_box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
     rec->meter = meter_create(meter_box);
     ui_set_size(rec->meter, 12, UI_PCT(100));
-    ui_set_border(rec->meter, 1, EDIT_OUTPUT_BLACK, EDIT_OUTPUT_METER_BORDER_OPA);
+    ui_set_border(rec->meter, 1, UI_COLOR_BLACK, EDIT_OUTPUT_METER_BORDER_OPA);
     ui_set_radius(rec->meter, UI_RADIUS_CIRCLE);
     ui_style(rec->meter)->clip_corner = 1;
     ui_style_refresh(rec->meter);
@@ -289,14 +285,14 @@ void edit_output_build_left(edit_output_t *rec, QWidget *page)
     eqgraph_set_solid_grid(rec->peq_small, true);
     edit_output_eq_defaults(rec->peq_small, EDIT_OUTPUT_SMALL_BANDS);
     eqgraph_set_fill_opa(rec->peq_small, EDIT_OUTPUT_SMALL_FILL_OPA);
-    ui_set_border(rec->peq_small, 1, EDIT_OUTPUT_WHITE, EDIT_OUTPUT_SMALL_BORDER_OPA);
+    ui_set_border(rec->peq_small, 1, UI_COLOR_WHITE, EDIT_OUTPUT_SMALL_BORDER_OPA);
     edit_output_grow(rec->peq_small, UI_PCT(100), UI_SIZE_UNSET);
     rec->peq_small->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     rec->comp_tile = edit_output_view_tile(left, "COMP");
     rec->comp_small = dyngraph_create(rec->comp_tile, nullptr, 0, nullptr, 0);
     dyngraph_set_compact(rec->comp_small, true);
-    ui_set_bg(rec->comp_small, EDIT_OUTPUT_BLACK, UI_OPA_COVER);
+    ui_set_bg(rec->comp_small, UI_COLOR_BLACK, UI_OPA_COVER);
     dyngraph_set_indicator_color(rec->comp_small, EDIT_OUTPUT_COMP_COLOR);
     edit_output_grow(rec->comp_small, UI_PCT(100), UI_SIZE_UNSET);
     rec->comp_small->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -326,7 +322,7 @@ QWidget *edit_output_build_peq(edit_output_t *rec, QWidget *pager)
     ui_set_box(top, UI_PCT(100), -1, 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(top, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 4);
     rec->peq_graph = eqgraph_create(top, nullptr, 0, nullptr, 0);
-    ui_set_box(rec->peq_graph, -1, UI_PCT(100), 0, UI_OPA_COVER, EDIT_OUTPUT_BLACK, 6, 0);
+    ui_set_box(rec->peq_graph, -1, UI_PCT(100), 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
     rec->peq_graph->setFont(*res_font_get(16, false));
     edit_output_eq_defaults(rec->peq_graph, EDIT_OUTPUT_BANDS);
     eqgraph_set_fill_opa(rec->peq_graph, EDIT_OUTPUT_LARGE_FILL_OPA);
@@ -391,7 +387,7 @@ QWidget *edit_output_build_comp(edit_output_t *rec, QWidget *pager)
     ui_set_flex(view, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 12);
     rec->comp_graph = dyngraph_create(view, EDIT_OUTPUT_COMP_GRID.data(), EDIT_OUTPUT_COMP_GRID.size(),
                                       EDIT_OUTPUT_COMP_GRID.data(), EDIT_OUTPUT_COMP_GRID.size());
-    ui_set_box(rec->comp_graph, 360, 360, 0, UI_OPA_COVER, EDIT_OUTPUT_BLACK, 6, 0);
+    ui_set_box(rec->comp_graph, 360, 360, 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
     dyngraph_set_indicator_color(rec->comp_graph, EDIT_OUTPUT_COMP_COLOR);
 
     QWidget *box = ui_box_create(view);

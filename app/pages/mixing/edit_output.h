@@ -62,11 +62,6 @@ constexpr uint8_t EDIT_OUTPUT_CODE_MUTE_LAST = 230;
 constexpr uint16_t EDIT_OUTPUT_MUTE_WORD_FIRST = 3021;
 constexpr uint16_t EDIT_OUTPUT_MUTE_WORD_LAST = 3040;
 
-struct edit_output_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-using edit_output_group_ptr_t = std::unique_ptr<choice_group_t, edit_output_group_free_t>;
-
 struct edit_output_t {
     QWidget *obj;  // the page object
     int32_t type;  // always 3
@@ -111,7 +106,7 @@ struct edit_output_t {
     uint16_t enc_target;
     uint8_t vol_dragging;
 
-    edit_output_group_ptr_t knob_group;
+    choice_group_ptr_t knob_group;
     QWidget *pager;
 
     QLabel *dca_label;

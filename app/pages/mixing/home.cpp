@@ -37,8 +37,7 @@ template <auto slot, typename... A> void home_forward(QWidget *page, A... args)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = page_root_get_current(page, 0, &obj);
-    if (desc && obj && desc->*slot)
-        (desc->*slot)(obj, args...);
+    page_forward<slot>(desc, obj, args...);
 }
 
 // Clears a file-level record pointer when its page object goes, unless a newer page took it.
@@ -59,33 +58,26 @@ void brief_cont_show(brief_cont_t *rec, int32_t id, int32_t arg)
 } // namespace
 
 const page_desc_t home_page_desc = {
-    PAGE_ID_HOME,
-    "home",
-    home_create,
-    ui_noop<void, QWidget *>,
-    ui_noop<int32_t, QWidget *>,
-    home_message,
-    edit_cont_key,
-    brief_cont_encoder,
-    ui_noop<>,
-    brief_cont_param_changed,
-    brief_cont_chan_name_changed,
-    brief_cont_scene_name_changed,
+    .id = PAGE_ID_HOME,
+    .name = "home",
+    .create = home_create,
+    .message = home_message,
+    .key = edit_cont_key,
+    .encoder = brief_cont_encoder,
+    .param_changed = brief_cont_param_changed,
+    .chan_name_changed = brief_cont_chan_name_changed,
+    .scene_name_changed = brief_cont_scene_name_changed,
 };
 
 const page_desc_t brief_cont_page_desc = {
-    PAGE_ID_BRIEF_CONT,
-    "brief_cont",
-    brief_cont_create,
-    ui_noop<void, QWidget *>,
-    ui_noop<int32_t, QWidget *>,
-    brief_cont_message,
-    ui_noop<void, QWidget *, int32_t>,
-    brief_cont_encoder,
-    ui_noop<>,
-    brief_cont_param_changed,
-    brief_cont_chan_name_changed,
-    brief_cont_scene_name_changed,
+    .id = PAGE_ID_BRIEF_CONT,
+    .name = "brief_cont",
+    .create = brief_cont_create,
+    .message = brief_cont_message,
+    .encoder = brief_cont_encoder,
+    .param_changed = brief_cont_param_changed,
+    .chan_name_changed = brief_cont_chan_name_changed,
+    .scene_name_changed = brief_cont_scene_name_changed,
 };
 
 home_tap_box_t::home_tap_box_t(QWidget *parent) : ui_box_t(parent)

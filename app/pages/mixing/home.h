@@ -17,25 +17,20 @@
 
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 
 // The link icon of the container pages.
 constexpr const char *HOME_WIFI_CONN_IMG = "res/setting/png_icon_wifi_conn.png";
 constexpr const char *HOME_WIFI_DISCONN_IMG = "res/setting/png_icon_wifi_disconn.png";
-constexpr uint16_t HOME_WIFI_CONN_COLOR = 0x57EF;
-constexpr uint16_t HOME_WIFI_DISCONN_COLOR = 0xF800;
+constexpr uint16_t HOME_WIFI_CONN_COLOR = UI_COLOR_MINT;
+constexpr uint16_t HOME_WIFI_DISCONN_COLOR = UI_COLOR_RED;
 
 // brief_cont's tabs after the layers: FADER, MEDIA, SYSTEM.
 constexpr int32_t BRIEF_CONT_EXTRA_TABS = 3;
 constexpr int32_t BRIEF_CONT_ROW_H = 48;
 constexpr int32_t BRIEF_CONT_TAB_FONT_PX = 20;
-constexpr uint16_t BRIEF_CONT_WIFI_BOX_BG = 0x1106;
-
-// Frees a choice group together with the record that holds it.
-struct choice_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-using choice_group_ptr_t = std::unique_ptr<choice_group_t, choice_group_free_t>;
+constexpr uint16_t BRIEF_CONT_WIFI_BOX_BG = UI_COLOR_MIDNIGHT;
 
 // A plain styled box that reports a tap: a press and a release inside it, released before a
 // long press. The link icons take their taps through it.

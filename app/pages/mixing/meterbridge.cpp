@@ -14,6 +14,7 @@
 #include "app/model/param_desc.h"
 #include "app/protocol/param_store.h"
 #include "app/ui/nav.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
@@ -26,14 +27,14 @@ uint32_t meterbridge_req_tick = 0;
 
 namespace {
 
-constexpr uint16_t MB_BG = 0x1988;
+constexpr uint16_t MB_BG = UI_COLOR_NAVY;
 constexpr uint16_t MB_BORDER = 0x5DFD;
 constexpr uint16_t MB_LABEL_ROW_BG = 0x43F4;
 constexpr uint16_t MB_LINE_COLOR = 0x4476;
-constexpr uint16_t MB_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t MB_TEXT_COLOR = UI_COLOR_WHITE;
 constexpr int16_t MB_RADIUS = 4;
 constexpr int16_t MB_ROW_PAD = 4;
-constexpr uint16_t MB_METER_BORDER = 0x0000;
+constexpr uint16_t MB_METER_BORDER = UI_COLOR_BLACK;
 constexpr uint8_t MB_METER_BORDER_OPA = 178;
 constexpr int32_t MB_LABEL_Y = -1;
 

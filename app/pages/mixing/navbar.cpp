@@ -12,12 +12,13 @@
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/nav.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 
 namespace {
 
 // The theme palette's blue: the bars' indicator and knob; the track at a fifth of its opacity.
-constexpr uint16_t NAVBAR_BAR_COLOR = 0x24BE;
+constexpr uint16_t NAVBAR_BAR_COLOR = UI_COLOR_BLUE;
 constexpr uint8_t NAVBAR_BAR_TRACK_OPA = 51;
 constexpr int32_t NAVBAR_BAR_KNOB_PAD = 1;
 constexpr double NAVBAR_BAR_TOP_DB = 10.0;

@@ -11,22 +11,23 @@
 
 #include "app/model/chan.h"
 #include "app/pages/mixing/home.h"
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 
 constexpr int16_t NAVBAR_H = 64;
 constexpr int16_t NAVBAR_PAD = 2;
 constexpr int16_t NAVBAR_PAD_LEFT = 4;
-constexpr uint16_t NAVBAR_BG = 0x4208;
+constexpr uint16_t NAVBAR_BG = UI_COLOR_GREY_25;
 constexpr int16_t NAVBAR_GAP = 4;
-constexpr uint16_t NAVBAR_SEP_COLOR = 0x630C;
+constexpr uint16_t NAVBAR_SEP_COLOR = UI_COLOR_GREY_38;
 constexpr int16_t NAVBAR_BUTTON_W = 112;
 constexpr int16_t NAVBAR_LR_W = 32;
 constexpr int16_t NAVBAR_BUTTON_RADIUS = 4;
-constexpr uint16_t NAVBAR_BUTTON_BORDER = 0xA514;
+constexpr uint16_t NAVBAR_BUTTON_BORDER = UI_COLOR_GREY_64;
 constexpr int16_t NAVBAR_BAR_ROW_PAD = 4;
 constexpr int16_t NAVBAR_BAR_W = 4;
 constexpr int32_t NAVBAR_FONT_PX = 16;
-constexpr uint16_t NAVBAR_TEXT_COLOR = 0xFFFF;
+constexpr uint16_t NAVBAR_TEXT_COLOR = UI_COLOR_WHITE;
 // The theme palette's pink, the background of the checked button at half opacity.
 constexpr uint16_t NAVBAR_CHECKED_BG = 0xE8EC;
 constexpr uint8_t NAVBAR_CHECKED_OPA = 127;
@@ -34,8 +35,8 @@ constexpr const char *NAVBAR_MEDIA_IMG = "res/media/img_usb_music.png";
 constexpr const char *NAVBAR_SYSTEM_IMG = "res/setting/png_icon_setting.png";
 constexpr const char *NAVBAR_ONLINE_IMG = "res/common/img_online.png";
 constexpr const char *NAVBAR_OFFLINE_IMG = "res/common/img_offline.png";
-constexpr uint16_t NAVBAR_ONLINE_COLOR = 0x07E0;
-constexpr uint16_t NAVBAR_OFFLINE_COLOR = 0xF800;
+constexpr uint16_t NAVBAR_ONLINE_COLOR = UI_COLOR_GREEN;
+constexpr uint16_t NAVBAR_OFFLINE_COLOR = UI_COLOR_RED;
 // The buttons of the choice group: IN1-8, IN9-16, ST-FX, AUX1-8, MEDIA, SYSTEM.
 constexpr int32_t NAVBAR_GROUP_COUNT = 6;
 // The level buttons: the four layer groups, then LR.

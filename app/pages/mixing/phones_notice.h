@@ -10,13 +10,15 @@
 
 #include <cstdint>
 
+#include "app/ui/palette.h"
+
 constexpr uint32_t TOAST_PHONES_HIDE_MS = 2000;
 constexpr int16_t TOAST_PHONES_PAD = 16;
-constexpr uint16_t TOAST_PHONES_BG = 0x2104;
+constexpr uint16_t TOAST_PHONES_BG = UI_COLOR_GREY_13;
 constexpr int16_t TOAST_PHONES_RADIUS = 12;
 constexpr int32_t TOAST_PHONES_FONT_PX = 32;
 // The theme palette's orange.
-constexpr uint16_t TOAST_PHONES_TEXT_COLOR = 0xFCC0;
+constexpr uint16_t TOAST_PHONES_TEXT_COLOR = UI_COLOR_ORANGE;
 
 // The box on the app root (NULL until the first show, and again once the app root is gone),
 // its label, the held flag and the one-shot hide timer (running only while a hide is due).

@@ -29,6 +29,7 @@
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
@@ -102,12 +103,12 @@ void devlist_add_row(devlist_t *rec, const devlist_entry_t &entry)
     row->setProperty(DEVLIST_IP_PROPERTY, entry.ip);
 
     auto *name = new QLabel(QString::fromUtf8(entry.name), row);
-    ui_set_text_color(name, 0xFFFF);
+    ui_set_text_color(name, UI_COLOR_WHITE);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     QLabel *addr = nullptr;
     if (entry.name[0] == '\0') {
         addr = new QLabel(QString::fromStdString(devlist_ip_text(entry.ip)), row);
-        ui_set_text_color(addr, 0xFFFF);
+        ui_set_text_color(addr, UI_COLOR_WHITE);
     } else {
         addr = new QLabel(QString::fromStdString("(" + devlist_ip_text(entry.ip) + ")"), row);
         ui_set_text_color(addr, DEVLIST_ADDR_COLOR);
@@ -163,7 +164,7 @@ QWidget *devlist_add_button(devlist_t *rec, QWidget *row, const char *key, int16
 QWidget *devlist_add_bar(QWidget *panel, uint8_t main_place)
 {
     QWidget *bar = ui_box_create(panel);
-    ui_set_box(bar, UI_PCT(100), UI_SIZE_CONTENT, DEVLIST_ROW_PAD, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(bar, UI_PCT(100), UI_SIZE_CONTENT, DEVLIST_ROW_PAD, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(bar, UI_FLEX_FLOW_ROW, main_place, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, DEVLIST_ROW_GAP);
     return bar;
 }
@@ -175,12 +176,13 @@ void devlist_build(QWidget *screen)
     devlist_t *rec = &root->rec;
     rec->root = root;
     ui_set_floating(root, true);
-    ui_set_box(root, UI_PCT(100), UI_PCT(100), 0, DEVLIST_DIM_OPA, 0x0000, 0, 0);
+    ui_set_box(root, UI_PCT(100), UI_PCT(100), 0, DEVLIST_DIM_OPA, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 DEVLIST_ROOT_GAP);
 
     QWidget *panel = ui_box_create(root);
-    ui_set_box(panel, UI_PCT(35), UI_SIZE_CONTENT, DEVLIST_PANEL_PAD, UI_OPA_COVER, 0x0000, DEVLIST_PANEL_RADIUS, 0);
+    ui_set_box(panel, UI_PCT(35), UI_SIZE_CONTENT, DEVLIST_PANEL_PAD, UI_OPA_COVER, UI_COLOR_BLACK,
+               DEVLIST_PANEL_RADIUS, 0);
     ui_set_flex(panel, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 DEVLIST_PANEL_GAP);
     auto *shadow = new QGraphicsDropShadowEffect(panel);
@@ -191,7 +193,7 @@ void devlist_build(QWidget *screen)
 
     QWidget *header = devlist_add_bar(panel, UI_FLEX_ALIGN_SPACE_BETWEEN);
     auto *title = new QLabel(QString::fromUtf8(i18n_get_text("Device List:")), header);
-    ui_set_text_color(title, 0xFFFF);
+    ui_set_text_color(title, UI_COLOR_WHITE);
     rec->refresh = devlist_add_button(rec, header, "Refresh", DEVLIST_REFRESH_W, DEVLIST_REFRESH_H, DEVLIST_REFRESH_PAD);
 
     auto *scroll = new QScrollArea(panel);
@@ -204,9 +206,9 @@ void devlist_build(QWidget *screen)
     scroll->setPalette(clear);
     scroll->viewport()->setAutoFillBackground(false);
     ui_set_size(scroll, UI_PCT(100), DEVLIST_LIST_H);
-    ui_set_border(scroll, 1, 0xFFFF, DEVLIST_LIST_BORDER_OPA);
+    ui_set_border(scroll, 1, UI_COLOR_WHITE, DEVLIST_LIST_BORDER_OPA);
     rec->list = ui_box_create(scroll);
-    ui_set_box(rec->list, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(rec->list, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(rec->list, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     scroll->setWidget(rec->list);
     rec->list->setAutoFillBackground(false);

@@ -10,16 +10,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/ui/palette.h"
+
 constexpr int32_t DEVLIST_MAX_DEVICES = 256;
 constexpr int32_t DEVLIST_NAME_SIZE = 32;
 constexpr int32_t DEVLIST_RX_SIZE = 256;
 constexpr uint32_t DEVLIST_FIRST_DISCOVERY_MS = 100;
 constexpr uint32_t DEVLIST_SETTLE_MS = 200;
 constexpr uint32_t DEVLIST_SILENCE_MS = 200;
-constexpr uint16_t DEVLIST_ROW_BG = 0x3186;
-constexpr uint16_t DEVLIST_ROW_CHECKED_BG = 0x0580;
-constexpr uint16_t DEVLIST_ADDR_COLOR = 0x8410;
-constexpr uint16_t DEVLIST_SHADOW_COLOR = 0x07E0;
+constexpr uint16_t DEVLIST_ROW_BG = UI_COLOR_GREY_19;
+constexpr uint16_t DEVLIST_ROW_CHECKED_BG = UI_COLOR_KELLY_GREEN;
+constexpr uint16_t DEVLIST_ADDR_COLOR = UI_COLOR_GREY_51;
+constexpr uint16_t DEVLIST_SHADOW_COLOR = UI_COLOR_GREEN;
 
 // One device found: the sender's IPv4 address (network byte order) and its name.
 struct devlist_entry_t {

@@ -10,8 +10,9 @@
 #include "app/widgets/button.h"
 
 const page_desc_t factory_mode_page_desc = {
-    PAGE_ID_FACTORY_MODE, "factory_mode", factory_mode_create, nullptr, nullptr, nullptr,
-    nullptr,              nullptr,        nullptr,             nullptr, nullptr, nullptr,
+    .id = PAGE_ID_FACTORY_MODE,
+    .name = "factory_mode",
+    .create = factory_mode_create,
 };
 
 namespace {

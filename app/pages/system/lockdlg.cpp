@@ -14,6 +14,7 @@
 #include "app/protocol/request.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
@@ -101,16 +102,16 @@ bool lockdlg_build()
     lockdlg.root = root;
 
     QWidget *row = ui_box_create(root);
-    ui_set_box(row, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(row, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 LOCKDLG_ROW_GAP);
     lockdlg.caption = new QLabel(QString::fromUtf8(i18n_get_text("Password:")), row);
-    ui_set_text_color(lockdlg.caption, 0xFFFF);
+    ui_set_text_color(lockdlg.caption, UI_COLOR_WHITE);
     lockdlg.value = secret_field_create(row, lockdlg_button_cb);
     ui_set_size(lockdlg.value, LOCKDLG_VALUE_W, UI_SIZE_CONTENT);
 
     QWidget *buttons = ui_box_create(root);
-    ui_set_box(buttons, UI_SIZE_CONTENT, UI_SIZE_CONTENT, LOCKDLG_BUTTON_ROW_PAD, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(buttons, UI_SIZE_CONTENT, UI_SIZE_CONTENT, LOCKDLG_BUTTON_ROW_PAD, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(buttons, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 LOCKDLG_BUTTON_GAP);
     lockdlg.main_btn = lockdlg_add_button(buttons, "Lock");

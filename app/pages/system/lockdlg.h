@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "app/ui/palette.h"
+
 constexpr int32_t LOCKDLG_MAX_LEN = 11;
 constexpr int32_t LOCKDLG_BUF_SIZE = 12;
-constexpr uint16_t LOCKDLG_BG = 0x3186;
-constexpr uint16_t LOCKDLG_ERROR_COLOR = 0xF800;
+constexpr uint16_t LOCKDLG_BG = UI_COLOR_GREY_19;
+constexpr uint16_t LOCKDLG_ERROR_COLOR = UI_COLOR_RED;
 constexpr uint32_t LOCKDLG_TOAST_MS = 3000;
 constexpr uint16_t LOCKDLG_LOCK_PARAM = 3085;
 

@@ -21,6 +21,7 @@
 #include "app/ui/choice_group.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -31,16 +32,11 @@ network_t *network_rec = nullptr;
 
 namespace {
 
-constexpr uint16_t NETWORK_WHITE = 0xFFFF;
-constexpr uint16_t NETWORK_BLACK = 0x0000;
-constexpr uint16_t NETWORK_GREY = 0x9CF3; // the palette's grey
-constexpr uint16_t NETWORK_DISABLED_BG = 0x8410;
-constexpr uint16_t NETWORK_STATUS_GREY = 0xA514;
-constexpr uint16_t NETWORK_GREEN = 0x07E0;
-constexpr uint16_t NETWORK_RED = 0xF800;
-constexpr uint16_t NETWORK_ROW_BG = 0x3186;
-constexpr uint16_t NETWORK_ROW_CHECKED_BG = 0x0580;
-constexpr uint16_t NETWORK_TOAST_BG = 0x4208;
+constexpr uint16_t NETWORK_DISABLED_BG = UI_COLOR_GREY_51;
+constexpr uint16_t NETWORK_STATUS_GREY = UI_COLOR_GREY_64;
+constexpr uint16_t NETWORK_ROW_BG = UI_COLOR_GREY_19;
+constexpr uint16_t NETWORK_ROW_CHECKED_BG = UI_COLOR_KELLY_GREEN;
+constexpr uint16_t NETWORK_TOAST_BG = UI_COLOR_GREY_25;
 constexpr int16_t NETWORK_CAPTION_W = 160;
 constexpr int16_t NETWORK_OK_MIN_W = 120;
 constexpr const char *NETWORK_IMG_CONN = "res/setting/png_icon_wifi_conn.png";
@@ -48,7 +44,7 @@ constexpr const char *NETWORK_IMG_DISCONN = "res/setting/png_icon_wifi_disconn.p
 constexpr int NETWORK_ROW_CHECKED = Qt::UserRole;
 // The check boxes' indicators as the screen's theme draws them: the theme's blue, the border
 // width and padding of its check mark, and the white border of the round (radio) ones.
-constexpr uint16_t NETWORK_CHECK_BLUE = 0x24BE; // the palette's blue
+constexpr uint16_t NETWORK_CHECK_BLUE = UI_COLOR_BLUE; // the palette's blue
 constexpr int32_t NETWORK_CHECK_BORDER_DPX = 2;
 constexpr int32_t NETWORK_CHECK_PAD_DPX = 3;
 constexpr qreal NETWORK_RADIO_BORDER = 8;
@@ -89,7 +85,7 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         p->setPen(Qt::NoPen);
         if (element == PE_IndicatorRadioButton) {
-            p->setBrush(ui_color(NETWORK_WHITE));
+            p->setBrush(ui_color(UI_COLOR_WHITE));
             p->drawEllipse(box);
             if (on) {
                 p->setBrush(ui_color(NETWORK_CHECK_BLUE));
@@ -99,14 +95,14 @@ public:
         } else {
             const qreal border = ui_dpx(NETWORK_CHECK_BORDER_DPX);
             const qreal radius = box.height() / 6;
-            p->setBrush(ui_color(on ? NETWORK_CHECK_BLUE : NETWORK_WHITE));
+            p->setBrush(ui_color(on ? NETWORK_CHECK_BLUE : UI_COLOR_WHITE));
             p->drawRoundedRect(box, radius, radius);
             if (on) {
                 QPainterPath tick;
                 tick.moveTo(box.left() + box.width() * 0.25, box.top() + box.height() * 0.52);
                 tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
                 tick.lineTo(box.left() + box.width() * 0.76, box.top() + box.height() * 0.32);
-                p->setPen(QPen(ui_color(NETWORK_WHITE), box.height() / 8, Qt::SolidLine, Qt::RoundCap,
+                p->setPen(QPen(ui_color(UI_COLOR_WHITE), box.height() / 8, Qt::SolidLine, Qt::RoundCap,
                                Qt::RoundJoin));
                 p->setBrush(Qt::NoBrush);
                 p->drawPath(tick);
@@ -219,7 +215,7 @@ QWidget *network_check(network_t *rec, QWidget *parent, const char *text, bool r
     box->setStyle(network_check_style());
     box->setText(QString::fromUtf8(i18n_get_text(text)));
     box->setFont(*res_font_get(20, false));
-    ui_set_text_color(box, NETWORK_WHITE);
+    ui_set_text_color(box, UI_COLOR_WHITE);
     box->show();
     if (round)
         QObject::connect(box, &QAbstractButton::clicked, box, [rec, box] { network_button_cb(rec, box); });
@@ -234,15 +230,15 @@ QLabel *network_add_row(network_t *rec, QWidget *parent, const char *caption, co
 {
     QWidget *row = network_box(parent, UI_PCT(100), UI_SIZE_CONTENT, 4);
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 8);
-    QLabel *cap = network_label(row, i18n_get_text(caption), 20, NETWORK_WHITE);
+    QLabel *cap = network_label(row, i18n_get_text(caption), 20, UI_COLOR_WHITE);
     ui_set_width(cap, NETWORK_CAPTION_W);
     if (out_caption)
         *out_caption = cap;
     auto *label = new network_value_label_t(row, rec);
     label->setText(QString::fromUtf8(value));
     label->setFont(*res_font_get(20, false));
-    ui_set_text_color(label, NETWORK_BLACK);
-    ui_set_box(label, -1, UI_SIZE_CONTENT, 4, UI_OPA_COVER, NETWORK_WHITE, 6, 0);
+    ui_set_text_color(label, UI_COLOR_BLACK);
+    ui_set_box(label, -1, UI_SIZE_CONTENT, 4, UI_OPA_COVER, UI_COLOR_WHITE, 6, 0);
     label->show();
     return label;
 }
@@ -277,7 +273,7 @@ void network_group_enable(network_ip_labels_t &values, bool enabled)
 {
     for (QLabel *l : values) {
         l->setEnabled(enabled);
-        ui_set_bg(l, enabled ? NETWORK_WHITE : NETWORK_DISABLED_BG, UI_OPA_COVER);
+        ui_set_bg(l, enabled ? UI_COLOR_WHITE : NETWORK_DISABLED_BG, UI_OPA_COVER);
     }
 }
 
@@ -358,7 +354,7 @@ const network_key_t NETWORK_KEYS[] = {
      [](network_t *r, const char *v) {
          const bool up = std::strcmp(v, "up") == 0;
          r->wifi_state_img->setPixmap(res_pixmap_recolor(res_path(up ? NETWORK_IMG_CONN : NETWORK_IMG_DISCONN),
-                                                         up ? NETWORK_GREEN : NETWORK_RED, UI_OPA_COVER));
+                                                         up ? UI_COLOR_GREEN : UI_COLOR_RED, UI_OPA_COVER));
          r->wifi_state_img->setProperty("wifi_up", up);
      }},
     {"APIP",
@@ -393,14 +389,14 @@ void network_create(QWidget *page, int32_t)
     for (size_t i = 0; i < 2; ++i) {
         if (i == 1) {
             QWidget *sep = network_box(main_row, 1, UI_PCT(100), 0);
-            ui_set_bg(sep, NETWORK_GREY, UI_OPA_COVER);
+            ui_set_bg(sep, UI_COLOR_GREY_61, UI_OPA_COVER);
         }
         QWidget *col = network_box(main_row, -1, UI_PCT(100), 16);
         ui_set_pad_sides(col, 32, 32, 16, 16);
         ui_set_flex(col, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 8);
         QWidget *header = network_box(col, UI_PCT(100), UI_SIZE_CONTENT, 0);
         ui_set_flex(header, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
-        network_label(header, i18n_get_text(titles[i]), 24, NETWORK_WHITE);
+        network_label(header, i18n_get_text(titles[i]), 24, UI_COLOR_WHITE);
         columns[i] = col;
     }
 
@@ -419,7 +415,7 @@ void network_create(QWidget *page, int32_t)
     rec->wifi_state_button = network_button(rec, mode_row, "");
     ui_set_pad_sides(rec->wifi_state_button, 24, 24, 4, 4);
     rec->wifi_state_img = new QLabel(rec->wifi_state_button);
-    rec->wifi_state_img->setPixmap(res_pixmap_recolor(res_path(NETWORK_IMG_DISCONN), NETWORK_RED, UI_OPA_COVER));
+    rec->wifi_state_img->setPixmap(res_pixmap_recolor(res_path(NETWORK_IMG_DISCONN), UI_COLOR_RED, UI_OPA_COVER));
     rec->wifi_state_img->setAttribute(Qt::WA_TransparentForMouseEvents);
     rec->wifi_state_img->setAlignment(Qt::AlignCenter);
     rec->wifi_state_img->adjustSize();
@@ -456,8 +452,8 @@ void network_create(QWidget *page, int32_t)
     child_group_add(rec->mode_group, rec->sta_panel);
     QWidget *ssid_row = network_box(rec->sta_panel, UI_PCT(100), UI_SIZE_CONTENT, 4);
     ui_set_flex(ssid_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 8);
-    ui_set_width(network_label(ssid_row, i18n_get_text("SSID:"), 20, NETWORK_WHITE), NETWORK_CAPTION_W);
-    rec->sta_ssid = network_label(ssid_row, "", 20, NETWORK_WHITE);
+    ui_set_width(network_label(ssid_row, i18n_get_text("SSID:"), 20, UI_COLOR_WHITE), NETWORK_CAPTION_W);
+    rec->sta_ssid = network_label(ssid_row, "", 20, UI_COLOR_WHITE);
     rec->sta_dhcp = network_check(rec, rec->sta_panel, "Obtain an IP address automatically", false);
     ui_set_checked(rec->sta_dhcp, true);
     network_add_ip_rows(rec, rec->sta_panel, &rec->sta_values, nullptr);
@@ -472,18 +468,18 @@ void network_create(QWidget *page, int32_t)
     ui_set_flex(backdrop, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 16);
     rec->dlg = backdrop;
     auto *panel = new network_sink_t(backdrop);
-    ui_set_box(panel, UI_PCT(50), UI_PCT(80), 16, UI_OPA_COVER, NETWORK_BLACK, 8, 0);
+    ui_set_box(panel, UI_PCT(50), UI_PCT(80), 16, UI_OPA_COVER, UI_COLOR_BLACK, 8, 0);
     ui_set_flex(panel, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 8);
     auto *glow = new QGraphicsDropShadowEffect(panel);
     glow->setBlurRadius(20);
     glow->setOffset(0, 0);
-    glow->setColor(ui_color(NETWORK_GREEN));
+    glow->setColor(ui_color(UI_COLOR_GREEN));
     panel->setGraphicsEffect(glow);
     panel->show();
     QWidget *dlg_head = network_box(panel, UI_PCT(100), UI_SIZE_CONTENT, 8);
     ui_set_flex(dlg_head, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_BETWEEN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 16);
-    network_label(dlg_head, i18n_get_text("SSID List:"), 20, NETWORK_WHITE);
+    network_label(dlg_head, i18n_get_text("SSID List:"), 20, UI_COLOR_WHITE);
     rec->dlg_refresh = network_button(rec, dlg_head, "Refresh");
     ui_set_size(rec->dlg_refresh, UI_PCT(25), 40);
     rec->dlg_refresh->setMinimumWidth(64);
@@ -493,7 +489,7 @@ void network_create(QWidget *page, int32_t)
     rec->dlg_list->setSelectionMode(QAbstractItemView::NoSelection);
     rec->dlg_list->viewport()->setAutoFillBackground(false);
     ui_set_box(rec->dlg_list, UI_PCT(100), -1, 0, UI_OPA_TRANSP, 0, 0, 0);
-    ui_set_border(rec->dlg_list, 1, NETWORK_GREY, 102);
+    ui_set_border(rec->dlg_list, 1, UI_COLOR_GREY_61, 102);
     rec->dlg_list->show();
     QObject::connect(rec->dlg_list, &QListWidget::itemClicked, rec->dlg_list,
                      [rec](QListWidgetItem *item) { network_ssid_clicked_cb(rec, item); });
@@ -554,7 +550,7 @@ void network_button_cb(network_t *rec, QWidget *obj)
                            "ETH_DNS=");
     } else if (obj == rec->ap_ok) {
         if (rec->ap_key.size() < static_cast<size_t>(NETWORK_AP_KEY_MIN)) {
-            network_toast(i18n_get_text("Password must be at least 8 characters!"), NETWORK_RED);
+            network_toast(i18n_get_text("Password must be at least 8 characters!"), UI_COLOR_RED);
             return;
         }
         network_send("WIFI_MODE=ap\nAP_SSID=%s\nAP_KEY=%s\n", network_text(rec->ap_ssid).c_str(),
@@ -683,7 +679,7 @@ void network_set_ssid_list(const char *names, int32_t length, int32_t count)
         auto *item = new QListWidgetItem(QString::fromUtf8(names + pos, static_cast<qsizetype>(n)), rec->dlg_list);
         item->setSizeHint(QSize(0, rec->dlg_list->fontMetrics().height() + 16));
         item->setBackground(ui_color(NETWORK_ROW_BG));
-        item->setForeground(ui_color(NETWORK_WHITE));
+        item->setForeground(ui_color(UI_COLOR_WHITE));
         item->setData(NETWORK_ROW_CHECKED, false);
         pos += static_cast<int32_t>(n) + 1;
     }
@@ -692,20 +688,12 @@ void network_set_ssid_list(const char *names, int32_t length, int32_t count)
 void network_show_saved()
 {
     if (network_rec)
-        network_toast(i18n_get_text("Configuration saved!\nTake effect after reboot!"), NETWORK_GREEN);
+        network_toast(i18n_get_text("Configuration saved!\nTake effect after reboot!"), UI_COLOR_GREEN);
 }
 
 const page_desc_t network_page_desc = {
-    PAGE_ID_NETWORK,
-    "network",
-    network_create,
-    ui_noop<void, QWidget *>,
-    ui_noop<int32_t, QWidget *>,
-    network_message,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_NETWORK,
+    .name = "network",
+    .create = network_create,
+    .message = network_message,
 };

@@ -22,6 +22,7 @@
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/scroll_list.h"
@@ -29,8 +30,12 @@
 #include "platform/linux/window.h"
 
 const page_desc_t player_page_desc = {
-    PAGE_ID_PLAYER, "player", player_create, nullptr, player_enter, player_message,
-    nullptr, nullptr, nullptr, player_param_changed, nullptr, nullptr,
+    .id = PAGE_ID_PLAYER,
+    .name = "player",
+    .create = player_create,
+    .enter = player_enter,
+    .message = player_message,
+    .param_changed = player_param_changed,
 };
 
 const std::array<player_source_t, PLAYER_SOURCE_ROWS> player_sources = {{
@@ -54,18 +59,18 @@ constexpr int16_t PLAYER_RIGHT_W = 360;
 constexpr int16_t PLAYER_DISC_EXTRA_W = 48;
 constexpr int16_t PLAYER_DISC_EXTRA_H = 16;
 constexpr uint16_t PLAYER_PANEL_BG = 0x18E3;
-constexpr uint16_t PLAYER_PANEL_BORDER = 0x4208;
+constexpr uint16_t PLAYER_PANEL_BORDER = UI_COLOR_GREY_25;
 constexpr uint16_t PLAYER_PILL_BG = 0x4A69;
-constexpr uint16_t PLAYER_BAR_BG = 0x4208;
-constexpr uint16_t PLAYER_DD_BG = 0x2945;
+constexpr uint16_t PLAYER_BAR_BG = UI_COLOR_GREY_25;
+constexpr uint16_t PLAYER_DD_BG = UI_COLOR_GREY_16;
 // The source dropdown's open list.
 constexpr int32_t PLAYER_DD_LIST_FONT_PX = 24;
 constexpr int16_t PLAYER_DD_LIST_PAD = 12;
 constexpr uint8_t PLAYER_DD_LIST_OPA = 229;
-constexpr uint16_t PLAYER_DD_LIST_BORDER = 0xE71C; // the theme's card border (grey, lightened twice)
+constexpr uint16_t PLAYER_DD_LIST_BORDER = UI_COLOR_GREY_89; // the theme's card border (grey, lightened twice)
 constexpr qreal PLAYER_DD_LIST_SHADOW = 20;
 constexpr qreal PLAYER_DD_LIST_SHADOW_OFS = 4;
-constexpr uint16_t PLAYER_DD_SELECTED_BG = 0x24BE; // the theme's blue
+constexpr uint16_t PLAYER_DD_SELECTED_BG = UI_COLOR_BLUE; // the theme's blue
 constexpr int32_t PLAYER_DD_OPTION_PAD_X = 8;
 constexpr int32_t PLAYER_DD_OPTION_PAD_Y = 4;
 constexpr uint16_t PLAYER_REC_BTN_BG = 0xB000;
@@ -228,7 +233,7 @@ void player_dropdown_t::showPopup()
         option->setText(itemText(row));
         option->setContentsMargins(PLAYER_DD_OPTION_PAD_X, 0, PLAYER_DD_OPTION_PAD_X, 0);
         option->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        ui_set_text_color(option, PLAYER_WHITE);
+        ui_set_text_color(option, UI_COLOR_WHITE);
         ui_set_size(option, static_cast<int16_t>(inner_w), static_cast<int16_t>(option_h));
         if (row == currentIndex())
             ui_set_bg(option, PLAYER_DD_SELECTED_BG, UI_OPA_COVER);
@@ -513,7 +518,7 @@ QWidget *player_box(QWidget *parent, uint8_t flow, int16_t w, int16_t h, int16_t
     return box;
 }
 
-QLabel *player_label(QWidget *parent, const char *text, int32_t px, uint16_t color = PLAYER_WHITE)
+QLabel *player_label(QWidget *parent, const char *text, int32_t px, uint16_t color = UI_COLOR_WHITE)
 {
     auto *l = new QLabel(QString::fromUtf8(text), parent);
     l->setFont(*res_font_get(px, false));
@@ -593,7 +598,7 @@ void player_build_header(player_t *rec, QWidget *page)
     for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
         pal.setColor(role, ui_color(PLAYER_DD_BG));
     for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
-        pal.setColor(role, ui_color(PLAYER_WHITE));
+        pal.setColor(role, ui_color(UI_COLOR_WHITE));
     dd->setPalette(pal);
     for (const player_source_t &row : player_sources)
         dd->addItem(QString::fromUtf8(i18n_get_text(row.label)));
@@ -609,7 +614,7 @@ QWidget *player_make_list(QWidget *parent, slist_item_cb_t cb)
     ui_set_bg(list, 0, UI_OPA_TRANSP);
     ui_set_border(list, 0, 0, 0);
     list->setFont(*res_font_get(24, false));
-    ui_set_text_color(list, PLAYER_WHITE);
+    ui_set_text_color(list, UI_COLOR_WHITE);
     slist_set_item_height(list, PLAYER_ROW_H);
     slist_set_callback(list, cb);
     list->installEventFilter(new player_touch_watch_t(list));
@@ -632,7 +637,7 @@ void player_build_list_column(player_t *rec, QWidget *view)
     rec->counters = player_box(path_row, UI_FLEX_FLOW_COLUMN, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 2);
     rec->found_label = player_label(rec->counters, "0", 14);
     QWidget *line = ui_box_create(rec->counters);
-    ui_set_box(line, 32, 1, 0, UI_OPA_COVER, PLAYER_WHITE, 0, 0);
+    ui_set_box(line, 32, 1, 0, UI_OPA_COVER, UI_COLOR_WHITE, 0, 0);
     rec->total_label = player_label(rec->counters, "0", 14);
     for (QLabel *l : {rec->found_label, rec->total_label})
         l->setAlignment(Qt::AlignCenter);
@@ -1291,7 +1296,7 @@ void player_on_connection(uint8_t connected, uint8_t playing)
         return;
     player_set_play_icon(rec->bt_icons[1], playing != 0);
     rec->bt_status->setText(QString::fromUtf8(i18n_get_text(connected ? "Connected" : "Disconnected")));
-    ui_set_text_color(rec->bt_status, connected ? PLAYER_GREEN : PLAYER_WHITE);
+    ui_set_text_color(rec->bt_status, connected ? UI_COLOR_GREEN : UI_COLOR_WHITE);
 }
 
 void player_on_progress(uint16_t songs, uint16_t current, uint8_t minutes, uint8_t seconds, uint8_t format,

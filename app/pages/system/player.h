@@ -19,6 +19,7 @@
 
 #include "app/protocol/media.h"
 #include "app/ui/page.h"
+#include "app/ui/palette.h"
 #include "app/widgets/button.h"
 #include "app/widgets/disc.h"
 
@@ -38,10 +39,8 @@ constexpr uint32_t PLAYER_REFRESH_MS = 80;
 constexpr int32_t PLAYER_REFRESH_STEP = 150; // 0.1 degree
 constexpr int32_t PLAYER_ANGLE_REST = 1;     // 0.1 degree
 constexpr int32_t PLAYER_FULL_TURN = 3600;
-constexpr uint16_t PLAYER_NOTICE_BG = 0x3186;
+constexpr uint16_t PLAYER_NOTICE_BG = UI_COLOR_GREY_19;
 constexpr uint16_t PLAYER_PRESSED_COLOR = 0x2DBE;
-constexpr uint16_t PLAYER_GREEN = 0x07E0;
-constexpr uint16_t PLAYER_WHITE = 0xFFFF;
 // Source codes: low byte the source kind, high byte the digital sub-input.
 constexpr int32_t PLAYER_CODE_PLAYER = 2;
 constexpr int32_t PLAYER_CODE_RECORDER = 5;

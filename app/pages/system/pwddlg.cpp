@@ -13,6 +13,7 @@
 #include "app/protocol/request.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -121,7 +122,7 @@ void pwddlg_build(QWidget *parent)
 {
     QWidget *root = ui_box_create(parent);
     ui_set_floating(root, true);
-    ui_set_box(root, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(root, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     root->setAttribute(Qt::WA_NoMousePropagation);
     pwddlg.root = root;
@@ -132,23 +133,23 @@ void pwddlg_build(QWidget *parent)
                 PWDDLG_PANEL_GAP);
 
     pwddlg.title = new QLabel(QString::fromUtf8(i18n_get_text("Change Password")), panel);
-    ui_set_text_color(pwddlg.title, 0xFFFF);
+    ui_set_text_color(pwddlg.title, UI_COLOR_WHITE);
     pwddlg.title->setFont(*res_font_get(PWDDLG_TITLE_PX, false));
 
     for (int32_t i = 0; i < PWDDLG_FIELD_COUNT; ++i) {
         QWidget *row = ui_box_create(panel);
-        ui_set_box(row, UI_PCT(100), UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+        ui_set_box(row, UI_PCT(100), UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
         ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                     PWDDLG_ROW_GAP);
         pwddlg.captions[i] = new QLabel(QString::fromUtf8(i18n_get_text(PWDDLG_CAPTIONS[i])), row);
-        ui_set_text_color(pwddlg.captions[i], 0xFFFF);
+        ui_set_text_color(pwddlg.captions[i], UI_COLOR_WHITE);
         ui_set_width(pwddlg.captions[i], PWDDLG_CAPTION_W);
         pwddlg.values[i] = secret_field_create(row, pwddlg_button_cb);
         ui_set_grow(pwddlg.values[i], 1);
     }
 
     QWidget *buttons = ui_box_create(panel);
-    ui_set_box(buttons, UI_PCT(100), UI_SIZE_CONTENT, PWDDLG_BUTTON_ROW_PAD, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(buttons, UI_PCT(100), UI_SIZE_CONTENT, PWDDLG_BUTTON_ROW_PAD, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(buttons, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 PWDDLG_BUTTON_GAP);
     pwddlg.ok = pwddlg_add_button(buttons, "Change Password");

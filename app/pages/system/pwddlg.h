@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "app/ui/palette.h"
+
 // Each password holds at most this many bytes (and a NUL in its 12-byte buffer).
 constexpr int32_t PWDDLG_MAX_LEN = 8;
 constexpr int32_t PWDDLG_BUF_SIZE = 12;
-constexpr uint16_t PWDDLG_PANEL_BG = 0x2104;
-constexpr uint16_t PWDDLG_ERROR_COLOR = 0xF800;
+constexpr uint16_t PWDDLG_PANEL_BG = UI_COLOR_GREY_13;
+constexpr uint16_t PWDDLG_ERROR_COLOR = UI_COLOR_RED;
 constexpr uint32_t PWDDLG_TOAST_MS = 3000;
 
 // Builds the dialog on first use as a child of parent (the system page), then empties its

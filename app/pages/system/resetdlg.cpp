@@ -10,6 +10,7 @@
 
 #include "app/protocol/request.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
@@ -96,7 +97,7 @@ QWidget *resetdlg_add_button(QWidget *row, const char *key)
 QLabel *resetdlg_add_text(QWidget *panel, const char *key)
 {
     auto *label = new QLabel(QString::fromUtf8(i18n_get_text(key)), panel);
-    ui_set_text_color(label, 0xFFFF);
+    ui_set_text_color(label, UI_COLOR_WHITE);
     label->setFont(*res_font_get(RESETDLG_TEXT_PX, false));
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -122,7 +123,7 @@ void resetdlg_build(QWidget *parent)
     ui_set_floating(resetdlg.progress, true);
 
     QWidget *buttons = ui_box_create(panel);
-    ui_set_box(buttons, UI_PCT(80), UI_SIZE_CONTENT, RESETDLG_BUTTON_ROW_PAD, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(buttons, UI_PCT(80), UI_SIZE_CONTENT, RESETDLG_BUTTON_ROW_PAD, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(buttons, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 RESETDLG_BUTTON_GAP);
     resetdlg.ok = resetdlg_add_button(buttons, "OK");

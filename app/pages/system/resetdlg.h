@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-constexpr uint16_t RESETDLG_BG = 0x3186;
-constexpr uint16_t RESETDLG_PANEL_BG = 0x2104;
+#include "app/ui/palette.h"
+
+constexpr uint16_t RESETDLG_BG = UI_COLOR_GREY_19;
+constexpr uint16_t RESETDLG_PANEL_BG = UI_COLOR_GREY_13;
 constexpr uint32_t RESETDLG_PROGRESS_MS = 1000;
 
 // Builds the dialog on first use as a child of parent (the active screen), then shows the

@@ -17,6 +17,7 @@
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/posix/plat.h"
@@ -68,7 +69,7 @@ void scene_xfer_busy_show(const char *fmt, uint8_t scene)
         return;
     char text[SCENE_XFER_LABEL_SIZE];
     std::snprintf(text, sizeof text, i18n_get_text(fmt), scene);
-    ui_set_text_color(busy_label, 0xFFFF);
+    ui_set_text_color(busy_label, UI_COLOR_WHITE);
     busy_label->setText(QString::fromUtf8(text));
     busy_overlay->show();
     busy_overlay->raise();

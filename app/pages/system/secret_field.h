@@ -7,14 +7,15 @@
 
 #include <cstdint>
 
+#include "app/ui/palette.h"
 #include "app/ui/textentry.h"
 
 using secret_field_tap_cb_t = void (*)(QWidget *field);
 
 constexpr int16_t SECRET_FIELD_PAD = 4;
 constexpr int16_t SECRET_FIELD_RADIUS = 6;
-constexpr uint16_t SECRET_FIELD_BG = 0xFFFF;
-constexpr uint16_t SECRET_FIELD_TEXT_COLOR = 0x0000;
+constexpr uint16_t SECRET_FIELD_BG = UI_COLOR_WHITE;
+constexpr uint16_t SECRET_FIELD_TEXT_COLOR = UI_COLOR_BLACK;
 
 // A value label (padding 4, white background, radius 6, empty) that calls on_tap on a tap.
 QLabel *secret_field_create(QWidget *parent, secret_field_tap_cb_t on_tap);

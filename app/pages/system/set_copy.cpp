@@ -16,23 +16,16 @@
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_copy_page_desc = {
-    PAGE_ID_SET_COPY,
-    "set_copy",
-    set_copy_create,
-    ui_noop<void, QWidget *>,
-    set_copy_enter,
-    ui_noop<int32_t, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    ui_noop<void, QWidget *, uint16_t, uint16_t, uint8_t>,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_COPY,
+    .name = "set_copy",
+    .create = set_copy_create,
+    .enter = set_copy_enter,
 };
 
 bool copy_busy = false;
@@ -163,10 +156,8 @@ constexpr int16_t SET_COPY_BUTTON_H = 48;
 constexpr int16_t SET_COPY_CAPTION_W = 120;
 constexpr int16_t SET_COPY_TARGET_MAX_W = 96;
 constexpr int32_t SET_COPY_ROW_LEN = 8;
-constexpr uint16_t SET_COPY_TARGET_BG = 0x52CB;
-constexpr uint16_t SET_COPY_WHITE = 0xFFFF;
-constexpr uint16_t SET_COPY_GREEN = 0x07E0;
-constexpr uint16_t SET_COPY_DROPDOWN_BG = 0x2945;
+constexpr uint16_t SET_COPY_TARGET_BG = UI_COLOR_SLATE;
+constexpr uint16_t SET_COPY_DROPDOWN_BG = UI_COLOR_GREY_16;
 
 // What differs between the two sections: the channel type, the copier and the widgets.
 struct set_copy_section_t {
@@ -224,9 +215,9 @@ QComboBox *set_copy_dropdown(QWidget *parent)
     QPalette pal = dd->palette();
     pal.setColor(QPalette::Button, ui_color(SET_COPY_DROPDOWN_BG));
     pal.setColor(QPalette::Base, ui_color(SET_COPY_DROPDOWN_BG));
-    pal.setColor(QPalette::ButtonText, ui_color(SET_COPY_WHITE));
-    pal.setColor(QPalette::Text, ui_color(SET_COPY_WHITE));
-    pal.setColor(QPalette::WindowText, ui_color(SET_COPY_WHITE));
+    pal.setColor(QPalette::ButtonText, ui_color(UI_COLOR_WHITE));
+    pal.setColor(QPalette::Text, ui_color(UI_COLOR_WHITE));
+    pal.setColor(QPalette::WindowText, ui_color(UI_COLOR_WHITE));
     dd->setPalette(pal);
     return dd;
 }
@@ -236,10 +227,10 @@ QWidget *set_copy_section(set_copy_t *rec, QWidget *parent, QLabel **title, QLab
                           QWidget **copy, QLabel **status, QLabel **tgt_caption, std::span<QWidget *> targets)
 {
     QWidget *section = set_copy_row(parent, UI_FLEX_FLOW_COLUMN, SET_COPY_ROW_GAP);
-    *title = set_copy_label(section, SET_COPY_WHITE);
+    *title = set_copy_label(section, UI_COLOR_WHITE);
 
     QWidget *src_row = set_copy_row(section, UI_FLEX_FLOW_ROW, SET_COPY_ROW_GAP);
-    *src_caption = set_copy_label(src_row, SET_COPY_WHITE);
+    *src_caption = set_copy_label(src_row, UI_COLOR_WHITE);
     (*src_caption)->setFixedWidth(SET_COPY_CAPTION_W);
     *src = set_copy_dropdown(src_row);
     toggle_t *btn = toggle_create(src_row);
@@ -247,10 +238,10 @@ QWidget *set_copy_section(set_copy_t *rec, QWidget *parent, QLabel **title, QLab
     ui_set_border(btn, 0, 0, 0);
     ui_set_size(btn, SET_COPY_BUTTON_W, SET_COPY_BUTTON_H);
     *copy = btn;
-    *status = set_copy_label(src_row, SET_COPY_WHITE);
+    *status = set_copy_label(src_row, UI_COLOR_WHITE);
 
     QWidget *tgt_row = set_copy_row(section, UI_FLEX_FLOW_ROW, SET_COPY_ROW_GAP);
-    *tgt_caption = set_copy_label(tgt_row, SET_COPY_WHITE);
+    *tgt_caption = set_copy_label(tgt_row, UI_COLOR_WHITE);
     (*tgt_caption)->setFixedWidth(SET_COPY_CAPTION_W);
     QWidget *grid = ui_box_create(tgt_row);
     ui_set_box(grid, 0, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
@@ -299,7 +290,7 @@ void set_copy_section_copy(set_copy_t *rec, const set_copy_section_t &s)
         return;
     for (uint8_t dest : dests)
         s.copier(dest, src);
-    ui_set_text_color(s.status, SET_COPY_WHITE);
+    ui_set_text_color(s.status, UI_COLOR_WHITE);
     s.status->setText(QString::fromUtf8(i18n_get_text("COPYING...")));
     if (rec->wait_timer)
         return;
@@ -403,7 +394,7 @@ void set_copy_wait_timer_cb(set_copy_t *rec, QLabel *label)
     for (QLabel *status : {rec->in_status, rec->out_status}) {
         if (status != label && status->text() != copying)
             continue;
-        ui_set_text_color(status, SET_COPY_GREEN);
+        ui_set_text_color(status, UI_COLOR_GREEN);
         status->setText(QString::fromUtf8(i18n_get_text("COPY FINISHED!")));
     }
     delay_call_for(rec->obj, set_copy_clear_timer_cb, rec, nullptr, SET_COPY_CLEAR_MS);

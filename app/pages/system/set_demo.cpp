@@ -14,18 +14,9 @@ const set_demo_frame_t SET_DEMO_START_FRAME = {0x80, 0x07, 0x26, 0x13, 0x01, 0x0
 const set_demo_frame_t SET_DEMO_STOP_FRAME = {0x80, 0x07, 0x26, 0x13, 0x00, 0x00, 0x00, 0x3C, 0x96};
 
 const page_desc_t set_demo_page_desc = {
-    PAGE_ID_SET_DEMO,
-    "set_demo",
-    set_demo_create,
-    nullptr,
-    ui_noop<int32_t, QWidget *>,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_DEMO,
+    .name = "set_demo",
+    .create = set_demo_create,
 };
 
 namespace {

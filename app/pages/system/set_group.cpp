@@ -16,25 +16,32 @@
 #include "app/model/param_desc.h"
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_mute_group_page_desc = {
-    PAGE_ID_SET_MUTE_GROUP, "set_mute_group", set_mute_group_create, nullptr, set_mute_group_enter, nullptr,
-    nullptr, nullptr, nullptr, set_mute_group_param_changed, nullptr, nullptr,
+    .id = PAGE_ID_SET_MUTE_GROUP,
+    .name = "set_mute_group",
+    .create = set_mute_group_create,
+    .enter = set_mute_group_enter,
+    .param_changed = set_mute_group_param_changed,
 };
 
 const page_desc_t set_phantom_group_page_desc = {
-    PAGE_ID_SET_PHANTOM_GROUP, "set_phantom_group", set_phantom_group_create, nullptr, set_phantom_group_enter,
-    nullptr, nullptr, nullptr, nullptr, set_phantom_group_param_changed, nullptr, nullptr,
+    .id = PAGE_ID_SET_PHANTOM_GROUP,
+    .name = "set_phantom_group",
+    .create = set_phantom_group_create,
+    .enter = set_phantom_group_enter,
+    .param_changed = set_phantom_group_param_changed,
 };
 
 namespace {
 
 constexpr const char *SET_GROUP_CHAN_PROP = "set_group_chan";
-constexpr uint16_t SET_GROUP_BUTTON_BG = 0x52CB;
-constexpr uint16_t SET_GROUP_SWITCH_ON = 0xE002;
+constexpr uint16_t SET_GROUP_BUTTON_BG = UI_COLOR_SLATE;
+constexpr uint16_t SET_GROUP_SWITCH_ON = UI_COLOR_CRIMSON;
 constexpr int16_t SET_GROUP_BOTTOM_W = 200;
 constexpr int16_t SET_GROUP_BOTTOM_H = 64;
 constexpr int16_t SET_GROUP_BOTTOM_GAP = 64;

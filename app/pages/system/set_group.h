@@ -29,11 +29,6 @@ constexpr int32_t SET_GROUP_MEMBER_MAX_H = 72;
 constexpr uint8_t SET_MUTE_GROUP_SWITCH_CODE = 226;
 constexpr uint8_t SET_PHANTOM_GROUP_SWITCH_CODE = 231;
 
-struct set_group_tabs_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-using set_group_tabs_ptr_t = std::unique_ptr<choice_group_t, set_group_tabs_free_t>;
-
 struct set_mute_group_t {
     QWidget *obj;
     QWidget *main_col;
@@ -50,7 +45,7 @@ struct set_mute_group_t {
     std::array<QWidget *, SET_GROUP_MAIN> mains;
     QWidget *all_btn;  // ALL MUTED
     QWidget *none_btn; // UNMUTE
-    set_group_tabs_ptr_t tab_group;
+    choice_group_ptr_t tab_group;
     int32_t selected; // 0..3, -1 none
     QTimer *square_timer;
     QTimer *refresh_timer;
@@ -66,7 +61,7 @@ struct set_phantom_group_t {
     std::array<QWidget *, SET_GROUP_INPUTS> members;
     QWidget *all_btn;  // ALL ON
     QWidget *none_btn; // ALL OFF
-    set_group_tabs_ptr_t tab_group;
+    choice_group_ptr_t tab_group;
     int32_t selected;
     QTimer *square_timer;
     QTimer *refresh_timer;

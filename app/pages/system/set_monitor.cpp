@@ -7,29 +7,22 @@
 #include "app/model/param_step.h"
 #include "app/model/value.h"
 #include "app/protocol/param_store.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 
 const page_desc_t set_monitor_page_desc = {
-    PAGE_ID_SET_MONITOR,
-    "set_monitor",
-    set_monitor_create,
-    ui_noop<void, QWidget *>,
-    set_monitor_enter,
-    ui_noop<int32_t, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, int32_t>,
-    set_monitor_encoder,
-    nullptr,
-    set_monitor_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_MONITOR,
+    .name = "set_monitor",
+    .create = set_monitor_create,
+    .enter = set_monitor_enter,
+    .encoder = set_monitor_encoder,
+    .param_changed = set_monitor_param_changed,
 };
 
 namespace {
 
-constexpr uint16_t SET_MONITOR_WHITE = 0xFFFF;
-constexpr uint16_t SET_MONITOR_GREEN = 0x07E0;
 constexpr int16_t SET_MONITOR_VALUE_W = 96;
 constexpr int16_t SET_MONITOR_BTN_W = 96;
 constexpr int16_t SET_MONITOR_BTN_H = 64;
@@ -56,10 +49,7 @@ QLabel *set_monitor_label(QWidget *parent, const char *text, uint16_t color)
 // The step of a button: +1 for "+", -1 for "-", sent through the top page's encoder slot.
 void set_monitor_step(set_monitor_t *rec, QWidget *btn)
 {
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->encoder)
-        desc->encoder(obj, 0, btn == rec->plus ? 1 : -1);
+    page_top_forward<&page_desc_t::encoder, uint16_t, int16_t>(0, btn == rec->plus ? 1 : -1);
 }
 
 // Repeats while a button is held after its long press.
@@ -87,8 +77,8 @@ void set_monitor_create(QWidget *page, int32_t)
     ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 SET_MONITOR_GAP);
     QWidget *value_row = set_monitor_row(page);
-    rec->caption = set_monitor_label(value_row, "VOL:", SET_MONITOR_WHITE);
-    rec->value = set_monitor_label(value_row, "0dB", SET_MONITOR_GREEN);
+    rec->caption = set_monitor_label(value_row, "VOL:", UI_COLOR_WHITE);
+    rec->value = set_monitor_label(value_row, "0dB", UI_COLOR_GREEN);
     ui_set_width(rec->value, SET_MONITOR_VALUE_W);
     rec->value->setFixedWidth(SET_MONITOR_VALUE_W);
     QWidget *btn_row = set_monitor_row(page);

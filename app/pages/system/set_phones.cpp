@@ -13,30 +13,23 @@
 #include "app/model/value.h"
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_phones_page_desc = {
-    PAGE_ID_SET_PHONES,
-    "set_phones",
-    set_phones_create,
-    ui_noop<void, QWidget *>,
-    set_phones_enter,
-    set_phones_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    set_phones_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_PHONES,
+    .name = "set_phones",
+    .create = set_phones_create,
+    .enter = set_phones_enter,
+    .message = set_phones_message,
+    .param_changed = set_phones_param_changed,
 };
 
 namespace {
 
-constexpr uint16_t SET_PHONES_WHITE = 0xFFFF;
-constexpr uint16_t SET_PHONES_BLACK = 0x0000;
 constexpr int16_t SET_PHONES_PAD = 12;
 constexpr int16_t SET_PHONES_GAP = 24;
 constexpr int16_t SET_PHONES_CELL_GAP = 4;
@@ -87,7 +80,7 @@ QLabel *set_phones_label(QWidget *parent, const char *text, int32_t px)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setText(QString::fromUtf8(text));
-    ui_set_text_color(label, SET_PHONES_WHITE);
+    ui_set_text_color(label, UI_COLOR_WHITE);
     ui_set_font_px(label, px);
     return label;
 }
@@ -190,8 +183,8 @@ void set_phones_show_tap(QWidget *pre, QWidget *post, bool tap_pre)
 {
     ui_set_checked(pre, tap_pre);
     ui_set_checked(post, !tap_pre);
-    set_phones_text_color(pre, tap_pre ? SET_PHONES_BLACK : SET_PHONES_WHITE);
-    set_phones_text_color(post, tap_pre ? SET_PHONES_WHITE : SET_PHONES_BLACK);
+    set_phones_text_color(pre, tap_pre ? UI_COLOR_BLACK : UI_COLOR_WHITE);
+    set_phones_text_color(post, tap_pre ? UI_COLOR_WHITE : UI_COLOR_BLACK);
 }
 
 } // namespace
@@ -279,7 +272,7 @@ void set_phones_button_style_cb(QWidget *btn, bool pressed_event)
 {
     const auto *b = static_cast<const QAbstractButton *>(btn);
     const bool active = pressed_event || b->isDown() || ui_is_checked(btn);
-    set_phones_text_color(btn, active ? SET_PHONES_BLACK : SET_PHONES_WHITE);
+    set_phones_text_color(btn, active ? UI_COLOR_BLACK : UI_COLOR_WHITE);
 }
 
 void set_phones_refresh_timer_cb(set_phones_t *rec)

@@ -12,11 +12,12 @@
 #include <cstdint>
 
 #include "app/ui/page.h"
+#include "app/ui/palette.h"
 
 constexpr int32_t SET_PHONES_SECTION_ROWS = 8;
 constexpr int32_t SET_PHONES_REFRESH_MS = 50;
 constexpr int16_t SET_PHONES_BUTTON_SIZE = 56;
-constexpr uint16_t SET_PHONES_ON_COLOR = 0x07E0;
+constexpr uint16_t SET_PHONES_ON_COLOR = UI_COLOR_GREEN;
 // The PRE flag of a row button's channel word.
 constexpr uint32_t SET_PHONES_PRE_FLAG = 0x100;
 // The name of the property that holds a PRE or POST button's channel word.

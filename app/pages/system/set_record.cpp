@@ -7,6 +7,7 @@
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
@@ -14,23 +15,16 @@
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_record_page_desc = {
-    PAGE_ID_SET_RECORD,
-    "set_record",
-    set_record_create,
-    ui_noop<void, QWidget *>,
-    set_record_enter,
-    set_record_message,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    set_record_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_RECORD,
+    .name = "set_record",
+    .create = set_record_create,
+    .enter = set_record_enter,
+    .message = set_record_message,
+    .param_changed = set_record_param_changed,
 };
 
 namespace {
 
-constexpr uint16_t SET_RECORD_WHITE = 0xFFFF;
 constexpr int16_t SET_RECORD_GAP = 16;
 constexpr int16_t SET_RECORD_BUTTON_COL_W = 120;
 constexpr int16_t SET_RECORD_BUTTON_H = 64;
@@ -120,7 +114,7 @@ void set_record_build(set_record_t *rec, set_record_block_t *block, const char *
     block->title->setTextFormat(Qt::PlainText);
     block->title->setAlignment(Qt::AlignCenter);
     block->title->setText(QString::fromUtf8(i18n_get_text(title)));
-    ui_set_text_color(block->title, SET_RECORD_WHITE);
+    ui_set_text_color(block->title, UI_COLOR_WHITE);
     ui_set_font_px(block->title, SET_RECORD_TITLE_PX);
     grid->addWidget(block->title, 0, 1);
 

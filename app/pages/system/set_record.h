@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "app/ui/page.h"
+#include "app/ui/palette.h"
 
 constexpr int32_t SET_RECORD_ROWS = 16;
 constexpr int32_t SET_RECORD_IN_COLS = 18;
@@ -24,9 +25,9 @@ constexpr uint16_t SET_RECORD_OUT_FIRST = 2799;
 constexpr uint16_t SET_RECORD_OTHER_FIRST = 2847;
 constexpr uint16_t SET_RECORD_OTHER_LAST = 2862;
 constexpr int32_t SET_RECORD_REFRESH_MS = 50;
-constexpr uint16_t SET_RECORD_OUT_DOT_COLOR = 0x07E0;
-constexpr uint16_t SET_RECORD_ERROR_COLOR = 0xF800;
-constexpr uint16_t SET_RECORD_OK_COLOR = 0x07E0;
+constexpr uint16_t SET_RECORD_OUT_DOT_COLOR = UI_COLOR_GREEN;
+constexpr uint16_t SET_RECORD_ERROR_COLOR = UI_COLOR_RED;
+constexpr uint16_t SET_RECORD_OK_COLOR = UI_COLOR_GREEN;
 constexpr uint32_t SET_RECORD_TOAST_MS = 2000;
 
 // The two matrices.

@@ -14,6 +14,7 @@
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -91,7 +92,7 @@ void set_scene_start(uint8_t scene, const char *fmt, void (*tick_cb)(), void (*s
         return;
     char text[SET_SCENE_TEXT_SIZE];
     std::snprintf(text, sizeof text, i18n_get_text(fmt), scene);
-    set_scene_busy_text(text, 0xFFFF);
+    set_scene_busy_text(text, UI_COLOR_WHITE);
     set_scene_result_ticks = 0;
     auto *timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(static_cast<int>(SET_SCENE_RESULT_PERIOD_MS));
@@ -169,7 +170,7 @@ void set_scene_build_row(set_scene_t *rec, QWidget *list, int32_t i)
     ui_set_grow(r.row, 1);
     ui_set_bg(r.row, SET_SCENE_ROW_BG, UI_OPA_COVER);
     ui_set_radius(r.row, SET_SCENE_ITEM_RADIUS);
-    ui_set_border(r.row, 1, 0x0000, UI_OPA_COVER);
+    ui_set_border(r.row, 1, UI_COLOR_BLACK, UI_OPA_COVER);
     ui_set_active_bg(r.row, SET_SCENE_ROW_ACTIVE_BG);
     ui_set_active_border(r.row, SET_SCENE_ROW_ACTIVE_BORDER, UI_OPA_COVER);
     ui_set_pad_sides(r.row, SET_SCENE_ITEM_PAD, SET_SCENE_ITEM_PAD, 0, 0);
@@ -178,14 +179,14 @@ void set_scene_build_row(set_scene_t *rec, QWidget *list, int32_t i)
     char num[16];
     std::snprintf(num, sizeof num, "%d)", i + 1);
     r.num = new QLabel(QString::fromUtf8(num), r.row);
-    ui_set_text_color(r.num, 0xFFFF);
+    ui_set_text_color(r.num, UI_COLOR_WHITE);
     r.num->setAttribute(Qt::WA_TransparentForMouseEvents);
     r.name_box = ui_box_create(r.row);
-    ui_set_box(r.name_box, -1, UI_PCT(100), 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(r.name_box, -1, UI_PCT(100), 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(r.name_box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     r.name_box->setAttribute(Qt::WA_TransparentForMouseEvents);
     r.name = new QLabel(r.name_box);
-    ui_set_text_color(r.name, 0xFFFF);
+    ui_set_text_color(r.name, UI_COLOR_WHITE);
 }
 
 void set_scene_create(QWidget *page, int32_t)
@@ -199,19 +200,19 @@ void set_scene_create(QWidget *page, int32_t)
     ui_set_flex(page, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
 
     QWidget *panel = ui_box_create(page);
-    ui_set_box(panel, UI_PCT(65), UI_PCT(100), 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(panel, UI_PCT(65), UI_PCT(100), 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(SET_SCENE_ROW_GAP);
     grid->setHorizontalSpacing(SET_SCENE_COL_GAP);
 
     rec->title = new QLabel(QString::fromUtf8(i18n_get_text("Local Scene")), panel);
-    ui_set_text_color(rec->title, 0xFFFF);
+    ui_set_text_color(rec->title, UI_COLOR_WHITE);
     rec->title->setAlignment(Qt::AlignCenter);
     grid->addWidget(rec->title, 0, 0);
 
     QWidget *list = ui_box_create(panel);
-    ui_set_box(list, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(list, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(list, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 SET_SCENE_LIST_GAP);
     for (int32_t i = 0; i < SET_SCENE_ROWS; ++i)
@@ -219,7 +220,7 @@ void set_scene_create(QWidget *page, int32_t)
     grid->addWidget(list, 1, 0);
 
     QWidget *buttons = ui_box_create(panel);
-    ui_set_box(buttons, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    ui_set_box(buttons, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(buttons, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 SET_SCENE_BUTTON_GAP);
     rec->rename = set_scene_add_button(rec, buttons, "RENAME");
@@ -298,18 +299,13 @@ void set_scene_send_save(uint32_t scene)
 } // namespace
 
 const page_desc_t set_scene_page_desc = {
-    PAGE_ID_SET_SCENE,
-    "set_scene",
-    set_scene_create,
-    set_scene_leave,
-    set_scene_enter,
-    ui_noop<int32_t, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    set_scene_param_changed,
-    nullptr,
-    set_scene_scene_name_changed,
+    .id = PAGE_ID_SET_SCENE,
+    .name = "set_scene",
+    .create = set_scene_create,
+    .leave = set_scene_leave,
+    .enter = set_scene_enter,
+    .param_changed = set_scene_param_changed,
+    .scene_name_changed = set_scene_scene_name_changed,
 };
 
 set_scene_t *set_scene_rec()

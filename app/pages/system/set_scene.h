@@ -14,15 +14,16 @@
 
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
+#include "app/ui/palette.h"
 
 constexpr int32_t SET_SCENE_ROWS = 12;
 constexpr uint16_t SET_SCENE_PARAM_CURRENT = 2971;
-constexpr uint16_t SET_SCENE_ROW_BG = 0x52CB;
-constexpr uint16_t SET_SCENE_ROW_ACTIVE_BG = 0x24BE;
-constexpr uint16_t SET_SCENE_ROW_ACTIVE_BORDER = 0x061E;
-constexpr uint16_t SET_SCENE_HINT_COLOR = 0xFFE0;
-constexpr uint16_t SET_SCENE_OK_COLOR = 0x07E0;
-constexpr uint16_t SET_SCENE_FAIL_COLOR = 0xF800;
+constexpr uint16_t SET_SCENE_ROW_BG = UI_COLOR_SLATE;
+constexpr uint16_t SET_SCENE_ROW_ACTIVE_BG = UI_COLOR_BLUE;
+constexpr uint16_t SET_SCENE_ROW_ACTIVE_BORDER = UI_COLOR_CYAN;
+constexpr uint16_t SET_SCENE_HINT_COLOR = UI_COLOR_YELLOW;
+constexpr uint16_t SET_SCENE_OK_COLOR = UI_COLOR_GREEN;
+constexpr uint16_t SET_SCENE_FAIL_COLOR = UI_COLOR_RED;
 constexpr uint32_t SET_SCENE_RESULT_PERIOD_MS = 1000;
 constexpr uint32_t SET_SCENE_POPUP_MS = 1500;
 constexpr uint32_t SET_SCENE_IMPORT_POLL_MS = 20;
@@ -38,10 +39,6 @@ struct set_scene_row_t {
     QLabel *name;
 };
 
-struct set_scene_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-
 // The page record, owned by the page object.
 struct set_scene_t {
     QWidget *page;
@@ -53,7 +50,7 @@ struct set_scene_t {
     QWidget *import_btn;
     QWidget *export_btn;
     QWidget *lock;
-    std::unique_ptr<choice_group_t, set_scene_group_free_t> group;
+    choice_group_ptr_t group;
     QPointer<QTimer> export_timer; // 10 ms export step; NULL while no export runs
     QPointer<QTimer> import_timer; // 10 ms import step; NULL while no import runs
     int32_t export_state;

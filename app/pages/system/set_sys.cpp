@@ -16,6 +16,7 @@
 #include "app/protocol/request.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
@@ -47,12 +48,9 @@ constexpr int16_t SET_SYS_CLOSE_SIZE = 64;
 constexpr int16_t SET_SYS_TITLE_PAD_SIDE = 32;
 // The RECORD panel's floating title row stands this far below the panel's top.
 constexpr int16_t SET_SYS_REC_TITLE_PAD_TOP = 12;
-constexpr uint16_t SET_SYS_CLOSE_BG = 0xE002;
+constexpr uint16_t SET_SYS_CLOSE_BG = UI_COLOR_CRIMSON;
 constexpr uint16_t SET_SYS_CLOSE_BORDER = 0xF802;
-constexpr uint16_t SET_SYS_LANG_BG = 0x52CB;
-constexpr uint16_t SET_SYS_WHITE = 0xFFFF;
-constexpr uint16_t SET_SYS_BLACK = 0x0000;
-constexpr uint16_t SET_SYS_RED = 0xF800;
+constexpr uint16_t SET_SYS_LANG_BG = UI_COLOR_SLATE;
 constexpr int16_t SET_SYS_CAPTION_W = 160;
 constexpr const char *SET_SYS_CLOSE_IMG = "res/common/img_close.png";
 constexpr const char *SET_SYS_KV_READ = "DEVNAME=\nFW_VER=\nFW_BUILD=";
@@ -189,7 +187,7 @@ void set_sys_add_title(QWidget *panel, const char *title, QLabel **out_label, QW
     ui_style(row)->min_h = SET_SYS_CLOSE_SIZE;
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     row->show();
-    *out_label = set_sys_label(row, i18n_get_text(title), 32, SET_SYS_WHITE);
+    *out_label = set_sys_label(row, i18n_get_text(title), 32, UI_COLOR_WHITE);
     (*out_label)->setAlignment(Qt::AlignCenter);
 
     toggle_t *close = toggle_create(row);
@@ -203,7 +201,7 @@ void set_sys_add_title(QWidget *panel, const char *title, QLabel **out_label, QW
     s->active.border_color = SET_SYS_CLOSE_BORDER;
     s->active_set = UI_LOOK_BG_COLOR | UI_LOOK_BG_OPA | UI_LOOK_BORDER_COLOR;
     auto *img = new QLabel(close);
-    img->setPixmap(res_pixmap_recolor(res_path(SET_SYS_CLOSE_IMG), SET_SYS_WHITE, UI_OPA_COVER));
+    img->setPixmap(res_pixmap_recolor(res_path(SET_SYS_CLOSE_IMG), UI_COLOR_WHITE, UI_OPA_COVER));
     img->setAlignment(Qt::AlignCenter);
     img->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_set_floating(img, true);
@@ -250,7 +248,7 @@ QWidget *set_sys_version_row(QWidget *parent, const char *caption, QLabel **out_
     QWidget *row = set_sys_box(parent, UI_PCT(100), 64);
     ui_set_pad(row, 8);
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 4);
-    *out_caption = set_sys_label(row, i18n_get_text(caption), 20, SET_SYS_WHITE);
+    *out_caption = set_sys_label(row, i18n_get_text(caption), 20, UI_COLOR_WHITE);
     ui_set_width(*out_caption, SET_SYS_CAPTION_W);
     return row;
 }
@@ -380,7 +378,7 @@ void set_sys_create(QWidget *page, int32_t)
     rec->lang_group.reset(choice_group_create(lang_items, 2));
     choice_group_set_user_data(rec->lang_group.get(), rec);
     choice_group_set_cb(rec->lang_group.get(), set_sys_language_cb);
-    rec->restart_notice = set_sys_label(rec->lang_panel, SET_SYS_RESTART_TEXT, 24, SET_SYS_RED);
+    rec->restart_notice = set_sys_label(rec->lang_panel, SET_SYS_RESTART_TEXT, 24, UI_COLOR_RED);
     rec->restart_notice->setAlignment(Qt::AlignCenter);
     ui_set_floating(rec->restart_notice, true);
     rec->restart_notice->hide();
@@ -393,12 +391,12 @@ void set_sys_create(QWidget *page, int32_t)
     auto *devname = new set_sys_tap_label_t(name_row, rec);
     devname->setText(QString::fromUtf8(SET_SYS_DEVNAME_DEFAULT));
     devname->setFont(*res_font_get(20, false));
-    ui_set_text_color(devname, SET_SYS_BLACK);
-    ui_set_box(devname, -1, UI_SIZE_CONTENT, 4, UI_OPA_COVER, SET_SYS_WHITE, 6, 0);
+    ui_set_text_color(devname, UI_COLOR_BLACK);
+    ui_set_box(devname, -1, UI_SIZE_CONTENT, 4, UI_OPA_COVER, UI_COLOR_WHITE, 6, 0);
     devname->show();
     rec->devname_value = devname;
     QWidget *fw_row = set_sys_version_row(ver_box, "FIRMWARE:", &rec->fw_caption);
-    rec->fw_value = set_sys_label(fw_row, "", 20, SET_SYS_WHITE);
+    rec->fw_value = set_sys_label(fw_row, "", 20, UI_COLOR_WHITE);
     ui_set_grow(rec->fw_value, 1);
 
     child_group_select(rec->group, rec->menu_panel);
@@ -433,8 +431,7 @@ void set_sys_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t f
         return;
     QWidget *obj = nullptr;
     const page_desc_t *desc = page_container_get_current(container, &obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, from_mixer);
+    page_forward<&page_desc_t::param_changed>(desc, obj, id, value, from_mixer);
 }
 
 void set_sys_button_cb(set_sys_t *rec, QWidget *obj)
@@ -461,7 +458,7 @@ void set_sys_language_cb(choice_group_t *group, QWidget *obj)
     if (code && !ini_write_lang(code)) {
         // Nothing was saved: the toggles show the language of the next start again.
         choice_group_select(group, set_sys_saved_language_button(rec));
-        toast_show(i18n_get_text(SET_SYS_LANG_NOT_SAVED), SET_SYS_RED, SET_SYS_TOAST_MS,
+        toast_show(i18n_get_text(SET_SYS_LANG_NOT_SAVED), UI_COLOR_RED, SET_SYS_TOAST_MS,
                    res_font_get(SET_SYS_TOAST_PX, false), true);
         return;
     }
@@ -512,16 +509,9 @@ void set_sys_set_firmware(const char *version)
 }
 
 const page_desc_t set_sys_page_desc = {
-    PAGE_ID_SET_SYS,
-    "set_sys",
-    set_sys_create,
-    ui_noop<void, QWidget *>,
-    set_sys_enter,
-    ui_noop<int32_t, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, int32_t>,
-    ui_noop<void, QWidget *, uint16_t, int16_t>,
-    nullptr,
-    set_sys_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SET_SYS,
+    .name = "set_sys",
+    .create = set_sys_create,
+    .enter = set_sys_enter,
+    .param_changed = set_sys_param_changed,
 };

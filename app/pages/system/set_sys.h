@@ -35,10 +35,6 @@ struct set_sys_menu_row_t {
 
 extern const std::array<set_sys_menu_row_t, SET_SYS_MENU_COUNT> set_sys_menu;
 
-struct set_sys_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-
 struct set_sys_t {
     QWidget *page;
     QWidget *group; // child group of the panels
@@ -66,7 +62,7 @@ struct set_sys_t {
     QWidget *lang_close;
     QWidget *english_button;
     QWidget *chinese_button;
-    std::unique_ptr<choice_group_t, set_sys_group_free_t> lang_group;
+    choice_group_ptr_t lang_group;
     QLabel *restart_notice;
     QWidget *ver_panel;
     QLabel *ver_title;

@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
@@ -27,8 +28,6 @@ namespace {
 
 constexpr uint16_t SETTING_BG = 0x2125;
 constexpr uint16_t SETTING_ROW_CHECKED_BG = 0x032F;
-constexpr uint16_t SETTING_WHITE = 0xFFFF;
-constexpr uint16_t SETTING_GREY = 0x9CF3; // the palette's grey
 constexpr uint8_t SETTING_SEP_OPA = 102;
 constexpr int16_t SETTING_LEFT_W = 220;
 constexpr int16_t SETTING_HEADER_H = 56;
@@ -77,7 +76,7 @@ QLabel *setting_label(QWidget *parent, const char *text, int32_t px)
 {
     auto *label = new QLabel(QString::fromUtf8(text), parent);
     label->setFont(*res_font_get(px, false));
-    ui_set_text_color(label, SETTING_WHITE);
+    ui_set_text_color(label, UI_COLOR_WHITE);
     label->show();
     return label;
 }
@@ -85,7 +84,7 @@ QLabel *setting_label(QWidget *parent, const char *text, int32_t px)
 QWidget *setting_separator(QWidget *parent, int16_t w, int16_t h)
 {
     QWidget *sep = setting_box(parent, w, h);
-    ui_set_bg(sep, SETTING_GREY, SETTING_SEP_OPA);
+    ui_set_bg(sep, UI_COLOR_GREY_61, SETTING_SEP_OPA);
     return sep;
 }
 
@@ -153,7 +152,7 @@ void setting_create(QWidget *page, int32_t)
         s->active_set |= UI_LOOK_BG_COLOR | UI_LOOK_BG_OPA;
         if (row.icon) {
             auto *icon = new QLabel(obj);
-            icon->setPixmap(res_pixmap_recolor(res_path(row.icon), SETTING_WHITE, UI_OPA_COVER));
+            icon->setPixmap(res_pixmap_recolor(res_path(row.icon), UI_COLOR_WHITE, UI_OPA_COVER));
             icon->setAttribute(Qt::WA_TransparentForMouseEvents);
             icon->show();
         }
@@ -246,8 +245,7 @@ void setting_leave(QWidget *page)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->leave)
-        desc->leave(obj);
+    page_forward<&page_desc_t::leave>(desc, obj);
 }
 
 int32_t setting_enter(QWidget *page)
@@ -257,8 +255,7 @@ int32_t setting_enter(QWidget *page)
         return 0;
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->enter)
-        desc->enter(obj);
+    page_forward<&page_desc_t::enter>(desc, obj);
     setting_relabel(rec);
     int32_t index = setting_row_index(rec, choice_group_get_selected(rec->group.get()));
     if (index < 0)
@@ -276,8 +273,7 @@ int32_t setting_message(QWidget *page, int32_t arg)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->message)
-        desc->message(obj, arg);
+    page_forward<&page_desc_t::message>(desc, obj, arg);
     return 0;
 }
 
@@ -285,24 +281,21 @@ void setting_encoder(QWidget *page, uint16_t encoder, int16_t delta)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->encoder)
-        desc->encoder(obj, encoder, delta);
+    page_forward<&page_desc_t::encoder>(desc, obj, encoder, delta);
 }
 
 void setting_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->param_changed)
-        desc->param_changed(obj, id, value, from_mixer);
+    page_forward<&page_desc_t::param_changed>(desc, obj, id, value, from_mixer);
 }
 
 void setting_scene_name_changed(QWidget *page, uint8_t scene, const char *name)
 {
     QWidget *obj = nullptr;
     const page_desc_t *desc = setting_hosted(page, &obj);
-    if (desc && desc->scene_name_changed)
-        desc->scene_name_changed(obj, scene, name);
+    page_forward<&page_desc_t::scene_name_changed>(desc, obj, scene, name);
 }
 
 void setting_menu_select_cb(choice_group_t *group, QWidget *row)
@@ -320,16 +313,13 @@ void setting_header_clicked_cb(setting_t *)
 }
 
 const page_desc_t setting_page_desc = {
-    PAGE_ID_SETTING,
-    "setting",
-    setting_create,
-    setting_leave,
-    setting_enter,
-    setting_message,
-    ui_noop<void, QWidget *, int32_t>,
-    setting_encoder,
-    nullptr,
-    setting_param_changed,
-    nullptr,
-    setting_scene_name_changed,
+    .id = PAGE_ID_SETTING,
+    .name = "setting",
+    .create = setting_create,
+    .leave = setting_leave,
+    .enter = setting_enter,
+    .message = setting_message,
+    .encoder = setting_encoder,
+    .param_changed = setting_param_changed,
+    .scene_name_changed = setting_scene_name_changed,
 };

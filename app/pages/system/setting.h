@@ -30,10 +30,6 @@ struct setting_menu_row_t {
 
 extern std::array<setting_menu_row_t, SETTING_ROW_COUNT> setting_menu;
 
-struct setting_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-
 struct setting_t {
     QWidget *page;
     QWidget *left;
@@ -43,7 +39,7 @@ struct setting_t {
     std::array<QWidget *, SETTING_ROW_COUNT> rows;
     std::array<QLabel *, SETTING_ROW_COUNT> row_labels;
     std::array<QWidget *, SETTING_ROW_COUNT> seps;
-    std::unique_ptr<choice_group_t, setting_group_free_t> group;
+    choice_group_ptr_t group;
     QWidget *right;
     QWidget *title_bar;
     QLabel *title_label;

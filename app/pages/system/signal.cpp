@@ -8,6 +8,7 @@
 #include "app/model/value.h"
 #include "app/protocol/param_store.h"
 #include "app/ui/i18n.h"
+#include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
@@ -15,18 +16,12 @@
 #include "app/widgets/toggle.h"
 
 const page_desc_t signal_page_desc = {
-    PAGE_ID_SIGNAL,
-    "signal",
-    signal_create,
-    ui_noop<void, QWidget *>,
-    signal_enter,
-    nullptr,
-    nullptr,
-    signal_encoder,
-    nullptr,
-    signal_param_changed,
-    nullptr,
-    nullptr,
+    .id = PAGE_ID_SIGNAL,
+    .name = "signal",
+    .create = signal_create,
+    .enter = signal_enter,
+    .encoder = signal_encoder,
+    .param_changed = signal_param_changed,
 };
 
 namespace {
@@ -42,7 +37,6 @@ constexpr int16_t SIGNAL_FADER_H = 320;
 constexpr int16_t SIGNAL_FADER_PAD = 8;
 constexpr int16_t SIGNAL_OUT_W_PCT = 11;
 constexpr uint32_t SIGNAL_TARGET_SCHEME = 7;
-constexpr uint16_t SIGNAL_WHITE = 0xFFFF;
 constexpr int32_t SIGNAL_AUX_COUNT = 8;
 constexpr const char *SIGNAL_KNOB = "res/common/img_slider_normal.png";
 constexpr const char *SIGNAL_TYPE_TEXTS[SIGNAL_TYPE_COUNT] = {"WHITE NOISE", "PINK NOISE", "SINE WAVE"};
@@ -117,7 +111,7 @@ void signal_create(QWidget *page, int32_t)
     ui_set_pad_sides(fader_box, 0, 0, SIGNAL_FADER_PAD, SIGNAL_FADER_PAD);
     fader_t *fader = fader_create(fader_box);
     ui_set_box(fader, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
-    ui_set_text_color(fader, SIGNAL_WHITE);
+    ui_set_text_color(fader, UI_COLOR_WHITE);
     fader_set_knob_image(fader, res_path(SIGNAL_KNOB));
     fader_set_range(fader, 0, 100);
     rec->fader = fader;

@@ -25,19 +25,14 @@ constexpr int16_t SIGNAL_TARGET_NONE = -1;
 constexpr uint16_t SIGNAL_OUT_ON = 1200;
 constexpr int32_t SIGNAL_REFRESH_MS = 50;
 
-struct signal_group_free_t {
-    void operator()(choice_group_t *group) const { choice_group_delete(group); }
-};
-using signal_group_ptr_t = std::unique_ptr<choice_group_t, signal_group_free_t>;
-
 struct signal_t {
     QWidget *obj;
     QWidget *onoff;
     std::array<QWidget *, SIGNAL_TYPE_COUNT> types; // white, pink, sine
     QWidget *freq;
     QWidget *volume;
-    signal_group_ptr_t type_group;
-    signal_group_ptr_t target_group;
+    choice_group_ptr_t type_group;
+    choice_group_ptr_t target_group;
     std::array<QWidget *, SIGNAL_OUT_COUNT> outs;
     QWidget *fader;
     int16_t target;    // SIGNAL_ID_FREQ, SIGNAL_ID_VOLUME or SIGNAL_TARGET_NONE

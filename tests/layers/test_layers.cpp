@@ -1,0 +1,181 @@
+// The source tree keeps its layers: includes go down the layer table, the folders form no circle
+// and the core includes no Qt header. allowed_includes.txt lists the upward includes that are
+// still to go: an include not on it fails, and so does an entry that no longer exists.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "layers/layer_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path SOURCE_ROOT = VELLANTO_SOURCE_DIR;
+const fs::path ALLOW_LIST = SOURCE_ROOT / "tests/layers/allowed_includes.txt";
+
+std::string listed(const std::set<std::string> &entries)
+{
+    std::string text;
+    for (const std::string &entry : entries)
+        text += "\n  " + entry;
+    return text;
+}
+
+// A source tree of a few files in a temporary folder, removed at the end.
+struct planted_tree_t {
+    fs::path root;
+
+    planted_tree_t()
+    {
+        std::string pattern = (fs::temp_directory_path() / "layers-XXXXXX").string();
+        root = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    }
+    ~planted_tree_t()
+    {
+        std::error_code ec;
+        if (!root.empty())
+            fs::remove_all(root, ec);
+    }
+    planted_tree_t(const planted_tree_t &) = delete;
+    planted_tree_t &operator=(const planted_tree_t &) = delete;
+
+    void write(const std::string &path, const std::string &text) const
+    {
+        fs::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    }
+};
+
+} // namespace
+
+TEST(Layers, EverySourceFileHasALayer)
+{
+    const auto files = layer_scan(SOURCE_ROOT);
+    ASSERT_FALSE(files.empty()) << SOURCE_ROOT;
+    std::set<std::string> homeless;
+    for (const layer_file_t &file : files) {
+        if (file.layer == LAYER_NONE)
+            homeless.insert(file.path);
+    }
+    EXPECT_TRUE(homeless.empty()) << "files in a folder the layer table does not know:" << listed(homeless);
+}
+
+TEST(Layers, NoIncludeGoesUpBeyondTheAllowList)
+{
+    ASSERT_TRUE(fs::is_regular_file(ALLOW_LIST)) << ALLOW_LIST;
+    const auto ratchet = layer_ratchet(layer_violations(layer_scan(SOURCE_ROOT)), layer_allow_list_read(ALLOW_LIST));
+    EXPECT_TRUE(ratchet.added.empty()) << "includes into a higher or a sideways layer:" << listed(ratchet.added);
+}
+
+TEST(Layers, AllowListHoldsOnlyIncludesThatStillExist)
+{
+    ASSERT_TRUE(fs::is_regular_file(ALLOW_LIST)) << ALLOW_LIST;
+    const auto ratchet = layer_ratchet(layer_violations(layer_scan(SOURCE_ROOT)), layer_allow_list_read(ALLOW_LIST));
+    EXPECT_TRUE(ratchet.stale.empty()) << "remove these entries of " << ALLOW_LIST.filename() << ":"
+                                       << listed(ratchet.stale);
+}
+
+TEST(Layers, FoldersFormNoCircle)
+{
+    const auto edges = layer_folder_edges(layer_scan(SOURCE_ROOT), layer_allow_list_read(ALLOW_LIST));
+    EXPECT_EQ(layer_find_cycle(edges), "");
+}
+
+TEST(Layers, CoreIncludesNoQtHeader)
+{
+    const auto found = layer_qt_in_core(layer_scan(SOURCE_ROOT));
+    EXPECT_TRUE(found.empty()) << "Qt headers in the Qt-free core:" << listed(found);
+}
+
+TEST(LayerTable, IncludesGoDownOnly)
+{
+    struct rule_case_t {
+        layer_id_t from;
+        layer_id_t to;
+        bool allowed;
+    };
+    const rule_case_t cases[] = {
+        {LAYER_MODEL, LAYER_MODEL, true},     {LAYER_MODEL, LAYER_BASE, true},
+        {LAYER_MODEL, LAYER_PROTOCOL, false}, {LAYER_PROTOCOL, LAYER_MODEL, true},
+        {LAYER_PROTOCOL, LAYER_SPINE, false}, {LAYER_BASE, LAYER_MODEL, false},
+        {LAYER_POSIX, LAYER_BASE, false},     {LAYER_SPINE, LAYER_POSIX, true},
+        {LAYER_SPINE, LAYER_UI, false},       {LAYER_UI, LAYER_DESKTOP, true},
+        {LAYER_DESKTOP, LAYER_UI, false},     {LAYER_DESKTOP, LAYER_SPINE, true},
+        {LAYER_UI, LAYER_WIDGETS, false},     {LAYER_WIDGETS, LAYER_UI, true},
+        {LAYER_WIDGETS, LAYER_DIALOGS, false}, {LAYER_DIALOGS, LAYER_WIDGETS, true},
+        {LAYER_MIXING, LAYER_DIALOGS, true},  {LAYER_MIXING, LAYER_SYSTEM, false},
+        {LAYER_SYSTEM, LAYER_MIXING, false},  {LAYER_UI, LAYER_MIXING, false},
+        {LAYER_SHELL, LAYER_SYSTEM, true},    {LAYER_SYSTEM, LAYER_SHELL, false},
+        {LAYER_NONE, LAYER_MODEL, false},
+    };
+    for (const rule_case_t &c : cases) {
+        EXPECT_EQ(layer_may_include(c.from, c.to), c.allowed) << layer_name(c.from) << " -> " << layer_name(c.to);
+    }
+}
+
+TEST(LayerTable, FilesBelongToTheRowOfTheirOwnFolder)
+{
+    EXPECT_EQ(layer_of("app/app.cpp"), LAYER_SPINE);
+    EXPECT_EQ(layer_of("app/model/chan.h"), LAYER_MODEL);
+    EXPECT_EQ(layer_of("platform/linux/window.cpp"), LAYER_DESKTOP);
+    EXPECT_EQ(layer_of("platform/linux/posix/plat.h"), LAYER_POSIX);
+    EXPECT_EQ(layer_of("app/pages/page_table.cpp"), LAYER_SHELL);
+    EXPECT_EQ(layer_of("app/pages/mixing/home.h"), LAYER_MIXING);
+    EXPECT_EQ(layer_of("app/model/sub/x.h"), LAYER_NONE);
+    EXPECT_EQ(layer_of("tools/x.cpp"), LAYER_NONE);
+}
+
+TEST(LayerCheck, PlantedUpwardIncludesAreCaught)
+{
+    planted_tree_t tree;
+    ASSERT_FALSE(tree.root.empty());
+    tree.write("app/model/chan.h", "#pragma once\n");
+    tree.write("app/model/planted.cpp",
+               "#include \"app/model/chan.h\"\n#include \"app/ui/page.h\"\n#include <QWidget>\n#include <cstdint>\n");
+    tree.write("app/ui/page.h", "#pragma once\n#include \"app/model/chan.h\"\n#include <QWidget>\n");
+    tree.write("app/ui/page.cpp", "#include \"page.h\"\n#include \"page.moc\"\n");
+    tree.write("platform/linux/editbox.cpp", "  #  include \"app/ui/page.h\"\n");
+
+    const auto files = layer_scan(tree.root);
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(files[2].path, "app/ui/page.cpp");
+    EXPECT_EQ(files[2].includes, std::vector<std::string>{"app/ui/page.h"});
+
+    const std::set<std::string> upward = {
+        "app/model/planted.cpp -> app/ui/page.h",
+        "platform/linux/editbox.cpp -> app/ui/page.h",
+    };
+    EXPECT_EQ(layer_violations(files), upward);
+    EXPECT_EQ(layer_qt_in_core(files), std::set<std::string>{"app/model/planted.cpp -> <QWidget>"});
+
+    // Only what the list does not hold fails, and an entry for an include that is gone is stale.
+    const auto ratchet = layer_ratchet(layer_violations(files), {"app/model/planted.cpp -> app/ui/page.h",
+                                                                 "app/model/gone.cpp -> app/ui/page.h"});
+    EXPECT_EQ(ratchet.added, std::set<std::string>{"platform/linux/editbox.cpp -> app/ui/page.h"});
+    EXPECT_EQ(ratchet.stale, std::set<std::string>{"app/model/gone.cpp -> app/ui/page.h"});
+
+    // model -> ui -> model is a circle; listing the upward include breaks it.
+    EXPECT_EQ(layer_find_cycle(layer_folder_edges(files, {})), "app/model -> app/ui -> app/model");
+    EXPECT_EQ(layer_find_cycle(layer_folder_edges(files, upward)), "");
+}
+
+TEST(LayerCheck, CircleThroughSeveralFoldersIsFound)
+{
+    EXPECT_EQ(layer_find_cycle({{"a", "b"}, {"b", "c"}, {"c", "a"}, {"c", "d"}}), "a -> b -> c -> a");
+    EXPECT_EQ(layer_find_cycle({{"a", "b"}, {"b", "c"}, {"a", "c"}}), "");
+}
+
+TEST(LayerCheck, AllowListSkipsCommentsAndBlanks)
+{
+    planted_tree_t tree;
+    ASSERT_FALSE(tree.root.empty());
+    tree.write("list.txt", "# header\n\n  app/a.cpp -> app/ui/b.h  # why\n\tapp/c.h -> app/ui/d.h\r\n");
+    EXPECT_EQ(layer_allow_list_read(tree.root / "list.txt"),
+              (std::set<std::string>{"app/a.cpp -> app/ui/b.h", "app/c.h -> app/ui/d.h"}));
+}
