@@ -13,20 +13,21 @@
 #include <string>
 #include <poll.h>
 
-#include "app/app_timer.h"
-#include "app/idnames.h"
+#include "app/base/app_timer.h"
+#include "app/base/idnames.h"
+#include "app/base/options.h"
+#include "app/cmdline.h"
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
+#include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/model/value.h"
-#include "app/options.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
-#include "app/watchdog.h"
 #include "app/ui_hooks.h"
+#include "app/watchdog.h"
 #include "platform/linux/posix/ini.h"
 
 plat_sem_t app_wake_sem = nullptr;

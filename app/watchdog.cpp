@@ -3,10 +3,10 @@
 #include "app/watchdog.h"
 
 #include "app/app.h"
-#include "app/app_timer.h"
-#include "app/options.h"
+#include "app/base/app_timer.h"
+#include "app/base/options.h"
+#include "app/model/param_store.h"
 #include "app/protocol/link.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
 #include "app/ui_hooks.h"

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/model/param_store.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
-#include "app/ui/ui_start.h"
+#include "app/shell/ui_start.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/window.h"
 

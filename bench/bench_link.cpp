@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/model/names.h"
+#include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"

@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 
 #include "app/app.h"
-#include "app/ui/ui_start.h"
+#include "app/shell/ui_start.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/window.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/idnames.h"
+#include "app/base/idnames.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "app/model/names.h"
 #include "app/model/param_desc.h"
-#include "app/protocol/names.h"
 
 namespace {
 

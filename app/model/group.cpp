@@ -9,7 +9,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 
 namespace {
 

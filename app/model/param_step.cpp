@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "app/model/param_store.h"
 #include "app/model/value.h"
-#include "app/protocol/param_store.h"
 
 const std::array<uint8_t, 32> fx_param1_max_table = {
     30, 30, 30, 30, 30, 68, 68, 135, 135, 135, 100, 63, 42, 63, 63, 127,

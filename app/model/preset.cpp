@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/base/crc16.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
-#include "app/protocol/frame.h"
 
 std::array<uint16_t, PARAM_COUNT> param_factory_defaults{};
 

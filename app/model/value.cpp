@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 #include "app/ui_hooks.h"
 
 const std::array<value_kind_t, VALUE_KIND_COUNT> value_kind_table = {{

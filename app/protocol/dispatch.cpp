@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/options.h"
+#include "app/base/options.h"
+#include "app/model/names.h"
+#include "app/model/param_store.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/surface_in.h"

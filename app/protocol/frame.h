@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/base/crc16.h"
 #include "app/protocol/ringbuf.h"
 
 constexpr uint8_t FRAME_START = 0x80;
@@ -10,11 +11,6 @@ constexpr int32_t FRAME_MIN_LEN = 5;
 constexpr int32_t FRAME_MAX_LEN = 256;
 constexpr int32_t FRAME_MAX_PAYLOAD = FRAME_MAX_LEN - 5;
 
-constexpr uint16_t FRAME_CRC_INIT = 0xFFFF;
-
-uint16_t frame_crc16(const uint8_t *data, int32_t length);
-// The checksum carried on over more bytes: frame_crc16 is frame_crc16_update(FRAME_CRC_INIT, ...).
-uint16_t frame_crc16_update(uint16_t crc, const uint8_t *data, int32_t length);
 // Returns the frame length, or 0 (nothing written) when the frame would not fit.
 int32_t frame_build(uint8_t *buf, int32_t capacity, uint8_t type, const uint8_t *payload, uint8_t n);
 bool frame_check(const uint8_t *buf, int32_t count);

@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "app/options.h"
+#include "app/base/options.h"
+#include "app/base/trace.h"
 #include "app/protocol/frame.h"
-#include "app/trace.h"
 
 #if defined(VELLANTO_LINK_MODE_SERIAL)
 link_mode_t link_mode = LINK_MODE_SERIAL;

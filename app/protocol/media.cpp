@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "app/model/param_store.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/media_log.h"
 #include "app/protocol/media_scan.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"

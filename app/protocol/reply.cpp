@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/base/options.h"
+#include "app/model/param_store.h"
 #include "app/model/value.h"
-#include "app/options.h"
 #include "app/protocol/kv_reader.h"
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/request.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"

@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdio>
 
-#include "app/app_timer.h"
+#include "app/base/app_timer.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_step.h"
+#include "app/model/param_store.h"
 #include "app/protocol/media.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui_hooks.h"

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/idnames.h"
+#include "app/base/idnames.h"
+#include "app/base/options.h"
+#include "app/model/names.h"
 #include "app/model/preset.h"
-#include "app/options.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/names.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/util.h"
 #include "app/watchdog.h"

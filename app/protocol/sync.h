@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 #include "app/protocol/ringbuf.h"
 
 constexpr int32_t SYNC_FRAME_BUF_SIZE = 256;

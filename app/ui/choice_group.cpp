@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/ui/ui_util.h"
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 namespace {
 

@@ -10,8 +10,6 @@ QWidget *app_top_container = nullptr;
 
 namespace {
 
-// The descriptors of the program's pages; each page module lists its descriptor here.
-
 page_container_t *page_container_rec(QWidget *container)
 {
     auto *c = qobject_cast<page_container_obj *>(container);
@@ -49,13 +47,6 @@ page_root_obj::page_root_obj(QWidget *parent) : QWidget(parent)
 page_root_obj::~page_root_obj()
 {
     page_record_free_cb(this);
-}
-
-void page_registry_init()
-{
-    page_registry.fill(nullptr);
-    for (const page_desc_t *desc : page_table())
-        page_register(desc);
 }
 
 bool page_register(const page_desc_t *desc)

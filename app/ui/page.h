@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
 // The argument of a show request that carries no message.
@@ -118,11 +117,6 @@ public:
 extern QWidget *app_root;
 extern QWidget *app_top_container;
 
-// The descriptors of the program's pages (app/pages/page_table.cpp).
-std::span<const page_desc_t *const> page_table();
-// Registers the descriptors of the pages that are part of the program (the registry is
-// emptied first). Called once at start before any page is shown.
-void page_registry_init();
 // Stores a descriptor at its identifier; false (nothing stored) for an identifier out of range.
 bool page_register(const page_desc_t *desc);
 

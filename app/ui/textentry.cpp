@@ -10,7 +10,7 @@
 #include "app/ui/kb_editor.h"
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 #include "platform/linux/editbox.h"
 #include "platform/linux/window.h"
 

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <cstdint>
 
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 extern const widget_class_t button_class;
 

@@ -4,7 +4,7 @@
 
 #include <QLabel>
 
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 extern const widget_class_t chsel_class;
 extern const widget_class_t chsel_holder_class;

@@ -15,7 +15,7 @@
 #include "app/model/value.h"
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 namespace {
 

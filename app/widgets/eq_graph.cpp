@@ -14,7 +14,7 @@
 
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 const std::array<eqgraph_grid_t, EQGRAPH_FREQ_GRID_COUNT> eqgraph_freq_grid_default = {{
     {14, {"Hz"}, 0},    {20, {"20"}, 0},     {30, {}, 0},        {40, {}, 0},     {50, {"50"}, 0},

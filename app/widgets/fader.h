@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 extern const widget_class_t fader_class;
 

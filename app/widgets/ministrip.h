@@ -2,9 +2,9 @@
 // one channel. It reports taps and fader moves through its user callback by part code.
 #pragma once
 
+#include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
 #include "app/widgets/fader.h"
-#include "app/widgets/widget_base.h"
 
 extern const widget_class_t ministrip_class;
 

@@ -7,11 +7,11 @@
 
 #include <QLabel>
 
+#include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/pan_knob.h"
 #include "app/widgets/sendbars.h"
-#include "app/widgets/widget_base.h"
 
 extern const widget_class_t ovstrip_class;
 

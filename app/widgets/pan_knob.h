@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/ui/palette.h"
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 extern const widget_class_t pan_class;
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "app/model/param_desc.h"
 #include "app/ui/palette.h"
+#include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
-#include "app/widgets/widget_base.h"
 
 extern const widget_class_t sendbars_class;
 

@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <cstdint>
 
+#include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
 #include "app/widgets/fader.h"
-#include "app/widgets/widget_base.h"
 
 extern const widget_class_t strip_class;
 

@@ -4,7 +4,7 @@
 
 #include <QLabel>
 
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 extern const widget_class_t tile_class;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 extern const widget_class_t titlebtn_class;
 

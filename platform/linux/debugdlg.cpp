@@ -16,7 +16,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/options.h"
+#include "app/base/options.h"
+#include "app/cmdline.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_timer.h"
+#include "app/base/app_timer.h"
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
 #include "app/protocol/media.h"

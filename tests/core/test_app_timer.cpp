@@ -1,7 +1,7 @@
 // Core timers: repeating and one-shot timers driven by the tick given to the run.
 #include <gtest/gtest.h>
 
-#include "app/app_timer.h"
+#include "app/base/app_timer.h"
 #include "platform/linux/posix/plat.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/model/chan.h"
+#include "app/model/names.h"
 #include "app/model/param_desc.h"
-#include "app/protocol/names.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/options.h"
+#include "app/base/options.h"
 #include "app/protocol/link.h"
 
 namespace {

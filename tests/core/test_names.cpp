@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/protocol/names.h"
+#include "app/model/names.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/idnames.h"
-#include "app/options.h"
+#include "app/base/idnames.h"
+#include "app/base/options.h"
+#include "app/base/trace.h"
+#include "app/cmdline.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/media_log.h"
-#include "app/trace.h"
 #include "platform/linux/posix/plat.h"
 
 namespace {

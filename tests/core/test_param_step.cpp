@@ -9,8 +9,8 @@
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
+#include "app/model/param_store.h"
 #include "app/model/value.h"
-#include "app/protocol/param_store.h"
 
 namespace {
 

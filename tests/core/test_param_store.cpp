@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
-#include "app/options.h"
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 #include "app/protocol/sync.h"
 #include "app/ui_hooks.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/param_store.h"
 #include "app/protocol/frame.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/options.h"
+#include "app/base/options.h"
 #include "app/protocol/link.h"
 #include "platform/linux/posix/serial.h"
 

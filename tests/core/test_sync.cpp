@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/idnames.h"
+#include "app/base/idnames.h"
 #include "app/model/preset.h"
 #include "tests/core/sync_test_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/model/param_desc.h"
+#include "app/model/param_store.h"
 #include "app/model/value.h"
-#include "app/protocol/param_store.h"
 #include "app/ui_hooks.h"
 
 namespace {

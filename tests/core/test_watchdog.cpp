@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_timer.h"
-#include "app/options.h"
+#include "app/base/app_timer.h"
+#include "app/base/options.h"
+#include "app/model/names.h"
+#include "app/model/param_store.h"
 #include "app/protocol/link.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
 #include "app/ui_hooks.h"
 #include "app/watchdog.h"

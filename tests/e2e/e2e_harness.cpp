@@ -16,12 +16,12 @@
 #include <random>
 
 #include "app/app.h"
-#include "app/app_timer.h"
+#include "app/base/app_timer.h"
+#include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
-#include "app/options.h"
+#include "app/model/param_store.h"
 #include "app/protocol/dispatch.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
 #include "app/watchdog.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/names.h"
+#include "app/model/param_store.h"
 #include "app/model/preset.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 #include "app/ui_hooks.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/base/options.h"
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
-#include "app/options.h"
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui_hooks.h"

@@ -19,12 +19,7 @@ struct layer_row_t {
     layer_id_t layer;
 };
 
-// Single files that sit in a folder of another layer.
-constexpr std::array<layer_row_t, 1> LAYER_FILES = {{
-    {"app/pages/page_table.cpp", LAYER_SHELL},  // registers every page: the composition root's
-}};
-
-// Folders; a file belongs to the row of its own folder (subfolders have rows of their own).
+// A file belongs to the row of its own folder (subfolders have rows of their own).
 constexpr std::array<layer_row_t, 12> LAYER_FOLDERS = {{
     {"platform/linux/posix", LAYER_POSIX},
     {"app/base", LAYER_BASE},
@@ -128,10 +123,6 @@ bool is_qt_header(const std::string &name)
 
 layer_id_t layer_of(const std::string &path)
 {
-    for (const layer_row_t &row : LAYER_FILES) {
-        if (path == row.path)
-            return row.layer;
-    }
     const std::string folder = folder_of(path);
     for (const layer_row_t &row : LAYER_FOLDERS) {
         if (folder == row.path)

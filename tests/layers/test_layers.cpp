@@ -125,7 +125,10 @@ TEST(LayerTable, FilesBelongToTheRowOfTheirOwnFolder)
     EXPECT_EQ(layer_of("app/model/chan.h"), LAYER_MODEL);
     EXPECT_EQ(layer_of("platform/linux/window.cpp"), LAYER_DESKTOP);
     EXPECT_EQ(layer_of("platform/linux/posix/plat.h"), LAYER_POSIX);
-    EXPECT_EQ(layer_of("app/pages/page_table.cpp"), LAYER_SHELL);
+    EXPECT_EQ(layer_of("app/base/options.h"), LAYER_BASE);
+    EXPECT_EQ(layer_of("app/dialogs/pwddlg.h"), LAYER_DIALOGS);
+    EXPECT_EQ(layer_of("app/shell/page_table.cpp"), LAYER_SHELL);
+    EXPECT_EQ(layer_of("app/pages/page_table.cpp"), LAYER_NONE);
     EXPECT_EQ(layer_of("app/pages/mixing/home.h"), LAYER_MIXING);
     EXPECT_EQ(layer_of("app/model/sub/x.h"), LAYER_NONE);
     EXPECT_EQ(layer_of("tools/x.cpp"), LAYER_NONE);

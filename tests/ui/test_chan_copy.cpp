@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/model/chan.h"
+#include "app/model/names.h"
 #include "app/model/param_desc.h"
+#include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/pages/mixing/chan_copy.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/ui/overlay.h"

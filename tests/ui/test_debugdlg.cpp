@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/base/options.h"
 #include "platform/linux/debugdlg.h"
 #include "platform/linux/window.h"
 

@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/pages/system/devlist.h"
+#include "app/dialogs/devlist.h"
+#include "app/model/param_store.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/pages/system/lockdlg.h"
-#include "app/pages/system/pwddlg.h"
-#include "app/pages/system/resetdlg.h"
+#include "app/dialogs/lockdlg.h"
+#include "app/dialogs/pwddlg.h"
+#include "app/dialogs/resetdlg.h"
+#include "app/model/param_store.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
 #include "app/ui/overlay.h"
 #include "app/ui/res.h"

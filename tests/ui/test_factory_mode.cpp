@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "app/model/chan.h"
+#include "app/model/names.h"
 #include "app/model/param_desc.h"
+#include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/pages/system/factory_mode.h"
 #include "app/pages/system/set_demo.h"
 #include "app/protocol/frame.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
+#include "app/shell/page_table.h"
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
 #include "app/ui_hooks.h"

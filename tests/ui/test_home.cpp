@@ -8,19 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "app/base/options.h"
+#include "app/dialogs/devlist.h"
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
-#include "app/options.h"
+#include "app/model/param_store.h"
 #include "app/pages/mixing/home.h"
-#include "app/pages/system/devlist.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"
+#include "app/shell/page_table.h"
+#include "app/shell/ui_start.h"
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
 #include "app/ui/res.h"
-#include "app/ui/ui_start.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
 

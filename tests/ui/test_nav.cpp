@@ -10,10 +10,11 @@
 
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
+#include "app/shell/page_table.h"
+#include "app/shell/ui_start.h"
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
-#include "app/ui/ui_start.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "app/pages/system/network.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
+#include "app/shell/page_table.h"
 #include "app/ui/i18n.h"
 #include "app/ui/page.h"
 #include "app/ui/textentry.h"

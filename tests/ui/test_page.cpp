@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/page_table.h"
 #include "app/ui/page.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"

@@ -8,15 +8,15 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
+#include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/phones_notice.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
+#include "app/shell/ui_start.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
-#include "app/ui/ui_start.h"
 #include "app/ui_hooks.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/model/param_store.h"
 #include "app/pages/system/player.h"
 #include "app/protocol/media.h"
 #include "app/protocol/media_scan.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
 #include "app/ui/overlay.h"
 #include "app/ui/res.h"

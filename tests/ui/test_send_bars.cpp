@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
+#include "app/model/param_store.h"
 #include "app/model/value.h"
-#include "app/protocol/param_store.h"
-#include "app/model/chan.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/sendbars.h"

@@ -7,15 +7,16 @@
 #include <string>
 
 #include "app/model/chan.h"
+#include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
+#include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/model/value.h"
 #include "app/pages/system/set_monitor.h"
 #include "app/pages/system/signal.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/sync.h"
+#include "app/shell/page_table.h"
 #include "app/ui/page.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
+#include "app/model/names.h"
+#include "app/model/param_store.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"

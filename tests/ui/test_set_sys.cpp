@@ -17,6 +17,7 @@
 #include "app/pages/system/set_sys.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
+#include "app/shell/page_table.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"

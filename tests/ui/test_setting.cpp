@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
-#include "app/options.h"
 #include "app/pages/system/setting.h"
 #include "app/protocol/surface_out.h"
+#include "app/shell/page_table.h"
 #include "app/ui/i18n.h"
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/ui/ui_util.h"
+#include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
 #include "app/widgets/tile.h"
 #include "app/widgets/toggle.h"
-#include "app/widgets/widget_base.h"
 
 namespace {
 

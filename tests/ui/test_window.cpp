@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/shell/page_table.h"
+#include "app/shell/ui_start.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
-#include "app/ui/ui_start.h"
 #include "app/ui_hooks.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/base/trace.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
-#include "app/trace.h"
 #include "tools/mixer_sim/sim.h"
 
 sim_fd_t::sim_fd_t(sim_fd_t &&other) noexcept : fd(other.fd)

@@ -24,7 +24,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/preset.h"
 #include "app/protocol/sync.h"
-#include "app/ui/ui_start.h"
+#include "app/shell/ui_start.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/window.h"
 #include "tools/ui_review/screen_allowed.h"

@@ -10,13 +10,13 @@
 
 #include "app/app.h"
 #include "app/model/group.h"
+#include "app/model/names.h"
 #include "app/model/param_desc.h"
+#include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/home.h"
 #include "app/pages/mixing/meterbridge.h"
 #include "app/pages/system/set_copy.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
@@ -24,11 +24,11 @@
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
+#include "app/ui/widget_base.h"
 #include "app/watchdog.h"
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/meter.h"
 #include "app/widgets/sendbars.h"
-#include "app/widgets/widget_base.h"
 
 std::array<int8_t, CHAN_SLOT_COUNT> brief_channel_strip_map = [] {
     std::array<int8_t, CHAN_SLOT_COUNT> map{};

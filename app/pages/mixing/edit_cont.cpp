@@ -18,11 +18,11 @@
 #include "app/ui/nav.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
+#include "app/ui/widget_base.h"
 #include "app/watchdog.h"
 #include "app/widgets/chsel.h"
 #include "app/widgets/fit_label.h"
 #include "app/widgets/titlebtn.h"
-#include "app/widgets/widget_base.h"
 
 edit_cont_t *edit_cont_rec = nullptr;
 

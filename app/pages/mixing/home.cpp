@@ -4,15 +4,15 @@
 
 #include <QMouseEvent>
 
+#include "app/dialogs/devlist.h"
 #include "app/model/chan.h"
-#include "app/pages/system/devlist.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/res.h"
+#include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
-#include "app/widgets/widget_base.h"
 
 home_t *home_rec = nullptr;
 brief_cont_t *brief_cont_rec = nullptr;

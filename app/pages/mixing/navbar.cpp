@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "app/dialogs/devlist.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/value.h"
-#include "app/pages/system/devlist.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/nav.h"

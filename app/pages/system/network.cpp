@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/pages/system/secret_field.h"
 #include "app/protocol/request.h"
 #include "app/protocol/util.h"
 #include "app/ui/choice_group.h"
@@ -26,6 +25,7 @@
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/secret_field.h"
 #include "platform/linux/window.h"
 
 network_t *network_rec = nullptr;

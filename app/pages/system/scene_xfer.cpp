@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/model/names.h"
 #include "app/protocol/frame.h"
-#include "app/protocol/names.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"

@@ -14,7 +14,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"

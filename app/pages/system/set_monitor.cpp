@@ -5,8 +5,8 @@
 
 #include "app/app.h"
 #include "app/model/param_step.h"
+#include "app/model/param_store.h"
 #include "app/model/value.h"
-#include "app/protocol/param_store.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"

@@ -4,7 +4,7 @@
 #include <QGridLayout>
 
 #include "app/app.h"
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
 #include "app/ui/palette.h"

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
+#include "app/model/names.h"
+#include "app/model/param_store.h"
 #include "app/pages/system/scene_xfer.h"
-#include "app/protocol/names.h"
-#include "app/protocol/param_store.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/pages/system/lockdlg.h"
-#include "app/pages/system/pwddlg.h"
-#include "app/pages/system/resetdlg.h"
+#include "app/dialogs/lockdlg.h"
+#include "app/dialogs/pwddlg.h"
+#include "app/dialogs/resetdlg.h"
 #include "app/protocol/request.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 
-#include "app/options.h"
+#include "app/base/options.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"

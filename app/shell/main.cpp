@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/base/options.h"
 #include "app/model/preset.h"
-#include "app/options.h"
+#include "app/shell/ui_start.h"
 #include "app/ui/res.h"
-#include "app/ui/ui_start.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/debugdlg.h"
 #include "platform/linux/posix/ini.h"

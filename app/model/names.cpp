@@ -1,5 +1,5 @@
 // Scene-name and channel-name stores and their pending read and write marks.
-#include "app/protocol/names.h"
+#include "app/model/names.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,11 @@
 // Parameter store, pending marks and write propagation: how a write from a page or the
 // panel reaches every word that the mixer's stereo links and groups tie to it.
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 
 #include "app/app.h"
+#include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
-#include "app/options.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"

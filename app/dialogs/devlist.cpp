@@ -1,6 +1,6 @@
 // The device list: the dialog, the discovery over every broadcast-capable adapter, the
 // acceptance rules for identity replies, and the choice of the mixer to connect to.
-#include "app/pages/system/devlist.h"
+#include "app/dialogs/devlist.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -21,10 +21,10 @@
 #include <set>
 #include <string>
 
+#include "app/model/names.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/names.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"

@@ -1,6 +1,6 @@
 // The factory-reset dialog: the question, the reset command and the seconds counter shown
 // while the mixer resets.
-#include "app/pages/system/resetdlg.h"
+#include "app/dialogs/resetdlg.h"
 
 #include <QLabel>
 #include <QPointer>

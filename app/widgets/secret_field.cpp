@@ -1,5 +1,5 @@
 // Password fields of the access dialogs: the tappable value label and the masked text entry.
-#include "app/pages/system/secret_field.h"
+#include "app/widgets/secret_field.h"
 
 #include <QEvent>
 #include <QLineEdit>

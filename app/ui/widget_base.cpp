@@ -1,5 +1,5 @@
 // The pattern every custom widget class follows, and the user callback of strip-like widgets.
-#include "app/widgets/widget_base.h"
+#include "app/ui/widget_base.h"
 
 #include <QMouseEvent>
 

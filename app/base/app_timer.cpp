@@ -1,5 +1,5 @@
 // A small fixed table of repeating and one-shot timers, polled by the main-loop step.
-#include "app/app_timer.h"
+#include "app/base/app_timer.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // Parses "typedef enum { ... }" of the parameter-name header; keeps the list only when it is complete.
-#include "app/idnames.h"
+#include "app/base/idnames.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,5 +1,7 @@
 // The program's pages, as the page registry learns them at start. The demo page is built but
 // not registered; the monitor page is registered but no container holds it.
+#include "app/shell/page_table.h"
+
 #include <array>
 
 #include "app/pages/mixing/brief_channel.h"
@@ -22,7 +24,6 @@
 #include "app/pages/system/set_sys.h"
 #include "app/pages/system/setting.h"
 #include "app/pages/system/signal.h"
-#include "app/ui/page.h"
 
 namespace {
 
@@ -56,4 +57,11 @@ const std::array<const page_desc_t *, 22> page_descs = {
 std::span<const page_desc_t *const> page_table()
 {
     return page_descs;
+}
+
+void page_registry_init()
+{
+    page_registry.fill(nullptr);
+    for (const page_desc_t *desc : page_table())
+        page_register(desc);
 }

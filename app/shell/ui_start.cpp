@@ -1,11 +1,15 @@
 // The user interface's start-up steps and the core's UI hooks.
-#include "app/ui/ui_start.h"
+#include "app/shell/ui_start.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
 #include "app/app.h"
-#include "app/options.h"
+#include "app/base/options.h"
+#include "app/dialogs/devlist.h"
+#include "app/dialogs/lockdlg.h"
+#include "app/dialogs/pwddlg.h"
+#include "app/dialogs/resetdlg.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_efx.h"
 #include "app/pages/mixing/edit_input.h"
@@ -13,16 +17,13 @@
 #include "app/pages/mixing/home.h"
 #include "app/pages/mixing/navbar.h"
 #include "app/pages/mixing/phones_notice.h"
-#include "app/pages/system/devlist.h"
-#include "app/pages/system/lockdlg.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/player.h"
-#include "app/pages/system/pwddlg.h"
-#include "app/pages/system/resetdlg.h"
 #include "app/pages/system/set_copy.h"
 #include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
 #include "app/protocol/surface_in.h"
+#include "app/shell/page_table.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"

@@ -1,6 +1,6 @@
 // The lock dialog and lock screen: one masked password field, the CHGLOCK and FORCELOCK
 // commands, and the screen's locked state that the front panel obeys.
-#include "app/pages/system/lockdlg.h"
+#include "app/dialogs/lockdlg.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/pages/system/secret_field.h"
-#include "app/protocol/param_store.h"
+#include "app/model/param_store.h"
 #include "app/protocol/request.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
@@ -18,6 +17,7 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/secret_field.h"
 #include "platform/linux/window.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The change-password dialog: three masked fields, the length and space checks, and the
 // CHGPWD command built from the current and the new password.
-#include "app/pages/system/pwddlg.h"
+#include "app/dialogs/pwddlg.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/pages/system/secret_field.h"
 #include "app/protocol/request.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
@@ -18,6 +17,7 @@
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/secret_field.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // One line per traced chunk, written in one piece; secret values never reach the console.
-#include "app/trace.h"
+#include "app/base/trace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/base/crc16.h"
 #include "app/protocol/frame.h"
 #include "platform/linux/posix/plat.h"
 
