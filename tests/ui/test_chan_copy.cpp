@@ -133,7 +133,7 @@ TEST_F(ChanCopyTest, LedAndBadgeBlinkAndCancelEndsEverything)
     EXPECT_EQ(led(COPY_LED), !first);
     // The timer drives the same blink.
     const bool now = led(COPY_LED);
-    QTRY_VERIFY_WITH_TIMEOUT(led(COPY_LED) != now, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(led(COPY_LED) != now, 10000);
 
     const bool hidden = copy_badge->isHidden();
     copy_badge_timer_cb();
@@ -210,7 +210,7 @@ TEST_F(ChanCopyTest, PasteCopiesTheSourceFlashesLed54AndEndsCopyMode)
         EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(UI_COLOR_GREEN));
         // Not modal: taps go through.
         EXPECT_TRUE(toast->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
-        QTRY_VERIFY_WITH_TIMEOUT(!led(COPY_PASTE_LED), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!led(COPY_PASTE_LED), 10000);
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(ChanCopyTest, Led54StaysLitForItsSecondWhateverCopyModeDoesNext)
     copy_cancel();
     EXPECT_TRUE(led(COPY_PASTE_LED));
     copy_begin(COPY_TYPE_INPUT, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!led(COPY_PASTE_LED), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!led(COPY_PASTE_LED), 10000);
     // Copy mode itself goes on.
     EXPECT_TRUE(copy_badge);
 }

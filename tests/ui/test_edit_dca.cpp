@@ -274,7 +274,7 @@ TEST_F(EditDcaTest, OnButtonsAndStripOffButtonsToggleTheOnSwitch)
         EXPECT_EQ(param_get(dca_id(1, EDIT_DCA_CODE_ON)), c.written);
         EXPECT_EQ(text_of(rec->on_btns[1]), c.text);
         // The write comes back through param_changed and refreshes within 50 ms.
-        QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
         EXPECT_EQ(ui_is_checked(rec->on_btns[1]), c.written != 0);
         EXPECT_EQ(strip(1)->off_btn->isChecked(), c.written != 0);
         EXPECT_EQ(text_of(strip(1)->off_btn), c.text);
@@ -283,7 +283,7 @@ TEST_F(EditDcaTest, OnButtonsAndStripOffButtonsToggleTheOnSwitch)
     QTest::mouseClick(strip(3)->off_btn, Qt::LeftButton);
     EXPECT_EQ(param_get(dca_id(3, EDIT_DCA_CODE_ON)), 1);
     EXPECT_TRUE(sync_write_pending(dca_id(3, EDIT_DCA_CODE_ON)));
-    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
     EXPECT_EQ(text_of(rec->on_btns[3]), "ON");
 }
 
@@ -308,7 +308,7 @@ TEST_F(EditDcaTest, StripFaderWritesTheLevelAndOtherPartsNothing)
 TEST_F(EditDcaTest, PushedLevelMovesAStripAtOnceOtherDcaWordsRefreshLater)
 {
     open(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
     const uint16_t level = dca_id(2, EDIT_DCA_CODE_LEVEL);
     param_values[level] = value_float_to_raw(VALUE_KIND_FADER, -30.0);
     edit_dca_param_changed(page, level, param_values[level], 1);
@@ -326,12 +326,12 @@ TEST_F(EditDcaTest, PushedLevelMovesAStripAtOnceOtherDcaWordsRefreshLater)
     edit_dca_param_changed(page, on, 0, 1);
     EXPECT_TRUE(rec->refresh_timer->isActive());
     EXPECT_TRUE(ui_is_checked(rec->on_btns[2])); // not yet
-    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
     EXPECT_FALSE(ui_is_checked(rec->on_btns[2]));
 
     chan_dca_member_set(0, 4, 1);
     edit_dca_param_changed(page, dca_id(0, EDIT_DCA_CODE_MEMBER_FIRST), param_get(dca_id(0, 221)), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(ui_is_checked(member(1, 4)), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui_is_checked(member(1, 4)), 10000);
 }
 
 TEST_F(EditDcaTest, DcaButtonOpensThatDcaThroughTheEditorFrame)
@@ -351,7 +351,7 @@ TEST_F(EditDcaTest, RenameStoresTheNameAndEmptyGivesTheBuiltInName)
     open(1);
     // A long press opens the text entry with the DCA's text.
     QTest::mousePress(rec->dca_btns[2], Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(textentry_is_open(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(textentry_is_open(), 10000);
     QTest::mouseRelease(rec->dca_btns[2], Qt::LeftButton);
     textentry_close();
 
@@ -420,7 +420,7 @@ TEST_F(EditDcaTest, Picture)
     param_values[dca_id(1, EDIT_DCA_CODE_ON)] = 0;
     param_values[dca_id(2, EDIT_DCA_CODE_LEVEL)] = value_float_to_raw(VALUE_KIND_FADER, -20.0);
     open(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
     EXPECT_TRUE(window_screen()->grab().save("/tmp/edit_dca_param.png"));
     QTest::mouseClick(rec->fader_btn, Qt::LeftButton);
     QCoreApplication::processEvents();

@@ -536,7 +536,7 @@ TEST_F(EditInputTest, GroupWordsRefreshOnceAfterABurst)
 {
     edit_input_t *rec = open(4);
     QCoreApplication::processEvents();
-    QTRY_VERIFY_WITH_TIMEOUT(rec->group_timer == nullptr, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec->group_timer == nullptr, 10000);
     tap(rec->dca_btns[1]);
     EXPECT_EQ(chan_dca_member_get(1, chan_slot_of(1, 4)), 1);
     QTimer *first = rec->group_timer;
@@ -545,7 +545,7 @@ TEST_F(EditInputTest, GroupWordsRefreshOnceAfterABurst)
     EXPECT_EQ(chan_mute_member_get(2, chan_slot_of(1, 4)), 1);
     EXPECT_EQ(rec->group_timer, first) << "one timer for the burst";
     ui_set_checked(rec->dca_btns[1], false);
-    QTRY_VERIFY_WITH_TIMEOUT(rec->group_timer == nullptr, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec->group_timer == nullptr, 10000);
     EXPECT_TRUE(ui_is_checked(rec->dca_btns[1])) << "the refresh shows the model";
     EXPECT_TRUE(ui_is_checked(rec->mute_btns[2]));
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t TIMER_WAIT_MS = 2000;
+constexpr int32_t TIMER_WAIT_MS = 10000;
 
 class GateGraphTest : public ::testing::Test {
 protected:

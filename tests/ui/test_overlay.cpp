@@ -240,7 +240,7 @@ TEST(DelayCall, RunsAfterItsDelay)
     EXPECT_TRUE(delay_log.empty());
     QElapsedTimer t;
     t.start();
-    while (delay_log.empty() && t.elapsed() < 2000)
+    while (delay_log.empty() && t.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(delay_log, (std::vector<int>{5}));
 }

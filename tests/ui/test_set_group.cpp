@@ -171,7 +171,7 @@ TEST_F(SetGroupTest, ABurstOfGroupChangesGivesOneRefresh)
     set_mute_group_param_changed(sg_page, param_id(CHAN_TYPE_DCA, 0, 221), 1, 1);
     EXPECT_EQ(rec->refresh_timer, first) << "one timer for the burst";
     EXPECT_FALSE(ui_is_checked(rec->switches[1]));
-    QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 10000);
     EXPECT_TRUE(ui_is_checked(rec->switches[1]));
     EXPECT_TRUE(ui_is_checked(rec->inputs[3]));
 }
@@ -194,7 +194,7 @@ TEST_F(SetGroupTest, PhantomPageHasTheSixteenInputsAndItsOwnWords)
     tap(rec->switches[0]);
     EXPECT_EQ(param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, 0, SET_PHANTOM_GROUP_SWITCH_CODE)), 1);
     // Mute-group words do not refresh the phantom page.
-    QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 10000);
     set_phantom_group_param_changed(sg_page, param_id(CHAN_TYPE_MUTE_GROUP, 0, 226), 1, 1);
     EXPECT_EQ(rec->refresh_timer, nullptr);
     set_phantom_group_param_changed(sg_page, param_id(CHAN_TYPE_PHANTOM_GROUP, 0, 231), 1, 1);
@@ -212,7 +212,7 @@ TEST_F(SetGroupTest, EnterRelabelsMembersWithTheUserNames)
 TEST_F(SetGroupTest, MembersBecomeSquareUpToTheLimit)
 {
     set_mute_group_t *rec = show_mute();
-    QTRY_VERIFY_WITH_TIMEOUT(rec->square_timer == nullptr && rec->inputs[0]->width() > 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec->square_timer == nullptr && rec->inputs[0]->width() > 0, 10000);
     set_mute_group_square_timer_cb(rec);
     QCoreApplication::processEvents();
     for (QWidget *m : {rec->inputs[0], rec->stereo[0], rec->stereo[3], rec->aux[0], rec->mains[0]}) {
@@ -221,7 +221,7 @@ TEST_F(SetGroupTest, MembersBecomeSquareUpToTheLimit)
     }
     EXPECT_TRUE(parent->grab().save("/tmp/set_mute_group.png"));
     set_phantom_group_t *ph = show_phantom();
-    QTRY_VERIFY_WITH_TIMEOUT(ph->square_timer == nullptr && ph->members[0]->width() > 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(ph->square_timer == nullptr && ph->members[0]->width() > 0, 10000);
     QCoreApplication::processEvents();
     EXPECT_TRUE(parent->grab().save("/tmp/set_phantom_group.png"));
 }

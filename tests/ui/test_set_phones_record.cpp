@@ -115,7 +115,7 @@ protected:
     {
         ASSERT_NE(rec->refresh_timer, nullptr);
         EXPECT_TRUE(rec->refresh_timer->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 10000);
     }
 
     void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;

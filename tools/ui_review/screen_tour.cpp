@@ -1,11 +1,13 @@
 // The screen tour: the user interface built as start-up builds it, and every screen by name.
 #include "tools/ui_review/screen_tour.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -55,6 +57,7 @@ namespace {
 
 // Long enough for the one-shot refresh timers of the pages (50 ms) to have run.
 constexpr int SCREEN_TOUR_SETTLE_MS = 120;
+constexpr int SCREEN_TOUR_SETTLE_LIMIT_MS = 10000;
 
 app_ui_hooks_t tour_saved_ui{};
 uint8_t tour_saved_shift = 0;
@@ -597,15 +600,29 @@ std::span<const screen_tour_stop_t> screen_tour_stops()
     return TOUR_STOPS;
 }
 
+// A page's short one-shot timer (a refresh, a re-layout after a resize) still to run.
+bool tour_short_timer_pending()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (const QTimer *t : top->findChildren<QTimer *>()) {
+            if (t->isActive() && t->isSingleShot() && t->interval() <= SCREEN_TOUR_SETTLE_MS)
+                return true;
+        }
+    }
+    return false;
+}
+
 void screen_tour_settle()
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < SCREEN_TOUR_SETTLE_MS) {
+    // The settle time at least; on a loaded machine also until the short timers a screen
+    // started (and restarted while it laid itself out) have run, within a bound.
+    while (t.elapsed() < SCREEN_TOUR_SETTLE_MS || (tour_short_timer_pending() && t.elapsed() < SCREEN_TOUR_SETTLE_LIMIT_MS)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, SCREEN_TOUR_SETTLE_MS);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // A timer that ran late in the wait (a loaded machine) may have posted layouts of its own.
+    // A timer that ran late in the wait may have posted layouts of its own.
     tour_layout();
 }
 
