@@ -1,11 +1,8 @@
 // The gate graph: envelope, attack, hold and decay handles, redraw timer.
 #include "app/widgets/gate_graph.h"
 
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -44,7 +41,7 @@ double gategraph_t_of(const gategraph_t *d, int32_t p)
 // A time value to a column offset in the plot.
 int32_t gategraph_px(const gategraph_t *d, double v)
 {
-    return dyngraph_coord_trunc(d->plot_w * (v - d->x_min) / (d->x_max - d->x_min));
+    return graph_plot_coord_trunc(d->plot_w * (v - d->x_min) / (d->x_max - d->x_min));
 }
 
 // The threshold of a pixel row.
@@ -62,9 +59,7 @@ int32_t gategraph_round(double v)
 
 void gategraph_timer_cb(gategraph_widget_t *g)
 {
-    g->update();
-    g->rec->pending = 0;
-    g->rec->timer->stop();
+    graph_plot_timer_run(g, g->rec.get());
 }
 
 // Without a time table: as many entries as the dB table, evenly from 0 to the span, unlabelled.
@@ -77,10 +72,51 @@ std::vector<dyngraph_grid_t> gategraph_time_grid(size_t n)
     return grid;
 }
 
+// The handles: end of attack (point 1), end of hold (point 2), end of decay (point 3, not drawn).
+std::span<const QPoint> gategraph_points(const graph_plot_t *plot)
+{
+    return static_cast<const gategraph_t *>(plot)->points;
+}
+
+// x within the plot, its right edge excluded; y within the plot.
+QPoint gategraph_limit(const graph_plot_t *d, QPoint pt)
+{
+    int32_t x = pt.x();
+    if (x <= d->plot_x)
+        x = d->plot_x;
+    else if (x >= d->plot_x + d->plot_w)
+        x = d->plot_x + d->plot_w - 1;
+    const int32_t y = std::clamp<int32_t>(pt.y(), d->plot_y, d->plot_y + d->plot_h);
+    return {x, y};
+}
+
+// Every step takes the point as it is: there is no change test.
+void gategraph_drag_to(QWidget *graph, graph_plot_t *plot, QPoint pt)
+{
+    auto *d = static_cast<gategraph_t *>(plot);
+    switch (d->drag) {
+    case GATEGRAPH_DRAG_ATTACK:
+        d->attack = gategraph_t_of(d, pt.x()) / GATEGRAPH_ATTACK_SCALE;
+        d->threshold = gategraph_threshold_of(d, pt.y());
+        break;
+    case GATEGRAPH_DRAG_HOLD:
+        d->threshold = gategraph_threshold_of(d, pt.y());
+        d->hold = std::max(GATEGRAPH_MIN_SPAN, gategraph_t_of(d, pt.x()) - gategraph_t_of(d, d->points[1].x()));
+        break;
+    default:
+        d->decay = std::max(GATEGRAPH_MIN_SPAN, gategraph_t_of(d, pt.x()) - gategraph_t_of(d, d->points[2].x()));
+        break;
+    }
+    gategraph_update_points(graph);
+}
+
+// A press beside every handle still schedules a redraw.
+constexpr graph_plot_ops_t gategraph_ops = {gategraph_points, gategraph_limit, gategraph_drag_to, true};
+
 } // namespace
 
 gategraph_widget_t::gategraph_widget_t(QWidget *parent)
-    : dyngraph_base_t(parent), rec(std::make_unique<gategraph_t>())
+    : dyngraph_base_t(parent, &gategraph_ops), rec(std::make_unique<gategraph_t>())
 {
 }
 
@@ -90,78 +126,17 @@ void gategraph_widget_t::relayout()
     gategraph_update_points(this);
 }
 
-void gategraph_widget_t::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    gategraph_t *d = rec.get();
-    if (!d->active)
-        return;
-    const QPoint pt = event->position().toPoint();
-    const int32_t h = d->label_h / 2;
-    static constexpr std::array<int32_t, 3> handles = {GATEGRAPH_DRAG_ATTACK, GATEGRAPH_DRAG_HOLD,
-                                                       GATEGRAPH_DRAG_DECAY};
-    for (const int32_t handle : handles) {
-        const QPoint c = d->points[static_cast<size_t>(handle)];
-        if (std::abs(pt.x() - c.x()) <= h && std::abs(pt.y() - c.y()) <= h) {
-            d->drag = handle;
-            break;
-        }
-    }
-    if (!d->pending) {
-        d->pending = 1;
-        dyngraph_timer_resume(d->timer);
-    }
-    update();
-}
-
-void gategraph_widget_t::mouseMoveEvent(QMouseEvent *event)
-{
-    event->accept();
-    gategraph_t *d = rec.get();
-    if (!(event->buttons() & Qt::LeftButton) || !d->active || d->drag == GATEGRAPH_DRAG_NONE)
-        return;
-    const QPoint pt = event->position().toPoint();
-    int32_t x = pt.x();
-    if (x <= d->plot_x)
-        x = d->plot_x;
-    else if (x >= d->plot_x + d->plot_w)
-        x = d->plot_x + d->plot_w - 1;
-    const int32_t y = std::clamp<int32_t>(pt.y(), d->plot_y, d->plot_y + d->plot_h);
-    switch (d->drag) {
-    case GATEGRAPH_DRAG_ATTACK:
-        d->attack = gategraph_t_of(d, x) / GATEGRAPH_ATTACK_SCALE;
-        d->threshold = gategraph_threshold_of(d, y);
-        break;
-    case GATEGRAPH_DRAG_HOLD:
-        d->threshold = gategraph_threshold_of(d, y);
-        d->hold = std::max(GATEGRAPH_MIN_SPAN, gategraph_t_of(d, x) - gategraph_t_of(d, d->points[1].x()));
-        break;
-    default:
-        d->decay = std::max(GATEGRAPH_MIN_SPAN, gategraph_t_of(d, x) - gategraph_t_of(d, d->points[2].x()));
-        break;
-    }
-    gategraph_update_points(this);
-    emit value_changed();
-    if (!d->pending)
-        dyngraph_timer_resume(d->timer);
-}
-
 void gategraph_widget_t::paintEvent(QPaintEvent *)
 {
     const gategraph_t *d = rec.get();
     QPainter p(this);
     p.setFont(font());
-    const dyngraph_frame_t frame = dyngraph_frame_of(*d);
-    dyngraph_draw_frame(&p, &frame);
+    graph_plot_draw_frame(&p, d);
 
     p.save();
     p.setClipRect(QRect(QPoint(d->plot_x, d->plot_y + 1), QPoint(d->plot_x + d->plot_w - 1, d->plot_y + d->plot_h - 1)));
     for (size_t i = 0; i + 1 < d->points.size(); ++i)
-        dyngraph_draw_segment(&p, d->points[i], d->points[i + 1], height() - 1, ind_color, d->active);
+        graph_plot_draw_segment(&p, d->points[i], d->points[i + 1], height() - 1, ind_color, d->active);
     p.restore();
 
     if (d->compact)
@@ -169,8 +144,8 @@ void gategraph_widget_t::paintEvent(QPaintEvent *)
     const int32_t h = d->label_h / 2;
     p.setClipRect(QRect(QPoint(d->plot_x - h, d->plot_y - h),
                         QPoint(d->plot_x + d->plot_w + h + 1, d->plot_y + d->plot_h + h + 1)));
-    dyngraph_draw_handle(&p, d->points[1], h, "D", d->active);
-    dyngraph_draw_handle(&p, d->points[2], h, "T", d->active);
+    graph_plot_draw_handle(&p, d->points[1], h, "D", d->active);
+    graph_plot_draw_handle(&p, d->points[2], h, "T", d->active);
 }
 
 QWidget *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
@@ -180,24 +155,19 @@ QWidget *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_
     ui_set_box(g, DYNGRAPH_WIDTH, DYNGRAPH_HEIGHT, 0, UI_OPA_COVER, GATEGRAPH_BG_COLOR, DYNGRAPH_RADIUS, 0);
     g->ind_color = DYNGRAPH_COLOR_LIGHT_BLUE;
     gategraph_t *d = g->rec.get();
-    d->y_grid = dyngraph_grid_copy(y_grid, y_count, gategraph_builtin_db,
+    d->y_grid = graph_plot_grid_copy(y_grid, y_count, gategraph_builtin_db,
                                    static_cast<int32_t>(std::size(gategraph_builtin_db)));
-    d->x_grid = x_grid && x_count >= 2 ? dyngraph_grid_copy(x_grid, x_count, nullptr, 0)
+    d->x_grid = x_grid && x_count >= 2 ? graph_plot_grid_copy(x_grid, x_count, nullptr, 0)
                                        : gategraph_time_grid(d->y_grid.size());
-    d->x_grid_count = static_cast<int16_t>(d->x_grid.size());
-    d->y_grid_count = static_cast<int16_t>(d->y_grid.size());
-    d->active = 1;
-    d->margin = {DYNGRAPH_MARGIN, DYNGRAPH_MARGIN, DYNGRAPH_MARGIN, DYNGRAPH_MARGIN};
-    d->axis_gap = DYNGRAPH_AXIS_GAP;
+    d->x_grid_count = static_cast<int32_t>(d->x_grid.size());
+    d->y_grid_count = static_cast<int32_t>(d->y_grid.size());
+    graph_plot_defaults(d);
     d->threshold = GATEGRAPH_DEF_THRESHOLD;
     d->attack = GATEGRAPH_DEF_ATTACK;
     d->hold = GATEGRAPH_DEF_HOLD;
     d->decay = GATEGRAPH_DEF_DECAY;
     gategraph_layout(g, g->width(), g->height());
-    d->timer = new QTimer(g);
-    d->timer->setInterval(DYNGRAPH_TIMER_MS);
-    QObject::connect(d->timer, &QTimer::timeout, g, [g] { gategraph_timer_cb(g); });
-    d->timer->start();
+    d->timer = graph_plot_timer(g, [g] { gategraph_timer_cb(g); });
     gategraph_update_points(g);
     return g;
 }
@@ -295,7 +265,7 @@ void gategraph_layout(QWidget *graph, int32_t w, int32_t h)
             std::any_of(d->x_grid.begin(), d->x_grid.end(), [](const dyngraph_grid_t &e) { return e.label[0] != 0; });
         below = time_labels ? d->label_h : d->label_h / 2;
     }
-    dyngraph_place_plot(d, below, w, h);
+    graph_plot_place(d, below, w, h);
     graph->update();
 }
 
@@ -306,7 +276,7 @@ void gategraph_update_points(QWidget *graph)
     if (!d || d->x_grid.empty() || d->y_grid.empty())
         return;
     const int32_t bottom = d->plot_y + d->plot_h;
-    const int32_t level = bottom - dyngraph_coord_trunc(d->plot_h * (d->threshold - d->y_min) / (d->y_max - d->y_min));
+    const int32_t level = bottom - graph_plot_coord_trunc(d->plot_h * (d->threshold - d->y_min) / (d->y_max - d->y_min));
     const QPoint start(d->plot_x, bottom);
     const QPoint attack(d->plot_x + gategraph_px(d, d->attack * GATEGRAPH_ATTACK_SCALE), level);
     const QPoint hold(d->plot_x + gategraph_px(d, gategraph_t_of(d, attack.x()) + d->hold), level);

@@ -11,12 +11,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "app/widgets/dyn_graph.h"
+#include "app/widgets/graph_plot.h"
 
 // Drag state.
-constexpr int32_t GATEGRAPH_DRAG_NONE = 0;
+constexpr int32_t GATEGRAPH_DRAG_NONE = GRAPH_PLOT_DRAG_NONE;
 constexpr int32_t GATEGRAPH_DRAG_ATTACK = 1;
 constexpr int32_t GATEGRAPH_DRAG_HOLD = 2;
 constexpr int32_t GATEGRAPH_DRAG_DECAY = 3;
@@ -28,35 +28,14 @@ constexpr double GATEGRAPH_MIN_SPAN = 2.0;
 // The end of the built-in time axis.
 constexpr int32_t GATEGRAPH_TIME_SPAN = 5000;
 
-// The gate graph's record; `active` stays the first field, as in dyngraph_t.
-struct gategraph_t {
-    uint8_t active;  // the gate is on: handles react, lines drawn, fills stronger
-    uint8_t compact; // no labels, no handles, no label space
-    std::vector<dyngraph_grid_t> x_grid; // time
-    std::vector<dyngraph_grid_t> y_grid; // dB
-    int16_t x_grid_count;
-    int16_t y_grid_count;
-    std::array<int16_t, 4> margin;
-    std::array<int16_t, 4> square_pad;
-    int16_t label_w;
-    int16_t label_h;
-    int16_t axis_gap;
-    int16_t plot_x;
-    int16_t plot_y;
-    int16_t plot_w;
-    int16_t plot_h;
-    double x_min;
-    double x_max;
-    double y_min;
-    double y_max;
+// The gate graph's record: the shared plot (time across, dB up), then the gate's values and
+// envelope.
+struct gategraph_t : graph_plot_t {
     double threshold; // dB
     double attack;    // drawn at GATEGRAPH_ATTACK_SCALE times its value
     double hold;      // time-axis units
     double decay;     // time-axis units
     std::array<QPoint, 4> points; // start, end of attack, end of hold, end of decay
-    uint8_t pending;  // a redraw is scheduled
-    QTimer *timer;    // the redraw timer, a child of the graph
-    int32_t drag;
 };
 
 class gategraph_widget_t : public dyngraph_base_t {
@@ -66,14 +45,11 @@ public:
 
     std::unique_ptr<gategraph_t> rec;
 
-    uint8_t *active_field() override { return &rec->active; }
-    int32_t *drag_field() override { return &rec->drag; }
+    graph_plot_t *plot() override { return rec.get(); }
     void relayout() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
 };
 
 // A new graph, 320 x 240. A NULL dB table (or one of fewer than two entries) gives the built-in

@@ -16,19 +16,6 @@ constexpr uint32_t MINISTRIP_SCHEME_GREEN = 3;
 
 constexpr strip_fader_opts_t MINISTRIP_FADER_OPTS = {"res/common/img_slider_small.png", 1, 4, 4, 4};
 
-// M or S: fills the row's height and shares its width.
-button_t *ministrip_row_button(ministrip_t *strip, QWidget *row, uint32_t scheme, const char *text, uint8_t part)
-{
-    button_t *btn = button_create(row);
-    button_set_scheme(btn, scheme);
-    ui_set_height(btn, UI_PCT(100));
-    ui_set_grow(btn, 1);
-    btn->set_click_toggles(true);
-    button_set_text(btn, text);
-    strip->report_taps(btn, part);
-    return btn;
-}
-
 } // namespace
 
 ministrip_t::ministrip_t(QWidget *parent) : strip_base_t(parent, &ministrip_class)
@@ -52,8 +39,8 @@ ministrip_t *ministrip_create(QWidget *parent)
     ui_set_box(row, UI_PCT(100), UI_PCT(12), 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 2);
     ui_set_font_px(row, MINISTRIP_ROW_FONT_PX);
-    strip->mute_btn = ministrip_row_button(strip, row, MINISTRIP_SCHEME_RED, "M", MINISTRIP_PART_MUTE);
-    strip->solo_btn = ministrip_row_button(strip, row, MINISTRIP_SCHEME_GREEN, "S", MINISTRIP_PART_SOLO);
+    strip->mute_btn = strip_row_button(strip, row, MINISTRIP_SCHEME_RED, "M", MINISTRIP_PART_MUTE);
+    strip->solo_btn = strip_row_button(strip, row, MINISTRIP_SCHEME_GREEN, "S", MINISTRIP_PART_SOLO);
 
     QWidget *holder = strip_fader_holder_create(strip);
     strip->fader = strip_fader_create(strip, holder, MINISTRIP_FADER_OPTS, MINISTRIP_PART_FADER);
@@ -63,23 +50,23 @@ ministrip_t *ministrip_create(QWidget *parent)
 void ministrip_set_name(QWidget *strip, const char *text)
 {
     if (auto *s = qobject_cast<ministrip_t *>(strip))
-        button_set_text(s->name_btn, text);
+        strip_parts_set_name(s, text);
 }
 
 void ministrip_set_value(QWidget *strip, float db)
 {
     if (auto *s = qobject_cast<ministrip_t *>(strip))
-        fader_set_value(s->fader, db);
+        strip_parts_set_value(s, db);
 }
 
 void ministrip_set_mute(QWidget *strip, bool on)
 {
     if (auto *s = qobject_cast<ministrip_t *>(strip))
-        s->mute_btn->setChecked(on);
+        strip_parts_set_mute(s, on);
 }
 
 void ministrip_set_solo(QWidget *strip, bool on)
 {
     if (auto *s = qobject_cast<ministrip_t *>(strip))
-        s->solo_btn->setChecked(on);
+        strip_parts_set_solo(s, on);
 }

@@ -5,18 +5,14 @@
 #include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
 #include "app/widgets/fader.h"
+#include "app/widgets/strip.h"
 
 extern const widget_class_t ministrip_class;
 
-class ministrip_t : public strip_base_t {
+class ministrip_t : public strip_base_t, public strip_parts_t {
     Q_OBJECT
 public:
     explicit ministrip_t(QWidget *parent);
-
-    button_t *name_btn = nullptr;
-    button_t *mute_btn = nullptr;
-    button_t *solo_btn = nullptr;
-    fader_t *fader = nullptr;
 };
 
 ministrip_t *ministrip_create(QWidget *parent);

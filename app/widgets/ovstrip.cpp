@@ -116,18 +116,6 @@ QWidget *ovstrip_lamp(QWidget *parent, uint16_t on_color)
     return lamp;
 }
 
-button_t *ovstrip_row_button(ovstrip_t *strip, uint32_t scheme, const char *text, uint8_t part)
-{
-    button_t *btn = button_create(strip->button_row);
-    button_set_scheme(btn, scheme);
-    ui_set_height(btn, UI_PCT(100));
-    ui_set_grow(btn, 1);
-    btn->set_click_toggles(true);
-    button_set_text(btn, text);
-    strip->report_taps(btn, part);
-    return btn;
-}
-
 void ovstrip_build_left(ovstrip_t *strip)
 {
     QWidget *column = ovstrip_box(strip->body, -1, UI_PCT(100));
@@ -202,9 +190,9 @@ void ovstrip_build_right(ovstrip_t *strip)
     ui_set_flex(strip->button_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 UI_FLEX_ALIGN_CENTER, 2);
     ui_set_font_px(strip->button_row, OVSTRIP_SMALL_FONT_PX);
-    strip->phantom_btn = ovstrip_row_button(strip, OVSTRIP_SCHEME_RED, "48v", OVSTRIP_PART_PHANTOM);
-    strip->mute_btn = ovstrip_row_button(strip, OVSTRIP_SCHEME_RED, "M", OVSTRIP_PART_MUTE);
-    strip->solo_btn = ovstrip_row_button(strip, OVSTRIP_SCHEME_GREEN, "S", OVSTRIP_PART_SOLO);
+    strip->phantom_btn = strip_row_button(strip, strip->button_row, OVSTRIP_SCHEME_RED, "48v", OVSTRIP_PART_PHANTOM);
+    strip->mute_btn = strip_row_button(strip, strip->button_row, OVSTRIP_SCHEME_RED, "M", OVSTRIP_PART_MUTE);
+    strip->solo_btn = strip_row_button(strip, strip->button_row, OVSTRIP_SCHEME_GREEN, "S", OVSTRIP_PART_SOLO);
 
     ovstrip_build_eq(strip, column);
 
@@ -249,7 +237,7 @@ ovstrip_t *ovstrip_create(QWidget *parent)
 void ovstrip_set_name(QWidget *strip, const char *text)
 {
     if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        button_set_text(s->name_btn, text);
+        strip_parts_set_name(s, text);
 }
 
 void ovstrip_set_gain(QWidget *strip, float db)
@@ -285,13 +273,13 @@ void ovstrip_set_phantom(QWidget *strip, bool on)
 void ovstrip_set_mute(QWidget *strip, bool on)
 {
     if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        s->mute_btn->setChecked(on);
+        strip_parts_set_mute(s, on);
 }
 
 void ovstrip_set_solo(QWidget *strip, bool on)
 {
     if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        s->solo_btn->setChecked(on);
+        strip_parts_set_solo(s, on);
 }
 
 void ovstrip_set_pan(QWidget *strip, int32_t value)
@@ -305,7 +293,7 @@ void ovstrip_set_level(QWidget *strip, float db)
     auto *s = qobject_cast<ovstrip_t *>(strip);
     if (!s)
         return;
-    fader_set_value(s->fader, db);
+    strip_parts_set_value(s, db);
     strip_show_level_text(s->level_label, db);
 }
 

@@ -12,6 +12,7 @@
 #include "app/widgets/fader.h"
 #include "app/widgets/pan_knob.h"
 #include "app/widgets/sendbars.h"
+#include "app/widgets/strip.h"
 
 extern const widget_class_t ovstrip_class;
 
@@ -22,7 +23,7 @@ constexpr double OVSTRIP_EQ_LPF_FREQ = 16000.0;
 constexpr int32_t OVSTRIP_EQ_LPF_DESIGN = 9;
 constexpr int32_t OVSTRIP_EQ_BANDS = 4;
 
-class ovstrip_t : public strip_base_t {
+class ovstrip_t : public strip_base_t, public strip_parts_t {
     Q_OBJECT
 public:
     explicit ovstrip_t(QWidget *parent);
@@ -30,8 +31,6 @@ public:
     QWidget *body = nullptr;
     QWidget *left_meter = nullptr;
     QWidget *right_meter = nullptr;
-    fader_t *fader = nullptr;
-    button_t *name_btn = nullptr;
     QWidget *info_box = nullptr;
     QWidget *lamp_box = nullptr;
     QLabel *gain_label = nullptr;
@@ -41,8 +40,6 @@ public:
     QWidget *c_lamp = nullptr;
     QWidget *button_row = nullptr;
     button_t *phantom_btn = nullptr;
-    button_t *mute_btn = nullptr;
-    button_t *solo_btn = nullptr;
     QWidget *eq_graph = nullptr;
     QWidget *pan_row = nullptr;
     pan_t *pan = nullptr;

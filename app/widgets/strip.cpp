@@ -245,3 +245,35 @@ void strip_set_value(QWidget *strip, float db)
     if (s->value_label)
         strip_show_level_text(s->value_label, db);
 }
+
+button_t *strip_row_button(strip_base_t *strip, QWidget *row, uint32_t scheme, const char *text, uint8_t part)
+{
+    button_t *btn = button_create(row);
+    button_set_scheme(btn, scheme);
+    ui_set_height(btn, UI_PCT(100));
+    ui_set_grow(btn, 1);
+    btn->set_click_toggles(true);
+    button_set_text(btn, text);
+    strip->report_taps(btn, part);
+    return btn;
+}
+
+void strip_parts_set_name(strip_parts_t *parts, const char *text)
+{
+    button_set_text(parts->name_btn, text);
+}
+
+void strip_parts_set_value(strip_parts_t *parts, float db)
+{
+    fader_set_value(parts->fader, db);
+}
+
+void strip_parts_set_mute(strip_parts_t *parts, bool on)
+{
+    parts->mute_btn->setChecked(on);
+}
+
+void strip_parts_set_solo(strip_parts_t *parts, bool on)
+{
+    parts->solo_btn->setChecked(on);
+}

@@ -67,3 +67,20 @@ QWidget *strip_fader_holder_create(QWidget *parent);
 void strip_show_level_text(QLabel *label, float db);
 // The dB text box under a fader: 90 % wide, grey gradient, white centred text.
 QLabel *strip_level_label_create(QWidget *parent);
+
+// What the compact and the overview strip have in common: a name button, M and S buttons
+// and a level fader. Their classes add it beside strip_base_t.
+struct strip_parts_t {
+    button_t *name_btn = nullptr;
+    button_t *mute_btn = nullptr;
+    button_t *solo_btn = nullptr;
+    fader_t *fader = nullptr;
+};
+// A toggle button of a strip's button row in the colour scheme: it fills the row's height,
+// shares its width and is reported as part when tapped.
+button_t *strip_row_button(strip_base_t *strip, QWidget *row, uint32_t scheme, const char *text, uint8_t part);
+// The name button's text; the fader's value in dB; the checked state of M or S. They emit nothing.
+void strip_parts_set_name(strip_parts_t *parts, const char *text);
+void strip_parts_set_value(strip_parts_t *parts, float db);
+void strip_parts_set_mute(strip_parts_t *parts, bool on);
+void strip_parts_set_solo(strip_parts_t *parts, bool on);

@@ -1,9 +1,7 @@
 // The title button: title label over a row of evenly spread level bars.
 #include "app/widgets/titlebtn.h"
 
-#include <QPainter>
 #include <QTimer>
-#include <algorithm>
 
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
@@ -23,45 +21,10 @@ constexpr int16_t TITLEBTN_ROW_PAD = 4;
 
 constexpr int16_t TITLEBTN_BAR_WIDTH = 4;
 constexpr uint16_t TITLEBTN_BAR_COLOR = 0x0780;
-// The slider's track keeps the theme's muted opacity; indicator and knob are opaque.
-constexpr uint8_t TITLEBTN_BAR_TRACK_OPA = 51;
-constexpr int32_t TITLEBTN_BAR_KNOB_PAD = 1;
 constexpr int32_t TITLEBTN_BAR_MAX = 100;
+constexpr int32_t TITLEBTN_BAR_START = 50;
 
 } // namespace
-
-titlebtn_bar_t::titlebtn_bar_t(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void titlebtn_bar_t::set_value(int32_t v)
-{
-    v = std::clamp<int32_t>(v, 0, TITLEBTN_BAR_MAX);
-    if (v == value)
-        return;
-    value = v;
-    update();
-}
-
-void titlebtn_bar_t::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const qreal w = width();
-    const qreal h = height();
-    const qreal r = w / 2;
-    p.setBrush(ui_color(TITLEBTN_BAR_COLOR, TITLEBTN_BAR_TRACK_OPA));
-    p.drawRoundedRect(QRectF(0, 0, w, h), r, r);
-    const qreal top = h - h * value / TITLEBTN_BAR_MAX;
-    p.setBrush(ui_color(TITLEBTN_BAR_COLOR));
-    p.drawRoundedRect(QRectF(0, top, w, h - top), r, r);
-    // The round knob sits on the indicator's top edge, one pixel wider than the bar each side.
-    const qreal knob = w + 2 * TITLEBTN_BAR_KNOB_PAD;
-    p.drawEllipse(QRectF(-TITLEBTN_BAR_KNOB_PAD, top - knob / 2, knob, knob));
-}
 
 titlebtn_t::titlebtn_t(QWidget *parent) : widget_base_t(parent, &titlebtn_class)
 {
@@ -119,7 +82,7 @@ void titlebtn_set_bar_count(QWidget *btn, int32_t n)
     auto *t = qobject_cast<titlebtn_t *>(btn);
     if (!t)
         return;
-    for (titlebtn_bar_t *bar : t->bars)
+    for (level_bar_t *bar : t->bars)
         delete bar;
     t->bars.clear();
     t->bar_count = 0;
@@ -128,7 +91,7 @@ void titlebtn_set_bar_count(QWidget *btn, int32_t n)
     const QPoint origin = t->bar_row->contentsRect().topLeft();
     t->bars.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-        auto *bar = new titlebtn_bar_t(t->bar_row);
+        auto *bar = new level_bar_t(t->bar_row, TITLEBTN_BAR_COLOR, TITLEBTN_BAR_MAX, TITLEBTN_BAR_START);
         ui_set_size(bar, TITLEBTN_BAR_WIDTH, UI_PCT(100));
         bar->move(origin);
         bar->show();

@@ -7,23 +7,9 @@
 #include <vector>
 
 #include "app/ui/widget_base.h"
+#include "app/widgets/level_bar.h"
 
 extern const widget_class_t titlebtn_class;
-
-// One level bar: a thin vertical slider (0 to 100) that takes no input.
-class titlebtn_bar_t : public QWidget {
-    Q_OBJECT
-public:
-    explicit titlebtn_bar_t(QWidget *parent);
-
-    int32_t value = 50;
-
-    // Sets the value, clamped to 0 .. 100, without animation.
-    void set_value(int32_t v);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
 
 class titlebtn_t : public widget_base_t {
     Q_OBJECT
@@ -31,7 +17,7 @@ public:
     explicit titlebtn_t(QWidget *parent);
 
     QLabel *title_label = nullptr;
-    std::vector<titlebtn_bar_t *> bars; // empty when there are no bars
+    std::vector<level_bar_t *> bars; // empty when there are no bars
     int32_t bar_count = 0;
     QWidget *bar_row = nullptr;         // holds the bars; they are placed by titlebtn_layout_bars
 

@@ -347,7 +347,7 @@ TEST_F(EditContTest, LevelChangesMoveTheTabsBars)
         ASSERT_NE(id, PARAM_ID_INVALID);
         std::vector<int32_t> before;
         for (int32_t t = 0; t < rec()->tab_count; ++t)
-            for (titlebtn_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
+            for (level_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
                 before.push_back(b->value);
         param_store(id, 0);
         ec_log.clear();
@@ -355,7 +355,7 @@ TEST_F(EditContTest, LevelChangesMoveTheTabsBars)
         EXPECT_EQ(ec_log, (log_t{std::to_string(PAGE_ID_EDIT_INPUT) + " param " + std::to_string(id) + " 0"}));
         std::vector<int32_t> after;
         for (int32_t t = 0; t < rec()->tab_count; ++t)
-            for (titlebtn_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
+            for (level_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
                 after.push_back(b->value);
         if (c.tab < 0) {
             EXPECT_EQ(after, before) << id;

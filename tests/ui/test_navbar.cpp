@@ -120,7 +120,7 @@ protected:
     {
         std::vector<int32_t> v;
         for (navbar_button_obj_t *b : level_buttons())
-            for (navbar_bar_t *s : b->rec.bars)
+            for (level_bar_t *s : b->rec.bars)
                 v.push_back(s->value);
         return v;
     }
@@ -152,7 +152,7 @@ TEST_F(NavbarTest, ButtonsBarsAndStartState)
         EXPECT_EQ(b->rec.label->text().toStdString(), labels[i]);
         EXPECT_EQ(b->rec.bar_count, counts[i]);
         ASSERT_EQ(b->rec.bars.size(), static_cast<size_t>(counts[i]));
-        for (navbar_bar_t *s : b->rec.bars) {
+        for (level_bar_t *s : b->rec.bars) {
             EXPECT_EQ(s->value, 0);
             EXPECT_EQ(s->max, top);
         }
@@ -199,7 +199,7 @@ TEST_F(NavbarTest, EachChannelMovesItsBar)
     ASSERT_GT(pos, 0);
     for (const case_t &c : cases) {
         for (navbar_button_obj_t *b : level_buttons())
-            for (navbar_bar_t *s : b->rec.bars)
+            for (level_bar_t *s : b->rec.bars)
                 s->set_value(0);
         navbar_set_level(bar, c.type, c.index, -10.0f);
         std::vector<int32_t> expect(bar_values().size(), 0);
@@ -215,7 +215,7 @@ TEST_F(NavbarTest, EachChannelMovesItsBar)
 
 TEST_F(NavbarTest, TopAndBottomOfTheFaderLaw)
 {
-    navbar_bar_t *s = rec->btn_lr->rec.bars[0];
+    level_bar_t *s = rec->btn_lr->rec.bars[0];
     navbar_set_level(bar, CHAN_TYPE_BUS, 8, 10.0f);
     EXPECT_EQ(s->value, s->max);
     navbar_set_level(bar, CHAN_TYPE_BUS, 8, 0.0f);

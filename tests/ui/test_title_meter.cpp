@@ -265,7 +265,7 @@ TEST_F(TitleMeterTest, TitleButtonBarCountAndValues)
     titlebtn_set_bar(btn, 5, 80);
     titlebtn_set_bar(btn, -1, 80);
     titlebtn_set_bar(btn, 4, 80);
-    for (const titlebtn_bar_t *bar : btn->bars)
+    for (const level_bar_t *bar : btn->bars)
         EXPECT_EQ(bar->value, 50) << "an index outside the bars does nothing";
     titlebtn_set_bar(btn, 3, 80);
     EXPECT_EQ(btn->bars[3]->value, 80);
@@ -276,14 +276,14 @@ TEST_F(TitleMeterTest, TitleButtonBarCountAndValues)
 
     titlebtn_set_bar_count(btn, 2);
     EXPECT_EQ(btn->bar_count, 2);
-    EXPECT_EQ(btn->bar_row->findChildren<titlebtn_bar_t *>().size(), 2) << "the old bars are gone";
+    EXPECT_EQ(btn->bar_row->findChildren<level_bar_t *>().size(), 2) << "the old bars are gone";
     EXPECT_EQ(btn->bars[0]->value, 50);
     titlebtn_set_bar(btn, 3, 80);
     for (int32_t n : {0, -3}) {
         titlebtn_set_bar_count(btn, n);
         EXPECT_EQ(btn->bar_count, 0);
         EXPECT_TRUE(btn->bars.empty());
-        EXPECT_TRUE(btn->bar_row->findChildren<titlebtn_bar_t *>().isEmpty());
+        EXPECT_TRUE(btn->bar_row->findChildren<level_bar_t *>().isEmpty());
         titlebtn_set_bar(btn, 0, 80);
     }
 }
@@ -310,8 +310,8 @@ TEST_F(TitleMeterTest, TitleButtonDrawing)
     titlebtn_set_bar(btn, 1, 0);
     btn->show();
     QCoreApplication::processEvents();
-    const titlebtn_bar_t *full = btn->bars[0];
-    const titlebtn_bar_t *empty = btn->bars[1];
+    const level_bar_t *full = btn->bars[0];
+    const level_bar_t *empty = btn->bars[1];
     const QPoint row = btn->bar_row->pos();
     const int y_mid = row.y() + full->y() + full->height() / 2;
     QImage shot = btn->grab().toImage();

@@ -1,7 +1,6 @@
 // The navigation bar: level buttons with their bars, MEDIA, SYSTEM and the link-status icon.
 #include "app/pages/mixing/navbar.h"
 
-#include <QPainter>
 
 #include <algorithm>
 
@@ -19,8 +18,6 @@ namespace {
 
 // The theme palette's blue: the bars' indicator and knob; the track at a fifth of its opacity.
 constexpr uint16_t NAVBAR_BAR_COLOR = UI_COLOR_BLUE;
-constexpr uint8_t NAVBAR_BAR_TRACK_OPA = 51;
-constexpr int32_t NAVBAR_BAR_KNOB_PAD = 1;
 constexpr double NAVBAR_BAR_TOP_DB = 10.0;
 constexpr int16_t NAVBAR_BOX_PAD_HOR = 6;
 constexpr int16_t NAVBAR_BOX_GAP = 4;
@@ -112,38 +109,6 @@ void navbar_open_layer(int32_t layer)
 
 } // namespace
 
-navbar_bar_t::navbar_bar_t(QWidget *parent, int32_t max) : QWidget(parent), max(std::max(max, 1))
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void navbar_bar_t::set_value(int32_t v)
-{
-    v = std::clamp(v, 0, max);
-    if (v == value)
-        return;
-    value = v;
-    update();
-}
-
-void navbar_bar_t::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const qreal w = width();
-    const qreal h = height();
-    const qreal r = w / 2;
-    p.setBrush(ui_color(NAVBAR_BAR_COLOR, NAVBAR_BAR_TRACK_OPA));
-    p.drawRoundedRect(QRectF(0, 0, w, h), r, r);
-    const qreal top = h - h * value / max;
-    p.setBrush(ui_color(NAVBAR_BAR_COLOR));
-    p.drawRoundedRect(QRectF(0, top, w, h - top), r, r);
-    const qreal knob = w + 2 * NAVBAR_BAR_KNOB_PAD;
-    p.drawEllipse(QRectF(-NAVBAR_BAR_KNOB_PAD, top - knob / 2, knob, knob));
-}
-
 navbar_button_obj_t::navbar_button_obj_t(QWidget *parent) : ui_box_t(parent)
 {
 }
@@ -170,7 +135,7 @@ navbar_button_obj_t *navbar_button_create(QWidget *parent, int32_t n)
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     const int32_t top = value_nearest_point(VALUE_KIND_FADER, NAVBAR_BAR_TOP_DB);
     for (int32_t i = 0; i < n; ++i) {
-        auto *bar = new navbar_bar_t(row, top);
+        auto *bar = new level_bar_t(row, NAVBAR_BAR_COLOR, top, 0);
         ui_set_size(bar, NAVBAR_BAR_W, UI_PCT(100));
         btn->rec.bars.push_back(bar);
     }

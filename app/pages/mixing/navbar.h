@@ -13,6 +13,7 @@
 #include "app/pages/mixing/home.h"
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/level_bar.h"
 
 constexpr int16_t NAVBAR_H = 64;
 constexpr int16_t NAVBAR_PAD = 2;
@@ -42,25 +43,9 @@ constexpr int32_t NAVBAR_GROUP_COUNT = 6;
 // The level buttons: the four layer groups, then LR.
 constexpr int32_t NAVBAR_LEVEL_BUTTONS = 5;
 
-// One thin vertical level bar: a slider that takes no input, range 0 to max.
-class navbar_bar_t : public QWidget {
-    Q_OBJECT
-public:
-    navbar_bar_t(QWidget *parent, int32_t max);
-
-    int32_t max;
-    int32_t value = 0;
-
-    // Sets the value, clamped to 0 .. max, without animation.
-    void set_value(int32_t v);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 struct navbar_button_t {
     QLabel *label;
-    std::vector<navbar_bar_t *> bars;
+    std::vector<level_bar_t *> bars;
     int32_t bar_count;
 };
 

@@ -1,0 +1,50 @@
+// The level bar: clamped value, track, indicator and knob.
+#include "app/widgets/level_bar.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "app/ui/ui_util.h"
+
+namespace {
+
+// The slider's track keeps the theme's muted opacity; indicator and knob are opaque.
+constexpr uint8_t LEVEL_BAR_TRACK_OPA = 51;
+// The knob is one pixel wider than the bar each side.
+constexpr int32_t LEVEL_BAR_KNOB_PAD = 1;
+
+} // namespace
+
+level_bar_t::level_bar_t(QWidget *parent, uint16_t color, int32_t max, int32_t value)
+    : QWidget(parent), color(color), max(std::max(max, 1)), value(value)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void level_bar_t::set_value(int32_t v)
+{
+    v = std::clamp(v, 0, max);
+    if (v == value)
+        return;
+    value = v;
+    update();
+}
+
+void level_bar_t::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal w = width();
+    const qreal h = height();
+    const qreal r = w / 2;
+    p.setBrush(ui_color(color, LEVEL_BAR_TRACK_OPA));
+    p.drawRoundedRect(QRectF(0, 0, w, h), r, r);
+    const qreal top = h - h * value / max;
+    p.setBrush(ui_color(color));
+    p.drawRoundedRect(QRectF(0, top, w, h - top), r, r);
+    // The round knob sits on the indicator's top edge.
+    const qreal knob = w + 2 * LEVEL_BAR_KNOB_PAD;
+    p.drawEllipse(QRectF(-LEVEL_BAR_KNOB_PAD, top - knob / 2, knob, knob));
+}

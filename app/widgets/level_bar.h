@@ -1,0 +1,24 @@
+// A thin vertical level bar: a slider that takes no input, drawn as a muted track with an
+// opaque indicator from the bottom and a round knob on its top edge. The navigation bar's
+// buttons and the title button carry rows of them.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+class level_bar_t : public QWidget {
+    Q_OBJECT
+public:
+    // A bar in color (RGB565) with the range 0 .. max (at least 1), showing value.
+    level_bar_t(QWidget *parent, uint16_t color, int32_t max, int32_t value);
+
+    const uint16_t color;
+    const int32_t max;
+    int32_t value;
+
+    // Sets the value, clamped to 0 .. max, without animation.
+    void set_value(int32_t v);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
