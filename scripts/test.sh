@@ -11,9 +11,14 @@ if [ "${1:-}" = "--asan" ]; then preset=asan; dir=build-asan; fi
 bash scripts/deps.sh
 bash scripts/build.sh "$preset"
 
-inner='ip link set lo up
-ip link add lan0 type veth peer name lan0peer 2>/dev/null &&
-  ip link set lan0peer up && ip addr add 10.77.0.1/24 brd 10.77.0.255 dev lan0 && ip link set lan0 up
+inner='set -e
+ip link set lo up
+if ! { ip link add lan0 type veth peer name lan0peer && ip link set lan0peer up &&
+       ip addr add 10.77.0.1/24 brd 10.77.0.255 dev lan0 && ip link set lan0 up; }; then
+  echo "test.sh: cannot create the test adapter lan0 in the private namespace" >&2
+  exit 1
+fi
+export VELLANTO_TEST_LAN=lan0
 exec ctest --test-dir "$0" --output-on-failure -j "$(nproc)" --timeout 300'
 if [ "$(id -u)" -eq 0 ]; then
   exec unshare --net -- sh -c "$inner" "$dir"

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -361,8 +362,13 @@ TEST_F(Value, NumberTextsIgnoreTheProcessLocale)
             break;
         }
     }
-    if (!comma_locale)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    if (!comma_locale) {
+        // The suite makes de_DE.UTF-8 under LOCPATH before this test runs; by hand, without
+        // LOCPATH, the machine may have none.
+        if (std::getenv("LOCPATH"))
+            FAIL() << "no locale with a decimal comma under LOCPATH=" << std::getenv("LOCPATH");
+        GTEST_SKIP() << "no locale with a decimal comma is installed (the suite makes one under LOCPATH)";
+    }
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     std::string delay = value_format(4, 25);
     std::string ratio = value_format(12, 25);

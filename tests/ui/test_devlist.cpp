@@ -1,7 +1,9 @@
 // Device list: the acceptance rules of identity replies, the broadcast addresses, and one
 // discovery over the namespace's own adapter answered by a responder in this test, with
 // Connect, Demo and re-opening. Broadcasts are sent only when the sole broadcast-capable
-// adapter is the private namespace's lan0; otherwise the network tests are skipped.
+// adapter is the private namespace's lan0. The suite's script makes lan0 and names it in
+// VELLANTO_TEST_LAN: there a missing or shared adapter fails the network tests; run by hand
+// without it, they refuse to broadcast and are skipped unless lan0 is alone.
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,23 +94,47 @@ TEST(DevlistAccept, Rules)
     EXPECT_EQ(full.size(), 256u) << "the 257th device is not listed";
 }
 
-// True when lan0 is the only adapter that would carry a broadcast.
-bool only_private_lan()
+// The up, broadcast-capable IPv4 adapters other than the loopback, by name.
+std::vector<std::string> broadcast_adapters()
 {
+    std::vector<std::string> names;
     ifaddrs *list = nullptr;
     if (getifaddrs(&list) != 0)
-        return false;
-    bool lan0 = false;
-    bool other = false;
+        return names;
     for (ifaddrs *it = list; it; it = it->ifa_next) {
         if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !(it->ifa_flags & IFF_UP) ||
             !(it->ifa_flags & IFF_BROADCAST) || (it->ifa_flags & IFF_LOOPBACK))
             continue;
-        (std::string(it->ifa_name) == "lan0" ? lan0 : other) = true;
+        names.emplace_back(it->ifa_name);
     }
     freeifaddrs(list);
-    return lan0 && !other;
+    return names;
 }
+
+// The network tests broadcast, so they run only where lan0 is the one adapter a broadcast can
+// leave by. Inside the suite's namespace (VELLANTO_TEST_LAN set) anything else is a failure of
+// the set-up, never a reason to skip.
+class private_lan_t : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::vector<std::string> found = broadcast_adapters();
+        if (found == std::vector<std::string>{"lan0"})
+            return;
+        std::string seen;
+        for (const std::string &name : found)
+            seen += (seen.empty() ? "" : ", ") + name;
+        if (seen.empty())
+            seen = "none";
+        const char *suite_lan = std::getenv("VELLANTO_TEST_LAN");
+        if (suite_lan && *suite_lan)
+            FAIL() << "the test adapter " << suite_lan << " must be the only broadcast adapter; found: " << seen;
+        GTEST_SKIP() << "refusing to broadcast: lan0 is not the only broadcast adapter (found: " << seen
+                     << "); run inside scripts/test.sh or netjail --lan";
+    }
+};
+using DevlistAddrs = private_lan_t;
+using DevlistDiscovery = private_lan_t;
 
 // Answers one identity request on the link's port with scripted replies from given sources.
 struct responder_t {
@@ -192,17 +219,13 @@ std::vector<QWidget *> rows(QWidget *dlg)
     return out;
 }
 
-TEST(DevlistAddrs, OnlyBroadcastAdapters)
+TEST_F(DevlistAddrs, OnlyBroadcastAdapters)
 {
-    if (!only_private_lan())
-        GTEST_SKIP() << "needs the private namespace with lan0 alone";
     EXPECT_EQ(devlist_broadcast_addrs(), std::vector<uint32_t>{ip("10.77.0.255")});
 }
 
-TEST(DevlistDiscovery, FindsConnectsAndWorksOffline)
+TEST_F(DevlistDiscovery, FindsConnectsAndWorksOffline)
 {
-    if (!only_private_lan())
-        GTEST_SKIP() << "needs the private namespace with lan0 alone";
     sync_link_send = [](const uint8_t *, int32_t) {};
     link_target_ip.store(ip("10.1.1.1"));
     param_request(5);

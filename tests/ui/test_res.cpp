@@ -354,17 +354,16 @@ TEST(ResFonts, MissingOrBrokenFontFallsBackWithoutCaching)
     junk.close();
 
     // Under a tree without a font, a size made before still comes from the cache; the test
-    // works with the largest size that nothing has made yet.
+    // works with the largest size that nothing has made yet. The screen uses no size above 32,
+    // so those are this test's own: each run of it makes one.
     ASSERT_TRUE(asset_store_mount(empty.path().toUtf8().constData()));
     res_path("res/common/img_back.png");
     EXPECT_STREQ(res_font_path(), "0:res/common/img_back.png") << "the buffer is left as it was";
     const QFont *screen = res_font_get(0, false);
     int px = 64;
     while (px > 32 && res_font_get(px, false) != screen) --px;
-    if (px == 32) {
-        asset_store_mount(ASSET_STORE_ROOT);
-        GTEST_SKIP() << "every large size has been made already";
-    }
+    if (px == 32) asset_store_mount(ASSET_STORE_ROOT);
+    ASSERT_GT(px, 32) << "every size above 32 is made already: something other than this test makes them";
     EXPECT_NE(screen->pixelSize(), px);
 
     ASSERT_TRUE(asset_store_mount(broken.path().toUtf8().constData()));
