@@ -8,17 +8,13 @@
 #include <cmath>
 
 #include "app/model/chan.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 
 namespace {
 
 constexpr uint8_t GROUP_COUNT = 4;
-constexpr uint8_t DCA_FIRST_MEMBER_CODE = 221;
-constexpr uint8_t MUTE_FIRST_MEMBER_CODE = 227;
-constexpr uint8_t PHANTOM_FIRST_MEMBER_CODE = 232;
-constexpr uint8_t BUS_SOLO_LEFT_CODE = 74;
-constexpr uint8_t BUS_SOLO_RIGHT_CODE = 75;
 constexpr uint8_t INPUT_COUNT = 26;
 constexpr uint8_t BUS_COUNT = 10;
 constexpr uint8_t ST_ROUTE_DESTINATIONS = 16;
@@ -126,8 +122,8 @@ bool solo_type_valid(uint8_t chan_type)
 void main_solo_write(uint8_t index, uint16_t keep_mask, uint16_t value)
 {
     bool left = index == chan_main_left();
-    uint16_t used = param_id(CHAN_TYPE_BUS, index, left ? BUS_SOLO_LEFT_CODE : BUS_SOLO_RIGHT_CODE);
-    uint16_t other = param_id(CHAN_TYPE_BUS, index, left ? BUS_SOLO_RIGHT_CODE : BUS_SOLO_LEFT_CODE);
+    uint16_t used = param_id(CHAN_TYPE_BUS, index, left ? BUS_CODE_MONITOR_LEFT : BUS_CODE_MONITOR_RIGHT);
+    uint16_t other = param_id(CHAN_TYPE_BUS, index, left ? BUS_CODE_MONITOR_RIGHT : BUS_CODE_MONITOR_LEFT);
     param_set(used, static_cast<uint16_t>((param_get(used) & keep_mask) | value));
     param_set_quiet(other, 0);
 }
@@ -233,32 +229,32 @@ void chan_solo_tap_set(uint8_t chan_type, uint8_t index, uint8_t tap)
 
 uint8_t chan_dca_member_get(uint8_t dca, int32_t slot)
 {
-    return group_member_get(CHAN_TYPE_DCA, dca, DCA_FIRST_MEMBER_CODE, slot);
+    return group_member_get(CHAN_TYPE_DCA, dca, DCA_CODE_MEMBERS_FIRST, slot);
 }
 
 uint8_t chan_mute_member_get(uint8_t group, int32_t slot)
 {
-    return group_member_get(CHAN_TYPE_MUTE_GROUP, group, MUTE_FIRST_MEMBER_CODE, slot);
+    return group_member_get(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_MEMBERS, slot);
 }
 
 uint8_t chan_phantom_member_get(uint8_t group, int32_t slot)
 {
-    return group_member_get(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_FIRST_MEMBER_CODE, slot);
+    return group_member_get(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_MEMBERS, slot);
 }
 
 void chan_dca_member_set(uint8_t dca, int32_t slot, uint8_t on)
 {
-    chan_group_member_set(CHAN_TYPE_DCA, dca, DCA_FIRST_MEMBER_CODE, slot, on, 1);
+    chan_group_member_set(CHAN_TYPE_DCA, dca, DCA_CODE_MEMBERS_FIRST, slot, on, 1);
 }
 
 void chan_mute_member_set(uint8_t group, int32_t slot, uint8_t on)
 {
-    chan_group_member_set(CHAN_TYPE_MUTE_GROUP, group, MUTE_FIRST_MEMBER_CODE, slot, on, 1);
+    chan_group_member_set(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_MEMBERS, slot, on, 1);
 }
 
 void chan_phantom_member_set(uint8_t group, int32_t slot, uint8_t on)
 {
-    chan_group_member_set(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_FIRST_MEMBER_CODE, slot, on, 1);
+    chan_group_member_set(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_MEMBERS, slot, on, 1);
 }
 
 void chan_group_member_set(uint8_t chan_type, uint8_t group, uint8_t first_code, int32_t slot, uint8_t on,

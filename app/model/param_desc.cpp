@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+#include "app/model/param_codes.h"
+
 namespace {
 
 // Identifier block of a channel type: identifier = base + stride * index + code.
@@ -36,7 +38,6 @@ constexpr std::array<std::array<uint8_t, 3>, 5> alias_codes = {{
     {218, 219, 220},
 }};
 
-constexpr uint8_t FX_SELECT_CODE = 216;
 constexpr uint16_t FX_SELECT_ID = 3061;
 constexpr uint8_t FX_SELECT_KIND = 29;
 constexpr int NO_DESC = -1;
@@ -190,7 +191,7 @@ param_id_t param_id(uint8_t chan_type, uint8_t index, uint8_t code)
     if (chan_type <= CHAN_TYPE_DCA && code >= PARAM_CODE_LEVEL && code <= PARAM_CODE_SOLO)
         code = alias_codes[chan_type][code - PARAM_CODE_LEVEL];
     if (chan_type == CHAN_TYPE_FX) {
-        if (code == FX_SELECT_CODE)
+        if (code == FX_CODE_SELECT)
             return static_cast<param_id_t>(FX_SELECT_ID + index);
         if (code < chan_blocks[CHAN_TYPE_FX].code_first || code > chan_blocks[CHAN_TYPE_FX].code_last)
             return PARAM_ID_INVALID;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/model/param_codes.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 
@@ -166,7 +167,7 @@ uint16_t step_table_kind(param_id_t id, int32_t delta, int32_t first, int32_t la
 // The stored effect type of the FX return that id belongs to.
 int32_t fx_type_of(param_id_t id)
 {
-    return param_get(param_id(CHAN_TYPE_FX, param_chan_index(id), VALUE_FX_TYPE_CODE));
+    return param_get(param_id(CHAN_TYPE_FX, param_chan_index(id), FX_CODE_TYPE));
 }
 
 uint16_t step_bounded(uint16_t raw, int32_t delta, int32_t bound)

@@ -6,6 +6,7 @@
 #include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
@@ -29,25 +30,7 @@ namespace {
 
 constexpr int32_t GROUP_COUNT = 4;
 
-// Input codes that the fixed stereo inputs share out between their halves.
-constexpr uint8_t CODE_INPUT_PHANTOM = 1;
-constexpr uint8_t CODE_INPUT_PAN = 11;
-constexpr uint8_t CODE_INPUT_SEND_FIRST = 13;
-constexpr uint8_t CODE_INPUT_SEND_LAST = 20;
-constexpr uint8_t CODE_INPUT_MAIN_LEFT = 21;
-constexpr uint8_t CODE_INPUT_MAIN_RIGHT = 22;
-constexpr uint8_t CODE_INPUT_SOLO_LEFT = 23;
-constexpr uint8_t CODE_INPUT_SOLO_RIGHT = 24;
-
-// The two monitor-send words of a bus.
-constexpr uint8_t CODE_BUS_MONITOR_LEFT = 74;
-constexpr uint8_t CODE_BUS_MONITOR_RIGHT = 75;
-
-constexpr uint8_t CODE_MUTE_SWITCH = 226;
-constexpr uint8_t CODE_MUTE_MEMBERS = 227;
 constexpr int32_t MUTE_MEMBER_WORDS = 4;
-constexpr uint8_t CODE_PHANTOM_SWITCH = 231;
-constexpr uint8_t CODE_PHANTOM_MEMBERS = 232;
 constexpr int32_t PHANTOM_MEMBER_WORDS = 2;
 
 // Routes of a stereo input's send: which half feeds the destination.
@@ -77,7 +60,7 @@ void write_notify(uint16_t id, uint16_t value)
 
 void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
 {
-    if (code != CODE_INPUT_PAN && chan_input_link_get(index)) {
+    if (code != INPUT_CODE_PAN && chan_input_link_get(index)) {
         write_notify(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index & ~1u), code), value);
         write_notify(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index | 1u), code), value);
         return;
@@ -91,17 +74,17 @@ void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
     uint16_t own_value = value;
     uint16_t partner_value = value;
     bool notify_partner = false;
-    if (code >= CODE_INPUT_SEND_FIRST && code <= CODE_INPUT_SEND_LAST) {
-        uint8_t route = chan_st_route_get(index, static_cast<uint8_t>(code - CODE_INPUT_SEND_FIRST));
+    if (code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8) {
+        uint8_t route = chan_st_route_get(index, static_cast<uint8_t>(code - INPUT_CODE_AUX1));
         if (route == ST_ROUTE_LEFT)
             partner_value = 0;
         else if (route == ST_ROUTE_RIGHT) {
             own_value = 0;
             notify_partner = true;
         }
-    } else if (code == CODE_INPUT_MAIN_LEFT || code == CODE_INPUT_SOLO_LEFT) {
+    } else if (code == INPUT_CODE_MAIN_LEFT || code == INPUT_CODE_SOLO) {
         partner_value = 0;
-    } else if (code == CODE_INPUT_MAIN_RIGHT || code == CODE_INPUT_SOLO_RIGHT) {
+    } else if (code == INPUT_CODE_MAIN_RIGHT || code == INPUT_CODE_SOLO_RIGHT) {
         own_value = 0;
         notify_partner = true;
     }
@@ -120,21 +103,21 @@ void propagate_bus(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
     const auto right = static_cast<uint8_t>(index | 1u);
     const bool is_left = index == left;
 
-    if (code != CODE_BUS_MONITOR_LEFT && code != CODE_BUS_MONITOR_RIGHT) {
+    if (code != BUS_CODE_MONITOR_LEFT && code != BUS_CODE_MONITOR_RIGHT) {
         write_notify(param_id(CHAN_TYPE_BUS, left, code), value);
         write_notify(param_id(CHAN_TYPE_BUS, right, code), value);
         return;
     }
     // The outer words of the pair (left 74, right 75) are the ones the pages show; the inner
     // words follow each other without telling anyone.
-    const bool outer = (is_left && code == CODE_BUS_MONITOR_LEFT) || (!is_left && code == CODE_BUS_MONITOR_RIGHT);
+    const bool outer = (is_left && code == BUS_CODE_MONITOR_LEFT) || (!is_left && code == BUS_CODE_MONITOR_RIGHT);
     if (outer) {
-        write_notify(param_id(CHAN_TYPE_BUS, left, CODE_BUS_MONITOR_LEFT), value);
-        write_notify(param_id(CHAN_TYPE_BUS, right, CODE_BUS_MONITOR_RIGHT), value);
+        write_notify(param_id(CHAN_TYPE_BUS, left, BUS_CODE_MONITOR_LEFT), value);
+        write_notify(param_id(CHAN_TYPE_BUS, right, BUS_CODE_MONITOR_RIGHT), value);
         return;
     }
     const uint8_t other = is_left ? right : left;
-    const uint8_t other_code = code == CODE_BUS_MONITOR_LEFT ? CODE_BUS_MONITOR_RIGHT : CODE_BUS_MONITOR_LEFT;
+    const uint8_t other_code = code == BUS_CODE_MONITOR_LEFT ? BUS_CODE_MONITOR_RIGHT : BUS_CODE_MONITOR_LEFT;
     param_store_pending(id, value);
     param_store_pending(param_id(CHAN_TYPE_BUS, other, other_code), value);
 }
@@ -158,7 +141,7 @@ bool mute_still_held(uint8_t released, uint8_t slot, uint16_t on_id)
         const auto group = static_cast<uint8_t>(g);
         if (group == released)
             continue;
-        if (param_get(param_id(CHAN_TYPE_MUTE_GROUP, group, CODE_MUTE_SWITCH)) != 0 &&
+        if (param_get(param_id(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_SWITCH)) != 0 &&
             chan_mute_member_get(group, slot) && param_get(on_id) == 0)
             return true;
     }
@@ -168,9 +151,9 @@ bool mute_still_held(uint8_t released, uint8_t slot, uint16_t on_id)
 void propagate_mute_group(uint16_t id, uint8_t group, uint8_t code, uint16_t value)
 {
     write_notify(id, value);
-    if (code != CODE_MUTE_SWITCH)
+    if (code != MUTE_GROUP_CODE_SWITCH)
         return;
-    for_each_member(CHAN_TYPE_MUTE_GROUP, group, CODE_MUTE_MEMBERS, MUTE_MEMBER_WORDS, [&](int32_t slot) {
+    for_each_member(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_MEMBERS, MUTE_MEMBER_WORDS, [&](int32_t slot) {
         uint8_t type = 0;
         uint8_t index = 0;
         if (!chan_slot_get(slot, &type, &index) || type < CHAN_TYPE_INPUT || type > CHAN_TYPE_BUS)
@@ -190,7 +173,7 @@ bool phantom_still_held(uint8_t released, uint8_t input, uint16_t phantom_id)
         const auto group = static_cast<uint8_t>(g);
         if (group == released)
             continue;
-        if (param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, group, CODE_PHANTOM_SWITCH)) != 0 &&
+        if (param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_SWITCH)) != 0 &&
             chan_phantom_member_get(group, chan_slot_of(CHAN_TYPE_INPUT, input)) && param_get(phantom_id) != 0)
             return true;
     }
@@ -200,14 +183,14 @@ bool phantom_still_held(uint8_t released, uint8_t input, uint16_t phantom_id)
 void propagate_phantom_group(uint16_t id, uint8_t group, uint8_t code, uint16_t value)
 {
     write_notify(id, value);
-    if (code != CODE_PHANTOM_SWITCH)
+    if (code != PHANTOM_GROUP_CODE_SWITCH)
         return;
-    for_each_member(CHAN_TYPE_PHANTOM_GROUP, group, CODE_PHANTOM_MEMBERS, PHANTOM_MEMBER_WORDS, [&](int32_t slot) {
+    for_each_member(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_MEMBERS, PHANTOM_MEMBER_WORDS, [&](int32_t slot) {
         uint8_t type = 0;
         uint8_t index = 0;
         if (!chan_slot_get(slot, &type, &index) || type != CHAN_TYPE_INPUT)
             return;
-        const uint16_t phantom_id = param_id(CHAN_TYPE_INPUT, index, CODE_INPUT_PHANTOM);
+        const uint16_t phantom_id = param_id(CHAN_TYPE_INPUT, index, INPUT_CODE_PHANTOM);
         if (value != 0 || !phantom_still_held(group, index, phantom_id))
             write_notify(phantom_id, value);
     });

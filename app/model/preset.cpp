@@ -13,6 +13,7 @@
 #include "app/base/crc16.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 
 std::array<uint16_t, PARAM_COUNT> param_factory_defaults{};
 
@@ -72,7 +73,6 @@ constexpr auto FX_PATTERN = std::to_array<code_value_t>({
     {188, 188, 32768}, {189, 189, 21}, {190, 190, 20600}, {212, 212, 30}, {213, 213, 78},
 });
 constexpr int32_t FX_EQ_CODE = 191;
-constexpr int32_t FX_TYPE_CODE = 211;
 constexpr std::array<uint16_t, FX_COUNT> FX_TYPE_DEFAULT = {1, 17};
 
 // One EQ band: shape word, frequency, gain (500 = 0 dB), Q (100 = 1.00).
@@ -125,7 +125,7 @@ constexpr pattern_t default_patterns()
         const int32_t base = FX_BASE + FX_STRIDE * fx;
         pattern_apply(v, base, FX_PATTERN);
         pattern_bands(v, base + FX_EQ_CODE, INPUT_EQ_FREQS);
-        v[static_cast<size_t>(base + FX_TYPE_CODE)] = FX_TYPE_DEFAULT[static_cast<size_t>(fx)];
+        v[static_cast<size_t>(base + FX_CODE_TYPE)] = FX_TYPE_DEFAULT[static_cast<size_t>(fx)];
     }
     pattern_apply(v, 0, GLOBAL_PATTERN);
     for (int32_t first : RECORDER_NUMBERED)

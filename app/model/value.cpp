@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/model/param_codes.h"
 #include "app/model/param_store.h"
 #include "app/ui_hooks.h"
 
@@ -552,7 +553,7 @@ const char *param_format(param_id_t id)
     int32_t kind = param_kind(id);
     uint16_t raw = param_get(id);
     if (kind == VALUE_KIND_FX_PARAM1 || kind == VALUE_KIND_FX_PARAM2) {
-        int32_t type = param_get(param_id(CHAN_TYPE_FX, param_chan_index(id), VALUE_FX_TYPE_CODE));
+        int32_t type = param_get(param_id(CHAN_TYPE_FX, param_chan_index(id), FX_CODE_TYPE));
         return kind == VALUE_KIND_FX_PARAM1 ? value_format_fx_param1(type, raw) : value_format_fx_param2(type, raw);
     }
     return value_format(kind, raw);

@@ -115,8 +115,6 @@ const char *value_format_filter(uint16_t code);
 // Effect types 1-32 (1-16 for FX1, 17-32 for FX2): translated name, parameter labels
 // and parameter texts.
 constexpr int32_t VALUE_FX_TYPE_COUNT = 32;
-// Parameter code of an FX return's effect-type word, which the effect parameters depend on.
-constexpr uint8_t VALUE_FX_TYPE_CODE = 211;
 const char *value_fx_type_name(int32_t type);
 const char *value_format_fx_param1(int32_t type, uint16_t raw);
 const char *value_format_fx_param2(int32_t type, uint16_t raw);

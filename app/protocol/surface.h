@@ -57,7 +57,6 @@ enum surface_key_t : int32_t {
 constexpr int32_t SURFACE_STRIP_COUNT = 8;
 constexpr int32_t SURFACE_FADER_MAIN_LEFT = 8;
 constexpr int32_t SURFACE_FADER_MAIN_RIGHT = 9;
-constexpr uint16_t SURFACE_NO_PARAM = 0xFFFF;
 
 // LED numbers beside the key lights.
 enum surface_led_t : int32_t {

@@ -8,6 +8,7 @@
 #include "app/base/app_timer.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/protocol/media.h"
@@ -19,9 +20,6 @@ int32_t ui_layer = 0;
 int32_t surface_layer = 0;
 
 namespace {
-
-// The second monitor-send word of a bus: RIGHT solos with it.
-constexpr uint8_t CODE_BUS_MONITOR_RIGHT = 75;
 
 // Inputs that are the right half of a fixed stereo pair follow their left half.
 constexpr std::array<uint8_t, 3> INPUT_RIGHT_HALVES = {17, 19, 25};
@@ -326,7 +324,7 @@ bool surface_strip_key(int32_t row, uint8_t chan_type, uint8_t index)
         return false;
     case SURFACE_ROW_SOLO: {
         const bool right_main = chan_type == CHAN_TYPE_BUS && index == chan_main_right();
-        const uint16_t solo = right_main ? param_id(chan_type, index, CODE_BUS_MONITOR_RIGHT)
+        const uint16_t solo = right_main ? param_id(chan_type, index, BUS_CODE_MONITOR_RIGHT)
                                          : param_id(chan_type, index, PARAM_CODE_SOLO);
         chan_solo_set(chan_type, index, chan_level_is_active(param_get(solo)) ? 0 : 1);
         return true;
@@ -374,7 +372,7 @@ void surface_on_fader(int32_t fader, uint16_t value)
     if (surface_locked())
         return;
     const uint16_t id = surface_fader_param(fader);
-    if (id == SURFACE_NO_PARAM)
+    if (id == PARAM_ID_NONE)
         return;
     // Only the level field comes from the panel; the stored send-off and tap flags stay.
     param_set(id, static_cast<uint16_t>((param_get(id) & LEVEL_WORD_FLAGS) | (value & LEVEL_WORD_LEVEL_MASK)));

@@ -8,6 +8,7 @@
 #include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/protocol/frame.h"
@@ -21,10 +22,6 @@
 std::array<uint16_t, SURFACE_LED_WORD_COUNT> surface_led_words{};
 
 namespace {
-
-// The two monitor-send words of a bus: LEFT solos with the first, RIGHT with the second.
-constexpr uint8_t CODE_BUS_MONITOR_LEFT = 74;
-constexpr uint8_t CODE_BUS_MONITOR_RIGHT = 75;
 
 constexpr int32_t SURFACE_SCENE_KEYS = SURFACE_LED_SCENE_LAST - SURFACE_LED_SCENE_FIRST + 1;
 
@@ -212,9 +209,9 @@ void surface_leds_refresh(bool force)
     const uint8_t left = chan_main_left();
     const uint8_t right = chan_main_right();
     put(SURFACE_LED_MUTE_LEFT, surface_is_muted(CHAN_TYPE_BUS, left));
-    put(SURFACE_LED_SOLO_LEFT, surface_solo_word_active(CHAN_TYPE_BUS, left, CODE_BUS_MONITOR_LEFT));
+    put(SURFACE_LED_SOLO_LEFT, surface_solo_word_active(CHAN_TYPE_BUS, left, BUS_CODE_MONITOR_LEFT));
     put(SURFACE_LED_MUTE_RIGHT, surface_is_muted(CHAN_TYPE_BUS, right));
-    put(SURFACE_LED_SOLO_RIGHT, surface_solo_word_active(CHAN_TYPE_BUS, right, CODE_BUS_MONITOR_RIGHT));
+    put(SURFACE_LED_SOLO_RIGHT, surface_solo_word_active(CHAN_TYPE_BUS, right, BUS_CODE_MONITOR_RIGHT));
 }
 
 void surface_leds_refresh_changed()
@@ -276,7 +273,7 @@ uint16_t surface_fader_param(int32_t fader)
     uint8_t type = 0;
     uint8_t index = 0;
     if (fader < 0 || fader >= SURFACE_STRIP_COUNT || !chan_layer_entry(surface_layer, fader, &type, &index))
-        return SURFACE_NO_PARAM;
+        return PARAM_ID_NONE;
     return surface_level_id(type, index);
 }
 
@@ -286,7 +283,7 @@ void surface_faders_send_all()
         return;
     for (int32_t f = 0; f < SURFACE_STRIP_COUNT; ++f) {
         const uint16_t id = surface_fader_param(f);
-        if (id == SURFACE_NO_PARAM)
+        if (id == PARAM_ID_NONE)
             break;
         sync_fader_mark(f, param_get(id));
     }

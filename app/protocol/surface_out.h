@@ -40,7 +40,7 @@ void surface_led_flush_cb(void *user);
 // Motor fader of a fader-level identifier: 8 LEFT, 9 RIGHT, else the strip position on
 // surface_layer whose channel owns it; -1 for none.
 int32_t surface_fader_of_param(uint16_t id);
-// The level identifier a fader drives; SURFACE_NO_PARAM for an empty position.
+// The level identifier a fader drives; PARAM_ID_NONE for an empty position.
 uint16_t surface_fader_param(int32_t fader);
 // With the panel taken over: queues the stored level of every strip of surface_layer, then
 // LEFT (fader 8) and RIGHT (fader 9).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "tests/core/surface_test_fixture.h"
 
 using namespace surface_test;
@@ -209,8 +210,8 @@ TEST_F(SurfaceOut, FadersOfTheLayerAndTheMains)
     EXPECT_EQ(surface_fader_of_param(solo_id(CHAN_TYPE_INPUT, 16)), -1);   // not a fader level
     EXPECT_EQ(surface_fader_of_param(PARAM_ID_LAST + 1), -1);
     EXPECT_EQ(surface_fader_param(0), level_id(CHAN_TYPE_INPUT, 16));
-    EXPECT_EQ(surface_fader_param(6), SURFACE_NO_PARAM);
-    EXPECT_EQ(surface_fader_param(10), SURFACE_NO_PARAM);
+    EXPECT_EQ(surface_fader_param(6), PARAM_ID_NONE);
+    EXPECT_EQ(surface_fader_param(10), PARAM_ID_NONE);
     EXPECT_EQ(surface_fader_param(SURFACE_FADER_MAIN_RIGHT), right);
 
     param_store(level_id(CHAN_TYPE_INPUT, 24), LEVEL_WORD_TAP | 700);

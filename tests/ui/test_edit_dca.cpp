@@ -13,6 +13,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
@@ -171,9 +172,9 @@ TEST_F(EditDcaTest, OpeningADcaShowsItsMembersAndAllLevels)
     chan_dca_member_set(1, 5, 1);                       // CH6 in another DCA only
     const float levels[] = {-5.0f, -10.0f, 0.0f, -40.0f};
     for (uint8_t d = 0; d < 4; ++d)
-        param_values[dca_id(d, EDIT_DCA_CODE_LEVEL)] = value_float_to_raw(VALUE_KIND_FADER, levels[d]);
-    param_values[dca_id(2, EDIT_DCA_CODE_ON)] = 0;
-    param_values[dca_id(0, EDIT_DCA_CODE_ON)] = 1;
+        param_values[dca_id(d, DCA_CODE_LEVEL)] = value_float_to_raw(VALUE_KIND_FADER, levels[d]);
+    param_values[dca_id(2, DCA_CODE_ON)] = 0;
+    param_values[dca_id(0, DCA_CODE_ON)] = 1;
     sync_cancel_all();
 
     open(3);
@@ -229,7 +230,7 @@ TEST_F(EditDcaTest, MemberTapsWriteTheSelectedDcaAndStereoPairsAsOne)
             EXPECT_EQ(chan_dca_member_get(1, slot), in ? 1 : 0) << "slot " << slot;
             EXPECT_EQ(chan_dca_member_get(0, slot), 0) << "slot " << slot;
         }
-        EXPECT_TRUE(sync_write_pending(static_cast<uint16_t>(dca_id(1, EDIT_DCA_CODE_MEMBER_FIRST) + c.members[0] / 16)));
+        EXPECT_TRUE(sync_write_pending(static_cast<uint16_t>(dca_id(1, DCA_CODE_MEMBERS_FIRST) + c.members[0] / 16)));
         QTest::mouseClick(btn, Qt::LeftButton);
         EXPECT_FALSE(ui_is_checked(btn));
         for (int32_t slot : c.members)
@@ -246,7 +247,7 @@ TEST_F(EditDcaTest, ClearEmptiesOnlyTheSelectedDca)
     open(2);
     EXPECT_TRUE(ui_is_checked(member(1, 9)));
     QTest::mouseClick(rec->clear_btn, Qt::LeftButton);
-    for (uint8_t code = EDIT_DCA_CODE_MEMBER_FIRST; code <= EDIT_DCA_CODE_MEMBER_LAST; ++code) {
+    for (uint8_t code = DCA_CODE_MEMBERS_FIRST; code <= DCA_CODE_MEMBERS_LAST; ++code) {
         EXPECT_EQ(param_get(dca_id(2, code)), 0);
         EXPECT_TRUE(sync_write_pending(dca_id(2, code)));
     }
@@ -269,9 +270,9 @@ TEST_F(EditDcaTest, OnButtonsAndStripOffButtonsToggleTheOnSwitch)
         const char *text;
     };
     for (const case_t c : {case_t{0, 1, "ON"}, case_t{1, 0, "OFF"}, case_t{7, 0, "OFF"}}) {
-        param_values[dca_id(1, EDIT_DCA_CODE_ON)] = c.stored;
+        param_values[dca_id(1, DCA_CODE_ON)] = c.stored;
         QTest::mouseClick(rec->on_btns[1], Qt::LeftButton);
-        EXPECT_EQ(param_get(dca_id(1, EDIT_DCA_CODE_ON)), c.written);
+        EXPECT_EQ(param_get(dca_id(1, DCA_CODE_ON)), c.written);
         EXPECT_EQ(text_of(rec->on_btns[1]), c.text);
         // The write comes back through param_changed and refreshes within 50 ms.
         QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
@@ -279,10 +280,10 @@ TEST_F(EditDcaTest, OnButtonsAndStripOffButtonsToggleTheOnSwitch)
         EXPECT_EQ(strip(1)->off_btn->isChecked(), c.written != 0);
         EXPECT_EQ(text_of(strip(1)->off_btn), c.text);
     }
-    param_values[dca_id(3, EDIT_DCA_CODE_ON)] = 0;
+    param_values[dca_id(3, DCA_CODE_ON)] = 0;
     QTest::mouseClick(strip(3)->off_btn, Qt::LeftButton);
-    EXPECT_EQ(param_get(dca_id(3, EDIT_DCA_CODE_ON)), 1);
-    EXPECT_TRUE(sync_write_pending(dca_id(3, EDIT_DCA_CODE_ON)));
+    EXPECT_EQ(param_get(dca_id(3, DCA_CODE_ON)), 1);
+    EXPECT_TRUE(sync_write_pending(dca_id(3, DCA_CODE_ON)));
     QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
     EXPECT_EQ(text_of(rec->on_btns[3]), "ON");
 }
@@ -300,7 +301,7 @@ TEST_F(EditDcaTest, StripFaderWritesTheLevelAndOtherPartsNothing)
     fader_set_value(strip(2)->fader, -12.5f);
     strip(2)->fader->send_value_changed();
     EXPECT_EQ(param_get(dca_id(2, PARAM_CODE_LEVEL)), value_float_to_raw(VALUE_KIND_FADER, -12.5));
-    EXPECT_TRUE(sync_write_pending(dca_id(2, EDIT_DCA_CODE_LEVEL)));
+    EXPECT_TRUE(sync_write_pending(dca_id(2, DCA_CODE_LEVEL)));
     EXPECT_EQ(strip(2)->value_label->text().toStdString(), std::string(value_format(VALUE_KIND_FADER,
                                                            value_float_to_raw(VALUE_KIND_FADER, -12.5))));
 }
@@ -309,7 +310,7 @@ TEST_F(EditDcaTest, PushedLevelMovesAStripAtOnceOtherDcaWordsRefreshLater)
 {
     open(0);
     QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
-    const uint16_t level = dca_id(2, EDIT_DCA_CODE_LEVEL);
+    const uint16_t level = dca_id(2, DCA_CODE_LEVEL);
     param_values[level] = value_float_to_raw(VALUE_KIND_FADER, -30.0);
     edit_dca_param_changed(page, level, param_values[level], 1);
     EXPECT_NEAR(fader_get_value(strip(2)->fader), -30.0f, 0.05f);
@@ -319,7 +320,7 @@ TEST_F(EditDcaTest, PushedLevelMovesAStripAtOnceOtherDcaWordsRefreshLater)
     edit_dca_param_changed(page, param_id(CHAN_TYPE_INPUT, 0, PARAM_CODE_ON), 0, 1);
     EXPECT_FALSE(rec->refresh_timer->isActive());
 
-    const uint16_t on = dca_id(2, EDIT_DCA_CODE_ON);
+    const uint16_t on = dca_id(2, DCA_CODE_ON);
     param_values[on] = 1;
     edit_dca_refresh(rec);
     param_values[on] = 0;
@@ -330,7 +331,7 @@ TEST_F(EditDcaTest, PushedLevelMovesAStripAtOnceOtherDcaWordsRefreshLater)
     EXPECT_FALSE(ui_is_checked(rec->on_btns[2]));
 
     chan_dca_member_set(0, 4, 1);
-    edit_dca_param_changed(page, dca_id(0, EDIT_DCA_CODE_MEMBER_FIRST), param_get(dca_id(0, 221)), 1);
+    edit_dca_param_changed(page, dca_id(0, DCA_CODE_MEMBERS_FIRST), param_get(dca_id(0, 221)), 1);
     QTRY_VERIFY_WITH_TIMEOUT(ui_is_checked(member(1, 4)), 10000);
 }
 
@@ -417,8 +418,8 @@ TEST_F(EditDcaTest, Picture)
     chan_dca_member_set(0, 1, 1);
     chan_dca_member_set(0, 16, 1);
     chan_dca_member_set(0, CHAN_SLOT_BUS + 2, 1);
-    param_values[dca_id(1, EDIT_DCA_CODE_ON)] = 0;
-    param_values[dca_id(2, EDIT_DCA_CODE_LEVEL)] = value_float_to_raw(VALUE_KIND_FADER, -20.0);
+    param_values[dca_id(1, DCA_CODE_ON)] = 0;
+    param_values[dca_id(2, DCA_CODE_LEVEL)] = value_float_to_raw(VALUE_KIND_FADER, -20.0);
     open(0);
     QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
     EXPECT_TRUE(window_screen()->grab().save("/tmp/edit_dca_param.png"));

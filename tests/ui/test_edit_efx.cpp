@@ -15,6 +15,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
@@ -273,7 +274,7 @@ TEST_F(EditEfxTest, ChannelIsZeroUntilBuiltThenFollowsTheMessage)
 TEST_F(EditEfxTest, MessageLabelsTypesAndTilesForTheReturn)
 {
     names_chan_store(chan_slot_of(CHAN_TYPE_BUS, 2), "Mon3", 4);
-    param_store(param_id(CHAN_TYPE_FX, 1, EDIT_EFX_CODE_FX_TYPE), 26);
+    param_store(param_id(CHAN_TYPE_FX, 1, FX_CODE_TYPE), 26);
     edit_efx_t *rec = open(1);
     for (int32_t i = 0; i < EDIT_EFX_TYPE_COUNT; ++i) {
         std::string expect = std::to_string(i + 1) + ". " + value_format(VALUE_KIND_FX_TYPE, static_cast<uint16_t>(i + 17));
@@ -289,7 +290,7 @@ TEST_F(EditEfxTest, MessageLabelsTypesAndTilesForTheReturn)
     EXPECT_EQ(efx_title(rec->send_tiles[2]), "Mon3");
     EXPECT_EQ(efx_title(rec->send_tiles[8]), "LEFT");
     EXPECT_EQ(efx_title(rec->send_tiles[9]), "RIGHT");
-    EXPECT_EQ(rec->enc_target, id(rec, EDIT_EFX_CODE_LEVEL));
+    EXPECT_EQ(rec->enc_target, id(rec, FX_CODE_LEVEL));
     EXPECT_EQ(child_group_get_visible_index(rec->pager), EDIT_EFX_VIEW_EFFECT);
     EXPECT_TRUE(ui_is_checked(rec->param_btn));
     EXPECT_FALSE(ui_is_checked(rec->fader_btn));
@@ -301,16 +302,16 @@ TEST_F(EditEfxTest, OwnReturnWordsReachTheirWidgets)
 {
     edit_efx_t *rec = open(0);
     const uint16_t send_word = static_cast<uint16_t>(LEVEL_WORD_TAP | 1000);
-    push(id(rec, EDIT_EFX_CODE_LEVEL), 1100);
-    push(id(rec, EDIT_EFX_CODE_ON), 0);
-    push(id(rec, EDIT_EFX_CODE_SOLO), LEVEL_WORD_0DB);
-    push(id(rec, EDIT_EFX_CODE_BYPASS), 0);
+    push(id(rec, FX_CODE_LEVEL), 1100);
+    push(id(rec, FX_CODE_ON), 0);
+    push(id(rec, FX_CODE_SOLO), LEVEL_WORD_0DB);
+    push(id(rec, FX_CODE_BYPASS), 0);
     push(id(rec, 175), send_word);
     push(id(rec, 181), 900);
-    push(id(rec, EDIT_EFX_CODE_PARAM1), 7);
-    push(id(rec, EDIT_EFX_CODE_PARAM2), 3);
+    push(id(rec, FX_CODE_PARAM1), 7);
+    push(id(rec, FX_CODE_PARAM2), 3);
 
-    EXPECT_EQ(efx_value(rec->vol_tile), param_format(id(rec, EDIT_EFX_CODE_LEVEL)));
+    EXPECT_EQ(efx_value(rec->vol_tile), param_format(id(rec, FX_CODE_LEVEL)));
     EXPECT_TRUE(rec->vol_strip->mute_btn->isChecked());
     EXPECT_TRUE(rec->vol_strip->solo_btn->isChecked());
     EXPECT_TRUE(ui_is_checked(rec->bypass_btn));
@@ -318,26 +319,26 @@ TEST_F(EditEfxTest, OwnReturnWordsReachTheirWidgets)
     EXPECT_TRUE(efx_badge(rec->send_tiles[2]));
     EXPECT_EQ(efx_value(rec->send_tiles[8]), param_format(id(rec, 181)));
     EXPECT_FALSE(efx_badge(rec->send_tiles[8]));
-    EXPECT_EQ(efx_value(rec->param1_tile), param_format(id(rec, EDIT_EFX_CODE_PARAM1)));
-    EXPECT_EQ(efx_value(rec->param2_tile), param_format(id(rec, EDIT_EFX_CODE_PARAM2)));
+    EXPECT_EQ(efx_value(rec->param1_tile), param_format(id(rec, FX_CODE_PARAM1)));
+    EXPECT_EQ(efx_value(rec->param2_tile), param_format(id(rec, FX_CODE_PARAM2)));
     // The level is the encoder target after a message: the VOL fader follows it.
-    EXPECT_FLOAT_EQ(fader_get_value(rec->vol_fader), static_cast<float>(param_get_float(id(rec, EDIT_EFX_CODE_LEVEL))));
+    EXPECT_FLOAT_EQ(fader_get_value(rec->vol_fader), static_cast<float>(param_get_float(id(rec, FX_CODE_LEVEL))));
 
-    push(id(rec, EDIT_EFX_CODE_ON), 1);
-    push(id(rec, EDIT_EFX_CODE_BYPASS), 1);
+    push(id(rec, FX_CODE_ON), 1);
+    push(id(rec, FX_CODE_BYPASS), 1);
     EXPECT_FALSE(rec->vol_strip->mute_btn->isChecked());
     EXPECT_FALSE(ui_is_checked(rec->bypass_btn));
 
     // The other return's words leave the page alone.
     const std::string before = efx_value(rec->vol_tile);
-    push(param_id(CHAN_TYPE_FX, 1, EDIT_EFX_CODE_LEVEL), 200);
+    push(param_id(CHAN_TYPE_FX, 1, FX_CODE_LEVEL), 200);
     EXPECT_EQ(efx_value(rec->vol_tile), before);
 }
 
 TEST_F(EditEfxTest, FilterAndBandWordsReachButtonsAndGraphs)
 {
     edit_efx_t *rec = open(0);
-    const uint16_t lc = id(rec, EDIT_EFX_CODE_LC_FILTER);
+    const uint16_t lc = id(rec, FX_CODE_LOW_CUT);
     push(lc, static_cast<uint16_t>(param_step(lc, 1, VALUE_STEP_MODE_TYPE)));
     const char *text = param_format(lc);
     const std::string filter = text;
@@ -347,15 +348,15 @@ TEST_F(EditEfxTest, FilterAndBandWordsReachButtonsAndGraphs)
     EXPECT_EQ(eqgraph_get_hpf(rec->peq_graph)->design, param_get(lc));
     EXPECT_EQ(eqgraph_get_hpf(rec->peq_graph_small)->design, param_get(lc));
 
-    const uint16_t hc_freq = id(rec, EDIT_EFX_CODE_HC_FREQ);
+    const uint16_t hc_freq = id(rec, FX_CODE_HIGH_CUT_FREQ);
     push(hc_freq, value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 8000.0));
     EXPECT_EQ(efx_btn(rec->hc_freq_btn), param_format(hc_freq));
     EXPECT_NEAR(eqgraph_get_lpf(rec->peq_graph)->freq, param_get_float(hc_freq), 0.01);
 
     // Band 3 (index 2): gain, frequency, Q buttons in that record order.
-    const uint16_t gain = id(rec, EDIT_EFX_CODE_BAND_GAIN + 2 * EDIT_EFX_BAND_STRIDE);
-    const uint16_t freq = id(rec, EDIT_EFX_CODE_BAND_FREQ + 2 * EDIT_EFX_BAND_STRIDE);
-    const uint16_t q = id(rec, EDIT_EFX_CODE_BAND_Q + 2 * EDIT_EFX_BAND_STRIDE);
+    const uint16_t gain = id(rec, FX_CODE_BAND1_GAIN + 2 * EQ_BAND_STRIDE);
+    const uint16_t freq = id(rec, FX_CODE_BAND1_FREQ + 2 * EQ_BAND_STRIDE);
+    const uint16_t q = id(rec, FX_CODE_BAND1_Q + 2 * EQ_BAND_STRIDE);
     push(gain, value_float_to_raw(VALUE_KIND_EQ_GAIN, -4.5));
     push(freq, value_float_to_raw(VALUE_KIND_EQ_FREQ, 2500.0));
     push(q, value_float_to_raw(VALUE_KIND_EQ_Q, 2.0));
@@ -383,9 +384,9 @@ TEST_F(EditEfxTest, TypeChangeFromTheMixerAsksForTheEffectParameters)
 {
     edit_efx_t *rec = open(0);
     clear_pending();
-    push(id(rec, EDIT_EFX_CODE_FX_TYPE), 5);
+    push(id(rec, FX_CODE_TYPE), 5);
     EXPECT_EQ(choice_group_get_selected(rec->type_group.get()), rec->type_btns[4]);
-    for (uint8_t code = EDIT_EFX_CODE_PARAM1; code <= EDIT_EFX_CODE_PARAM4; ++code)
+    for (uint8_t code = FX_CODE_PARAM1; code <= FX_CODE_PARAM4; ++code)
         EXPECT_TRUE(sync_bit_test(sync_read_bits, id(rec, code))) << int(code);
     EXPECT_EQ(efx_title(rec->param1_tile), value_fx_param1_label(5));
 }
@@ -406,9 +407,9 @@ TEST_F(EditEfxTest, TypeChoiceOnFx2SendsTheSelectWordAndLoadsTheSlot)
     EXPECT_EQ(param_get(3062), 5);
     EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{3062}));
     EXPECT_EQ(sync_read_any, 0);
-    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_FX_TYPE)), 23);
-    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_PARAM1)), 33);
-    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_PARAM2)), 44);
+    EXPECT_EQ(param_get(id(rec, FX_CODE_TYPE)), 23);
+    EXPECT_EQ(param_get(id(rec, FX_CODE_PARAM1)), 33);
+    EXPECT_EQ(param_get(id(rec, FX_CODE_PARAM2)), 44);
     // On the wire: the same frame as a single write of the pair.
     std::vector<uint8_t> marked;
     std::vector<uint8_t> single;
@@ -421,7 +422,7 @@ TEST_F(EditEfxTest, TypeChoiceOnFx2SendsTheSelectWordAndLoadsTheSlot)
     EXPECT_EQ(marked, single);
     EXPECT_EQ(efx_sent_writes, (std::vector<pair_t>{{3062, 5}, {3062, 5}}));
     EXPECT_EQ(efx_title(rec->param1_tile), value_fx_param1_label(23));
-    EXPECT_EQ(efx_value(rec->param1_tile), param_format(id(rec, EDIT_EFX_CODE_PARAM1)));
+    EXPECT_EQ(efx_value(rec->param1_tile), param_format(id(rec, FX_CODE_PARAM1)));
     EXPECT_EQ(choice_group_get_selected(rec->type_group.get()), rec->type_btns[6]);
     EXPECT_EQ(rec->loading_type, 0);
 }
@@ -439,13 +440,13 @@ TEST_F(EditEfxTest, TypeChoiceWithParam1SelectedSetsTheFaderRange)
         }
     }
     ASSERT_GT(value_fx_param1_max(to), value_fx_param1_max(from));
-    push(id(rec, EDIT_EFX_CODE_FX_TYPE), static_cast<uint16_t>(from));
+    push(id(rec, FX_CODE_TYPE), static_cast<uint16_t>(from));
     const uint16_t slot = static_cast<uint16_t>(3090 + 5 * (to - 1));
     param_store(slot, static_cast<uint16_t>(to));
     param_store(slot + 1, static_cast<uint16_t>(value_fx_param1_max(to)));
 
     tap(rec->param1_tile);
-    EXPECT_EQ(rec->enc_target, id(rec, EDIT_EFX_CODE_PARAM1));
+    EXPECT_EQ(rec->enc_target, id(rec, FX_CODE_PARAM1));
     EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_LINEAR);
     EXPECT_EQ(rec->vol_fader->max, value_fx_param1_max(from));
 
@@ -467,13 +468,13 @@ TEST_F(EditEfxTest, KnobSelectionSetsTargetAndFaderMode)
     const case_t cases[] = {
         {rec->send_tiles[0], 173, VALUE_KIND_SEND},
         {rec->send_tiles[9], 182, VALUE_KIND_SEND},
-        {rec->lc_freq_btn, EDIT_EFX_CODE_LC_FREQ, VALUE_KIND_LOW_CUT_FREQ},
-        {rec->hc_freq_btn, EDIT_EFX_CODE_HC_FREQ, VALUE_KIND_HIGH_CUT_FREQ},
+        {rec->lc_freq_btn, FX_CODE_LOW_CUT_FREQ, VALUE_KIND_LOW_CUT_FREQ},
+        {rec->hc_freq_btn, FX_CODE_HIGH_CUT_FREQ, VALUE_KIND_HIGH_CUT_FREQ},
         {rec->band_btns[0], 193, VALUE_KIND_EQ_GAIN},
         {rec->band_btns[4], 196, VALUE_KIND_EQ_FREQ},
         {rec->band_btns[11], 206, VALUE_KIND_EQ_Q},
-        {rec->param2_tile, EDIT_EFX_CODE_PARAM2, 0},
-        {rec->vol_tile, EDIT_EFX_CODE_LEVEL, -1},
+        {rec->param2_tile, FX_CODE_PARAM2, 0},
+        {rec->vol_tile, FX_CODE_LEVEL, -1},
     };
     tap(rec->peq_tile); // the PEQ buttons are on the PEQ view
     for (const case_t &c : cases) {
@@ -524,13 +525,13 @@ TEST_F(EditEfxTest, VolFaderWritesTheTargetKeepingSendFlagsAndIgnoresItsEcho)
     clear_pending();
     fader_set_value(rec->vol_fader, -20.0f);
     rec->vol_fader->send_value_changed();
-    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_LEVEL)), value_float_to_raw(VALUE_KIND_FADER, -20.0));
+    EXPECT_EQ(param_get(id(rec, FX_CODE_LEVEL)), value_float_to_raw(VALUE_KIND_FADER, -20.0));
 }
 
 TEST_F(EditEfxTest, ParamAndFaderSwitchViewsAndPutTheLevelBackOnTheFader)
 {
     edit_efx_t *rec = open(0);
-    param_store(id(rec, EDIT_EFX_CODE_LEVEL), 1000);
+    param_store(id(rec, FX_CODE_LEVEL), 1000);
     param_store(id(rec, 174), 400);
     tap(rec->send_tiles[1]);
     ASSERT_NE(choice_group_get_selected(rec->knob_group.get()), nullptr);
@@ -538,10 +539,10 @@ TEST_F(EditEfxTest, ParamAndFaderSwitchViewsAndPutTheLevelBackOnTheFader)
     tap(rec->fader_btn);
     EXPECT_EQ(child_group_get_visible_index(rec->pager), EDIT_EFX_VIEW_BANK);
     EXPECT_EQ(choice_group_get_selected(rec->knob_group.get()), nullptr);
-    EXPECT_EQ(rec->enc_target, id(rec, EDIT_EFX_CODE_LEVEL));
+    EXPECT_EQ(rec->enc_target, id(rec, FX_CODE_LEVEL));
     EXPECT_FALSE(ui_is_checked(rec->param_btn));
     EXPECT_TRUE(ui_is_checked(rec->fader_btn));
-    EXPECT_NEAR(fader_get_value(rec->vol_fader), param_get_float(id(rec, EDIT_EFX_CODE_LEVEL)), 0.01);
+    EXPECT_NEAR(fader_get_value(rec->vol_fader), param_get_float(id(rec, FX_CODE_LEVEL)), 0.01);
 
     tap(rec->peq_tile);
     EXPECT_EQ(child_group_get_visible_index(rec->pager), EDIT_EFX_VIEW_PEQ);
@@ -569,7 +570,7 @@ TEST_F(EditEfxTest, FaderBankShowsDigiFx1Fx2AndFollowsOnlyWhileVisible)
         EXPECT_TRUE(rec->strips[static_cast<size_t>(s)]->isHidden()) << s;
     EXPECT_EQ(ui_style(rec->filler)->grow, 5);
 
-    const uint16_t fx1_level = param_id(CHAN_TYPE_FX, 0, EDIT_EFX_CODE_LEVEL);
+    const uint16_t fx1_level = param_id(CHAN_TYPE_FX, 0, FX_CODE_LEVEL);
     fader_set_value(rec->strips[1]->fader, 0.0f);
     push(fx1_level, 600);
     EXPECT_FLOAT_EQ(fader_get_value(rec->strips[1]->fader), 0.0f); // bank hidden
@@ -577,7 +578,7 @@ TEST_F(EditEfxTest, FaderBankShowsDigiFx1Fx2AndFollowsOnlyWhileVisible)
     tap(rec->fader_btn);
     EXPECT_NEAR(fader_get_value(rec->strips[1]->fader), param_get_float(fx1_level), 0.01);
     const uint16_t digi_on = param_id(CHAN_TYPE_INPUT, 24, 10);
-    const uint16_t fx2_solo = param_id(CHAN_TYPE_FX, 1, EDIT_EFX_CODE_SOLO);
+    const uint16_t fx2_solo = param_id(CHAN_TYPE_FX, 1, FX_CODE_SOLO);
     push(digi_on, 0);
     push(fx2_solo, LEVEL_WORD_0DB);
     EXPECT_TRUE(rec->strips[0]->mute_btn->isChecked());
@@ -599,7 +600,7 @@ TEST_F(EditEfxTest, BankStripsWriteTheirChannelWithTheEchoGuard)
     EXPECT_EQ(param_get(level), value_float_to_raw(VALUE_KIND_FADER, -6.0));
     EXPECT_FLOAT_EQ(fader_get_value(digi->fader), -6.0f);
     EXPECT_EQ(rec->bank_dragging, 0);
-    EXPECT_EQ(rec->bank_drag_id, EDIT_EFX_NO_TARGET);
+    EXPECT_EQ(rec->bank_drag_id, PARAM_ID_NONE);
 
     const uint16_t fx2_on = param_id(CHAN_TYPE_FX, 1, PARAM_CODE_ON);
     param_store(fx2_on, 1);
@@ -613,23 +614,23 @@ TEST_F(EditEfxTest, BankStripsWriteTheirChannelWithTheEchoGuard)
 TEST_F(EditEfxTest, VolStripMuteAndSolo)
 {
     edit_efx_t *rec = open(1);
-    const uint16_t on = id(rec, EDIT_EFX_CODE_ON);
+    const uint16_t on = id(rec, FX_CODE_ON);
     param_store(on, 1);
     tap(rec->vol_strip->mute_btn);
     EXPECT_EQ(param_get(on), 0);
     EXPECT_TRUE(rec->vol_strip->mute_btn->isChecked());
     tap(rec->vol_strip->solo_btn);
-    EXPECT_TRUE(chan_level_is_active(param_get(id(rec, EDIT_EFX_CODE_SOLO))));
+    EXPECT_TRUE(chan_level_is_active(param_get(id(rec, FX_CODE_SOLO))));
     EXPECT_TRUE(rec->vol_strip->solo_btn->isChecked());
 }
 
 TEST_F(EditEfxTest, ResetWritesBypassFiltersAndPeqOnly)
 {
     edit_efx_t *rec = open(1);
-    for (uint8_t code = EDIT_EFX_CODE_BYPASS; code <= EDIT_EFX_CODE_PARAM4; ++code)
+    for (uint8_t code = FX_CODE_BYPASS; code <= FX_CODE_PARAM4; ++code)
         param_store(id(rec, code), static_cast<uint16_t>(preset_factory_get(id(rec, code)) + 1));
     std::vector<uint16_t> kept;
-    for (uint8_t code = EDIT_EFX_CODE_FX_TYPE; code <= EDIT_EFX_CODE_PARAM4; ++code)
+    for (uint8_t code = FX_CODE_TYPE; code <= FX_CODE_PARAM4; ++code)
         kept.push_back(param_get(id(rec, code)));
     tap(rec->peq_tile);
     clear_pending();
@@ -637,21 +638,21 @@ TEST_F(EditEfxTest, ResetWritesBypassFiltersAndPeqOnly)
     tap(rec->reset_btn);
 
     std::vector<uint16_t> expect;
-    for (uint8_t code = EDIT_EFX_CODE_BYPASS; code <= EDIT_EFX_CODE_RESET_LAST; ++code) {
+    for (uint8_t code = FX_CODE_BYPASS; code <= FX_CODE_RESET_LAST; ++code) {
         expect.push_back(id(rec, code));
         EXPECT_EQ(param_get(id(rec, code)), preset_factory_get(id(rec, code))) << int(code);
     }
     EXPECT_EQ(expect.size(), 26u);
     EXPECT_EQ(pending_writes(), expect);
-    for (uint8_t code = EDIT_EFX_CODE_FX_TYPE; code <= EDIT_EFX_CODE_PARAM4; ++code)
-        EXPECT_EQ(param_get(id(rec, code)), kept[static_cast<size_t>(code - EDIT_EFX_CODE_FX_TYPE)]);
+    for (uint8_t code = FX_CODE_TYPE; code <= FX_CODE_PARAM4; ++code)
+        EXPECT_EQ(param_get(id(rec, code)), kept[static_cast<size_t>(code - FX_CODE_TYPE)]);
 }
 
 TEST_F(EditEfxTest, BypassAndFilterButtonsWrite)
 {
     edit_efx_t *rec = open(0);
     tap(rec->peq_tile);
-    const uint16_t bypass = id(rec, EDIT_EFX_CODE_BYPASS);
+    const uint16_t bypass = id(rec, FX_CODE_BYPASS);
     param_store(bypass, 1);
     tap(rec->bypass_btn); // now checked: bypassed
     EXPECT_EQ(param_get(bypass), 0);
@@ -664,10 +665,10 @@ TEST_F(EditEfxTest, BypassAndFilterButtonsWrite)
         int32_t mode;
     };
     const case_t cases[] = {
-        {rec->lc_filter_btn, EDIT_EFX_CODE_LC_FILTER, VALUE_STEP_MODE_TYPE},
-        {rec->lc_slope_btn, EDIT_EFX_CODE_LC_FILTER, VALUE_STEP_MODE_SLOPE},
-        {rec->hc_filter_btn, EDIT_EFX_CODE_HC_FILTER, VALUE_STEP_MODE_TYPE},
-        {rec->hc_slope_btn, EDIT_EFX_CODE_HC_FILTER, VALUE_STEP_MODE_SLOPE},
+        {rec->lc_filter_btn, FX_CODE_LOW_CUT, VALUE_STEP_MODE_TYPE},
+        {rec->lc_slope_btn, FX_CODE_LOW_CUT, VALUE_STEP_MODE_SLOPE},
+        {rec->hc_filter_btn, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_TYPE},
+        {rec->hc_slope_btn, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_SLOPE},
     };
     for (const case_t &c : cases) {
         const uint16_t expect = value_step(id(rec, c.code), 1, c.mode);
@@ -708,9 +709,9 @@ TEST_F(EditEfxTest, PeqDragWritesFrequencyAndGainNeverQ)
     eqgraph_section_t *lpf = eqgraph_get_lpf(rec->peq_graph);
     eqgraph_section_set_freq(lpf, 12000.0);
     edit_efx_peq_drag_cb(rec->peq_graph, lpf, rec);
-    EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{id(rec, EDIT_EFX_CODE_LC_FREQ), id(rec, EDIT_EFX_CODE_HC_FREQ)}));
-    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_LC_FREQ)), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, 80.0));
-    EXPECT_EQ(param_get(id(rec, EDIT_EFX_CODE_HC_FREQ)), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 12000.0));
+    EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{id(rec, FX_CODE_LOW_CUT_FREQ), id(rec, FX_CODE_HIGH_CUT_FREQ)}));
+    EXPECT_EQ(param_get(id(rec, FX_CODE_LOW_CUT_FREQ)), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, 80.0));
+    EXPECT_EQ(param_get(id(rec, FX_CODE_HIGH_CUT_FREQ)), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 12000.0));
 }
 
 TEST_F(EditEfxTest, EncoderStepsOnlyASelectedKnob)

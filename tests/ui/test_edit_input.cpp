@@ -14,6 +14,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
@@ -190,14 +191,14 @@ TEST_F(EditInputTest, StereoMessageLeavesTheInputSelectionForPeq)
 
 TEST_F(EditInputTest, MessageFillsTheWidgetsFromTheModel)
 {
-    param_store(id_of(3, EDIT_INPUT_CODE_LEVEL), 1200);
-    param_store(id_of(3, EDIT_INPUT_CODE_AUX1 + 2), LEVEL_WORD_TAP | 1200);
-    param_store(id_of(3, EDIT_INPUT_CODE_PHANTOM), 1);
-    param_store(id_of(3, EDIT_INPUT_CODE_OPTIONS), 0);
-    param_store(id_of(3, EDIT_INPUT_CODE_EQ_ON), 0);
-    param_store(id_of(3, EDIT_INPUT_CODE_GATE_ON), 1);
+    param_store(id_of(3, INPUT_CODE_LEVEL), 1200);
+    param_store(id_of(3, INPUT_CODE_AUX1 + 2), LEVEL_WORD_TAP | 1200);
+    param_store(id_of(3, INPUT_CODE_PHANTOM), 1);
+    param_store(id_of(3, INPUT_CODE_OPTIONS), 0);
+    param_store(id_of(3, INPUT_CODE_EQ_ON), 0);
+    param_store(id_of(3, INPUT_CODE_GATE_ON), 1);
     edit_input_t *rec = open(3);
-    EXPECT_EQ(tile_value(rec->vol_tile), param_format(id_of(3, EDIT_INPUT_CODE_LEVEL)));
+    EXPECT_EQ(tile_value(rec->vol_tile), param_format(id_of(3, INPUT_CODE_LEVEL)));
     EXPECT_TRUE(badge_shown(rec->sends[2]));
     EXPECT_FALSE(badge_shown(rec->sends[1]));
     EXPECT_TRUE(ui_is_checked(rec->phantom_btn));
@@ -207,7 +208,7 @@ TEST_F(EditInputTest, MessageFillsTheWidgetsFromTheModel)
     EXPECT_EQ(text_of(rec->comp_on), "OFF");
     EXPECT_EQ(tile_title(rec->vol_tile), "CH4");
     EXPECT_EQ(text_of(rec->name_btn), "Name:CH4");
-    EXPECT_EQ(rec->enc_target, id_of(3, EDIT_INPUT_CODE_LEVEL));
+    EXPECT_EQ(rec->enc_target, id_of(3, INPUT_CODE_LEVEL));
 }
 
 TEST_F(EditInputTest, PhantomPowerAsksBeforeSwitchingOn)
@@ -215,7 +216,7 @@ TEST_F(EditInputTest, PhantomPowerAsksBeforeSwitchingOn)
     edit_input_t *rec = open(5);
     tap(rec->gate_tile);
     ASSERT_EQ(visible_view(rec), rec->view_gate);
-    const uint16_t id = id_of(5, EDIT_INPUT_CODE_PHANTOM);
+    const uint16_t id = id_of(5, INPUT_CODE_PHANTOM);
 
     tap(rec->phantom_btn);
     EXPECT_FALSE(ui_is_checked(rec->phantom_btn));
@@ -251,11 +252,11 @@ TEST_F(EditInputTest, MessageAbandonsAPendingConfirmation)
 TEST_F(EditInputTest, SimpleControlsWriteTheirWords)
 {
     edit_input_t *rec = open(0);
-    param_store(id_of(0, EDIT_INPUT_CODE_OPTIONS), 0x00F2);
+    param_store(id_of(0, INPUT_CODE_OPTIONS), 0x00F2);
     tap(rec->hiz_btn);
-    EXPECT_EQ(param_get(id_of(0, EDIT_INPUT_CODE_OPTIONS)), 0x00F3) << "bit 0 set, the others kept";
+    EXPECT_EQ(param_get(id_of(0, INPUT_CODE_OPTIONS)), 0x00F3) << "bit 0 set, the others kept";
     tap(rec->hiz_btn);
-    EXPECT_EQ(param_get(id_of(0, EDIT_INPUT_CODE_OPTIONS)), 0x00F2);
+    EXPECT_EQ(param_get(id_of(0, INPUT_CODE_OPTIONS)), 0x00F2);
 
     struct case_t {
         QWidget *ctrl;
@@ -263,9 +264,9 @@ TEST_F(EditInputTest, SimpleControlsWriteTheirWords)
         uint8_t code;
     };
     const case_t toggles[] = {
-        {rec->phase_tile, rec->view_peq, EDIT_INPUT_CODE_PHASE},
-        {rec->gate_on, rec->view_gate, EDIT_INPUT_CODE_GATE_ON},
-        {rec->comp_on, rec->view_comp, EDIT_INPUT_CODE_COMP_ON},
+        {rec->phase_tile, rec->view_peq, INPUT_CODE_PHASE},
+        {rec->gate_on, rec->view_gate, INPUT_CODE_GATE_ON},
+        {rec->comp_on, rec->view_comp, INPUT_CODE_COMP_ON},
     };
     for (const case_t &c : toggles) {
         child_group_select(rec->pager, c.view);
@@ -277,12 +278,12 @@ TEST_F(EditInputTest, SimpleControlsWriteTheirWords)
         EXPECT_EQ(param_get(id), 0) << int(c.code);
     }
     child_group_select(rec->pager, rec->view_peq);
-    param_set(id_of(0, EDIT_INPUT_CODE_EQ_ON), 1);
+    param_set(id_of(0, INPUT_CODE_EQ_ON), 1);
     EXPECT_FALSE(ui_is_checked(rec->bypass_btn));
     tap(rec->bypass_btn);
-    EXPECT_EQ(param_get(id_of(0, EDIT_INPUT_CODE_EQ_ON)), 0);
+    EXPECT_EQ(param_get(id_of(0, INPUT_CODE_EQ_ON)), 0);
     tap(rec->bypass_btn);
-    EXPECT_EQ(param_get(id_of(0, EDIT_INPUT_CODE_EQ_ON)), 1);
+    EXPECT_EQ(param_get(id_of(0, INPUT_CODE_EQ_ON)), 1);
 }
 
 TEST_F(EditInputTest, ResetWritesTheFactoryEqAndDynamicsOnly)
@@ -308,13 +309,13 @@ TEST_F(EditInputTest, LinkPansThePairAndUnlinkCentresIt)
     edit_input_t *rec = open(2);
     tap(rec->link_btn);
     EXPECT_EQ(chan_input_link_get(2), 1);
-    EXPECT_EQ(param_get(id_of(2, EDIT_INPUT_CODE_PAN)), 0);
-    EXPECT_EQ(param_get(id_of(3, EDIT_INPUT_CODE_PAN)), 200);
+    EXPECT_EQ(param_get(id_of(2, INPUT_CODE_PAN)), 0);
+    EXPECT_EQ(param_get(id_of(3, INPUT_CODE_PAN)), 200);
     EXPECT_TRUE(ui_is_checked(rec->link_btn));
     tap(rec->link_btn);
     EXPECT_EQ(chan_input_link_get(2), 0);
-    EXPECT_EQ(param_get(id_of(2, EDIT_INPUT_CODE_PAN)), 100);
-    EXPECT_EQ(param_get(id_of(3, EDIT_INPUT_CODE_PAN)), 100);
+    EXPECT_EQ(param_get(id_of(2, INPUT_CODE_PAN)), 100);
+    EXPECT_EQ(param_get(id_of(3, INPUT_CODE_PAN)), 100);
     EXPECT_FALSE(ui_is_checked(rec->link_btn));
 }
 
@@ -323,20 +324,20 @@ TEST_F(EditInputTest, KnobSelectionSetsTargetAndFaderMode)
     edit_input_t *rec = open(4);
     auto *fader = qobject_cast<fader_t *>(rec->vol_fader);
     select(rec, rec->delay_tile);
-    EXPECT_EQ(rec->enc_target, id_of(4, EDIT_INPUT_CODE_DELAY));
+    EXPECT_EQ(rec->enc_target, id_of(4, INPUT_CODE_DELAY));
     EXPECT_EQ(fader->mode, FADER_MODE_TABLE);
     EXPECT_EQ(fader->law_count, VALUE_DELAY_POINT_COUNT);
     select(rec, rec->pan_btn);
-    EXPECT_EQ(rec->enc_target, id_of(4, EDIT_INPUT_CODE_PAN));
+    EXPECT_EQ(rec->enc_target, id_of(4, INPUT_CODE_PAN));
     EXPECT_EQ(fader->mode, FADER_MODE_LINEAR);
     EXPECT_EQ(fader->min, -100);
     EXPECT_EQ(fader->max, 100);
     select(rec, rec->vol_tile);
-    EXPECT_EQ(rec->enc_target, id_of(4, EDIT_INPUT_CODE_LEVEL));
+    EXPECT_EQ(rec->enc_target, id_of(4, INPUT_CODE_LEVEL));
     EXPECT_EQ(fader->mode, FADER_MODE_TABLE);
     EXPECT_EQ(fader->law, fader_law.data());
     select(rec, rec->in_pct);
-    EXPECT_EQ(rec->enc_target, id_of(4, EDIT_INPUT_CODE_LEVEL)) << "no recorder track takes CH5";
+    EXPECT_EQ(rec->enc_target, id_of(4, INPUT_CODE_LEVEL)) << "no recorder track takes CH5";
     param_store(EDIT_INPUT_REC_IN_SRC + 3, 5);
     select(rec, rec->in_pct);
     EXPECT_EQ(rec->enc_target, EDIT_INPUT_REC_IN_PCT + 3);
@@ -345,10 +346,10 @@ TEST_F(EditInputTest, KnobSelectionSetsTargetAndFaderMode)
 TEST_F(EditInputTest, EncoderStepsTheSelectedControlOnly)
 {
     edit_input_t *rec = open(4);
-    const uint16_t pan = id_of(4, EDIT_INPUT_CODE_PAN);
+    const uint16_t pan = id_of(4, INPUT_CODE_PAN);
     param_store(pan, 100);
     edit_input_encoder(rec->obj, 0, 1);
-    EXPECT_FALSE(sync_write_pending(id_of(4, EDIT_INPUT_CODE_LEVEL))) << "nothing selected";
+    EXPECT_FALSE(sync_write_pending(id_of(4, INPUT_CODE_LEVEL))) << "nothing selected";
     select(rec, rec->pan_btn);
     edit_input_encoder(rec->obj, 1, 1);
     EXPECT_EQ(param_get(pan), 100) << "only encoder 0";
@@ -360,7 +361,7 @@ TEST_F(EditInputTest, EncoderStepsTheSelectedControlOnly)
 TEST_F(EditInputTest, VolFaderEchoIsIgnoredWhileDragging)
 {
     edit_input_t *rec = open(4);
-    const uint16_t level = id_of(4, EDIT_INPUT_CODE_LEVEL);
+    const uint16_t level = id_of(4, INPUT_CODE_LEVEL);
     fader_set_value(rec->vol_fader, -3.37f);
     qobject_cast<strip_base_t *>(rec->vol_strip)->report(STRIP_PART_FADER);
     EXPECT_EQ(param_get(level), value_float_to_raw(VALUE_KIND_FADER, -3.37));
@@ -373,7 +374,7 @@ TEST_F(EditInputTest, VolFaderEchoIsIgnoredWhileDragging)
 TEST_F(EditInputTest, VolFaderKeepsTheSendFlags)
 {
     edit_input_t *rec = open(4);
-    const uint16_t aux = id_of(4, EDIT_INPUT_CODE_AUX1);
+    const uint16_t aux = id_of(4, INPUT_CODE_AUX1);
     param_store(aux, LEVEL_WORD_TAP | LEVEL_WORD_SEND_OFF | 1000);
     select(rec, rec->sends[0]);
     fader_set_value(rec->vol_fader, 0.0f);
@@ -386,8 +387,8 @@ TEST_F(EditInputTest, StereoInputShowsAndEditsThePartnerWords)
     edit_input_t *rec = open(16);
     const uint8_t send = 1; // AUX2
     chan_st_route_set(16, send, 2);
-    const uint16_t own = id_of(16, EDIT_INPUT_CODE_AUX1 + send);
-    const uint16_t right = id_of(17, EDIT_INPUT_CODE_AUX1 + send);
+    const uint16_t own = id_of(16, INPUT_CODE_AUX1 + send);
+    const uint16_t right = id_of(17, INPUT_CODE_AUX1 + send);
     param_store(right, 1000);
     edit_input_knob_click_cb(rec->sends[send], rec);
     EXPECT_TRUE(chan_level_tap(param_get(right))) << "the long press toggles the shown (right) word";
@@ -399,21 +400,21 @@ TEST_F(EditInputTest, StereoInputShowsAndEditsThePartnerWords)
     edit_input_knob_click_cb(rec->sends[send], rec);
     EXPECT_TRUE(chan_level_tap(param_get(own))) << "L+R: the own word";
 
-    param_store(id_of(17, EDIT_INPUT_CODE_AUX1 + 2), 900);
+    param_store(id_of(17, INPUT_CODE_AUX1 + 2), 900);
     tile_set_value(rec->sends[2], "x");
     chan_st_route_set(16, 2, 3);
-    edit_input_param_changed(rec->obj, id_of(17, EDIT_INPUT_CODE_AUX1 + 2), 900, 1);
+    edit_input_param_changed(rec->obj, id_of(17, INPUT_CODE_AUX1 + 2), 900, 1);
     EXPECT_EQ(tile_value(rec->sends[2]), "x") << "L+R: the right half's word is not shown";
     chan_st_route_set(16, 2, 2);
-    edit_input_param_changed(rec->obj, id_of(17, EDIT_INPUT_CODE_AUX1 + 2), 900, 1);
-    EXPECT_EQ(tile_value(rec->sends[2]), param_format(id_of(17, EDIT_INPUT_CODE_AUX1 + 2)));
+    edit_input_param_changed(rec->obj, id_of(17, INPUT_CODE_AUX1 + 2), 900, 1);
+    EXPECT_EQ(tile_value(rec->sends[2]), param_format(id_of(17, INPUT_CODE_AUX1 + 2)));
 }
 
 TEST_F(EditInputTest, StereoEncoderStepsRightSendFromThePartner)
 {
     edit_input_t *rec = open(16);
-    const uint16_t own = id_of(16, EDIT_INPUT_CODE_RIGHT);
-    const uint16_t right = id_of(17, EDIT_INPUT_CODE_RIGHT);
+    const uint16_t own = id_of(16, INPUT_CODE_MAIN_RIGHT);
+    const uint16_t right = id_of(17, INPUT_CODE_MAIN_RIGHT);
     param_store(own, 500);
     param_store(right, 1100);
     select(rec, rec->sends[EDIT_INPUT_SEND_RIGHT]);
@@ -439,17 +440,17 @@ TEST_F(EditInputTest, FaderBankFillsFromTheLayerAndGuardsItsEcho)
 
     fader_set_value(strip->fader, -3.37f);
     strip->report(STRIP_PART_FADER);
-    EXPECT_TRUE(sync_write_pending(id_of(2, EDIT_INPUT_CODE_LEVEL)));
+    EXPECT_TRUE(sync_write_pending(id_of(2, INPUT_CODE_LEVEL)));
     EXPECT_FLOAT_EQ(fader_get_value(strip->fader), -3.37f);
-    EXPECT_EQ(rec->bank_drag_id, EDIT_INPUT_TARGET_NONE);
+    EXPECT_EQ(rec->bank_drag_id, PARAM_ID_NONE);
 
     const int8_t other = edit_input_strip_map[chan_slot_of(1, 3)];
     ASSERT_GE(other, 0);
-    param_set(id_of(3, EDIT_INPUT_CODE_LEVEL), 1100);
+    param_set(id_of(3, INPUT_CODE_LEVEL), 1100);
     EXPECT_FLOAT_EQ(fader_get_value(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(other)])->fader), -10.0f);
 
     tap(rec->param_btn);
-    param_set(id_of(3, EDIT_INPUT_CODE_LEVEL), 1200);
+    param_set(id_of(3, INPUT_CODE_LEVEL), 1200);
     EXPECT_FLOAT_EQ(fader_get_value(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(other)])->fader), -10.0f)
         << "hidden bank left alone";
 }
@@ -461,7 +462,7 @@ TEST_F(EditInputTest, BankFaderHeldWhileTheViewChangesWritesNoMore)
     const int8_t s = edit_input_strip_map[chan_slot_of(1, 2)];
     ASSERT_GE(s, 0);
     fader_t *f = qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)])->fader;
-    const uint16_t level = id_of(2, EDIT_INPUT_CODE_LEVEL);
+    const uint16_t level = id_of(2, INPUT_CODE_LEVEL);
     const QPoint knob = f->knob_area(f->value_pos()).center();
     QTest::mousePress(f, Qt::LeftButton, Qt::NoModifier, knob);
     QTest::mouseMove(f, knob - QPoint(0, 40));
@@ -512,7 +513,7 @@ TEST_F(EditInputTest, PlaybackSwitchOffDropsThePlayPercentSelection)
     EXPECT_EQ(rec->enc_target, EDIT_INPUT_REC_PLAY_PCT + 2);
     param_set(EDIT_INPUT_REC_SWITCH + 2, 1);
     EXPECT_EQ(choice_group_get_selected(rec->knob_group.get()), nullptr);
-    EXPECT_EQ(rec->enc_target, id_of(7, EDIT_INPUT_CODE_LEVEL));
+    EXPECT_EQ(rec->enc_target, id_of(7, INPUT_CODE_LEVEL));
     EXPECT_TRUE(rec->play_pct->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(rec->play_src_label->text().toStdString(), "MIC/LINE 8");
     param_set(EDIT_INPUT_REC_SWITCH + 2, 0);
@@ -615,10 +616,10 @@ TEST_F(EditInputTest, MetersFallBySegmentsAndFreezeWithoutLink)
 TEST_F(EditInputTest, GateGraphHandlesWriteTheirWords)
 {
     // Attack 50 ms, hold 1000 ms, decay factor x4: the three handles lie apart on the graph.
-    const uint16_t attack = id_of(0, EDIT_INPUT_CODE_GATE_ATTACK);
-    const uint16_t hold = id_of(0, EDIT_INPUT_CODE_GATE_HOLD);
-    const uint16_t decay = id_of(0, EDIT_INPUT_CODE_GATE_DECAY);
-    const uint16_t threshold = id_of(0, EDIT_INPUT_CODE_GATE_THRESHOLD);
+    const uint16_t attack = id_of(0, INPUT_CODE_GATE_ATTACK);
+    const uint16_t hold = id_of(0, INPUT_CODE_GATE_HOLD);
+    const uint16_t decay = id_of(0, INPUT_CODE_GATE_DECAY);
+    const uint16_t threshold = id_of(0, INPUT_CODE_GATE_THRESHOLD);
     const struct {
         int32_t handle; // index of the envelope corner grabbed
         QPoint move;
@@ -631,7 +632,7 @@ TEST_F(EditInputTest, GateGraphHandlesWriteTheirWords)
     };
     for (const auto &c : cases) {
         param_values.fill(0);
-        param_store(id_of(0, EDIT_INPUT_CODE_GATE_ON), 1);
+        param_store(id_of(0, INPUT_CODE_GATE_ON), 1);
         param_store(attack, value_float_to_raw(6, 50));
         param_store(hold, value_float_to_raw(7, 1000));
         param_store(decay, 4);

@@ -11,6 +11,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
@@ -286,7 +287,7 @@ TEST_F(EditOutputTest, KnobSelectionPointsTheVolFaderAndTheEncoder)
 TEST_F(EditOutputTest, DelayBeyondTheFaderScaleStillStepsWithTheEncoder)
 {
     show(2);
-    const uint16_t delay = bus_id(2, EDIT_OUTPUT_CODE_DELAY);
+    const uint16_t delay = bus_id(2, BUS_CODE_DELAY);
     param_set(delay, value_float_to_raw(VALUE_KIND_BUS_DELAY, 25.0));
     tap(rec->delay_tile);
     EXPECT_EQ(fader()->value_pos(), FADER_POS_MAX);
@@ -329,11 +330,11 @@ TEST_F(EditOutputTest, ControlsWriteTheirWords)
         uint16_t after;
     };
     const case_t cases[] = {
-        {"phase", rec->phase_tile, EDIT_OUTPUT_CODE_PHASE, 1, 0},
-        {"phase back", rec->phase_tile, EDIT_OUTPUT_CODE_PHASE, 0, 1},
-        {"comp on", rec->comp_on, EDIT_OUTPUT_CODE_COMP_ON, 0, 1},
-        {"bypass on", rec->bypass_btn, EDIT_OUTPUT_CODE_EQ_ON, 1, 0},
-        {"bypass off", rec->bypass_btn, EDIT_OUTPUT_CODE_EQ_ON, 0, 1},
+        {"phase", rec->phase_tile, BUS_CODE_PHASE, 1, 0},
+        {"phase back", rec->phase_tile, BUS_CODE_PHASE, 0, 1},
+        {"comp on", rec->comp_on, BUS_CODE_COMP_ON, 0, 1},
+        {"bypass on", rec->bypass_btn, BUS_CODE_EQ_ON, 1, 0},
+        {"bypass off", rec->bypass_btn, BUS_CODE_EQ_ON, 0, 1},
     };
     for (const case_t &c : cases) {
         param_set(bus_id(5, c.code), c.before);
@@ -346,7 +347,7 @@ TEST_F(EditOutputTest, ControlsWriteTheirWords)
     EXPECT_TRUE(ui_is_checked(rec->comp_on));
     EXPECT_EQ(text_of(rec->comp_on), "ON");
     // The filter type button steps the low-cut code.
-    const uint16_t lc = bus_id(5, EDIT_OUTPUT_CODE_LOW_CUT);
+    const uint16_t lc = bus_id(5, BUS_CODE_LOW_CUT);
     const uint16_t expect = value_step(lc, 1, VALUE_STEP_MODE_TYPE);
     tap(rec->lc_type);
     EXPECT_EQ(param_get(lc), expect);
@@ -360,7 +361,7 @@ TEST_F(EditOutputTest, ControlsWriteTheirWords)
 TEST_F(EditOutputTest, VolFaderWritesTheTargetAndIgnoresItsOwnEcho)
 {
     show(6);
-    const uint16_t level = bus_id(6, EDIT_OUTPUT_CODE_LEVEL);
+    const uint16_t level = bus_id(6, BUS_CODE_LEVEL);
     fader_set_value(fader(), -10.0f);
     edit_output_vol_strip_cb(rec->vol_strip, STRIP_PART_FADER, rec);
     EXPECT_EQ(param_get(level), value_float_to_raw(VALUE_KIND_FADER, -10.0));
@@ -370,7 +371,7 @@ TEST_F(EditOutputTest, VolFaderWritesTheTargetAndIgnoresItsOwnEcho)
     param_set(level, value_float_to_raw(VALUE_KIND_FADER, -20.0));
     EXPECT_NEAR(fader_get_value(fader()), -20.0f, 0.05f);
     // MUTE toggles the on word, and the page shows it.
-    const uint16_t on = bus_id(6, EDIT_OUTPUT_CODE_ON);
+    const uint16_t on = bus_id(6, BUS_CODE_ON);
     param_set(on, 1);
     tap(vol()->mute_btn);
     EXPECT_EQ(param_get(on), 0);
@@ -391,9 +392,9 @@ TEST_F(EditOutputTest, FaderBankFollowsItsBusesOnlyWhileShown)
     edit_output_strip_cb(s2, STRIP_PART_FADER, rec);
     EXPECT_EQ(param_get(aux3), value_float_to_raw(VALUE_KIND_FADER, -5.0));
     EXPECT_EQ(rec->bank_dragging, 0);
-    EXPECT_EQ(rec->bank_drag_id, EDIT_OUTPUT_TARGET_NONE);
+    EXPECT_EQ(rec->bank_drag_id, PARAM_ID_NONE);
     tap(s2->mute_btn);
-    EXPECT_EQ(param_get(bus_id(2, EDIT_OUTPUT_CODE_ON)), 0);
+    EXPECT_EQ(param_get(bus_id(2, BUS_CODE_ON)), 0);
     EXPECT_TRUE(ui_is_checked(s2->mute_btn));
 }
 
@@ -463,12 +464,12 @@ TEST_F(EditOutputTest, PanelKeysCopyAndPasteBuses)
     EXPECT_EQ(type, COPY_TYPE_NONE);
     tap(rec->copy_btn);
     show(4);
-    const uint16_t src_delay = bus_id(1, EDIT_OUTPUT_CODE_DELAY);
+    const uint16_t src_delay = bus_id(1, BUS_CODE_DELAY);
     param_set(src_delay, 77);
     tap(rec->paste_btn);
     copy_get_state(&type, &source);
     EXPECT_EQ(type, COPY_TYPE_NONE);
-    EXPECT_EQ(param_get(bus_id(4, EDIT_OUTPUT_CODE_DELAY)), 77);
+    EXPECT_EQ(param_get(bus_id(4, BUS_CODE_DELAY)), 77);
 }
 
 TEST_F(EditOutputTest, RenameStoresTheNameOrTheBuiltInOne)
@@ -492,7 +493,7 @@ TEST_F(EditOutputTest, RenameStoresTheNameOrTheBuiltInOne)
 TEST_F(EditOutputTest, RendersForReview)
 {
     show(3);
-    param_set(bus_id(3, EDIT_OUTPUT_CODE_COMP_ON), 1);
+    param_set(bus_id(3, BUS_CODE_COMP_ON), 1);
     QCoreApplication::processEvents();
     QTest::qWait(150);
     EXPECT_TRUE(parent->grab().save("/tmp/edit_output_peq.png"));

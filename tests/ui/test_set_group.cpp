@@ -9,6 +9,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
@@ -147,7 +148,7 @@ TEST_F(SetGroupTest, AllMutedAndUnmuteCoverEveryMember)
 TEST_F(SetGroupTest, SwitchesWriteAndShowTheStoredValue)
 {
     set_mute_group_t *rec = show_mute();
-    const uint16_t sw3 = param_id(CHAN_TYPE_MUTE_GROUP, 3, SET_MUTE_GROUP_SWITCH_CODE);
+    const uint16_t sw3 = param_id(CHAN_TYPE_MUTE_GROUP, 3, MUTE_GROUP_CODE_SWITCH);
     tap(rec->switches[3]);
     EXPECT_EQ(param_get(sw3), 1);
     EXPECT_TRUE(sync_bit_test(sync_write_bits, sw3));
@@ -160,7 +161,7 @@ TEST_F(SetGroupTest, SwitchesWriteAndShowTheStoredValue)
 TEST_F(SetGroupTest, ABurstOfGroupChangesGivesOneRefresh)
 {
     set_mute_group_t *rec = show_mute();
-    const uint16_t sw1 = param_id(CHAN_TYPE_MUTE_GROUP, 1, SET_MUTE_GROUP_SWITCH_CODE);
+    const uint16_t sw1 = param_id(CHAN_TYPE_MUTE_GROUP, 1, MUTE_GROUP_CODE_SWITCH);
     param_store(sw1, 1);
     set_mute_group_param_changed(sg_page, sw1, 1, 1);
     ASSERT_NE(rec->refresh_timer, nullptr);
@@ -192,7 +193,7 @@ TEST_F(SetGroupTest, PhantomPageHasTheSixteenInputsAndItsOwnWords)
     for (int32_t slot = 0; slot < 16; ++slot)
         EXPECT_FALSE(chan_phantom_member_get(3, slot)) << slot;
     tap(rec->switches[0]);
-    EXPECT_EQ(param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, 0, SET_PHANTOM_GROUP_SWITCH_CODE)), 1);
+    EXPECT_EQ(param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, 0, PHANTOM_GROUP_CODE_SWITCH)), 1);
     // Mute-group words do not refresh the phantom page.
     QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 10000);
     set_phantom_group_param_changed(sg_page, param_id(CHAN_TYPE_MUTE_GROUP, 0, 226), 1, 1);

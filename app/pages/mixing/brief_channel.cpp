@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
@@ -85,23 +86,6 @@ constexpr uint32_t BC_SCHEME_GREEN = 3;
 constexpr const char *BC_DCA_KNOB = "res/common/img_slider_normal.png";
 constexpr const char *BC_MAIN_KNOB = "res/common/img_slider_small.png";
 
-// Parameter codes the page shows (inputs 0-61, buses 62-170, effect returns 171-216, DCAs 217-225).
-constexpr uint8_t BC_CODE_PHANTOM = 1;
-constexpr uint8_t BC_CODE_ROUTE_FIRST = 13; // input sends to AUX1-AUX8
-constexpr uint8_t BC_CODE_ROUTE_LAST = 20;
-constexpr uint8_t BC_CODE_MAIN_LEFT = 21;
-constexpr uint8_t BC_CODE_MAIN_RIGHT = 22;
-constexpr uint8_t BC_CODE_INPUT_LAST = 61;
-constexpr uint8_t BC_CODE_BUS_LEVEL = 62;
-constexpr uint8_t BC_CODE_BUS_ON = 64;
-constexpr uint8_t BC_CODE_BUS_SOLO = 74;
-constexpr uint8_t BC_CODE_BUS_SOLO2 = 75;
-constexpr uint8_t BC_CODE_BUS_LAST = 170;
-constexpr uint8_t BC_CODE_FX_FIRST = 171;
-constexpr uint8_t BC_CODE_FX_LAST = 216;
-constexpr uint8_t BC_CODE_DCA_OFF = 217;
-constexpr uint8_t BC_CODE_DCA_LEVEL = 218;
-constexpr uint8_t BC_CODE_DCA_LAST = 225;
 // A stereo-input send is fed by the right half when its routing reads 2.
 constexpr uint8_t BC_ROUTE_RIGHT = 2;
 
@@ -472,9 +456,9 @@ bool bc_right_input_changed(uint8_t type, uint8_t index, uint8_t code, uint16_t 
     if (pos < 0 || !rec->strip_recs[static_cast<size_t>(pos)].shown)
         return true;
     sendbars_t *bars = rec->strips[static_cast<size_t>(pos)]->send_panel;
-    const bool route = code >= BC_CODE_ROUTE_FIRST && code <= BC_CODE_ROUTE_LAST &&
-                       chan_st_route_get(index, static_cast<uint8_t>(code - BC_CODE_ROUTE_FIRST)) == BC_ROUTE_RIGHT;
-    if (route || code == BC_CODE_MAIN_RIGHT)
+    const bool route = code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8 &&
+                       chan_st_route_get(index, static_cast<uint8_t>(code - INPUT_CODE_AUX1)) == BC_ROUTE_RIGHT;
+    if (route || code == INPUT_CODE_MAIN_RIGHT)
         sendbars_update(bars, id, value);
     return true;
 }
@@ -493,7 +477,7 @@ void bc_strip_changed(ovstrip_t *strip, const brief_channel_strip_rec_t &s, uint
         case BC_UPD_PAN: ovstrip_set_pan(strip, param_get_index(id)); break;
         case BC_UPD_LEVEL: ovstrip_set_level(strip, static_cast<float>(param_get_float(id))); break;
         case BC_UPD_SEND:
-            if (!(code == BC_CODE_MAIN_RIGHT && s.type == CHAN_TYPE_INPUT &&
+            if (!(code == INPUT_CODE_MAIN_RIGHT && s.type == CHAN_TYPE_INPUT &&
                   chan_has_partner(CHAN_TYPE_INPUT, static_cast<uint8_t>(s.index))))
                 sendbars_update(strip->send_panel, id, value);
             break;
@@ -524,12 +508,12 @@ void bc_main_changed(brief_channel_t *rec, uint8_t index, uint8_t code, uint16_t
 {
     const int32_t side = index == chan_main_left() ? 0 : 1;
     brief_channel_main_side_t &s = rec->sides[static_cast<size_t>(side)];
-    if (code == BC_CODE_BUS_LEVEL) {
+    if (code == BUS_CODE_LEVEL) {
         fader_set_value(s.fader, static_cast<float>(param_get_float(id)));
         s.level->setText(QString::fromUtf8(param_format(id)));
-    } else if (code == BC_CODE_BUS_ON) {
+    } else if (code == BUS_CODE_ON) {
         s.mute->setChecked(value == 0);
-    } else if ((code == BC_CODE_BUS_SOLO && side == 0) || (code == BC_CODE_BUS_SOLO2 && side == 1)) {
+    } else if ((code == BUS_CODE_MONITOR_LEFT && side == 0) || (code == BUS_CODE_MONITOR_RIGHT && side == 1)) {
         s.solo->setChecked(chan_level_is_active(value));
     }
 }
@@ -539,9 +523,9 @@ void bc_dca_changed(brief_channel_t *rec, uint8_t index, uint8_t code, uint16_t 
     if (index >= BC_DCA_COUNT)
         return;
     strip_t *strip = rec->dca_strips[index];
-    if (code == BC_CODE_DCA_LEVEL) {
+    if (code == DCA_CODE_LEVEL) {
         strip_set_value(strip, static_cast<float>(param_get_float(id)));
-    } else if (code == BC_CODE_DCA_OFF) {
+    } else if (code == DCA_CODE_ON) {
         strip_set_off(strip, value != 0);
         button_set_text(strip->off_btn, i18n_get_text(value != 0 ? "ON" : "OFF"));
     }
@@ -740,24 +724,24 @@ int32_t brief_channel_message(QWidget *page, int32_t arg)
         const auto x = static_cast<uint8_t>(s.index);
         if (t == CHAN_TYPE_INPUT) {
             const bool pair = chan_has_partner(t, x);
-            for (uint8_t code = 0; code <= BC_CODE_INPUT_LAST; ++code) {
+            for (uint8_t code = 0; code <= INPUT_CODE_LAST; ++code) {
                 bc_notify(t, x, code);
-                if (pair && code == BC_CODE_MAIN_LEFT)
-                    bc_notify(t, static_cast<uint8_t>(x + 1), BC_CODE_MAIN_RIGHT);
+                if (pair && code == INPUT_CODE_MAIN_LEFT)
+                    bc_notify(t, static_cast<uint8_t>(x + 1), INPUT_CODE_MAIN_RIGHT);
             }
             if (pair)
-                for (uint8_t code = BC_CODE_ROUTE_FIRST; code <= BC_CODE_ROUTE_LAST; ++code)
+                for (uint8_t code = INPUT_CODE_AUX1; code <= INPUT_CODE_AUX8; ++code)
                     bc_notify(t, static_cast<uint8_t>(x + 1), code);
         } else if (t == CHAN_TYPE_FX) {
-            for (uint8_t code = BC_CODE_FX_FIRST; code <= BC_CODE_FX_LAST; ++code)
+            for (uint8_t code = FX_CODE_LEVEL; code <= FX_CODE_SELECT; ++code)
                 bc_notify(t, x, code);
         } else if (t == CHAN_TYPE_BUS) {
-            for (uint8_t code = BC_CODE_BUS_LEVEL; code <= BC_CODE_BUS_LAST; ++code)
+            for (uint8_t code = BUS_CODE_LEVEL; code <= BUS_CODE_LAST; ++code)
                 bc_notify(t, x, code);
         }
     }
     for (uint8_t d = 0; d < BC_DCA_COUNT; ++d)
-        for (uint8_t code = BC_CODE_DCA_OFF; code <= BC_CODE_DCA_LAST; ++code)
+        for (uint8_t code = DCA_CODE_ON; code <= DCA_CODE_NOTIFY_LAST; ++code)
             bc_notify(CHAN_TYPE_DCA, d, code);
     for (uint8_t code : {PARAM_CODE_LEVEL, PARAM_CODE_ON, PARAM_CODE_SOLO})
         bc_notify(CHAN_TYPE_BUS, chan_main_left(), code);
@@ -853,7 +837,7 @@ void brief_channel_strip_cb(QWidget *strip, uint8_t part, void *user)
     case OVSTRIP_PART_PHANTOM: {
         if (type != CHAN_TYPE_INPUT)
             break;
-        const param_id_t id = param_id(type, index, BC_CODE_PHANTOM);
+        const param_id_t id = param_id(type, index, INPUT_CODE_PHANTOM);
         if (param_get(id) != 0) {
             param_set(id, 0);
             break;
@@ -879,7 +863,7 @@ void brief_channel_dca_strip_cb(QWidget *strip, uint8_t part, void *user)
     switch (part) {
     case STRIP_PART_ENTER: home_show(PAGE_ID_EDIT_CONT, chan_slot_of(CHAN_TYPE_DCA, dca)); break;
     case STRIP_PART_OFF: {
-        const param_id_t id = param_id(CHAN_TYPE_DCA, dca, BC_CODE_DCA_OFF);
+        const param_id_t id = param_id(CHAN_TYPE_DCA, dca, DCA_CODE_ON);
         param_set(id, param_get(id) == 0 ? 1 : 0);
         break;
     }
@@ -908,7 +892,7 @@ void brief_channel_main_click_cb(brief_channel_t *rec, QWidget *target)
             const int32_t pos = bc_strip_pos(rec, rec->pending_48v);
             if (pos >= 0) {
                 const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(pos)];
-                param_set(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(s.index), BC_CODE_PHANTOM), 1);
+                param_set(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(s.index), INPUT_CODE_PHANTOM), 1);
             }
             rec->pending_48v = nullptr;
         }

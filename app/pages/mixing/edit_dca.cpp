@@ -11,6 +11,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
@@ -258,7 +259,7 @@ void edit_dca_build_view_buttons(edit_dca_t *rec)
 
 uint16_t edit_dca_toggled_on(uint8_t dca)
 {
-    return param_get(param_id(CHAN_TYPE_DCA, dca, EDIT_DCA_CODE_ON)) == 0 ? 1 : 0;
+    return param_get(param_id(CHAN_TYPE_DCA, dca, DCA_CODE_ON)) == 0 ? 1 : 0;
 }
 
 void edit_dca_set_name(edit_dca_t *rec, int32_t d, const char *name)
@@ -349,7 +350,7 @@ int32_t edit_dca_message(QWidget *page, int32_t arg)
         button_set_text(rec->dca_btns[static_cast<size_t>(d)], chan_name(CHAN_TYPE_DCA, static_cast<uint8_t>(d)));
     edit_dca_refresh(rec);
     for (uint8_t d = 0; d < EDIT_DCA_COUNT; ++d) {
-        for (uint8_t code = EDIT_DCA_CODE_ON; code <= EDIT_DCA_CODE_NOTIFY_LAST; ++code)
+        for (uint8_t code = DCA_CODE_ON; code <= DCA_CODE_NOTIFY_LAST; ++code)
             page_notify_param(param_id(CHAN_TYPE_DCA, d, code));
     }
     return 0;
@@ -361,7 +362,7 @@ void edit_dca_refresh(edit_dca_t *rec)
     if (valid)
         choice_group_select(rec->dca_group.get(), rec->dca_btns[static_cast<size_t>(rec->sel)]);
     for (uint8_t d = 0; d < EDIT_DCA_COUNT; ++d) {
-        const bool on = param_get(param_id(CHAN_TYPE_DCA, d, EDIT_DCA_CODE_ON)) != 0;
+        const bool on = param_get(param_id(CHAN_TYPE_DCA, d, DCA_CODE_ON)) != 0;
         ui_set_checked(rec->on_btns[d], on);
         button_set_text(rec->on_btns[d], on ? "ON" : "OFF");
         strip_set_off(rec->strips[d], on);
@@ -382,7 +383,7 @@ void edit_dca_param_changed(QWidget *page, uint16_t id, uint16_t, uint8_t)
     if (!rec || param_chan_type(id) != CHAN_TYPE_DCA)
         return;
     const uint8_t d = param_chan_index(id);
-    if (param_code(id) == EDIT_DCA_CODE_LEVEL) {
+    if (param_code(id) == DCA_CODE_LEVEL) {
         if (d < EDIT_DCA_COUNT)
             strip_set_value(rec->strips[d], static_cast<float>(param_get_float(id)));
         return;
@@ -451,7 +452,7 @@ void edit_dca_click_cb(edit_dca_t *rec, QWidget *target)
     if (target == rec->clear_btn) {
         if (!edit_dca_sel_valid(rec))
             return;
-        for (uint8_t code = EDIT_DCA_CODE_MEMBER_FIRST; code <= EDIT_DCA_CODE_MEMBER_LAST; ++code)
+        for (uint8_t code = DCA_CODE_MEMBERS_FIRST; code <= DCA_CODE_MEMBERS_LAST; ++code)
             param_set(param_id(CHAN_TYPE_DCA, static_cast<uint8_t>(rec->sel), code), 0);
         edit_dca_refresh(rec);
         return;
@@ -459,7 +460,7 @@ void edit_dca_click_cb(edit_dca_t *rec, QWidget *target)
     const int32_t d = edit_dca_find(rec->on_btns, target);
     if (d >= 0) {
         const uint16_t on = edit_dca_toggled_on(static_cast<uint8_t>(d));
-        param_set(param_id(CHAN_TYPE_DCA, static_cast<uint8_t>(d), EDIT_DCA_CODE_ON), on);
+        param_set(param_id(CHAN_TYPE_DCA, static_cast<uint8_t>(d), DCA_CODE_ON), on);
         button_set_text(target, on ? "ON" : "OFF");
         return;
     }
@@ -486,7 +487,7 @@ void edit_dca_strip_cb(QWidget *strip, uint8_t part, void *user_data)
         param_set(param_id(CHAN_TYPE_DCA, dca, PARAM_CODE_LEVEL),
                   value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader)));
     } else if (part == STRIP_PART_OFF) {
-        param_set(param_id(CHAN_TYPE_DCA, dca, EDIT_DCA_CODE_ON), edit_dca_toggled_on(dca));
+        param_set(param_id(CHAN_TYPE_DCA, dca, DCA_CODE_ON), edit_dca_toggled_on(dca));
     }
 }
 

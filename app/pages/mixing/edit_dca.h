@@ -24,13 +24,6 @@ constexpr uint32_t EDIT_DCA_REFRESH_MS = 50;
 // The dynamic property of a member button that carries its channel as (chan_type << 8) | index.
 constexpr const char *EDIT_DCA_CHAN_PROP = "chan";
 
-// DCA parameter codes.
-constexpr uint8_t EDIT_DCA_CODE_ON = 217;
-constexpr uint8_t EDIT_DCA_CODE_LEVEL = 218;
-constexpr uint8_t EDIT_DCA_CODE_MEMBER_FIRST = 221;
-constexpr uint8_t EDIT_DCA_CODE_MEMBER_LAST = 224;
-constexpr uint8_t EDIT_DCA_CODE_NOTIFY_LAST = 225;
-
 struct edit_dca_member_list_t {
     QWidget **btns;
     int32_t count;

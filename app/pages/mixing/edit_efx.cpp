@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
@@ -467,28 +468,28 @@ void edit_efx_show_fx_type(edit_efx_t *rec, uint16_t value)
     tile_set_title(rec->param1_tile, value_fx_param1_label(value));
     tile_set_title(rec->param2_tile, value_fx_param2_label(value));
     if (!rec->loading_type)
-        param_request_range(edit_efx_id(rec, EDIT_EFX_CODE_PARAM1), edit_efx_id(rec, EDIT_EFX_CODE_PARAM4));
+        param_request_range(edit_efx_id(rec, FX_CODE_PARAM1), edit_efx_id(rec, FX_CODE_PARAM4));
 }
 
 // The own return's words (step 2 of param_changed, before the band rule).
 void edit_efx_show_own(edit_efx_t *rec, uint16_t id, uint16_t value, uint8_t code)
 {
-    if (code >= EDIT_EFX_CODE_SEND_FIRST && code < EDIT_EFX_CODE_SEND_FIRST + EDIT_EFX_SEND_COUNT) {
-        edit_efx_set_send_tile(rec->send_tiles[code - EDIT_EFX_CODE_SEND_FIRST], id, value);
+    if (code >= FX_CODE_SEND_FIRST && code < FX_CODE_SEND_FIRST + EDIT_EFX_SEND_COUNT) {
+        edit_efx_set_send_tile(rec->send_tiles[code - FX_CODE_SEND_FIRST], id, value);
         return;
     }
     switch (code) {
-    case EDIT_EFX_CODE_LEVEL: tile_set_value(rec->vol_tile, param_format(id)); break;
-    case EDIT_EFX_CODE_ON: strip_set_mute(rec->vol_strip, value == 0); break;
-    case EDIT_EFX_CODE_SOLO: strip_set_solo(rec->vol_strip, chan_level_is_active(value)); break;
-    case EDIT_EFX_CODE_BYPASS: ui_set_checked(rec->bypass_btn, value == 0); break;
-    case EDIT_EFX_CODE_LC_FILTER: edit_efx_show_filter(rec, id, value, true); break;
-    case EDIT_EFX_CODE_LC_FREQ: edit_efx_show_filter_freq(rec, id, true); break;
-    case EDIT_EFX_CODE_HC_FILTER: edit_efx_show_filter(rec, id, value, false); break;
-    case EDIT_EFX_CODE_HC_FREQ: edit_efx_show_filter_freq(rec, id, false); break;
-    case EDIT_EFX_CODE_FX_TYPE: edit_efx_show_fx_type(rec, value); break;
-    case EDIT_EFX_CODE_PARAM1: tile_set_value(rec->param1_tile, param_format(id)); break;
-    case EDIT_EFX_CODE_PARAM2: tile_set_value(rec->param2_tile, param_format(id)); break;
+    case FX_CODE_LEVEL: tile_set_value(rec->vol_tile, param_format(id)); break;
+    case FX_CODE_ON: strip_set_mute(rec->vol_strip, value == 0); break;
+    case FX_CODE_SOLO: strip_set_solo(rec->vol_strip, chan_level_is_active(value)); break;
+    case FX_CODE_BYPASS: ui_set_checked(rec->bypass_btn, value == 0); break;
+    case FX_CODE_LOW_CUT: edit_efx_show_filter(rec, id, value, true); break;
+    case FX_CODE_LOW_CUT_FREQ: edit_efx_show_filter_freq(rec, id, true); break;
+    case FX_CODE_HIGH_CUT: edit_efx_show_filter(rec, id, value, false); break;
+    case FX_CODE_HIGH_CUT_FREQ: edit_efx_show_filter_freq(rec, id, false); break;
+    case FX_CODE_TYPE: edit_efx_show_fx_type(rec, value); break;
+    case FX_CODE_PARAM1: tile_set_value(rec->param1_tile, param_format(id)); break;
+    case FX_CODE_PARAM2: tile_set_value(rec->param2_tile, param_format(id)); break;
     default: break;
     }
 }
@@ -560,8 +561,8 @@ void edit_efx_create(QWidget *page, int32_t)
     rec->obj = page;
     rec->type = CHAN_TYPE_FX;
     rec->index = 0;
-    rec->enc_target = EDIT_EFX_NO_TARGET;
-    rec->bank_drag_id = EDIT_EFX_NO_TARGET;
+    rec->enc_target = PARAM_ID_NONE;
+    rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [rec] { edit_efx_delete_cb(rec); });
 
     ui_set_box(page, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
@@ -614,12 +615,12 @@ int32_t edit_efx_message(QWidget *page, int32_t arg)
     tile_set_title(rec->send_tiles[8], chan_name(CHAN_TYPE_BUS, chan_main_left()));
     tile_set_title(rec->send_tiles[9], chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(chan_main_left() + 1)));
 
-    edit_efx_notify_chan(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), EDIT_EFX_CODE_LEVEL,
-                         EDIT_EFX_CODE_FX_SELECT);
+    edit_efx_notify_chan(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), FX_CODE_LEVEL,
+                         FX_CODE_SELECT);
     for (uint8_t d = 0; d < EDIT_EFX_GROUP_COUNT; ++d)
-        edit_efx_notify_chan(CHAN_TYPE_DCA, d, EDIT_EFX_DCA_CODE_FIRST, EDIT_EFX_DCA_CODE_LAST);
+        edit_efx_notify_chan(CHAN_TYPE_DCA, d, DCA_CODE_MEMBERS_FIRST, DCA_CODE_MEMBERS_LAST);
     for (uint8_t g = 0; g < EDIT_EFX_GROUP_COUNT; ++g)
-        edit_efx_notify_chan(CHAN_TYPE_MUTE_GROUP, g, EDIT_EFX_MUTE_CODE_FIRST, EDIT_EFX_MUTE_CODE_LAST);
+        edit_efx_notify_chan(CHAN_TYPE_MUTE_GROUP, g, MUTE_GROUP_CODE_SWITCH, MUTE_GROUP_CODE_LAST);
 
     if (!rec->meter_timer)
         rec->meter_timer = edit_efx_timer_start(rec, nullptr, EDIT_EFX_METER_MS, false, edit_efx_meter_timer_cb);
@@ -643,8 +644,8 @@ void edit_efx_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
         edit_efx_show_band(rec, id, c);
     }
 
-    if ((t == CHAN_TYPE_DCA && c >= EDIT_EFX_DCA_CODE_FIRST && c <= EDIT_EFX_DCA_CODE_LAST) ||
-        (id >= EDIT_EFX_MUTE_ID_FIRST && id <= EDIT_EFX_MUTE_ID_LAST))
+    if ((t == CHAN_TYPE_DCA && c >= DCA_CODE_MEMBERS_FIRST && c <= DCA_CODE_MEMBERS_LAST) ||
+        (id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST))
         rec->group_timer = edit_efx_timer_start(rec, rec->group_timer, EDIT_EFX_GROUP_MS, true, edit_efx_group_timer_cb);
 
     if (id == rec->enc_target && !rec->vol_dragging)

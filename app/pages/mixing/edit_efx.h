@@ -20,34 +20,6 @@
 #include "app/widgets/fader.h"
 #include "app/widgets/strip.h"
 
-// Parameter codes of an effect return.
-constexpr uint8_t EDIT_EFX_CODE_LEVEL = 171;
-constexpr uint8_t EDIT_EFX_CODE_ON = 172;
-constexpr uint8_t EDIT_EFX_CODE_SEND_FIRST = 173; // AUX1-AUX8, then LEFT 181 and RIGHT 182
-constexpr uint8_t EDIT_EFX_CODE_SOLO = 183;
-constexpr uint8_t EDIT_EFX_CODE_BYPASS = 185;
-constexpr uint8_t EDIT_EFX_CODE_LC_FILTER = 187;
-constexpr uint8_t EDIT_EFX_CODE_LC_FREQ = 188;
-constexpr uint8_t EDIT_EFX_CODE_HC_FILTER = 189;
-constexpr uint8_t EDIT_EFX_CODE_HC_FREQ = 190;
-constexpr uint8_t EDIT_EFX_CODE_BAND_FREQ = 192; // band b: + 4 b
-constexpr uint8_t EDIT_EFX_CODE_BAND_GAIN = 193;
-constexpr uint8_t EDIT_EFX_CODE_BAND_Q = 194;
-constexpr uint8_t EDIT_EFX_BAND_STRIDE = 4;
-constexpr uint8_t EDIT_EFX_CODE_RESET_LAST = 210;
-constexpr uint8_t EDIT_EFX_CODE_FX_TYPE = 211;
-constexpr uint8_t EDIT_EFX_CODE_PARAM1 = 212;
-constexpr uint8_t EDIT_EFX_CODE_PARAM2 = 213;
-constexpr uint8_t EDIT_EFX_CODE_PARAM4 = 215;
-constexpr uint8_t EDIT_EFX_CODE_FX_SELECT = 216;
-// Group words: DCA membership codes 221-224, mute-group codes 226-230, mute-group identifiers.
-constexpr uint8_t EDIT_EFX_DCA_CODE_FIRST = 221;
-constexpr uint8_t EDIT_EFX_DCA_CODE_LAST = 224;
-constexpr uint8_t EDIT_EFX_MUTE_CODE_FIRST = 226;
-constexpr uint8_t EDIT_EFX_MUTE_CODE_LAST = 230;
-constexpr uint16_t EDIT_EFX_MUTE_ID_FIRST = 3021;
-constexpr uint16_t EDIT_EFX_MUTE_ID_LAST = 3040;
-
 constexpr int32_t EDIT_EFX_SEND_COUNT = 10;
 constexpr int32_t EDIT_EFX_TYPE_COUNT = 16;
 constexpr int32_t EDIT_EFX_BAND_COUNT = 4;
@@ -55,7 +27,6 @@ constexpr int32_t EDIT_EFX_BAND_BTN_COUNT = EDIT_EFX_BAND_COUNT * 3; // gain, fr
 constexpr int32_t EDIT_EFX_GROUP_COUNT = 4;
 constexpr int32_t EDIT_EFX_STRIP_COUNT = 8;
 constexpr int32_t EDIT_EFX_KNOB_COUNT = 27;
-constexpr uint16_t EDIT_EFX_NO_TARGET = 0xFFFF;
 
 // Pager views.
 constexpr int32_t EDIT_EFX_VIEW_EFFECT = 0;

@@ -10,6 +10,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
@@ -39,37 +40,37 @@ struct edit_efx_knob_t {
 
 constexpr edit_efx_knob_t edit_efx_band_knob(int32_t band, uint8_t code, uint8_t kind)
 {
-    return {static_cast<uint8_t>(code + EDIT_EFX_BAND_STRIDE * band), EDIT_EFX_KNOB_TABLE, kind};
+    return {static_cast<uint8_t>(code + EQ_BAND_STRIDE * band), EDIT_EFX_KNOB_TABLE, kind};
 }
 
 constexpr edit_efx_knob_t edit_efx_send_knob(int32_t send)
 {
-    return {static_cast<uint8_t>(EDIT_EFX_CODE_SEND_FIRST + send), EDIT_EFX_KNOB_TABLE, VALUE_KIND_SEND};
+    return {static_cast<uint8_t>(FX_CODE_SEND_FIRST + send), EDIT_EFX_KNOB_TABLE, VALUE_KIND_SEND};
 }
 
 // Knob targets in the order of the knob group: VOL, PARAM1, PARAM2, low-cut and high-cut
 // frequency, AUX1-AUX8, LEFT, RIGHT, then gain, frequency and Q of bands 1-4.
 constexpr std::array<edit_efx_knob_t, EDIT_EFX_KNOB_COUNT> EDIT_EFX_KNOBS = {{
-    {EDIT_EFX_CODE_LEVEL, EDIT_EFX_KNOB_LEVEL, 0},
-    {EDIT_EFX_CODE_PARAM1, EDIT_EFX_KNOB_PARAM1, 0},
-    {EDIT_EFX_CODE_PARAM2, EDIT_EFX_KNOB_PARAM2, 0},
-    {EDIT_EFX_CODE_LC_FREQ, EDIT_EFX_KNOB_TABLE, VALUE_KIND_LOW_CUT_FREQ},
-    {EDIT_EFX_CODE_HC_FREQ, EDIT_EFX_KNOB_TABLE, VALUE_KIND_HIGH_CUT_FREQ},
+    {FX_CODE_LEVEL, EDIT_EFX_KNOB_LEVEL, 0},
+    {FX_CODE_PARAM1, EDIT_EFX_KNOB_PARAM1, 0},
+    {FX_CODE_PARAM2, EDIT_EFX_KNOB_PARAM2, 0},
+    {FX_CODE_LOW_CUT_FREQ, EDIT_EFX_KNOB_TABLE, VALUE_KIND_LOW_CUT_FREQ},
+    {FX_CODE_HIGH_CUT_FREQ, EDIT_EFX_KNOB_TABLE, VALUE_KIND_HIGH_CUT_FREQ},
     edit_efx_send_knob(0), edit_efx_send_knob(1), edit_efx_send_knob(2), edit_efx_send_knob(3),
     edit_efx_send_knob(4), edit_efx_send_knob(5), edit_efx_send_knob(6), edit_efx_send_knob(7),
     edit_efx_send_knob(8), edit_efx_send_knob(9),
-    edit_efx_band_knob(0, EDIT_EFX_CODE_BAND_GAIN, VALUE_KIND_EQ_GAIN),
-    edit_efx_band_knob(0, EDIT_EFX_CODE_BAND_FREQ, VALUE_KIND_EQ_FREQ),
-    edit_efx_band_knob(0, EDIT_EFX_CODE_BAND_Q, VALUE_KIND_EQ_Q),
-    edit_efx_band_knob(1, EDIT_EFX_CODE_BAND_GAIN, VALUE_KIND_EQ_GAIN),
-    edit_efx_band_knob(1, EDIT_EFX_CODE_BAND_FREQ, VALUE_KIND_EQ_FREQ),
-    edit_efx_band_knob(1, EDIT_EFX_CODE_BAND_Q, VALUE_KIND_EQ_Q),
-    edit_efx_band_knob(2, EDIT_EFX_CODE_BAND_GAIN, VALUE_KIND_EQ_GAIN),
-    edit_efx_band_knob(2, EDIT_EFX_CODE_BAND_FREQ, VALUE_KIND_EQ_FREQ),
-    edit_efx_band_knob(2, EDIT_EFX_CODE_BAND_Q, VALUE_KIND_EQ_Q),
-    edit_efx_band_knob(3, EDIT_EFX_CODE_BAND_GAIN, VALUE_KIND_EQ_GAIN),
-    edit_efx_band_knob(3, EDIT_EFX_CODE_BAND_FREQ, VALUE_KIND_EQ_FREQ),
-    edit_efx_band_knob(3, EDIT_EFX_CODE_BAND_Q, VALUE_KIND_EQ_Q),
+    edit_efx_band_knob(0, FX_CODE_BAND1_GAIN, VALUE_KIND_EQ_GAIN),
+    edit_efx_band_knob(0, FX_CODE_BAND1_FREQ, VALUE_KIND_EQ_FREQ),
+    edit_efx_band_knob(0, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
+    edit_efx_band_knob(1, FX_CODE_BAND1_GAIN, VALUE_KIND_EQ_GAIN),
+    edit_efx_band_knob(1, FX_CODE_BAND1_FREQ, VALUE_KIND_EQ_FREQ),
+    edit_efx_band_knob(1, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
+    edit_efx_band_knob(2, FX_CODE_BAND1_GAIN, VALUE_KIND_EQ_GAIN),
+    edit_efx_band_knob(2, FX_CODE_BAND1_FREQ, VALUE_KIND_EQ_FREQ),
+    edit_efx_band_knob(2, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
+    edit_efx_band_knob(3, FX_CODE_BAND1_GAIN, VALUE_KIND_EQ_GAIN),
+    edit_efx_band_knob(3, FX_CODE_BAND1_FREQ, VALUE_KIND_EQ_FREQ),
+    edit_efx_band_knob(3, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
 }};
 
 // Filter buttons: a tap steps the filter word by type (mode 0) or by slope (mode 1).
@@ -79,10 +80,10 @@ struct edit_efx_filter_step_t {
     int32_t mode;
 };
 constexpr std::array<edit_efx_filter_step_t, 4> EDIT_EFX_FILTER_STEPS = {{
-    {&edit_efx_t::lc_filter_btn, EDIT_EFX_CODE_LC_FILTER, VALUE_STEP_MODE_TYPE},
-    {&edit_efx_t::lc_slope_btn, EDIT_EFX_CODE_LC_FILTER, VALUE_STEP_MODE_SLOPE},
-    {&edit_efx_t::hc_filter_btn, EDIT_EFX_CODE_HC_FILTER, VALUE_STEP_MODE_TYPE},
-    {&edit_efx_t::hc_slope_btn, EDIT_EFX_CODE_HC_FILTER, VALUE_STEP_MODE_SLOPE},
+    {&edit_efx_t::lc_filter_btn, FX_CODE_LOW_CUT, VALUE_STEP_MODE_TYPE},
+    {&edit_efx_t::lc_slope_btn, FX_CODE_LOW_CUT, VALUE_STEP_MODE_SLOPE},
+    {&edit_efx_t::hc_filter_btn, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_TYPE},
+    {&edit_efx_t::hc_slope_btn, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_SLOPE},
 }};
 
 // Effect-parameter slots of each return: five words per effect type, type 1 first.
@@ -121,7 +122,7 @@ void edit_efx_on_long_press(edit_efx_t *rec, QWidget *obj)
 // The VOL fader's range for an effect parameter of the stored effect type.
 void edit_efx_param_range(edit_efx_t *rec, bool param1)
 {
-    const uint16_t fx_type = param_get(edit_efx_id(rec, EDIT_EFX_CODE_FX_TYPE));
+    const uint16_t fx_type = param_get(edit_efx_id(rec, FX_CODE_TYPE));
     fader_set_range(rec->vol_fader, 0, param1 ? value_fx_param1_max(fx_type) : value_fx_param2_max(fx_type));
 }
 
@@ -172,7 +173,7 @@ void edit_efx_set_select(edit_efx_t *rec, bool param)
 void edit_efx_select_fader(edit_efx_t *rec)
 {
     choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = edit_efx_id(rec, EDIT_EFX_CODE_LEVEL);
+    rec->enc_target = edit_efx_id(rec, FX_CODE_LEVEL);
     fader_set_table(rec->vol_fader, nullptr, 0);
     fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(rec->enc_target)));
 }
@@ -199,12 +200,12 @@ void edit_efx_click_cb(QWidget *target, edit_efx_t *rec)
         }
     }
     if (target == rec->bypass_btn) {
-        param_set(edit_efx_id(rec, EDIT_EFX_CODE_BYPASS), ui_is_checked(target) ? 0 : 1);
+        param_set(edit_efx_id(rec, FX_CODE_BYPASS), ui_is_checked(target) ? 0 : 1);
         return;
     }
     if (target == rec->reset_btn) {
-        const uint16_t last = edit_efx_id(rec, EDIT_EFX_CODE_RESET_LAST);
-        for (uint16_t id = edit_efx_id(rec, EDIT_EFX_CODE_BYPASS); id <= last; ++id)
+        const uint16_t last = edit_efx_id(rec, FX_CODE_RESET_LAST);
+        for (uint16_t id = edit_efx_id(rec, FX_CODE_BYPASS); id <= last; ++id)
             param_set(id, preset_factory_get(id));
         return;
     }
@@ -228,7 +229,7 @@ void edit_efx_knob_click_cb(QWidget *target, edit_efx_t *rec)
     const int32_t s = edit_efx_find(rec->send_tiles, target);
     if (s < 0)
         return;
-    const uint16_t id = edit_efx_id(rec, static_cast<uint8_t>(EDIT_EFX_CODE_SEND_FIRST + s));
+    const uint16_t id = edit_efx_id(rec, static_cast<uint8_t>(FX_CODE_SEND_FIRST + s));
     const uint16_t v = param_get(id);
     param_set(id, chan_level_tap(v) ? chan_level_clear_tap(v) : chan_level_set_tap(v));
 }
@@ -252,7 +253,7 @@ void edit_efx_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const cha
 void edit_efx_knob_select_cb(choice_group_t *group, QWidget *obj)
 {
     auto *rec = static_cast<edit_efx_t *>(choice_group_get_user_data(group));
-    rec->enc_target = EDIT_EFX_NO_TARGET;
+    rec->enc_target = PARAM_ID_NONE;
     const auto it = std::find(group->items.begin(), group->items.end(), obj);
     const auto k = static_cast<size_t>(it - group->items.begin());
     if (it != group->items.end() && k < EDIT_EFX_KNOBS.size()) {
@@ -273,8 +274,8 @@ void edit_efx_knob_select_cb(choice_group_t *group, QWidget *obj)
         }
         }
     }
-    if (rec->enc_target == EDIT_EFX_NO_TARGET) {
-        rec->enc_target = edit_efx_id(rec, EDIT_EFX_CODE_LEVEL);
+    if (rec->enc_target == PARAM_ID_NONE) {
+        rec->enc_target = edit_efx_id(rec, FX_CODE_LEVEL);
         fader_set_table(rec->vol_fader, nullptr, 0);
     }
     page_notify_param(rec->enc_target);
@@ -290,7 +291,7 @@ void edit_efx_type_select_cb(choice_group_t *group, QWidget *obj)
 
     // The select word goes out as a marked write that the sync engine retries until the mixer
     // acknowledges it: a lost frame must not leave the mixer on the old effect.
-    param_set(edit_efx_id(rec, EDIT_EFX_CODE_FX_SELECT), n);
+    param_set(edit_efx_id(rec, FX_CODE_SELECT), n);
 
     const uint16_t slot = static_cast<uint16_t>(EDIT_EFX_SLOT_BASE[rec->index == 0 ? 0 : 1] +
                                                 EDIT_EFX_SLOT_WORDS * (n - 1));
@@ -302,9 +303,9 @@ void edit_efx_type_select_cb(choice_group_t *group, QWidget *obj)
 
     rec->loading_type = 1;
     const std::array<std::pair<uint8_t, uint16_t>, 3> loads = {{
-        {EDIT_EFX_CODE_FX_TYPE, fx_type},
-        {EDIT_EFX_CODE_PARAM1, param1},
-        {EDIT_EFX_CODE_PARAM2, param2},
+        {FX_CODE_TYPE, fx_type},
+        {FX_CODE_PARAM1, param1},
+        {FX_CODE_PARAM2, param2},
     }};
     for (const auto &[code, value] : loads) {
         const uint16_t id = edit_efx_id(rec, code);
@@ -313,8 +314,8 @@ void edit_efx_type_select_cb(choice_group_t *group, QWidget *obj)
     }
     rec->loading_type = 0;
 
-    const bool param1_target = rec->enc_target == edit_efx_id(rec, EDIT_EFX_CODE_PARAM1);
-    if (param1_target || rec->enc_target == edit_efx_id(rec, EDIT_EFX_CODE_PARAM2)) {
+    const bool param1_target = rec->enc_target == edit_efx_id(rec, FX_CODE_PARAM1);
+    if (param1_target || rec->enc_target == edit_efx_id(rec, FX_CODE_PARAM2)) {
         edit_efx_param_range(rec, param1_target);
         fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(rec->enc_target)));
     }
@@ -325,11 +326,11 @@ void edit_efx_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user
     auto *rec = static_cast<edit_efx_t *>(user);
     const double freq = eqgraph_section_get_freq(section);
     if (section->kind == EQ_SECTION_HPF) {
-        param_set(edit_efx_id(rec, EDIT_EFX_CODE_LC_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, freq));
+        param_set(edit_efx_id(rec, FX_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, freq));
         return;
     }
     if (section->kind == EQ_SECTION_LPF) {
-        param_set(edit_efx_id(rec, EDIT_EFX_CODE_HC_FREQ), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, freq));
+        param_set(edit_efx_id(rec, FX_CODE_HIGH_CUT_FREQ), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, freq));
         return;
     }
     const int32_t count = eqgraph_get_band_count(graph);
@@ -337,9 +338,9 @@ void edit_efx_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user
         if (eqgraph_get_band(graph, b) != section)
             continue;
         const double gain = eqgraph_section_get_gain(section);
-        param_set(edit_efx_id(rec, static_cast<uint8_t>(EDIT_EFX_CODE_BAND_FREQ + EDIT_EFX_BAND_STRIDE * b)),
+        param_set(edit_efx_id(rec, static_cast<uint8_t>(FX_CODE_BAND1_FREQ + EQ_BAND_STRIDE * b)),
                   value_float_to_raw(VALUE_KIND_EQ_FREQ, freq));
-        param_set(edit_efx_id(rec, static_cast<uint8_t>(EDIT_EFX_CODE_BAND_GAIN + EDIT_EFX_BAND_STRIDE * b)),
+        param_set(edit_efx_id(rec, static_cast<uint8_t>(FX_CODE_BAND1_GAIN + EQ_BAND_STRIDE * b)),
                   value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
         return;
     }
@@ -350,12 +351,12 @@ void edit_efx_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
     auto *rec = static_cast<edit_efx_t *>(user);
     auto *s = qobject_cast<strip_t *>(strip);
     switch (part) {
-    case STRIP_PART_MUTE: edit_efx_toggle(edit_efx_id(rec, EDIT_EFX_CODE_ON)); break;
+    case STRIP_PART_MUTE: edit_efx_toggle(edit_efx_id(rec, FX_CODE_ON)); break;
     case STRIP_PART_SOLO:
         chan_solo_set(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), s->solo_btn->isChecked());
         break;
     case STRIP_PART_FADER: {
-        if (rec->enc_target == EDIT_EFX_NO_TARGET)
+        if (rec->enc_target == PARAM_ID_NONE)
             return;
         const uint8_t kind = param_kind(rec->enc_target);
         double x = 0.0;
@@ -395,7 +396,7 @@ void edit_efx_strip_cb(QWidget *strip, uint8_t part, void *user)
         rec->bank_dragging = 1;
         rec->bank_drag_id = id;
         param_set(id, value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader)));
-        rec->bank_drag_id = EDIT_EFX_NO_TARGET;
+        rec->bank_drag_id = PARAM_ID_NONE;
         rec->bank_dragging = 0;
         break;
     }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/model/chan.h"
+#include "app/model/param_codes.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
@@ -762,8 +763,8 @@ void edit_input_create(QWidget *page, int32_t)
     rec->obj = page;
     rec->type = EDIT_INPUT_TYPE;
     rec->index = 0;
-    rec->enc_target = EDIT_INPUT_TARGET_NONE;
-    rec->bank_drag_id = EDIT_INPUT_TARGET_NONE;
+    rec->enc_target = PARAM_ID_NONE;
+    rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [] {
         edit_input_rec = nullptr;
         edit_input_strip_map.fill(-1);

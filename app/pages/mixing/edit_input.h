@@ -27,7 +27,6 @@ constexpr int32_t EDIT_INPUT_SEND_COUNT = 12; // AUX1-8, FX1, FX2, LEFT, RIGHT
 constexpr int32_t EDIT_INPUT_BANDS = 4;
 constexpr int32_t EDIT_INPUT_GROUPS = 4;
 constexpr int32_t EDIT_INPUT_KNOB_COUNT = 41;
-constexpr uint16_t EDIT_INPUT_TARGET_NONE = 0xFFFF;
 // Property of a fader-bank strip: its channel as (type << 8) | index, 0 for none.
 constexpr const char *EDIT_INPUT_STRIP_CHAN = "edit_input_chan";
 constexpr int32_t EDIT_INPUT_METER_MS = 100;
@@ -39,43 +38,6 @@ constexpr int32_t EDIT_INPUT_SEND_FX1 = 8;
 constexpr int32_t EDIT_INPUT_SEND_LEFT = 10;
 constexpr int32_t EDIT_INPUT_SEND_RIGHT = 11;
 
-// Parameter codes of an input channel.
-constexpr uint8_t EDIT_INPUT_CODE_OPTIONS = 0; // bit 0: HI-Z
-constexpr uint8_t EDIT_INPUT_CODE_PHANTOM = 1;
-constexpr uint8_t EDIT_INPUT_CODE_GATE_ON = 2;
-constexpr uint8_t EDIT_INPUT_CODE_GATE_THRESHOLD = 3;
-constexpr uint8_t EDIT_INPUT_CODE_GATE_ATTACK = 5;
-constexpr uint8_t EDIT_INPUT_CODE_GATE_DECAY = 6;
-constexpr uint8_t EDIT_INPUT_CODE_GATE_HOLD = 7;
-constexpr uint8_t EDIT_INPUT_CODE_GAIN = 8;
-constexpr uint8_t EDIT_INPUT_CODE_PHASE = 9;
-constexpr uint8_t EDIT_INPUT_CODE_ON = 10;
-constexpr uint8_t EDIT_INPUT_CODE_PAN = 11;
-constexpr uint8_t EDIT_INPUT_CODE_LEVEL = 12;
-constexpr uint8_t EDIT_INPUT_CODE_AUX1 = 13;
-constexpr uint8_t EDIT_INPUT_CODE_AUX8 = 20;
-constexpr uint8_t EDIT_INPUT_CODE_LEFT = 21;
-constexpr uint8_t EDIT_INPUT_CODE_RIGHT = 22;
-constexpr uint8_t EDIT_INPUT_CODE_SOLO = 23;
-constexpr uint8_t EDIT_INPUT_CODE_FX1 = 25;
-constexpr uint8_t EDIT_INPUT_CODE_FX2 = 26;
-constexpr uint8_t EDIT_INPUT_CODE_DELAY = 28;
-constexpr uint8_t EDIT_INPUT_CODE_COMP_ON = 29;
-constexpr uint8_t EDIT_INPUT_CODE_COMP_RATIO = 30;
-constexpr uint8_t EDIT_INPUT_CODE_COMP_ATTACK = 31;
-constexpr uint8_t EDIT_INPUT_CODE_COMP_RELEASE = 32;
-constexpr uint8_t EDIT_INPUT_CODE_COMP_THRESHOLD = 33;
-constexpr uint8_t EDIT_INPUT_CODE_COMP_GAIN = 35;
-constexpr uint8_t EDIT_INPUT_CODE_EQ_ON = 36; // 0: EQ bypassed
-constexpr uint8_t EDIT_INPUT_CODE_LOW_CUT = 38;
-constexpr uint8_t EDIT_INPUT_CODE_LOW_CUT_FREQ = 39;
-constexpr uint8_t EDIT_INPUT_CODE_HIGH_CUT = 40;
-constexpr uint8_t EDIT_INPUT_CODE_HIGH_CUT_FREQ = 41;
-constexpr uint8_t EDIT_INPUT_CODE_BAND1_FREQ = 43; // band b: 43 + 4b freq, 44 + 4b gain, 45 + 4b Q
-constexpr uint8_t EDIT_INPUT_CODE_LAST = 61;
-constexpr uint8_t EDIT_INPUT_CODE_DCA1 = 221;
-constexpr uint8_t EDIT_INPUT_CODE_MUTE1 = 226;
-
 // Recorder routing words; track k is 1-16.
 constexpr uint16_t EDIT_INPUT_REC_IN_SRC = 2782;     // + k: IN source (input index + 1)
 constexpr uint16_t EDIT_INPUT_REC_OUT_CHAN = 2798;   // + k: OUT channel (input index + 1)
@@ -84,8 +46,6 @@ constexpr uint16_t EDIT_INPUT_REC_PLAY_PCT = 2830;   // + k: PLAY %
 constexpr uint16_t EDIT_INPUT_REC_SWITCH = 2846;     // + k: source switch, 0 playback
 constexpr uint16_t EDIT_INPUT_REC_FIRST = 2783;
 constexpr uint16_t EDIT_INPUT_REC_LAST = 2862;
-constexpr uint16_t EDIT_INPUT_MUTE_WORD_FIRST = 3021;
-constexpr uint16_t EDIT_INPUT_MUTE_WORD_LAST = 3040;
 constexpr uint16_t EDIT_INPUT_ROUTE_FIRST = 3055;
 constexpr uint16_t EDIT_INPUT_ROUTE_LAST = 3060;
 

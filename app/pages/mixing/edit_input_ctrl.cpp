@@ -8,6 +8,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
@@ -143,7 +144,7 @@ uint16_t ei_rec_track_word(const edit_input_t *rec, uint16_t base, uint16_t targ
         if (v >= 1 && v <= 24 && v == rec->index + 1)
             return static_cast<uint16_t>(target_base + k);
     }
-    return EDIT_INPUT_TARGET_NONE;
+    return PARAM_ID_NONE;
 }
 
 void ei_fader_mode(edit_input_t *rec, ei_fader_mode_t mode)
@@ -178,10 +179,10 @@ bool ei_partner_send(const edit_input_t *rec, uint8_t code)
 {
     if (!ei_stereo(rec))
         return false;
-    if (code == EDIT_INPUT_CODE_RIGHT)
+    if (code == INPUT_CODE_MAIN_RIGHT)
         return true;
-    return code >= EDIT_INPUT_CODE_AUX1 && code <= EDIT_INPUT_CODE_AUX8 &&
-           chan_st_route_get(static_cast<uint8_t>(rec->index), static_cast<uint8_t>(code - EDIT_INPUT_CODE_AUX1)) == 2;
+    return code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8 &&
+           chan_st_route_get(static_cast<uint8_t>(rec->index), static_cast<uint8_t>(code - INPUT_CODE_AUX1)) == 2;
 }
 
 void ei_show_view(edit_input_t *rec, QWidget *view)
@@ -193,7 +194,7 @@ void ei_show_view(edit_input_t *rec, QWidget *view)
 
 void ei_click_phantom(edit_input_t *rec, QWidget *)
 {
-    const uint16_t id = ei_id(rec, EDIT_INPUT_CODE_PHANTOM);
+    const uint16_t id = ei_id(rec, INPUT_CODE_PHANTOM);
     if (param_get(id) != 0) {
         param_set(id, 0);
         return;
@@ -215,25 +216,25 @@ void ei_click_no(edit_input_t *rec, QWidget *)
 
 void ei_click_yes(edit_input_t *rec, QWidget *target)
 {
-    param_set(ei_id(rec, EDIT_INPUT_CODE_PHANTOM), 1);
+    param_set(ei_id(rec, INPUT_CODE_PHANTOM), 1);
     ei_click_no(rec, target);
 }
 
 void ei_click_phase(edit_input_t *rec, QWidget *)
 {
-    ei_toggle(ei_id(rec, EDIT_INPUT_CODE_PHASE));
+    ei_toggle(ei_id(rec, INPUT_CODE_PHASE));
 }
 
 void ei_click_hiz(edit_input_t *rec, QWidget *target)
 {
-    const uint16_t id = ei_id(rec, EDIT_INPUT_CODE_OPTIONS);
+    const uint16_t id = ei_id(rec, INPUT_CODE_OPTIONS);
     param_set(id, static_cast<uint16_t>((param_get(id) & ~1u) | (ui_is_checked(target) ? 1u : 0u)));
 }
 
 void ei_click_rec_play(edit_input_t *rec, QWidget *)
 {
     const uint16_t id = ei_rec_track_word(rec, EDIT_INPUT_REC_OUT_CHAN, EDIT_INPUT_REC_SWITCH);
-    if (id != EDIT_INPUT_TARGET_NONE)
+    if (id != PARAM_ID_NONE)
         ei_toggle(id);
 }
 
@@ -260,7 +261,7 @@ void ei_click_filter(edit_input_t *rec, QWidget *target)
 {
     const bool low = target == rec->lc_type || target == rec->lc_slope;
     const bool slope = target == rec->lc_slope || target == rec->hc_slope;
-    param_step(ei_id(rec, low ? EDIT_INPUT_CODE_LOW_CUT : EDIT_INPUT_CODE_HIGH_CUT), 1,
+    param_step(ei_id(rec, low ? INPUT_CODE_LOW_CUT : INPUT_CODE_HIGH_CUT), 1,
                slope ? VALUE_STEP_MODE_SLOPE : VALUE_STEP_MODE_TYPE);
 }
 
@@ -274,14 +275,14 @@ void ei_click_link(edit_input_t *rec, QWidget *)
     const auto type = static_cast<uint8_t>(rec->type);
     if (chan_input_link_get(index)) {
         chan_input_link_set(index, 0);
-        param_set(param_id(type, even, EDIT_INPUT_CODE_PAN), EI_PAN_CENTRE);
-        param_set(param_id(type, odd, EDIT_INPUT_CODE_PAN), EI_PAN_CENTRE);
+        param_set(param_id(type, even, INPUT_CODE_PAN), EI_PAN_CENTRE);
+        param_set(param_id(type, odd, INPUT_CODE_PAN), EI_PAN_CENTRE);
         return;
     }
     set_copy_input_channel(odd, even);
     chan_input_link_set(index, 1);
-    param_set(param_id(type, even, EDIT_INPUT_CODE_PAN), EI_PAN_HARD_LEFT);
-    param_set(param_id(type, odd, EDIT_INPUT_CODE_PAN), EI_PAN_HARD_RIGHT);
+    param_set(param_id(type, even, INPUT_CODE_PAN), EI_PAN_HARD_LEFT);
+    param_set(param_id(type, odd, INPUT_CODE_PAN), EI_PAN_HARD_RIGHT);
 }
 
 void ei_click_copy(edit_input_t *rec, QWidget *)
@@ -296,12 +297,12 @@ void ei_click_paste(edit_input_t *rec, QWidget *)
 
 void ei_click_bypass(edit_input_t *rec, QWidget *target)
 {
-    param_set(ei_id(rec, EDIT_INPUT_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
+    param_set(ei_id(rec, INPUT_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
 }
 
 void ei_click_reset(edit_input_t *rec, QWidget *)
 {
-    for (uint8_t code = EDIT_INPUT_CODE_EQ_ON; code <= EDIT_INPUT_CODE_LAST; ++code) {
+    for (uint8_t code = INPUT_CODE_EQ_ON; code <= INPUT_CODE_LAST; ++code) {
         const uint16_t id = ei_id(rec, code);
         param_set(id, preset_factory_get(id));
     }
@@ -309,12 +310,12 @@ void ei_click_reset(edit_input_t *rec, QWidget *)
 
 void ei_click_gate_on(edit_input_t *rec, QWidget *)
 {
-    ei_toggle(ei_id(rec, EDIT_INPUT_CODE_GATE_ON));
+    ei_toggle(ei_id(rec, INPUT_CODE_GATE_ON));
 }
 
 void ei_click_comp_on(edit_input_t *rec, QWidget *)
 {
-    ei_toggle(ei_id(rec, EDIT_INPUT_CODE_COMP_ON));
+    ei_toggle(ei_id(rec, INPUT_CODE_COMP_ON));
 }
 
 void ei_click_marker(edit_input_t *rec, QWidget *)
@@ -325,7 +326,7 @@ void ei_click_marker(edit_input_t *rec, QWidget *)
     if (pos < EI_KNOB_AUX1 || pos >= EI_KNOB_AUX1 + EDIT_INPUT_AUX_COUNT)
         return;
     const auto send = static_cast<uint8_t>(pos - EI_KNOB_AUX1);
-    const auto code = static_cast<uint8_t>(EDIT_INPUT_CODE_AUX1 + send);
+    const auto code = static_cast<uint8_t>(INPUT_CODE_AUX1 + send);
     const uint16_t v = param_get(edit_input_shown_id(rec, code));
     const auto route = static_cast<uint8_t>((ui_is_checked(rec->marker_l) ? 1 : 0) | (ui_is_checked(rec->marker_r) ? 2 : 0));
     chan_st_route_set(static_cast<uint8_t>(rec->index), send, route);
@@ -390,17 +391,17 @@ void ei_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
     const double hz = eqgraph_section_get_freq(section);
     const double gain = eqgraph_section_get_gain(section);
     if (section == eqgraph_get_hpf(graph)) {
-        param_set(ei_id(rec, EDIT_INPUT_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
+        param_set(ei_id(rec, INPUT_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
         return;
     }
     if (section == eqgraph_get_lpf(graph)) {
-        param_set(ei_id(rec, EDIT_INPUT_CODE_HIGH_CUT_FREQ), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
+        param_set(ei_id(rec, INPUT_CODE_HIGH_CUT_FREQ), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
         return;
     }
     for (int32_t b = 0; b < eqgraph_get_band_count(graph); ++b) {
         if (eqgraph_get_band(graph, b) != section)
             continue;
-        const auto code = static_cast<uint8_t>(EDIT_INPUT_CODE_BAND1_FREQ + 4 * b);
+        const auto code = static_cast<uint8_t>(INPUT_CODE_BAND1_FREQ + 4 * b);
         param_set(ei_id(rec, code), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
         param_set(ei_id(rec, static_cast<uint8_t>(code + 1)), value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
         return;
@@ -481,7 +482,7 @@ void edit_input_knob_click_cb(QWidget *target, edit_input_t *rec)
         return;
     }
     if (target == rec->pan_btn) {
-        param_set(ei_id(rec, EDIT_INPUT_CODE_PAN), EI_PAN_CENTRE);
+        param_set(ei_id(rec, INPUT_CODE_PAN), EI_PAN_CENTRE);
         return;
     }
     for (size_t i = 0; i < rec->sends.size(); ++i) {
@@ -498,7 +499,7 @@ void edit_input_knob_select_cb(choice_group_t *group, QWidget *selected)
 {
     auto *rec = static_cast<edit_input_t *>(choice_group_get_user_data(group));
     rec->marker->hide();
-    rec->enc_target = EDIT_INPUT_TARGET_NONE;
+    rec->enc_target = PARAM_ID_NONE;
     const int32_t pos = ei_knob_pos(rec, selected);
     if (pos >= 0) {
         const ei_knob_t &k = ei_knobs[static_cast<size_t>(pos)];
@@ -508,13 +509,13 @@ void edit_input_knob_select_cb(choice_group_t *group, QWidget *selected)
             rec->enc_target = ei_rec_track_word(rec, EDIT_INPUT_REC_IN_SRC, EDIT_INPUT_REC_IN_PCT);
         else
             rec->enc_target = ei_rec_track_word(rec, EDIT_INPUT_REC_OUT_CHAN, EDIT_INPUT_REC_PLAY_PCT);
-        if (rec->enc_target != EDIT_INPUT_TARGET_NONE)
+        if (rec->enc_target != PARAM_ID_NONE)
             ei_fader_mode(rec, k.mode);
         if (pos >= EI_KNOB_AUX1 && pos < EI_KNOB_AUX1 + EDIT_INPUT_AUX_COUNT && ei_stereo(rec))
             edit_input_show_send_marker(rec);
     }
-    if (rec->enc_target == EDIT_INPUT_TARGET_NONE) {
-        rec->enc_target = ei_id(rec, EDIT_INPUT_CODE_LEVEL);
+    if (rec->enc_target == PARAM_ID_NONE) {
+        rec->enc_target = ei_id(rec, INPUT_CODE_LEVEL);
         ei_fader_mode(rec, EI_FADER_LEVEL);
     }
     uint16_t id = rec->enc_target;
@@ -544,7 +545,7 @@ void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
                       ui_is_checked(s->solo_btn) ? 1 : 0);
         break;
     case STRIP_PART_FADER: {
-        if (rec->enc_target == EDIT_INPUT_TARGET_NONE)
+        if (rec->enc_target == PARAM_ID_NONE)
             return;
         const int32_t kind = param_kind(rec->enc_target);
         const double v = fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR
@@ -584,7 +585,7 @@ void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user)
         rec->bank_dragging = 1;
         rec->bank_drag_id = id;
         param_set(id, raw);
-        rec->bank_drag_id = EDIT_INPUT_TARGET_NONE;
+        rec->bank_drag_id = PARAM_ID_NONE;
         rec->bank_dragging = 0;
         break;
     }
@@ -601,8 +602,8 @@ void edit_input_dyn_cb(QWidget *graph, edit_input_t *rec)
     if (graph == rec->comp_graph) {
         const uint16_t threshold = value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(graph));
         const uint16_t ratio = value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(graph));
-        param_set(ei_id(rec, EDIT_INPUT_CODE_COMP_THRESHOLD), threshold);
-        param_set(ei_id(rec, EDIT_INPUT_CODE_COMP_RATIO), ratio);
+        param_set(ei_id(rec, INPUT_CODE_COMP_THRESHOLD), threshold);
+        param_set(ei_id(rec, INPUT_CODE_COMP_RATIO), ratio);
         return;
     }
     const int32_t attack = gategraph_get_attack(graph);
@@ -610,10 +611,10 @@ void edit_input_dyn_cb(QWidget *graph, edit_input_t *rec)
     const uint16_t hold = value_float_to_raw(7, gategraph_get_hold(graph));
     const uint16_t decay =
         value_float_to_raw(VALUE_KIND_GATE_DECAY, ei_decay_factor(attack, gategraph_get_decay(graph)));
-    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_THRESHOLD), threshold);
-    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_ATTACK), value_float_to_raw(6, attack));
-    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_HOLD), hold);
-    param_set(ei_id(rec, EDIT_INPUT_CODE_GATE_DECAY), decay);
+    param_set(ei_id(rec, INPUT_CODE_GATE_THRESHOLD), threshold);
+    param_set(ei_id(rec, INPUT_CODE_GATE_ATTACK), value_float_to_raw(6, attack));
+    param_set(ei_id(rec, INPUT_CODE_GATE_HOLD), hold);
+    param_set(ei_id(rec, INPUT_CODE_GATE_DECAY), decay);
 }
 
 void edit_input_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const char *text)
@@ -710,7 +711,7 @@ void edit_input_encoder(QWidget *page, uint16_t encoder, int16_t delta)
 {
     edit_input_t *rec = page_record_get<edit_input_t>(page);
     if (!rec || encoder != 0 || !choice_group_get_selected(rec->knob_group.get()) || rec->enc_target == 0 ||
-        rec->enc_target == EDIT_INPUT_TARGET_NONE)
+        rec->enc_target == PARAM_ID_NONE)
         return;
     const uint8_t code = param_code(rec->enc_target);
     if (param_chan_type(rec->enc_target) == rec->type && param_kind(rec->enc_target) == VALUE_KIND_SEND &&

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
@@ -116,97 +117,97 @@ void ei_layout_for_channel(edit_input_t *rec)
 void ei_own_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t code)
 {
     switch (code) {
-    case EDIT_INPUT_CODE_OPTIONS:
+    case INPUT_CODE_OPTIONS:
         ui_set_checked(rec->hiz_btn, (value & 1) != 0);
         break;
-    case EDIT_INPUT_CODE_PHANTOM:
+    case INPUT_CODE_PHANTOM:
         ui_set_checked(rec->phantom_btn, value != 0);
         break;
-    case EDIT_INPUT_CODE_GATE_ON:
-    case EDIT_INPUT_CODE_COMP_ON: {
-        QWidget *btn = code == EDIT_INPUT_CODE_GATE_ON ? rec->gate_on : rec->comp_on;
+    case INPUT_CODE_GATE_ON:
+    case INPUT_CODE_COMP_ON: {
+        QWidget *btn = code == INPUT_CODE_GATE_ON ? rec->gate_on : rec->comp_on;
         ui_set_checked(btn, value != 0);
         button_set_text(btn, i18n_get_text(value != 0 ? "ON" : "OFF"));
-        dyngraph_set_active(code == EDIT_INPUT_CODE_GATE_ON ? rec->gate_graph : rec->comp_graph, value != 0);
+        dyngraph_set_active(code == INPUT_CODE_GATE_ON ? rec->gate_graph : rec->comp_graph, value != 0);
         break;
     }
-    case EDIT_INPUT_CODE_GATE_THRESHOLD:
+    case INPUT_CODE_GATE_THRESHOLD:
         ei_text_bar(rec->gate_threshold, id);
         for (QWidget *g : {rec->gate_graph, rec->gate_small})
             gategraph_set_threshold(g, static_cast<float>(param_get_float(id)));
         break;
-    case EDIT_INPUT_CODE_GATE_ATTACK:
-    case EDIT_INPUT_CODE_GATE_DECAY: {
-        if (code == EDIT_INPUT_CODE_GATE_ATTACK) {
+    case INPUT_CODE_GATE_ATTACK:
+    case INPUT_CODE_GATE_DECAY: {
+        if (code == INPUT_CODE_GATE_ATTACK) {
             ei_text_bar(rec->gate_attack, id);
         } else {
             button_set_text_fmt(rec->gate_decay, "x%s", param_format(id));
             button_set_bar(rec->gate_decay, param_position(id));
         }
-        const double attack = param_get_float(ei_id(rec, EDIT_INPUT_CODE_GATE_ATTACK));
-        const double decay = attack * param_get_float(ei_id(rec, EDIT_INPUT_CODE_GATE_DECAY));
+        const double attack = param_get_float(ei_id(rec, INPUT_CODE_GATE_ATTACK));
+        const double decay = attack * param_get_float(ei_id(rec, INPUT_CODE_GATE_DECAY));
         for (QWidget *g : {rec->gate_graph, rec->gate_small}) {
-            if (code == EDIT_INPUT_CODE_GATE_ATTACK)
+            if (code == INPUT_CODE_GATE_ATTACK)
                 gategraph_set_attack(g, static_cast<int32_t>(attack));
             gategraph_set_decay(g, static_cast<int32_t>(decay));
         }
         break;
     }
-    case EDIT_INPUT_CODE_GATE_HOLD:
+    case INPUT_CODE_GATE_HOLD:
         ei_text_bar(rec->gate_hold, id);
         for (QWidget *g : {rec->gate_graph, rec->gate_small})
             gategraph_set_hold(g, static_cast<int32_t>(param_get_float(id)));
         break;
-    case EDIT_INPUT_CODE_GAIN:
+    case INPUT_CODE_GAIN:
         tile_set_value(rec->gain_tile, param_format(id));
         break;
-    case EDIT_INPUT_CODE_PHASE:
+    case INPUT_CODE_PHASE:
         rec->phase_img->setPixmap(res_pixmap_recolor(
             res_path(value != 0 ? "res/common/img_phase_positive.png" : "res/common/img_phase_negative.png"),
             UI_COLOR_WHITE, UI_OPA_COVER));
         break;
-    case EDIT_INPUT_CODE_ON:
+    case INPUT_CODE_ON:
         strip_set_mute(rec->vol_strip, value == 0);
         break;
-    case EDIT_INPUT_CODE_PAN:
+    case INPUT_CODE_PAN:
         pan_set_value(rec->pan_knob, param_get_index(id));
         break;
-    case EDIT_INPUT_CODE_LEVEL:
+    case INPUT_CODE_LEVEL:
         tile_set_value(rec->vol_tile, param_format(id));
         break;
-    case EDIT_INPUT_CODE_SOLO:
+    case INPUT_CODE_SOLO:
         strip_set_solo(rec->vol_strip, chan_level_is_active(value));
         break;
-    case EDIT_INPUT_CODE_DELAY:
+    case INPUT_CODE_DELAY:
         tile_set_value(rec->delay_tile, param_format(id));
         break;
-    case EDIT_INPUT_CODE_COMP_RATIO:
+    case INPUT_CODE_COMP_RATIO:
         ei_text_bar(rec->comp_ratio, id);
         for (QWidget *g : {rec->comp_graph, rec->comp_small})
             dyngraph_set_ratio(g, param_get_float(id));
         break;
-    case EDIT_INPUT_CODE_COMP_ATTACK:
+    case INPUT_CODE_COMP_ATTACK:
         ei_text_bar(rec->comp_attack, id);
         break;
-    case EDIT_INPUT_CODE_COMP_RELEASE:
+    case INPUT_CODE_COMP_RELEASE:
         ei_text_bar(rec->comp_release, id);
         break;
-    case EDIT_INPUT_CODE_COMP_THRESHOLD:
+    case INPUT_CODE_COMP_THRESHOLD:
         ei_text_bar(rec->comp_threshold, id);
         for (QWidget *g : {rec->comp_graph, rec->comp_small})
             dyngraph_set_threshold(g, param_get_float(id));
         break;
-    case EDIT_INPUT_CODE_COMP_GAIN:
+    case INPUT_CODE_COMP_GAIN:
         ei_text_bar(rec->comp_gain, id);
         for (QWidget *g : {rec->comp_graph, rec->comp_small})
             dyngraph_set_gain(g, param_get_float(id));
         break;
-    case EDIT_INPUT_CODE_EQ_ON:
+    case INPUT_CODE_EQ_ON:
         ui_set_checked(rec->bypass_btn, value == 0);
         break;
-    case EDIT_INPUT_CODE_LOW_CUT:
-    case EDIT_INPUT_CODE_HIGH_CUT: {
-        const bool low = code == EDIT_INPUT_CODE_LOW_CUT;
+    case INPUT_CODE_LOW_CUT:
+    case INPUT_CODE_HIGH_CUT: {
+        const bool low = code == INPUT_CODE_LOW_CUT;
         const char *type_text = param_format(id);
         const char *slope_text = type_text + std::strlen(type_text) + 1;
         button_set_text(low ? rec->lc_slope : rec->hc_slope, slope_text);
@@ -215,21 +216,21 @@ void ei_own_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t code)
             eqgraph_section_set_type(low ? eqgraph_get_hpf(g) : eqgraph_get_lpf(g), value);
         break;
     }
-    case EDIT_INPUT_CODE_LOW_CUT_FREQ:
-    case EDIT_INPUT_CODE_HIGH_CUT_FREQ: {
-        const bool low = code == EDIT_INPUT_CODE_LOW_CUT_FREQ;
+    case INPUT_CODE_LOW_CUT_FREQ:
+    case INPUT_CODE_HIGH_CUT_FREQ: {
+        const bool low = code == INPUT_CODE_LOW_CUT_FREQ;
         ei_text_bar(low ? rec->lc_freq : rec->hc_freq, id);
         for (QWidget *g : {rec->peq_graph, rec->peq_small})
             eqgraph_section_set_freq(low ? eqgraph_get_hpf(g) : eqgraph_get_lpf(g), param_get_float(id));
         break;
     }
     default:
-        if (code >= EDIT_INPUT_CODE_AUX1 && code <= EDIT_INPUT_CODE_AUX8)
-            ei_send_tile(rec->sends[static_cast<size_t>(code - EDIT_INPUT_CODE_AUX1)], id, value);
-        else if (code == EDIT_INPUT_CODE_LEFT || code == EDIT_INPUT_CODE_RIGHT)
-            ei_send_tile(rec->sends[static_cast<size_t>(EDIT_INPUT_SEND_LEFT + code - EDIT_INPUT_CODE_LEFT)], id, value);
-        else if (code == EDIT_INPUT_CODE_FX1 || code == EDIT_INPUT_CODE_FX2)
-            ei_send_tile(rec->sends[static_cast<size_t>(EDIT_INPUT_SEND_FX1 + code - EDIT_INPUT_CODE_FX1)], id, value);
+        if (code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8)
+            ei_send_tile(rec->sends[static_cast<size_t>(code - INPUT_CODE_AUX1)], id, value);
+        else if (code == INPUT_CODE_MAIN_LEFT || code == INPUT_CODE_MAIN_RIGHT)
+            ei_send_tile(rec->sends[static_cast<size_t>(EDIT_INPUT_SEND_LEFT + code - INPUT_CODE_MAIN_LEFT)], id, value);
+        else if (code == INPUT_CODE_FX1 || code == INPUT_CODE_FX2)
+            ei_send_tile(rec->sends[static_cast<size_t>(EDIT_INPUT_SEND_FX1 + code - INPUT_CODE_FX1)], id, value);
         break;
     }
 }
@@ -315,7 +316,7 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
             ui_set_checked(rec->link_btn, false);
             rec->pan_btn->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         }
-    } else if ((id >= EDIT_INPUT_MUTE_WORD_FIRST && id <= EDIT_INPUT_MUTE_WORD_LAST) ||
+    } else if ((id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST) ||
                (id >= EDIT_INPUT_ROUTE_FIRST && id <= EDIT_INPUT_ROUTE_LAST)) {
         ei_restart(rec, &rec->group_timer, edit_input_group_timer_cb);
     }
@@ -326,7 +327,7 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
 void edit_input_reset_target(edit_input_t *rec)
 {
     choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = ei_id(rec, EDIT_INPUT_CODE_LEVEL);
+    rec->enc_target = ei_id(rec, INPUT_CODE_LEVEL);
     fader_set_table(rec->vol_fader, nullptr, 0);
     page_notify_param(rec->enc_target);
 }
@@ -370,18 +371,18 @@ int32_t edit_input_message(QWidget *page, int32_t arg)
     edit_input_fill_strips(rec);
 
     const bool partner = ei_stereo(rec);
-    for (uint8_t code = 0; code <= EDIT_INPUT_CODE_LAST; ++code) {
-        const bool from_partner = partner && code == EDIT_INPUT_CODE_RIGHT;
+    for (uint8_t code = 0; code <= INPUT_CODE_LAST; ++code) {
+        const bool from_partner = partner && code == INPUT_CODE_MAIN_RIGHT;
         page_notify_param(param_id(type, static_cast<uint8_t>(from_partner ? index + 1 : index), code));
     }
     if (partner)
-        for (uint8_t code = EDIT_INPUT_CODE_AUX1; code <= EDIT_INPUT_CODE_AUX8; ++code)
+        for (uint8_t code = INPUT_CODE_AUX1; code <= INPUT_CODE_AUX8; ++code)
             page_notify_param(param_id(type, static_cast<uint8_t>(index + 1), code));
     for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g)
-        for (uint8_t code = EDIT_INPUT_CODE_DCA1; code < EDIT_INPUT_CODE_DCA1 + EDIT_INPUT_GROUPS; ++code)
+        for (uint8_t code = DCA_CODE_MEMBERS_FIRST; code < DCA_CODE_MEMBERS_FIRST + EDIT_INPUT_GROUPS; ++code)
             page_notify_param(param_id(CHAN_TYPE_DCA, g, code));
     for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g)
-        for (uint8_t code = EDIT_INPUT_CODE_MUTE1; code <= EDIT_INPUT_CODE_MUTE1 + EDIT_INPUT_GROUPS; ++code)
+        for (uint8_t code = MUTE_GROUP_CODE_SWITCH; code <= MUTE_GROUP_CODE_SWITCH + EDIT_INPUT_GROUPS; ++code)
             page_notify_param(param_id(CHAN_TYPE_MUTE_GROUP, g, code));
     for (uint16_t id = EDIT_INPUT_ROUTE_FIRST; id <= EDIT_INPUT_ROUTE_LAST; ++id)
         page_notify_param(id);
@@ -411,19 +412,19 @@ void edit_input_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_
 
     // The right half's words that a stereo input shows.
     if (t == rec->type && partner && i == rec->index + 1) {
-        if (c >= EDIT_INPUT_CODE_AUX1 && c <= EDIT_INPUT_CODE_AUX8 &&
-            chan_st_route_get(static_cast<uint8_t>(rec->index), static_cast<uint8_t>(c - EDIT_INPUT_CODE_AUX1)) == 2) {
-            ei_send_tile(rec->sends[static_cast<size_t>(c - EDIT_INPUT_CODE_AUX1)], id, value);
+        if (c >= INPUT_CODE_AUX1 && c <= INPUT_CODE_AUX8 &&
+            chan_st_route_get(static_cast<uint8_t>(rec->index), static_cast<uint8_t>(c - INPUT_CODE_AUX1)) == 2) {
+            ei_send_tile(rec->sends[static_cast<size_t>(c - INPUT_CODE_AUX1)], id, value);
             if (param_id(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(param_chan_index(rec->enc_target) + 1),
                          param_code(rec->enc_target)) == id)
                 ei_vol_fader_float(rec, id);
             return;
         }
-        if (c == EDIT_INPUT_CODE_RIGHT) {
+        if (c == INPUT_CODE_MAIN_RIGHT) {
             ei_send_tile(rec->sends[EDIT_INPUT_SEND_RIGHT], id, value);
-            if (param_code(rec->enc_target) == EDIT_INPUT_CODE_RIGHT &&
+            if (param_code(rec->enc_target) == INPUT_CODE_MAIN_RIGHT &&
                 param_id(param_chan_type(rec->enc_target), static_cast<uint8_t>(param_chan_index(rec->enc_target) + 1),
-                         EDIT_INPUT_CODE_RIGHT) == id)
+                         INPUT_CODE_MAIN_RIGHT) == id)
                 ei_vol_fader_float(rec, id);
             return;
         }
@@ -448,7 +449,7 @@ void edit_input_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_
         ei_band_param(rec, id, c);
     }
 
-    if (t == CHAN_TYPE_DCA && c >= EDIT_INPUT_CODE_DCA1 && c < EDIT_INPUT_CODE_DCA1 + EDIT_INPUT_GROUPS)
+    if (t == CHAN_TYPE_DCA && c >= DCA_CODE_MEMBERS_FIRST && c < DCA_CODE_MEMBERS_FIRST + EDIT_INPUT_GROUPS)
         ei_restart(rec, &rec->group_timer, edit_input_group_timer_cb);
 
     ei_global_param(rec, id, value);
@@ -536,7 +537,7 @@ void edit_input_meter_timer_cb(edit_input_t *rec)
         return;
     uint8_t half = 0;
     const uint16_t ref = chan_meter_ref(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index), &half);
-    if (ref == EDIT_INPUT_TARGET_NONE)
+    if (ref == PARAM_ID_NONE)
         return;
     const uint16_t word = param_get(ref);
     const auto own = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);

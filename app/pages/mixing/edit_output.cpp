@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
@@ -106,21 +107,21 @@ struct edit_output_knob_t {
 // Targets of the knob group's controls, in the group's order.
 constexpr std::array<edit_output_knob_t, EDIT_OUTPUT_KNOB_COUNT> EDIT_OUTPUT_KNOBS = [] {
     std::array<edit_output_knob_t, EDIT_OUTPUT_KNOB_COUNT> k{};
-    k[0] = {EDIT_OUTPUT_CODE_LEVEL, EDIT_OUTPUT_FADER_LEVEL};
-    k[1] = {EDIT_OUTPUT_CODE_DELAY, EDIT_OUTPUT_FADER_DELAY};
-    k[2] = {EDIT_OUTPUT_CODE_LOW_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
-    k[3] = {EDIT_OUTPUT_CODE_HIGH_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
+    k[0] = {BUS_CODE_LEVEL, EDIT_OUTPUT_FADER_LEVEL};
+    k[1] = {BUS_CODE_DELAY, EDIT_OUTPUT_FADER_DELAY};
+    k[2] = {BUS_CODE_LOW_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
+    k[3] = {BUS_CODE_HIGH_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
     for (int32_t b = 0; b < EDIT_OUTPUT_BANDS; ++b) {
-        const auto freq = static_cast<uint8_t>(EDIT_OUTPUT_CODE_BAND1_FREQ + 4 * b);
+        const auto freq = static_cast<uint8_t>(BUS_CODE_BAND1_FREQ + 4 * b);
         k[static_cast<size_t>(4 + 3 * b)] = {static_cast<uint8_t>(freq + 1), EDIT_OUTPUT_FADER_TABLE};
         k[static_cast<size_t>(5 + 3 * b)] = {freq, EDIT_OUTPUT_FADER_TABLE};
         k[static_cast<size_t>(6 + 3 * b)] = {static_cast<uint8_t>(freq + 2), EDIT_OUTPUT_FADER_TABLE};
     }
-    k[25] = {EDIT_OUTPUT_CODE_COMP_GAIN, EDIT_OUTPUT_FADER_RANGE};
-    k[26] = {EDIT_OUTPUT_CODE_COMP_THRESHOLD, EDIT_OUTPUT_FADER_TABLE};
-    k[27] = {EDIT_OUTPUT_CODE_COMP_RATIO, EDIT_OUTPUT_FADER_TABLE};
-    k[28] = {EDIT_OUTPUT_CODE_COMP_ATTACK, EDIT_OUTPUT_FADER_RANGE};
-    k[29] = {EDIT_OUTPUT_CODE_COMP_RELEASE, EDIT_OUTPUT_FADER_RANGE};
+    k[25] = {BUS_CODE_COMP_GAIN, EDIT_OUTPUT_FADER_RANGE};
+    k[26] = {BUS_CODE_COMP_THRESHOLD, EDIT_OUTPUT_FADER_TABLE};
+    k[27] = {BUS_CODE_COMP_RATIO, EDIT_OUTPUT_FADER_TABLE};
+    k[28] = {BUS_CODE_COMP_ATTACK, EDIT_OUTPUT_FADER_RANGE};
+    k[29] = {BUS_CODE_COMP_RELEASE, EDIT_OUTPUT_FADER_RANGE};
     return k;
 }();
 
@@ -688,63 +689,63 @@ void edit_output_own(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t co
     auto *vol = static_cast<strip_t *>(rec->vol_strip);
     const bool right = rec->index == chan_main_right();
     switch (code) {
-    case EDIT_OUTPUT_CODE_LEVEL:
+    case BUS_CODE_LEVEL:
         tile_set_value(rec->vol_tile, param_format(id));
         break;
-    case EDIT_OUTPUT_CODE_PHASE:
+    case BUS_CODE_PHASE:
         edit_output_set_phase_img(rec, value != 0);
         break;
-    case EDIT_OUTPUT_CODE_ON:
+    case BUS_CODE_ON:
         strip_set_mute(vol, value == 0);
         break;
-    case EDIT_OUTPUT_CODE_DELAY:
+    case BUS_CODE_DELAY:
         tile_set_value(rec->delay_tile, param_format(id));
         break;
-    case EDIT_OUTPUT_CODE_COMP_ON:
+    case BUS_CODE_COMP_ON:
         edit_output_show_on(rec->comp_on, rec->comp_graph, value != 0);
         break;
-    case EDIT_OUTPUT_CODE_COMP_RATIO:
+    case BUS_CODE_COMP_RATIO:
         edit_output_show_value(rec->comp_ratio, id);
         for (QWidget *graph : {rec->comp_graph, rec->comp_small})
             dyngraph_set_ratio(graph, param_get_float(id));
         break;
-    case EDIT_OUTPUT_CODE_COMP_ATTACK:
+    case BUS_CODE_COMP_ATTACK:
         edit_output_show_value(rec->comp_attack, id);
         break;
-    case EDIT_OUTPUT_CODE_COMP_RELEASE:
+    case BUS_CODE_COMP_RELEASE:
         edit_output_show_value(rec->comp_release, id);
         break;
-    case EDIT_OUTPUT_CODE_COMP_THRESHOLD:
+    case BUS_CODE_COMP_THRESHOLD:
         edit_output_show_value(rec->comp_threshold, id);
         for (QWidget *graph : {rec->comp_graph, rec->comp_small})
             dyngraph_set_threshold(graph, param_get_float(id));
         break;
-    case EDIT_OUTPUT_CODE_COMP_GAIN:
+    case BUS_CODE_COMP_GAIN:
         edit_output_show_value(rec->comp_gain, id);
         for (QWidget *graph : {rec->comp_graph, rec->comp_small})
             dyngraph_set_gain(graph, param_get_float(id));
         break;
-    case EDIT_OUTPUT_CODE_SOLO:
+    case BUS_CODE_MONITOR_LEFT:
         if (!right)
             strip_set_solo(vol, chan_level_is_active(value));
         break;
-    case EDIT_OUTPUT_CODE_SOLO_RIGHT:
+    case BUS_CODE_MONITOR_RIGHT:
         if (right)
             strip_set_solo(vol, chan_level_is_active(value));
         break;
-    case EDIT_OUTPUT_CODE_EQ_ON:
+    case BUS_CODE_EQ_ON:
         ui_set_checked(rec->bypass_btn, value == 0);
         break;
-    case EDIT_OUTPUT_CODE_LOW_CUT:
+    case BUS_CODE_LOW_CUT:
         edit_output_filter(rec, id, rec->lc_type, rec->lc_slope, true);
         break;
-    case EDIT_OUTPUT_CODE_LOW_CUT_FREQ:
+    case BUS_CODE_LOW_CUT_FREQ:
         edit_output_filter_freq(rec, id, rec->lc_freq, true);
         break;
-    case EDIT_OUTPUT_CODE_HIGH_CUT:
+    case BUS_CODE_HIGH_CUT:
         edit_output_filter(rec, id, rec->hc_type, rec->hc_slope, false);
         break;
-    case EDIT_OUTPUT_CODE_HIGH_CUT_FREQ:
+    case BUS_CODE_HIGH_CUT_FREQ:
         edit_output_filter_freq(rec, id, rec->hc_freq, false);
         break;
     default:
@@ -795,8 +796,8 @@ void edit_output_create(QWidget *page, int32_t)
     rec->obj = page;
     rec->type = EDIT_OUTPUT_TYPE;
     rec->index = 0;
-    rec->enc_target = EDIT_OUTPUT_TARGET_NONE;
-    rec->bank_drag_id = EDIT_OUTPUT_TARGET_NONE;
+    rec->enc_target = PARAM_ID_NONE;
+    rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [rec] {
         if (edit_output_rec == rec) {
             edit_output_rec = nullptr;
@@ -842,13 +843,13 @@ int32_t edit_output_message(QWidget *page, int32_t arg)
         edit_output_set_select(rec, true);
     }
 
-    for (int32_t c = EDIT_OUTPUT_CODE_LEVEL; c <= EDIT_OUTPUT_CODE_SHOWN_LAST; ++c)
+    for (int32_t c = BUS_CODE_LEVEL; c <= BUS_CODE_SHOWN_LAST; ++c)
         edit_output_notify(edit_output_id(rec, static_cast<uint8_t>(c)));
     for (uint8_t d = 0; d < EDIT_OUTPUT_GROUPS; ++d)
-        for (uint8_t c = EDIT_OUTPUT_CODE_DCA1; c < EDIT_OUTPUT_CODE_DCA1 + EDIT_OUTPUT_GROUPS; ++c)
+        for (uint8_t c = DCA_CODE_MEMBERS_FIRST; c < DCA_CODE_MEMBERS_FIRST + EDIT_OUTPUT_GROUPS; ++c)
             edit_output_notify(param_id(CHAN_TYPE_DCA, d, c));
     for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g)
-        for (uint8_t c = EDIT_OUTPUT_CODE_MUTE1; c <= EDIT_OUTPUT_CODE_MUTE_LAST; ++c)
+        for (uint8_t c = MUTE_GROUP_CODE_SWITCH; c <= MUTE_GROUP_CODE_LAST; ++c)
             edit_output_notify(param_id(CHAN_TYPE_MUTE_GROUP, g, c));
 
     if (!rec->meter_timer) {
@@ -872,8 +873,8 @@ void edit_output_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8
         edit_output_bank(rec, id, value, t, i, c);
     if (t == EDIT_OUTPUT_TYPE && i == rec->index)
         edit_output_own(rec, id, value, c);
-    if ((t == CHAN_TYPE_DCA && c >= EDIT_OUTPUT_CODE_DCA1 && c < EDIT_OUTPUT_CODE_DCA1 + EDIT_OUTPUT_GROUPS) ||
-        (id >= EDIT_OUTPUT_MUTE_WORD_FIRST && id <= EDIT_OUTPUT_MUTE_WORD_LAST))
+    if ((t == CHAN_TYPE_DCA && c >= DCA_CODE_MEMBERS_FIRST && c < DCA_CODE_MEMBERS_FIRST + EDIT_OUTPUT_GROUPS) ||
+        (id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST))
         edit_output_restart_group_timer(rec);
     if (id == rec->enc_target && !rec->vol_dragging) {
         const uint8_t kind = param_kind(id);
@@ -970,7 +971,7 @@ void edit_output_click_cb(QWidget *target, edit_output_t *rec)
 {
     const uint8_t slot = edit_output_slot(rec);
     if (target == rec->phase_tile) {
-        edit_output_toggle(edit_output_id(rec, EDIT_OUTPUT_CODE_PHASE));
+        edit_output_toggle(edit_output_id(rec, BUS_CODE_PHASE));
     } else if (target == rec->peq_tile || target == rec->param_btn) {
         edit_output_show_view(rec, EDIT_OUTPUT_VIEW_PEQ);
     } else if (target == rec->comp_tile) {
@@ -981,25 +982,25 @@ void edit_output_click_cb(QWidget *target, edit_output_t *rec)
         edit_output_set_select(rec, false);
         edit_output_fill_strips(rec);
     } else if (target == rec->lc_type || target == rec->lc_slope) {
-        param_step(edit_output_id(rec, EDIT_OUTPUT_CODE_LOW_CUT), 1,
+        param_step(edit_output_id(rec, BUS_CODE_LOW_CUT), 1,
                    target == rec->lc_type ? VALUE_STEP_MODE_TYPE : VALUE_STEP_MODE_SLOPE);
     } else if (target == rec->hc_type || target == rec->hc_slope) {
-        param_step(edit_output_id(rec, EDIT_OUTPUT_CODE_HIGH_CUT), 1,
+        param_step(edit_output_id(rec, BUS_CODE_HIGH_CUT), 1,
                    target == rec->hc_type ? VALUE_STEP_MODE_TYPE : VALUE_STEP_MODE_SLOPE);
     } else if (target == rec->copy_btn) {
         edit_input_copy_chan(rec->type, rec->index);
     } else if (target == rec->paste_btn) {
         edit_input_paste_chan(rec->type, rec->index);
     } else if (target == rec->bypass_btn) {
-        param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
+        param_set(edit_output_id(rec, BUS_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
     } else if (target == rec->reset_btn) {
-        for (int32_t c = EDIT_OUTPUT_CODE_EQ_ON; c <= EDIT_OUTPUT_CODE_EQ_LAST; ++c) {
+        for (int32_t c = BUS_CODE_EQ_ON; c <= BUS_CODE_EQ_LAST; ++c) {
             const uint16_t id = edit_output_id(rec, static_cast<uint8_t>(c));
             if (id != PARAM_ID_INVALID)
                 param_set(id, preset_factory_get(id));
         }
     } else if (target == rec->comp_on) {
-        edit_output_toggle(edit_output_id(rec, EDIT_OUTPUT_CODE_COMP_ON));
+        edit_output_toggle(edit_output_id(rec, BUS_CODE_COMP_ON));
     } else {
         for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g) {
             if (target == rec->dca_btns[g])
@@ -1036,7 +1037,7 @@ void edit_output_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const 
 void edit_output_knob_select_cb(choice_group_t *group, QWidget *selected)
 {
     auto *rec = static_cast<edit_output_t *>(choice_group_get_user_data(group));
-    rec->enc_target = EDIT_OUTPUT_TARGET_NONE;
+    rec->enc_target = PARAM_ID_NONE;
     const std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> knobs = edit_output_knob_controls(rec);
     const auto it = std::find(knobs.begin(), knobs.end(), selected);
     if (it != knobs.end()) {
@@ -1044,8 +1045,8 @@ void edit_output_knob_select_cb(choice_group_t *group, QWidget *selected)
         rec->enc_target = edit_output_id(rec, knob.code);
         edit_output_fader_mode(rec, knob.mode, rec->enc_target);
     }
-    if (rec->enc_target == EDIT_OUTPUT_TARGET_NONE) {
-        rec->enc_target = edit_output_id(rec, EDIT_OUTPUT_CODE_LEVEL);
+    if (rec->enc_target == PARAM_ID_NONE) {
+        rec->enc_target = edit_output_id(rec, BUS_CODE_LEVEL);
         fader_set_table(rec->vol_fader, nullptr, 0);
     }
     edit_output_notify(rec->enc_target);
@@ -1059,7 +1060,7 @@ void edit_output_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
     } else if (part == STRIP_PART_SOLO) {
         chan_solo_set(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index),
                       ui_is_checked(static_cast<strip_t *>(strip)->solo_btn));
-    } else if (part == STRIP_PART_FADER && rec->enc_target != EDIT_OUTPUT_TARGET_NONE) {
+    } else if (part == STRIP_PART_FADER && rec->enc_target != PARAM_ID_NONE) {
         const uint8_t kind = param_kind(rec->enc_target);
         const double v = fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR
                              ? value_index_to_float(kind, fader_get_value_int(rec->vol_fader))
@@ -1092,7 +1093,7 @@ void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
         rec->bank_dragging = 1;
         rec->bank_drag_id = id;
         param_set(id, raw);
-        rec->bank_drag_id = EDIT_OUTPUT_TARGET_NONE;
+        rec->bank_drag_id = PARAM_ID_NONE;
         rec->bank_dragging = 0;
     }
 }
@@ -1104,18 +1105,18 @@ void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *u
     const double hz = eqgraph_section_get_freq(section);
     const double gain = eqgraph_section_get_gain(section);
     if (section == eqgraph_get_hpf(graph)) {
-        param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
+        param_set(edit_output_id(rec, BUS_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
         return;
     }
     if (section == eqgraph_get_lpf(graph)) {
-        param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_HIGH_CUT_FREQ),
+        param_set(edit_output_id(rec, BUS_CODE_HIGH_CUT_FREQ),
                   value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
         return;
     }
     for (int32_t b = 0; b < eqgraph_get_band_count(graph); ++b) {
         if (eqgraph_get_band(graph, b) != section)
             continue;
-        const auto freq = static_cast<uint8_t>(EDIT_OUTPUT_CODE_BAND1_FREQ + 4 * b);
+        const auto freq = static_cast<uint8_t>(BUS_CODE_BAND1_FREQ + 4 * b);
         param_set(edit_output_id(rec, freq), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
         param_set(edit_output_id(rec, static_cast<uint8_t>(freq + 1)), value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
         return;
@@ -1127,8 +1128,8 @@ void edit_output_comp_cb(edit_output_t *rec)
 {
     const uint16_t threshold = value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(rec->comp_graph));
     const uint16_t ratio = value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(rec->comp_graph));
-    param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_COMP_THRESHOLD), threshold);
-    param_set(edit_output_id(rec, EDIT_OUTPUT_CODE_COMP_RATIO), ratio);
+    param_set(edit_output_id(rec, BUS_CODE_COMP_THRESHOLD), threshold);
+    param_set(edit_output_id(rec, BUS_CODE_COMP_RATIO), ratio);
 }
 
 void edit_output_encoder(QWidget *page, uint16_t encoder, int16_t delta)

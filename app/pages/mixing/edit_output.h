@@ -26,7 +26,6 @@ constexpr int32_t EDIT_OUTPUT_BANDS = 7;
 constexpr int32_t EDIT_OUTPUT_GROUPS = 4;
 constexpr int32_t EDIT_OUTPUT_STRIPS = 8;
 constexpr int32_t EDIT_OUTPUT_KNOB_COUNT = 30;
-constexpr uint16_t EDIT_OUTPUT_TARGET_NONE = 0xFFFF;
 constexpr int32_t EDIT_OUTPUT_METER_MS = 100;
 constexpr int32_t EDIT_OUTPUT_GROUP_MS = 50;
 
@@ -34,33 +33,6 @@ constexpr int32_t EDIT_OUTPUT_GROUP_MS = 50;
 constexpr int32_t EDIT_OUTPUT_VIEW_PEQ = 0;
 constexpr int32_t EDIT_OUTPUT_VIEW_COMP = 1;
 constexpr int32_t EDIT_OUTPUT_VIEW_BANK = 2;
-
-// Parameter codes of a bus.
-constexpr uint8_t EDIT_OUTPUT_CODE_LEVEL = 62;
-constexpr uint8_t EDIT_OUTPUT_CODE_PHASE = 63; // 0: inverted
-constexpr uint8_t EDIT_OUTPUT_CODE_ON = 64;
-constexpr uint8_t EDIT_OUTPUT_CODE_DELAY = 67;
-constexpr uint8_t EDIT_OUTPUT_CODE_COMP_ON = 68;
-constexpr uint8_t EDIT_OUTPUT_CODE_COMP_RATIO = 69;
-constexpr uint8_t EDIT_OUTPUT_CODE_COMP_ATTACK = 70;
-constexpr uint8_t EDIT_OUTPUT_CODE_COMP_RELEASE = 71;
-constexpr uint8_t EDIT_OUTPUT_CODE_COMP_THRESHOLD = 72;
-constexpr uint8_t EDIT_OUTPUT_CODE_COMP_GAIN = 73;
-constexpr uint8_t EDIT_OUTPUT_CODE_SOLO = 74;
-constexpr uint8_t EDIT_OUTPUT_CODE_SOLO_RIGHT = 75; // the RIGHT bus's solo word
-constexpr uint8_t EDIT_OUTPUT_CODE_EQ_ON = 77;      // 0: EQ bypassed
-constexpr uint8_t EDIT_OUTPUT_CODE_LOW_CUT = 79;
-constexpr uint8_t EDIT_OUTPUT_CODE_LOW_CUT_FREQ = 80;
-constexpr uint8_t EDIT_OUTPUT_CODE_HIGH_CUT = 81;
-constexpr uint8_t EDIT_OUTPUT_CODE_HIGH_CUT_FREQ = 82;
-constexpr uint8_t EDIT_OUTPUT_CODE_BAND1_FREQ = 84; // band b: 84 + 4b freq, 85 + 4b gain, 86 + 4b Q
-constexpr uint8_t EDIT_OUTPUT_CODE_EQ_LAST = 113;   // RESET restores 77..113
-constexpr uint8_t EDIT_OUTPUT_CODE_SHOWN_LAST = 123;
-constexpr uint8_t EDIT_OUTPUT_CODE_DCA1 = 221;
-constexpr uint8_t EDIT_OUTPUT_CODE_MUTE1 = 226;
-constexpr uint8_t EDIT_OUTPUT_CODE_MUTE_LAST = 230;
-constexpr uint16_t EDIT_OUTPUT_MUTE_WORD_FIRST = 3021;
-constexpr uint16_t EDIT_OUTPUT_MUTE_WORD_LAST = 3040;
 
 struct edit_output_t {
     QWidget *obj;  // the page object

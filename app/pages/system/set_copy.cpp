@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
@@ -43,14 +44,9 @@ struct set_copy_kind_t {
     bool memberships;
 };
 
-constexpr set_copy_kind_t SET_COPY_INPUT = {CHAN_TYPE_INPUT, 0, 61, true};
-constexpr set_copy_kind_t SET_COPY_BUS = {CHAN_TYPE_BUS, 62, 170, true};
-constexpr set_copy_kind_t SET_COPY_FX = {CHAN_TYPE_FX, 171, 216, false};
-
-constexpr uint8_t SET_COPY_INPUT_PAN_CODE = 11;
-// Copying LEFT onto RIGHT: RIGHT's balance code takes LEFT's, RIGHT's own is cleared.
-constexpr uint8_t SET_COPY_MAIN_FROM_CODE = 74;
-constexpr uint8_t SET_COPY_MAIN_TO_CODE = 75;
+constexpr set_copy_kind_t SET_COPY_INPUT = {CHAN_TYPE_INPUT, INPUT_CODE_OPTIONS, INPUT_CODE_LAST, true};
+constexpr set_copy_kind_t SET_COPY_BUS = {CHAN_TYPE_BUS, BUS_CODE_LEVEL, BUS_CODE_LAST, true};
+constexpr set_copy_kind_t SET_COPY_FX = {CHAN_TYPE_FX, FX_CODE_LEVEL, FX_CODE_SELECT, false};
 
 // Group memberships by slot: getter and setter, in the order they are copied.
 struct set_copy_member_t {
@@ -83,12 +79,13 @@ void set_copy_codes(const set_copy_kind_t &kind, uint8_t dest, uint8_t src, int3
         const param_id_t source = param_id(kind.chan_type, src, c);
         if (target == PARAM_ID_INVALID || source == PARAM_ID_INVALID)
             continue;
-        if (main_pair && c == SET_COPY_MAIN_FROM_CODE) {
+        // Copying LEFT onto RIGHT: RIGHT's balance code takes LEFT's, RIGHT's own is cleared.
+        if (main_pair && c == BUS_CODE_MONITOR_LEFT) {
             param_set_quiet(target, 0);
             continue;
         }
-        if (main_pair && c == SET_COPY_MAIN_TO_CODE) {
-            set_copy_write(target, param_get(param_id(kind.chan_type, src, SET_COPY_MAIN_FROM_CODE)));
+        if (main_pair && c == BUS_CODE_MONITOR_RIGHT) {
+            set_copy_write(target, param_get(param_id(kind.chan_type, src, BUS_CODE_MONITOR_LEFT)));
             continue;
         }
         set_copy_write(target, param_get(source));
@@ -121,7 +118,7 @@ void set_copy_input_channel(uint8_t dest, uint8_t src)
     const bool linked = chan_input_link_get(dest) != 0;
     if (linked && (dest ^ src) == 1)
         return;
-    set_copy_run(SET_COPY_INPUT, dest, src, linked ? SET_COPY_INPUT_PAN_CODE : -1);
+    set_copy_run(SET_COPY_INPUT, dest, src, linked ? INPUT_CODE_PAN : -1);
 }
 
 void set_copy_output_bus(uint8_t dest, uint8_t src)

@@ -13,6 +13,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/ui/i18n.h"
@@ -60,9 +61,9 @@ struct set_group_kind_t {
     bool stereo_pairs; // a stereo input's member button stands for both of its channels
 };
 
-constexpr set_group_kind_t SET_GROUP_MUTE = {CHAN_TYPE_MUTE_GROUP, SET_MUTE_GROUP_SWITCH_CODE, "MUTE", "ALL MUTED",
+constexpr set_group_kind_t SET_GROUP_MUTE = {CHAN_TYPE_MUTE_GROUP, MUTE_GROUP_CODE_SWITCH, "MUTE", "ALL MUTED",
                                              "UNMUTE", chan_mute_member_get, chan_mute_member_set, true};
-constexpr set_group_kind_t SET_GROUP_PHANTOM = {CHAN_TYPE_PHANTOM_GROUP, SET_PHANTOM_GROUP_SWITCH_CODE, "ON",
+constexpr set_group_kind_t SET_GROUP_PHANTOM = {CHAN_TYPE_PHANTOM_GROUP, PHANTOM_GROUP_CODE_SWITCH, "ON",
                                                 "ALL ON", "ALL OFF", chan_phantom_member_get,
                                                 chan_phantom_member_set, false};
 

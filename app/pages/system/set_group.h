@@ -26,8 +26,6 @@ constexpr int32_t SET_GROUP_NONE = -1;
 constexpr int32_t SET_GROUP_REFRESH_MS = 50;
 constexpr int32_t SET_GROUP_SQUARE_MS = 50;
 constexpr int32_t SET_GROUP_MEMBER_MAX_H = 72;
-constexpr uint8_t SET_MUTE_GROUP_SWITCH_CODE = 226;
-constexpr uint8_t SET_PHANTOM_GROUP_SWITCH_CODE = 231;
 
 struct set_mute_group_t {
     QWidget *obj;

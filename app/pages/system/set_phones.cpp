@@ -9,6 +9,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
@@ -38,7 +39,6 @@ constexpr int16_t SET_PHONES_ROW_GAP = 2;
 constexpr int16_t SET_PHONES_HEADER_W = 120;
 constexpr int32_t SET_PHONES_LABEL_PX = 16;
 constexpr int32_t SET_PHONES_PAGE_PX = 20;
-constexpr uint8_t SET_PHONES_RIGHT_SOLO_CODE = 75;
 
 struct set_phones_chan_t {
     uint8_t type;
@@ -245,7 +245,7 @@ uint16_t set_phones_tap_id(uint8_t chan_type, uint8_t index)
     if (chan_type == CHAN_TYPE_INPUT && (index == 17 || index == 19 || index == 25))
         index = static_cast<uint8_t>(index - 1);
     if (chan_type == CHAN_TYPE_BUS && index == chan_main_right())
-        return param_id(chan_type, index, SET_PHONES_RIGHT_SOLO_CODE);
+        return param_id(chan_type, index, BUS_CODE_MONITOR_RIGHT);
     return param_id(chan_type, index, PARAM_CODE_SOLO);
 }
 
