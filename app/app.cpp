@@ -142,12 +142,18 @@ void app_core_init()
     app_ready = 1;
 }
 
+uint32_t app_due_in(uint32_t now)
+{
+    if (!app_ready)
+        return APP_IDLE_WAIT_MS;
+    return std::min({APP_IDLE_WAIT_MS, sync_step_due_in(now), app_timers_due_in(now)});
+}
+
 void app_tick()
 {
-    // The wait ends when the 20 ms senders are due, so their period does not grow by the time
-    // each pass takes.
-    app_tick_wait(app_wake_sem, app_ready ? std::min(APP_TICK_WAIT_MS, sync_send_due_in(plat_tick_ms()))
-                                          : APP_TICK_WAIT_MS);
+    // The wait lasts until the next thing is due: while something is pending, the next run of the
+    // 20 ms senders, so their period does not grow by the time each pass takes.
+    app_tick_wait(app_wake_sem, app_ready ? app_due_in(plat_tick_ms()) : APP_TICK_WAIT_MS);
     if (app_ui.gui_timers)
         app_ui.gui_timers();
     app_timers_run(plat_tick_ms());

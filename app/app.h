@@ -7,6 +7,8 @@
 #include "platform/linux/posix/plat.h"
 
 constexpr uint32_t APP_TICK_WAIT_MS = 20;
+// The longest wait of the main loop once started, when nothing of the core is due sooner.
+constexpr uint32_t APP_IDLE_WAIT_MS = 1000;
 constexpr const char *APP_PRESET_FILE = "preset.bin";
 
 extern plat_sem_t app_wake_sem;
@@ -38,6 +40,12 @@ extern int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms);
 // bytes that no receive thread announces (link_wake_fd); otherwise it never returns before the
 // ms have passed, so the 20 ms senders find their period complete on the next pass.
 int32_t app_wait(plat_sem_t sem, uint32_t ms);
+
+// Milliseconds from the tick now until the main loop's next pass has work of the core: a pending
+// transfer on the 20 ms senders' grid, a core timer, a timed step of the transport or the media
+// link; at most APP_IDLE_WAIT_MS, and APP_IDLE_WAIT_MS before start-up has finished. Received
+// bytes, window input and releases of the semaphore are not in it: they end the wait themselves.
+uint32_t app_due_in(uint32_t now);
 
 void app_early_cmdline(int argc, char **argv);
 void app_init(int argc, char **argv);
