@@ -48,6 +48,13 @@ int32_t app_wait(plat_sem_t sem, uint32_t ms);
 uint32_t app_due_in(uint32_t now);
 
 void app_early_cmdline(int argc, char **argv);
+// Starts the local-engine probe on a thread of its own, so that it runs while the splash is
+// shown; app_init takes its answer at its place in the start-up. Without this call app_init
+// probes itself.
+void app_probe_start();
+// The answer of the probe that app_probe_start started, once it has ended (waiting for the rest
+// of it); of a probe made now when none was started (or it was taken already).
+bool app_probe_result();
 void app_init(int argc, char **argv);
 void app_core_init();
 void app_tick();
