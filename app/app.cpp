@@ -40,6 +40,17 @@ int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms) = app_wait;
 
 namespace {
 
+// The local-engine probe started ahead of app_init: its thread (0: none) and its answer, read
+// once the thread has been joined.
+plat_thread_t app_probe_thread = 0;
+uint8_t app_probe_found = 0;
+
+int32_t app_probe_run(void *)
+{
+    app_probe_found = link_probe_local();
+    return 0;
+}
+
 void app_ui_step(void (*step)())
 {
     if (step)
@@ -99,6 +110,22 @@ void app_early_cmdline(int argc, char **argv)
     }
 }
 
+void app_probe_start()
+{
+    // When no thread can be started, app_init probes on its own.
+    if (app_probe_thread == 0)
+        plat_thread_create(&app_probe_thread, nullptr, app_probe_run, nullptr);
+}
+
+bool app_probe_result()
+{
+    if (app_probe_thread == 0)
+        return link_probe_local();
+    plat_thread_join(app_probe_thread, nullptr);
+    app_probe_thread = 0;
+    return app_probe_found;
+}
+
 void app_init(int argc, char **argv)
 {
     if (app_opt_print_writes)
@@ -109,7 +136,7 @@ void app_init(int argc, char **argv)
     ini_read_lang(lang, sizeof lang);
     app_lang_en = std::strcmp(lang, "en") == 0;
 
-    app_local_device = link_probe_local();
+    app_local_device = app_probe_result();
     std::printf("local device: %s\r\n", app_local_device ? "true" : "false");
 
     std::printf("parsing cmdline...\n");
@@ -142,12 +169,18 @@ void app_core_init()
     app_ready = 1;
 }
 
+uint32_t app_due_in(uint32_t now)
+{
+    if (!app_ready)
+        return APP_IDLE_WAIT_MS;
+    return std::min({APP_IDLE_WAIT_MS, sync_step_due_in(now), app_timers_due_in(now)});
+}
+
 void app_tick()
 {
-    // The wait ends when the 20 ms senders are due, so their period does not grow by the time
-    // each pass takes.
-    app_tick_wait(app_wake_sem, app_ready ? std::min(APP_TICK_WAIT_MS, sync_send_due_in(plat_tick_ms()))
-                                          : APP_TICK_WAIT_MS);
+    // The wait lasts until the next thing is due: while something is pending, the next run of the
+    // 20 ms senders, so their period does not grow by the time each pass takes.
+    app_tick_wait(app_wake_sem, app_ready ? app_due_in(plat_tick_ms()) : APP_TICK_WAIT_MS);
     if (app_ui.gui_timers)
         app_ui.gui_timers();
     app_timers_run(plat_tick_ms());

@@ -7,6 +7,8 @@
 #include "platform/linux/posix/plat.h"
 
 constexpr uint32_t APP_TICK_WAIT_MS = 20;
+// The longest wait of the main loop once started, when nothing of the core is due sooner.
+constexpr uint32_t APP_IDLE_WAIT_MS = 1000;
 constexpr const char *APP_PRESET_FILE = "preset.bin";
 
 extern plat_sem_t app_wake_sem;
@@ -39,7 +41,20 @@ extern int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms);
 // ms have passed, so the 20 ms senders find their period complete on the next pass.
 int32_t app_wait(plat_sem_t sem, uint32_t ms);
 
+// Milliseconds from the tick now until the main loop's next pass has work of the core: a pending
+// transfer on the 20 ms senders' grid, a core timer, a timed step of the transport or the media
+// link; at most APP_IDLE_WAIT_MS, and APP_IDLE_WAIT_MS before start-up has finished. Received
+// bytes, window input and releases of the semaphore are not in it: they end the wait themselves.
+uint32_t app_due_in(uint32_t now);
+
 void app_early_cmdline(int argc, char **argv);
+// Starts the local-engine probe on a thread of its own, so that it runs while the splash is
+// shown; app_init takes its answer at its place in the start-up. Without this call app_init
+// probes itself.
+void app_probe_start();
+// The answer of the probe that app_probe_start started, once it has ended (waiting for the rest
+// of it); of a probe made now when none was started (or it was taken already).
+bool app_probe_result();
 void app_init(int argc, char **argv);
 void app_core_init();
 void app_tick();

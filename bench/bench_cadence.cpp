@@ -1,7 +1,9 @@
 // Cadence benchmark: the program's own main loop (window, GUI timers, app_tick with the
 // window's wait) running offline with nothing answering, as in Demo mode. Measures how often
-// the 20 ms senders run, how far apart an unacknowledged write is re-sent, and how far apart an
-// unanswered scene call is re-sent and when it is given up. Run it inside the network jail:
+// the 20 ms senders run while they have work, how far apart an unacknowledged write is
+// re-sent, how far apart the link watchdog's keep-alive read is asked for and re-sent while
+// nothing else is pending, and how far apart an unanswered scene call is re-sent and when it
+// is given up. Run it inside the network jail:
 //   netjail bench_cadence
 #include <QApplication>
 
@@ -21,6 +23,7 @@
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
 #include "app/shell/ui_start.h"
+#include "app/watchdog.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/window.h"
 
@@ -30,6 +33,7 @@ using bench_clock_t = std::chrono::steady_clock;
 
 constexpr double BENCH_GROUP_GOAL_MS = 20.0;
 constexpr double BENCH_RETRY_GOAL_MS = 120.0;      // 6 runs of the 20 ms senders
+constexpr double BENCH_KEEPALIVE_GOAL_MS = 1000.0; // the watchdog's period
 constexpr double BENCH_SCENE_GAP_GOAL_MS = 2020.0; // 101 runs
 constexpr double BENCH_SCENE_END_GOAL_MS = 4040.0; // the third send is the last
 constexpr int BENCH_SETTLE_MS = 1500;              // start-up and the device list's first search
@@ -37,14 +41,19 @@ constexpr int BENCH_GROUP_MS = 3000;
 constexpr int BENCH_WRITES = 10;
 constexpr int BENCH_WRITE_SENDS = 4;
 constexpr int BENCH_WRITE_LIMIT_MS = 2000;
+constexpr int BENCH_KEEPALIVE_MS = 6000;
+// Sends of the keep-alive read further apart than this begin a new request of the watchdog.
+constexpr double BENCH_KEEPALIVE_ROUND_MS = 500.0;
 constexpr int BENCH_SCENE_CALLS = 2;
 constexpr int BENCH_SCENE_LIMIT_MS = 10000;
 constexpr uint16_t BENCH_WRITE_ID = 100;
 constexpr uint32_t BENCH_SCENE = 3;
 
-// When each frame of interest left: write frames carrying BENCH_WRITE_ID, scene calls.
+// When each frame of interest left: write frames carrying BENCH_WRITE_ID, read frames carrying
+// the keep-alive id, scene calls.
 struct bench_sent_t {
     std::vector<bench_clock_t::time_point> writes;
+    std::vector<bench_clock_t::time_point> keepalives;
     std::vector<bench_clock_t::time_point> scene_calls;
 };
 bench_sent_t bench_sent;
@@ -56,6 +65,10 @@ void bench_record_send(const uint8_t *bytes, int32_t length)
         for (int32_t at = 3; at + 4 <= length - 2; at += 4)
             if (util_load16_be(bytes + at) == BENCH_WRITE_ID)
                 bench_sent.writes.push_back(now);
+    } else if (length >= 5 && bytes[2] == MSG_PARAM_READ) {
+        for (int32_t at = 3; at + 2 <= length - 2; at += 2)
+            if (util_load16_be(bytes + at) == APP_LINK_KEEPALIVE_ID)
+                bench_sent.keepalives.push_back(now);
     } else if (length >= 5 && bytes[2] == MSG_SCENE_CALL) {
         bench_sent.scene_calls.push_back(now);
     }
@@ -96,13 +109,24 @@ void bench_print(const char *what, std::vector<double> gaps, double goal)
                 gaps[gaps.size() / 2], gaps.front(), gaps.back(), gaps.size(), goal);
 }
 
-// The 20 ms senders' period: the passes at which sync_last_send_tick moves.
+// Marks a write of BENCH_WRITE_ID unless one is pending.
+void bench_keep_write_pending()
+{
+    if (!sync_bit_test(sync_write_bits, BENCH_WRITE_ID))
+        param_set(BENCH_WRITE_ID, static_cast<uint16_t>(param_get(BENCH_WRITE_ID) ^ 1));
+}
+
+// The 20 ms senders' period while they have work (a write kept pending; with nothing pending
+// the loop sleeps until something is due): the passes at which sync_last_send_tick moves.
 std::vector<double> bench_group_period()
 {
     std::vector<bench_clock_t::time_point> runs;
+    bench_keep_write_pending();
+    app_tick();
     uint32_t last = sync_last_send_tick;
     const auto end = bench_clock_t::now() + std::chrono::milliseconds(BENCH_GROUP_MS);
     while (bench_clock_t::now() < end) {
+        bench_keep_write_pending();
         app_tick();
         if (sync_last_send_tick != last) {
             last = sync_last_send_tick;
@@ -125,6 +149,23 @@ std::vector<double> bench_write_retries()
             bench_gaps(bench_sent.writes, gaps);
     }
     return gaps;
+}
+
+// The keep-alive read with nothing else pending: the spacing of the watchdog's requests (the
+// first send of each) and of the re-sends within one request.
+void bench_keepalives(std::vector<double> &periods, std::vector<double> &retries)
+{
+    bench_sent.keepalives.clear();
+    bench_run_until([] { return false; }, BENCH_KEEPALIVE_MS);
+    std::vector<bench_clock_t::time_point> firsts;
+    const auto &sends = bench_sent.keepalives;
+    for (size_t i = 0; i < sends.size(); ++i) {
+        if (i == 0 || bench_ms(sends[i] - sends[i - 1]) > BENCH_KEEPALIVE_ROUND_MS)
+            firsts.push_back(sends[i]);
+        else
+            retries.push_back(bench_ms(sends[i] - sends[i - 1]));
+    }
+    bench_gaps(firsts, periods);
 }
 
 void bench_scene_calls(std::vector<double> &gaps, std::vector<double> &ends)
@@ -158,6 +199,10 @@ int main(int argc, char **argv)
 
     bench_print("20 ms senders' period:", bench_group_period(), BENCH_GROUP_GOAL_MS);
     bench_print("write retry spacing:", bench_write_retries(), BENCH_RETRY_GOAL_MS);
+    std::vector<double> keepalive_periods, keepalive_retries;
+    bench_keepalives(keepalive_periods, keepalive_retries);
+    bench_print("keep-alive read period:", keepalive_periods, BENCH_KEEPALIVE_GOAL_MS);
+    bench_print("keep-alive re-send spacing:", keepalive_retries, BENCH_RETRY_GOAL_MS);
     std::vector<double> scene_gaps, scene_ends;
     bench_scene_calls(scene_gaps, scene_ends);
     bench_print("scene call re-send spacing:", scene_gaps, BENCH_SCENE_GAP_GOAL_MS);

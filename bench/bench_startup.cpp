@@ -1,51 +1,130 @@
-// Start-up benchmark: time from process entry to the first frame of the window on the
-// offscreen platform (the same start-up as the program: GUI, window, app_init with the link
-// opened, first pages), and the process's peak memory once started. Run inside the network jail:
+// Start-up benchmark: the program's own start-up on the offscreen platform, as main runs it
+// (the local-engine probe started, the splash for its three seconds, then the window and
+// app_init with the link opened, the first pages and the device list with its first
+// discovery). Measures how long after the splash the window's first frame is drawn (and how
+// much of that the main thread spent working), how long the main loop goes without handling
+// events from then until the first discovery has ended (how late the screen can answer a tap),
+// and the process's peak memory. Run it inside the
+// network jail:
 //   netjail bench_startup
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <ctime>
 #include <sys/resource.h>
 
 #include "app/app.h"
+#include "app/dialogs/devlist.h"
 #include "app/shell/ui_start.h"
 #include "platform/linux/asset_store.h"
+#include "platform/linux/splash.h"
 #include "platform/linux/window.h"
 
 namespace {
 
-// Notes the first paint of the window.
+using bench_clock_t = std::chrono::steady_clock;
+
+constexpr double BENCH_FRAME_GOAL_MS = 200.0;
+constexpr double BENCH_PAUSE_GOAL_MS = 100.0;
+constexpr int BENCH_FRAME_LIMIT_MS = 10000;
+// From the first frame: the device list's first discovery starts 100 ms after the dialog and
+// takes at least 400 ms.
+constexpr int BENCH_WATCH_MS = 1500;
+constexpr int BENCH_PULSE_MS = 5;
+
+double bench_ms(bench_clock_t::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Processor time of the calling thread in ms: the main thread's own work, whatever else the
+// machine is busy with.
+double bench_thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The platform plugin's notes on what it cannot do (the offscreen one has no window opacity
+// for the splash's fade) are left out; everything else is printed.
+void bench_message(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (!text.startsWith(QStringLiteral("This plugin does not support")))
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// Notes when the window's first frame has been drawn (the pass that handles the first paint
+// event ends before a zero-time timer posted from it runs), and from then on beats a steady
+// pulse of the GUI's timers: the longest gap between two beats is the longest time the main
+// loop did not handle events.
 class first_frame_probe : public QObject {
 public:
+    first_frame_probe()
+    {
+        pulse.setTimerType(Qt::PreciseTimer);
+        connect(&pulse, &QTimer::timeout, this, [this] { beat(); });
+    }
+
     bool painted = false;
+    bench_clock_t::time_point drawn{};
+    double drawn_cpu_ms = 0.0;
+    double longest_pause_ms = 0.0;
+    bool discovered = false;  // a discovery ran while the pulse was beating
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && !painted) {
             painted = true;
+            QTimer::singleShot(0, this, [this] {
+                drawn = bench_clock_t::now();
+                drawn_cpu_ms = bench_thread_cpu_ms();
+                last_beat = drawn;
+                pulse.start(BENCH_PULSE_MS);
+            });
+        }
         return false;
     }
-};
 
-constexpr int BENCH_FRAME_LIMIT_MS = 10000;
+private:
+    void beat()
+    {
+        const auto now = bench_clock_t::now();
+        longest_pause_ms = std::max(longest_pause_ms, bench_ms(now - last_beat));
+        last_beat = now;
+        discovered = discovered || devlist_is_searching();
+    }
+
+    QTimer pulse;
+    bench_clock_t::time_point last_beat{};
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const auto start = std::chrono::steady_clock::now();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
+    QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    qInstallMessageHandler(bench_message);
+
+    const auto splash_start = bench_clock_t::now();
+    app_probe_start();
+    splash_show();
+    const auto splash_end = bench_clock_t::now();
+    const double cpu_at_splash_end = bench_thread_cpu_ms();
+
     asset_store_mount(ASSET_STORE_ROOT);
     std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
     first_frame_probe probe;
@@ -55,14 +134,25 @@ int main(int argc, char **argv)
 
     QElapsedTimer limit;
     limit.start();
-    while (!probe.painted && limit.elapsed() < BENCH_FRAME_LIMIT_MS)
+    while (probe.drawn == bench_clock_t::time_point{} && limit.elapsed() < BENCH_FRAME_LIMIT_MS)
         app_tick();
-    const auto first_frame = std::chrono::steady_clock::now();
+    const auto watch_end = probe.drawn + std::chrono::milliseconds(BENCH_WATCH_MS);
+    while (bench_clock_t::now() < watch_end)
+        app_tick();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double ms = std::chrono::duration<double, std::milli>(first_frame - start).count();
-    std::printf("first frame: %s after %.1f ms (goal: under 500 ms)\n", probe.painted ? "shown" : "NOT shown", ms);
+    std::printf("splash: %.0f ms (about 3000 ms as specified)\n", bench_ms(splash_end - splash_start));
+    if (probe.drawn == bench_clock_t::time_point{})
+        std::printf("first frame: NOT shown (goal: under %.0f ms after the splash)\n", BENCH_FRAME_GOAL_MS);
+    else
+        std::printf("first frame: drawn %.1f ms after the splash, %.1f ms of the main thread's processor time "
+                    "(goal: under %.0f ms)\n",
+                    bench_ms(probe.drawn - splash_end), probe.drawn_cpu_ms - cpu_at_splash_end, BENCH_FRAME_GOAL_MS);
+    std::printf("answering: the main loop paused at most %.1f ms in the %d ms after the first frame%s "
+                "(goal: under %.0f ms)\n",
+                probe.longest_pause_ms, BENCH_WATCH_MS, probe.discovered ? ", the first discovery included" : "",
+                BENCH_PAUSE_GOAL_MS);
     std::printf("peak memory: %.1f MB (goal: under 120 MB)\n", usage.ru_maxrss / 1024.0);
     return probe.painted ? 0 : 1;
 }

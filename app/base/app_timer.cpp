@@ -1,6 +1,7 @@
 // A small fixed table of repeating and one-shot timers, polled by the main-loop step.
 #include "app/base/app_timer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/linux/posix/plat.h"
@@ -54,6 +55,18 @@ void app_timers_run(uint32_t now)
             t = app_timer_t{};
         cb(user);
     }
+}
+
+uint32_t app_timers_due_in(uint32_t now)
+{
+    uint32_t due_in = UINT32_MAX;
+    for (const auto &t : timers) {
+        if (!t.cb)
+            continue;
+        const int32_t left = static_cast<int32_t>(t.due - now);
+        due_in = std::min(due_in, left > 0 ? static_cast<uint32_t>(left) : 0u);
+    }
+    return due_in;
 }
 
 void app_timers_clear()

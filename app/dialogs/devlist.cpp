@@ -6,18 +6,21 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -34,7 +37,6 @@
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
-#include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
 
 namespace {
@@ -238,25 +240,87 @@ void devlist_send_requests(int sock)
     }
 }
 
-// Collects replies until DEVLIST_SILENCE_MS pass without one or the table is full.
-std::vector<devlist_entry_t> devlist_collect(int sock)
-{
-    std::vector<devlist_entry_t> table;
-    table.reserve(DEVLIST_MAX_DEVICES);
-    uint8_t rx[DEVLIST_RX_SIZE];
-    while (sock >= 0 && static_cast<int32_t>(table.size()) < DEVLIST_MAX_DEVICES) {
-        pollfd pfd{sock, POLLIN, 0};
-        if (poll(&pfd, 1, static_cast<int>(DEVLIST_SILENCE_MS)) <= 0)
-            break;
-        sockaddr_in from{};
-        socklen_t from_len = sizeof from;
-        const ssize_t n = recvfrom(sock, rx, sizeof rx, 0, reinterpret_cast<sockaddr *>(&from), &from_len);
-        if (n < 0)
-            break;
-        devlist_accept_reply(table, from.sin_addr.s_addr, rx, static_cast<int32_t>(n));
+// One discovery in flight, owned by the dialog's root, so that it ends with the dialog. The
+// requests go out at once; DEVLIST_SETTLE_MS later the replies are collected as they arrive
+// until DEVLIST_SILENCE_MS pass without one or the table is full, and then the list is filled.
+// The main loop goes on meanwhile: the screen answers and the link keeps running.
+class devlist_search_t : public QObject {
+public:
+    devlist_search_t(devlist_t *rec, int sock) : QObject(rec->root), rec(rec), sock(sock)
+    {
+        table.reserve(DEVLIST_MAX_DEVICES);
+        settle.setSingleShot(true);
+        silence.setSingleShot(true);
+        connect(&settle, &QTimer::timeout, this, [this] { collect(); });
+        connect(&silence, &QTimer::timeout, this, [this] { finish(); });
+        settle.start(static_cast<int>(DEVLIST_SETTLE_MS));
     }
-    return table;
-}
+    ~devlist_search_t() override
+    {
+        notifier.reset();
+        if (sock >= 0)
+            close(sock);
+    }
+
+    bool running = true;  // until the list is filled
+
+private:
+    // The settling time is over: replies that came meanwhile wait in the socket.
+    void collect()
+    {
+        if (sock < 0) {
+            finish();
+            return;
+        }
+        notifier = std::make_unique<QSocketNotifier>(sock, QSocketNotifier::Read);
+        connect(notifier.get(), &QSocketNotifier::activated, this, [this] { receive(); });
+        silence.start(static_cast<int>(DEVLIST_SILENCE_MS));
+    }
+
+    // Every datagram waiting in the socket; each one, accepted or not, restarts the silence.
+    void receive()
+    {
+        uint8_t rx[DEVLIST_RX_SIZE];
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t from_len = sizeof from;
+            const ssize_t n = recvfrom(sock, rx, sizeof rx, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &from_len);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return;
+            if (n < 0) {
+                finish();
+                return;
+            }
+            silence.start(static_cast<int>(DEVLIST_SILENCE_MS));
+            devlist_accept_reply(table, from.sin_addr.s_addr, rx, static_cast<int32_t>(n));
+            if (static_cast<int32_t>(table.size()) >= DEVLIST_MAX_DEVICES) {
+                finish();
+                return;
+            }
+        }
+    }
+
+    void finish()
+    {
+        running = false;
+        settle.stop();
+        silence.stop();
+        if (notifier)
+            notifier->setEnabled(false);
+        for (const devlist_entry_t &entry : table)
+            devlist_add_row(rec, entry);
+        deleteLater();
+    }
+
+    devlist_t *rec;
+    int sock;
+    std::vector<devlist_entry_t> table;
+    QTimer settle;
+    QTimer silence;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+QPointer<devlist_search_t> devlist_search;
 
 } // namespace
 
@@ -333,6 +397,7 @@ bool devlist_accept_reply(std::vector<devlist_entry_t> &table, uint32_t ip, cons
 
 void devlist_discover(devlist_t *rec)
 {
+    delete devlist_search;
     for (QWidget *row : rec->list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         delete row;
     const int sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -341,10 +406,10 @@ void devlist_discover(devlist_t *rec)
         setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         devlist_send_requests(sock);
     }
-    plat_sleep_ms(DEVLIST_SETTLE_MS);
-    const std::vector<devlist_entry_t> table = devlist_collect(sock);
-    for (const devlist_entry_t &entry : table)
-        devlist_add_row(rec, entry);
-    if (sock >= 0)
-        close(sock);
+    devlist_search = new devlist_search_t(rec, sock);
+}
+
+bool devlist_is_searching()
+{
+    return devlist_search && devlist_search->running;
 }

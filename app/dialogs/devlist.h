@@ -1,8 +1,8 @@
 // The device list: the modal dialog in which the user picks the mixer to work with. It finds
 // the mixers on the local network by broadcasting the identity request on every network
 // adapter and lists every mixer of the supported model that answers; "Connect" makes the
-// chosen mixer the link's target, "Demo" works offline. The discovery blocks the main thread
-// for at least 400 ms.
+// chosen mixer the link's target, "Demo" works offline. The discovery takes at least 400 ms
+// and runs beside the main loop: the screen keeps answering meanwhile.
 #pragma once
 
 #include <QWidget>
@@ -43,8 +43,11 @@ struct devlist_t {
 void devlist_open();
 // True while the dialog exists.
 bool devlist_is_open();
-// One discovery and the refill of the list.
+// Starts one discovery: the list is emptied and the requests go out at once; the list is
+// filled once the replies have been collected. A discovery still running is dropped.
 void devlist_discover(devlist_t *rec);
+// True while a discovery collects its replies.
+bool devlist_is_searching();
 // The broadcast addresses (network byte order) the identity request goes to: a.b.c.255 for
 // every IPv4 adapter that is up and can broadcast (the loopback adapter is not one).
 std::vector<uint32_t> devlist_broadcast_addrs();

@@ -427,3 +427,17 @@ uint32_t sync_send_due_in(uint32_t now)
     const uint32_t since = now - sync_last_send_tick;
     return since >= SYNC_SEND_PERIOD_MS ? 0 : SYNC_SEND_PERIOD_MS - since;
 }
+
+uint32_t sync_step_due_in(uint32_t now)
+{
+    const bool marked = sync_read_any || sync_write_any || sync_write_wait_any || sync_fader_any ||
+                        scene_call_num != 0 || scene_save_num != 0 || names_scene_read_any ||
+                        names_scene_write_any || names_chan_read_any || names_chan_write_any ||
+                        sync_prev_read_any != sync_read_any || sync_prev_write_any != sync_write_any;
+    // Work of every pass keeps to the senders' grid: reads are retried by passes, not by time.
+    const uint32_t grid = sync_send_due_in(now);
+    uint32_t due_in = marked ? grid : UINT32_MAX;
+    for (uint32_t step : {link_due_in(now), media_due_in(now)})
+        due_in = std::min(due_in, step == 0 ? grid : step);
+    return due_in;
+}

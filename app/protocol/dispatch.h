@@ -13,6 +13,11 @@ extern uint8_t sync_prev_write_any;
 void sync_step();
 // Milliseconds from the tick now until a pass would run the 20 ms senders (0: they are due).
 uint32_t sync_send_due_in(uint32_t now);
+// Milliseconds from the tick now until a pass has work: while anything is marked (reads,
+// writes, motor faders, a scene call or save, name transfers, an edge not yet seen) or the
+// transport or the media link has work on every pass, the next run of the 20 ms senders; else
+// the next timed step of the transport or the media link; UINT32_MAX when nothing waits.
+uint32_t sync_step_due_in(uint32_t now);
 
 // Applies the frame of total length frame_len held in frame_buf; now is the pass's tick.
 void sync_dispatch_frame(int32_t frame_len, uint32_t now);

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -132,6 +133,7 @@ void link_udp_open()
     any.sin_family = AF_INET;
     bind(sock, reinterpret_cast<const sockaddr *>(&any), sizeof any);
     link_udp->sock.store(sock);
+    link_udp->stop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     link_udp_running.store(1);
     if (plat_thread_create(&link_udp->thread, nullptr, link_udp_rx_thread, nullptr) != 0) {
         link_udp_running.store(0);
@@ -164,11 +166,15 @@ void link_udp_close()
     if (!link_udp)
         return;
     link_udp_running.store(0);
+    if (link_udp->stop_fd >= 0)
+        eventfd_write(link_udp->stop_fd, 1);
     if (link_udp->thread != 0)
         plat_thread_join(link_udp->thread, nullptr);
     int sock = link_udp->sock.exchange(-1);
     if (sock >= 0)
         close(sock);
+    if (link_udp->stop_fd >= 0)
+        close(link_udp->stop_fd);
     link_udp.reset();
 }
 
@@ -440,14 +446,17 @@ int32_t link_udp_rx_thread(void *)
 {
     link_udp_t *udp = link_udp.get();
     int sock = udp->sock.load();
+    // The thread sleeps until a datagram arrives or the close asks it to end; without a stop
+    // descriptor it looks at the running flag every LINK_UDP_WAIT_MS.
+    const int timeout = udp->stop_fd >= 0 ? -1 : static_cast<int>(LINK_UDP_WAIT_MS);
     while (link_udp_running.load()) {
-        pollfd p{sock, POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(LINK_UDP_WAIT_MS));
+        std::array<pollfd, 2> fds{{{sock, POLLIN, 0}, {udp->stop_fd, POLLIN, 0}}};
+        int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0) {
             plat_sleep_ms(LINK_UDP_WAIT_MS);
             continue;
         }
-        if (ready == 0)
+        if (fds[0].revents == 0)
             continue;
         sockaddr_in from{};
         socklen_t from_len = sizeof from;
@@ -462,6 +471,24 @@ int32_t link_udp_rx_thread(void *)
     }
     close(udp->sock.exchange(-1));
     return 0;
+}
+
+uint32_t link_due_in(uint32_t now)
+{
+    switch (link_mode) {
+    case LINK_MODE_SERIAL:
+        return link_serial && link_serial->port && fifo_count(&link_serial->fifo) > 0 ? 0 : UINT32_MAX;
+    case LINK_MODE_UDP:
+        return link_udp && fifo_count(&link_udp->fifo) > 0 ? 0 : UINT32_MAX;
+    case LINK_MODE_TCP:
+        if (!link_tcp || link_tcp->state == LINK_TCP_CONNECTED)
+            return UINT32_MAX;
+        if (link_tcp->state == LINK_TCP_CONNECTING)
+            return 0;
+        return now - link_tcp->tick > LINK_TCP_RETRY_MS ? 0 : LINK_TCP_RETRY_MS + 1 - (now - link_tcp->tick);
+    default:
+        return UINT32_MAX;
+    }
 }
 
 link_tcp_state_t link_tcp_state()

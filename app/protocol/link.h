@@ -34,7 +34,7 @@ constexpr uint16_t LINK_PROBE_PORT = 1080;
 constexpr int32_t LINK_FIFO_SIZE = 1024;
 constexpr int32_t LINK_RX_BUF_SIZE = 1024;
 constexpr int32_t LINK_DRAIN_CHUNK = 320;
-constexpr uint32_t LINK_UDP_WAIT_MS = 10;
+constexpr uint32_t LINK_UDP_WAIT_MS = 10;  // pause of the receive thread after a failed wait
 constexpr uint32_t LINK_TCP_RETRY_MS = 5000;    // an idle connection tries again after more than this
 constexpr uint32_t LINK_TCP_CONNECT_MS = 2000;  // a connect attempt is abandoned after more than this
 constexpr uint32_t LINK_PROBE_WAIT_MS = 100;
@@ -68,6 +68,7 @@ struct link_serial_t {
 
 struct link_udp_t {
     std::atomic<int> sock{-1};  // closed by the receive thread when it ends
+    int stop_fd = -1;           // readable once the receive thread is asked to end
     std::array<uint8_t, LINK_RX_BUF_SIZE> rx_buf{};
     fifo_t fifo;
     std::array<uint8_t, LINK_FIFO_SIZE> fifo_buf{};
@@ -97,6 +98,10 @@ bool link_probe_local();
 bool link_wait_datacenter();
 void link_serial_rx_cb(serial_port_t *port, const uint8_t *bytes, int32_t length);
 int32_t link_udp_rx_thread(void *unused);
+// Milliseconds from the tick now until link_poll has work that no wake-up announces: 0 while
+// received bytes wait in a receive FIFO (a pass takes at most LINK_DRAIN_CHUNK of them) or a TCP
+// connect is in progress, the next connect attempt while TCP is idle; UINT32_MAX otherwise.
+uint32_t link_due_in(uint32_t now);
 // State of the TCP transport; LINK_TCP_IDLE while it is not open.
 link_tcp_state_t link_tcp_state();
 // The descriptor that becomes readable when received bytes wait for link_poll and no receive

@@ -245,6 +245,13 @@ void pace_folder_end(uint32_t now)
         --state.countdown;
 }
 
+// Whether the unit's silence would change anything: a state that only its status frames keep.
+bool silence_would_clear()
+{
+    return state.play_state != MEDIA_PLAY_IDLE || state.source != MEDIA_SOURCE_NONE || state.bt_connected ||
+           state.bt_playing || ((state.udisk_present || state.usbaudio_present) && state.storage != 0);
+}
+
 void check_silence(uint32_t now)
 {
     if (now - state.status_tick <= MEDIA_SILENCE_MS)
@@ -371,6 +378,21 @@ void media_poll()
     // No whole record waits: the ring is empty or holds only part of one.
     if (state.list_ring)
         pace_folder_end(now);
+}
+
+uint32_t media_due_in(uint32_t now)
+{
+    uint32_t due_in = UINT32_MAX;
+    const uint32_t quiet = now - state.status_tick;
+    if (silence_would_clear())
+        due_in = quiet <= MEDIA_SILENCE_MS ? MEDIA_SILENCE_MS + 1 - quiet : 0;
+    if (state.cmd_hold) {
+        const uint32_t held = now - state.cmd_tick;
+        return std::min(due_in, held < MEDIA_CMD_HOLD_MS ? MEDIA_CMD_HOLD_MS - held : 0u);
+    }
+    if (media_scan_running() || (state.list_ring && ringbuf_count(state.list_ring.get()) > 0))
+        return 0;
+    return due_in;
 }
 
 void media_send(const media_cmd_unit_t *units, int32_t n)

@@ -195,6 +195,11 @@ const media_callbacks_t &media_callbacks();
 void media_on_status(const uint8_t *frame, int32_t length);
 // The media step of every main-loop pass: silence, command hold, scanner retries, one list record.
 void media_poll();
+// Milliseconds from the tick now until media_poll has work: 0 while a scan runs or list bytes
+// wait (work of every pass), else the end of a command's hold, or the end of the status
+// silence while it would clear a play, source, Bluetooth or storage state; UINT32_MAX when
+// nothing waits.
+uint32_t media_due_in(uint32_t now);
 // Builds a command frame (type 114) of n units and sends it; nothing when it does not fit.
 void media_send(const media_cmd_unit_t *units, int32_t n);
 

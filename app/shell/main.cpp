@@ -1,7 +1,8 @@
 // Process entry: prepares the platform in a fixed order (preset file, first command-line pass,
-// the GUI, the debug dialog when the settings file asks for it, the splash, the asset store,
-// the window), hands over to the application's start-up and runs the main loop until
-// the window is closed or the program is asked to stop.
+// the GUI, the debug dialog when the settings file asks for it, the splash with the probe for
+// a local engine running beside it, the asset store, the window), hands over to the
+// application's start-up and runs the main loop until the window is closed or the program is
+// asked to stop.
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
@@ -81,6 +82,8 @@ int main(int argc, char **argv)
     quit_watch.start(QUIT_WATCH_MS);
     if (!debug_mode_accepted())
         return 0;
+    // The probe for a local engine waits for its answers while the splash is shown.
+    app_probe_start();
     splash_show();
     quit_watch.stop();
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <vector>
 
+#include "app/app.h"
 #include "app/protocol/link.h"
 
 namespace {
@@ -312,7 +313,7 @@ int32_t window_wait(plat_sem_t sem, uint32_t ms)
     window_widget *w = window_state.window;
     if (!w)
         return plat_sem_wait(sem, ms);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     if (plat_sem_wait(sem, 0))
         return -1;
     const int fd = plat_sem_fd(sem);
@@ -329,7 +330,9 @@ int32_t window_wait(plat_sem_t sem, uint32_t ms)
     if (w->link_notifier)
         w->link_notifier->setEnabled(link_fd >= 0);
     w->link_woke = false;
-    // The GUI's events are handled while waiting; none of them ends the wait early.
+    // The GUI's events are handled while waiting; none of them ends the wait early, but what
+    // they bring forward (a read a page's timer marks, a write of the user's input) ends it
+    // once that work is due.
     int32_t taken = 0;
     for (int left = plat_ms_left(deadline); left > 0; left = plat_ms_left(deadline)) {
         w->wait_timer.start(left);
@@ -341,6 +344,9 @@ int32_t window_wait(plat_sem_t sem, uint32_t ms)
         taken = plat_sem_wait(sem, 0);
         if (taken || w->link_woke)
             break;
+        if (app_ready)
+            deadline = std::min(deadline, std::chrono::steady_clock::now() +
+                                              std::chrono::milliseconds(app_due_in(plat_tick_ms())));
     }
     w->wait_timer.stop();
     if (w->wait_notifier)

@@ -70,6 +70,7 @@ void window_set_encoder_cb(window_encoder_cb_t cb);
 
 // The main loop's wait: handles the GUI's events (input, drawing, timers) while it waits and
 // returns at once when the semaphore has a count, else when it is released, when the link has
-// bytes that no receive thread announces, or once ms milliseconds have passed, never before.
-// -1 when a count was taken, 0 otherwise.
+// bytes that no receive thread announces, or once ms milliseconds have passed, never before;
+// when the events handled bring the core's next work forward (app_due_in), it ends when that
+// work is due. -1 when a count was taken, 0 otherwise.
 int32_t window_wait(plat_sem_t sem, uint32_t ms);

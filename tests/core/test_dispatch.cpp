@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/base/app_timer.h"
+#include "app/protocol/media.h"
 #include "tests/core/sync_test_fixture.h"
 
 using namespace sync_test;
@@ -467,20 +469,47 @@ TEST_F(DispatchTest, NoBytesNoDispatchButTheSendersStillRun)
 
 } // namespace
 
-// The main loop's wait ends when the 20 ms senders are due, so neither a pass that came early
-// (a wake-up) nor the time a pass takes stretches their period.
-TEST_F(DispatchTest, MainLoopWaitEndsWhenTheTwentyMillisecondSendersAreDue)
+namespace {
+
+std::vector<uint32_t> tick_waits;
+
+// Runs app_tick with a wait that records its time and lets the tick move on by it.
+struct MainLoopTest : DispatchTest {
+    decltype(app_tick_wait) saved_wait = nullptr;
+    uint8_t saved_ready = 0;
+
+    void SetUp() override
+    {
+        DispatchTest::SetUp();
+        app_timers_clear();
+        tick_waits.clear();
+        saved_wait = app_tick_wait;
+        saved_ready = app_ready;
+        app_tick_wait = [](plat_sem_t, uint32_t ms) -> int32_t {
+            tick_waits.push_back(ms);
+            now += ms;
+            return 0;
+        };
+        app_ready = 1;
+        // As the unit's first silence leaves it: nothing for a later silence to clear.
+        media_state_get()->play_state = MEDIA_PLAY_IDLE;
+    }
+    void TearDown() override
+    {
+        app_tick_wait = saved_wait;
+        app_ready = saved_ready;
+        app_timers_clear();
+        DispatchTest::TearDown();
+    }
+};
+
+} // namespace
+
+// While something is pending, the main loop's wait ends when the 20 ms senders are due, so
+// neither a pass that came early (a wake-up) nor the time a pass takes stretches their period.
+TEST_F(MainLoopTest, WaitEndsWhenTheTwentyMillisecondSendersAreDue)
 {
-    static std::vector<uint32_t> waits;
-    waits.clear();
-    const auto saved_wait = app_tick_wait;
-    const uint8_t saved_ready = app_ready;
-    app_tick_wait = [](plat_sem_t, uint32_t ms) -> int32_t {
-        waits.push_back(ms);
-        now += ms;
-        return 0;
-    };
-    app_ready = 1;
+    param_store_pending(10, 1);
     struct row_t {
         uint32_t before;  // time since the previous pass ended (a wake-up, or the pass's own work)
         uint32_t wait;
@@ -490,10 +519,63 @@ TEST_F(DispatchTest, MainLoopWaitEndsWhenTheTwentyMillisecondSendersAreDue)
         now += r.before;
         const uint32_t last = sync_last_send_tick;
         app_tick();
-        EXPECT_EQ(waits.back(), r.wait) << r.before;
+        EXPECT_EQ(tick_waits.back(), r.wait) << r.before;
         EXPECT_EQ(sync_last_send_tick, now) << "the senders ran on the pass after the wait";
         EXPECT_GE(sync_last_send_tick - last, SYNC_SEND_PERIOD_MS);
     }
-    app_tick_wait = saved_wait;
-    app_ready = saved_ready;
+    EXPECT_NE(sync_write_any, 0) << "the write was still pending on every pass";
+}
+
+// With nothing pending the main loop sleeps until the next thing is due; anything marked for
+// the senders, or an edge they have not seen yet, brings it back to their 20 ms grid.
+TEST_F(MainLoopTest, WaitLastsUntilTheNextThingIsDue)
+{
+    struct row_t {
+        const char *what;
+        void (*set)();
+        uint32_t wait;
+    };
+    const row_t rows[] = {
+        {"nothing", [] {}, APP_IDLE_WAIT_MS},
+        {"a core timer", [] { app_timer_start([](void *) {}, nullptr, 300, false); }, 300},
+        {"a core timer that is due", [] { app_timer_start([](void *) {}, nullptr, 0, false); }, 0},
+        {"the media unit's silence, with nothing it would clear", [] { media_state_get()->status_tick = now - MEDIA_SILENCE_MS + 250; },
+         APP_IDLE_WAIT_MS},
+        {"the media unit's silence ending a playback",
+         [] {
+             media_state_get()->status_tick = now - MEDIA_SILENCE_MS + 250;
+             media_state_get()->play_state = MEDIA_PLAY_PLAYING;
+         },
+         251},
+        {"the media unit's silence already over, its source not yet cleared",
+         [] {
+             media_state_get()->status_tick = now - MEDIA_SILENCE_MS - 10;
+             media_state_get()->source = MEDIA_SOURCE_UDISK;
+         },
+         20},
+        {"a media command's hold ending",
+         [] {
+             media_state_get()->cmd_hold = 1;
+             media_state_get()->cmd_tick = now - MEDIA_CMD_HOLD_MS + 40;
+         },
+         40},
+        {"list bytes of the media unit", [] { ringbuf_write(media_state_get()->list_ring.get(), bytes{1, 2}.data(), 2); }, 20},
+        {"a write", [] { param_store_pending(10, 1); }, 20},
+        {"a read", [] { param_request(5); }, 20},
+        {"a motor fader", [] { sync_fader_mark(3, 100); }, 20},
+        {"a scene call", [] { scene_call(3); }, 20},
+        {"a scene save", [] { scene_save(4); }, 20},
+        {"a scene name", [] { names_scene_set(2, "Show"); }, 20},
+        {"the channel names", [] { sync_request_chan_names(); }, 20},
+        {"the end of the reads, not yet seen", [] { sync_prev_read_any = 1; }, 20},
+        {"the end of the writes, not yet seen", [] { sync_prev_write_any = 1; }, 20},
+    };
+    for (const row_t &r : rows) {
+        r.set();
+        app_tick();
+        ASSERT_FALSE(tick_waits.empty()) << r.what;
+        EXPECT_EQ(tick_waits.front(), r.wait) << r.what;
+        TearDown();
+        SetUp();
+    }
 }

@@ -1,7 +1,8 @@
 // Link transport over real sockets on loopback: the UDP sender filter and receive
 // thread, the FIFO drain in 320-byte passes, the TCP connection states with their retry
 // timing on an injected tick, the modes without a transport, the traces and the
-// local-engine probes. The test plays the mixer and the local engine.
+// local-engine probes, also the one started ahead of the start-up. The test plays the mixer
+// and the local engine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,8 @@
 #include <arpa/inet.h>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -528,6 +531,13 @@ public:
     std::atomic<int> heard{0};           // heartbeats received
     std::atomic<int> from_elsewhere{0};  // datagrams that were not a heartbeat from the probe port
 
+    // True once n heartbeats have been handled (answered as the script says); false after limit_ms.
+    bool wait_handled(int n, int limit_ms)
+    {
+        std::unique_lock lock(handled_mutex_);
+        return handled_cv_.wait_for(lock, std::chrono::milliseconds(limit_ms), [&] { return handled_ >= n; });
+    }
+
 private:
     void run()
     {
@@ -545,16 +555,24 @@ private:
                 ++from_elsewhere;
             size_t i = static_cast<size_t>(heard++);
             reply_t r = i < script_.size() ? script_[i] : REPLY_NONE;
-            if (r == REPLY_NONE)
-                continue;
-            size_t size = r == REPLY_VALID ? value_reply.size() : value_reply.size() - 2;
-            sendto(sock_.fd(), value_reply.data(), size, 0, reinterpret_cast<sockaddr *>(&from), len);
+            if (r != REPLY_NONE) {
+                size_t size = r == REPLY_VALID ? value_reply.size() : value_reply.size() - 2;
+                sendto(sock_.fd(), value_reply.data(), size, 0, reinterpret_cast<sockaddr *>(&from), len);
+            }
+            {
+                std::lock_guard lock(handled_mutex_);
+                ++handled_;
+            }
+            handled_cv_.notify_all();
         }
     }
 
     std::vector<reply_t> script_;
     test_socket_t sock_;
     std::atomic<bool> stop_{false};
+    std::mutex handled_mutex_;
+    std::condition_variable handled_cv_;
+    int handled_ = 0;
     std::thread thread_;
 };
 
@@ -581,6 +599,25 @@ TEST_F(LinkTest, ProbeLocalCountsOnlyAValidReplyWithinThreeTries)
         EXPECT_EQ(engine.heard.load(), c.heartbeats);
         EXPECT_EQ(engine.from_elsewhere.load(), 0);
     }
+}
+
+// The probe started ahead of the start-up (while the splash is shown) sends its heartbeat on its
+// own, and the start-up takes its answer instead of probing again; without it the start-up
+// probes itself.
+TEST_F(LinkTest, ProbeStartedAheadRunsOnItsOwnAndHandsOverItsAnswer)
+{
+    link_probe_port = free_udp_port();
+    {
+        engine_t engine({REPLY_VALID});
+        link_udp_port = engine.port;
+        app_probe_start();
+        ASSERT_TRUE(engine.wait_handled(1, WAIT_MS)) << "the heartbeat went out while the caller went on";
+    }
+    EXPECT_TRUE(app_probe_result()) << "the answer of the probe made ahead, though the engine is gone now";
+    engine_t silent({});
+    link_udp_port = silent.port;
+    EXPECT_FALSE(app_probe_result());
+    EXPECT_EQ(silent.heard.load(), LINK_PROBE_TRIES) << "a probe of its own when none was started";
 }
 
 TEST_F(LinkTest, WaitDatacenterReturnsAfterThreeValidReplies)

@@ -30,6 +30,18 @@ TEST(Program, RunsUntilSigtermAndExitsZero)
     }
 }
 
+// The local-engine probe runs while the splash is shown; its line still comes at its place.
+TEST(Program, StartUpLinesKeepTheirOrder)
+{
+    program_child_t p({}, "", program_own_network);
+    ASSERT_TRUE(p.wait_for_output("parse cmdline finished!\n")) << p.output();
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output();
+    EXPECT_NE(p.output().find("local device: false\r\nparsing cmdline...\nparse cmdline finished!\n"),
+              std::string::npos)
+        << p.output();
+}
+
 TEST(Program, SettingsFileThatIsAFifoDoesNotHoldUpTheStart)
 {
     program_child_t p({}, "", [] { mkfifo("nativecfg.ini", 0600); });

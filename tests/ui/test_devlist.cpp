@@ -1,11 +1,12 @@
 // Device list: the acceptance rules of identity replies, the broadcast addresses, and one
-// discovery over the namespace's own adapter answered by a responder in this test, with
-// Connect, Demo and re-opening. Broadcasts are sent only when the sole broadcast-capable
-// adapter is the private namespace's lan0. The suite's script makes lan0 and names it in
-// VELLANTO_TEST_LAN: there a missing or shared adapter fails the network tests; run by hand
-// without it, they refuse to broadcast and are skipped unless lan0 is alone.
+// discovery over the namespace's own adapter answered by a responder in this test, running
+// beside the main loop, with Connect, Demo and re-opening. Broadcasts are sent only when the
+// sole broadcast-capable adapter is the private namespace's lan0. The suite's script makes lan0
+// and names it in VELLANTO_TEST_LAN: there a missing or shared adapter fails the network tests;
+// run by hand without it, they refuse to broadcast and are skipped unless lan0 is alone.
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -241,7 +242,15 @@ TEST_F(DevlistDiscovery, FindsConnectsAndWorksOffline)
     EXPECT_EQ(sync_read_any, 0) << "and the pending traffic";
     QWidget *dlg = devlist_dialog();
     ASSERT_NE(dlg, nullptr);
+    // The discovery runs beside the main loop: the screen answers while the replies come in,
+    // and the list fills once they are collected.
+    ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+    EXPECT_TRUE(rows(dlg).empty());
+    bool answered = false;
+    QTimer::singleShot(0, dlg, [&answered] { answered = devlist_is_searching(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rows(dlg).empty(); }, 3000));
+    EXPECT_TRUE(answered) << "the main loop ran while the discovery collected its replies";
+    EXPECT_FALSE(devlist_is_searching());
     EXPECT_EQ(mixer.requests.load(), 1);
     const auto found = rows(dlg);
     ASSERT_EQ(found.size(), 3u);
@@ -273,8 +282,11 @@ TEST_F(DevlistDiscovery, FindsConnectsAndWorksOffline)
 
     devlist_open();
     ASSERT_TRUE(devlist_is_open());
+    QTest::mouseClick(dialog_button(devlist_dialog(), "Refresh"), Qt::LeftButton);
+    EXPECT_TRUE(devlist_is_searching()) << "the tap returns while the discovery goes on";
     QTest::mouseClick(dialog_button(devlist_dialog(), "Demo"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
+    EXPECT_FALSE(devlist_is_searching()) << "the discovery ended with the dialog";
     EXPECT_EQ(link_target_ip.load(), 0u);
     sync_cancel_all();
     sync_link_send = link_send;

@@ -17,6 +17,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/base/app_timer.h"
+#include "app/model/param_store.h"
+#include "app/protocol/media.h"
+#include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/overlay.h"
@@ -298,6 +302,29 @@ TEST_F(WindowWaitTest, HandlesInputAndTimersWithoutEndingEarly)
     window_keypad_read(&code, &pressed);
     EXPECT_EQ(code, uint32_t('b')) << "the input was handled during the wait";
     EXPECT_EQ(fired, 1) << "the timer ran during the wait";
+}
+
+// What the events handled during the wait bring forward ends it when it is due: a write that a
+// timer marks goes out with the next run of the 20 ms senders, not after the wait's whole time.
+TEST_F(WindowWaitTest, WorkBroughtForwardDuringTheWaitEndsItWhenDue)
+{
+    app_ready = 1;
+    app_timers_clear();
+    media_state_t &media = *media_state_get();
+    media.play_state = MEDIA_PLAY_IDLE;
+    media.source = MEDIA_SOURCE_NONE;
+    media.bt_connected = media.bt_playing = 0;
+    media.storage = 0;
+    sync_last_send_tick = plat_tick_ms();
+    ASSERT_EQ(app_due_in(plat_tick_ms()), APP_IDLE_WAIT_MS) << "nothing else is due";
+    QTimer::singleShot(0, window_get(), [] { param_store_pending(10, 1); });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(window_wait(sem, 5000), 0);
+    EXPECT_LT(t.elapsed(), APP_IDLE_WAIT_MS / 2) << "the wait ended when the senders were due";
+    EXPECT_NE(sync_write_any, 0);
+    sync_cancel_all();
+    app_ready = 0;
 }
 
 } // namespace

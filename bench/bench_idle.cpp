@@ -1,0 +1,217 @@
+// Idle benchmark: the program's own main loop (window, GUI timers, app_tick with the window's
+// wait) left alone on its first page, in three states: the device list open as at start, offline
+// after "Demo", and connected to an idle mixer simulator (a child process, so its work is not
+// counted). For each it measures how often the process's threads wake up (voluntary context
+// switches), how often the main loop passes, and the share of one core the process uses, as
+// medians over several windows. Run it inside the network jail:
+//   netjail bench_idle
+#include <QApplication>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/dialogs/devlist.h"
+#include "app/model/param_store.h"
+#include "app/protocol/link.h"
+#include "app/protocol/sync.h"
+#include "app/shell/ui_start.h"
+#include "app/watchdog.h"
+#include "app/widgets/button.h"
+#include "platform/linux/asset_store.h"
+#include "platform/linux/window.h"
+#include "tests/support/sim_harness.h"
+
+namespace {
+
+using bench_clock_t = std::chrono::steady_clock;
+
+constexpr double BENCH_CPU_GOAL_PCT = 2.0;
+// What the cadences need per second, as main-loop passes and as wake-ups of the process:
+// - offline, the watchdog's run (1 s) and its keep-alive and status reads, which nobody answers:
+//   sent at visits 1, 7, 13 and 19 on the 20 ms grid, then the passes that see the reads end
+//   (about 21 passes); besides, the first page's and the meter bridge's 100 ms meter timers
+//   (10 wake-ups when they fire together, none of them a main-loop pass);
+// - connected, ten meter polls a second (the meter bridge's timer), each a pass that sends the
+//   reads, the reply (a wake-up of the receive thread and of the main loop) and the pass the
+//   reply wakes at once (read batches at reply speed); the watchdog's reads alike, and the media
+//   unit's status frame.
+struct bench_goal_t {
+    double passes;   // about what the cadences need
+    double wakeups;  // at most
+};
+constexpr bench_goal_t BENCH_GOAL_OFFLINE = {21.0, 31.0};
+constexpr bench_goal_t BENCH_GOAL_CONNECTED = {35.0, 35.0};
+
+constexpr int BENCH_START_MS = 1500;    // start-up and the device list's first search
+constexpr int BENCH_SETTLE_MS = 2000;   // after a change of state
+constexpr int BENCH_WINDOW_MS = 2000;   // one measurement
+constexpr int BENCH_WINDOWS = 5;
+constexpr int BENCH_CONNECT_LIMIT_MS = 20000;
+
+long long bench_passes = 0;
+
+// Voluntary context switches of every thread of this process: how often they went to sleep and
+// were woken.
+long long bench_wakeups()
+{
+    long long total = 0;
+    DIR *dir = opendir("/proc/self/task");
+    if (!dir)
+        return 0;
+    while (const dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stoll(line.substr(std::strlen("voluntary_ctxt_switches:")));
+    }
+    closedir(dir);
+    return total;
+}
+
+double bench_cpu_s()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void bench_tick()
+{
+    app_tick();
+    ++bench_passes;
+}
+
+// Main-loop passes until done() holds or limit_ms have passed.
+bool bench_run_until(const std::function<bool()> &done, int limit_ms)
+{
+    const auto end = bench_clock_t::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (bench_clock_t::now() >= end)
+            return false;
+        bench_tick();
+    }
+    return true;
+}
+
+void bench_run_for(int ms)
+{
+    bench_run_until([] { return false; }, ms);
+}
+
+struct bench_window_t {
+    double passes;   // per second
+    double wakeups;  // per second
+    double cpu_pct;  // of one core
+};
+
+bench_window_t bench_window()
+{
+    const long long passes0 = bench_passes;
+    const long long wakeups0 = bench_wakeups();
+    const double cpu0 = bench_cpu_s();
+    const auto t0 = bench_clock_t::now();
+    bench_run_for(BENCH_WINDOW_MS);
+    const double s = std::chrono::duration<double>(bench_clock_t::now() - t0).count();
+    return {static_cast<double>(bench_passes - passes0) / s, static_cast<double>(bench_wakeups() - wakeups0) / s,
+            (bench_cpu_s() - cpu0) / s * 100.0};
+}
+
+double bench_median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void bench_measure(const char *state, const bench_goal_t &goal)
+{
+    bench_run_for(BENCH_SETTLE_MS);
+    std::vector<double> passes, wakeups, cpu;
+    for (int i = 0; i < BENCH_WINDOWS; ++i) {
+        const bench_window_t w = bench_window();
+        passes.push_back(w.passes);
+        wakeups.push_back(w.wakeups);
+        cpu.push_back(w.cpu_pct);
+    }
+    std::printf("%s:\n", state);
+    std::printf("  main-loop passes: %6.1f /s (the cadences need about %.0f /s)\n", bench_median(passes), goal.passes);
+    std::printf("  wake-ups:         %6.1f /s (goal: at most %.0f /s)\n", bench_median(wakeups), goal.wakeups);
+    std::printf("  CPU:              %6.2f %% of a core, min %.2f, max %.2f (goal: under %.0f %%)\n", bench_median(cpu),
+                *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()),
+                BENCH_CPU_GOAL_PCT);
+}
+
+// The dialog's "Demo" button, found by its text.
+button_t *bench_demo_button()
+{
+    for (button_t *b : window_get()->findChildren<button_t *>())
+        if (std::strcmp(button_get_text(b), "Demo") == 0)
+            return b;
+    return nullptr;
+}
+
+// Closes the device list as its "Demo" button does; with a target set first, as "Connect" does.
+bool bench_close_devlist()
+{
+    button_t *demo = bench_demo_button();
+    if (!demo)
+        return false;
+    emit demo->short_clicked();
+    return bench_run_until([] { return !devlist_is_open(); }, BENCH_SETTLE_MS);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    asset_store_mount(ASSET_STORE_ROOT);
+    std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
+    ui_start_install();
+    app_init(argc, argv);
+    bench_run_for(BENCH_START_MS);
+
+    bench_measure("device list open (start)", BENCH_GOAL_OFFLINE);
+
+    if (!bench_close_devlist()) {
+        std::printf("the device list did not close\n");
+        return 1;
+    }
+    bench_measure("offline (Demo)", BENCH_GOAL_OFFLINE);
+
+    simtest::sim_process_t sim;
+    if (!sim.start({"--udp", "0", "--bind", "127.0.0.1"})) {
+        std::printf("the mixer simulator did not start\n");
+        return 1;
+    }
+    link_udp_port = sim.udp_port;
+    devlist_open();
+    link_target_ip.store(htonl(INADDR_LOOPBACK));
+    sync_request_all();
+    if (!bench_close_devlist() ||
+        !bench_run_until([] { return app_link_alive && !sync_read_any && !sync_write_any; }, BENCH_CONNECT_LIMIT_MS)) {
+        std::printf("the link to the simulator did not come up\n");
+        return 1;
+    }
+    bench_measure("connected to an idle simulator", BENCH_GOAL_CONNECTED);
+    return 0;
+}
