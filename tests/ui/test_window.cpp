@@ -318,10 +318,12 @@ TEST_F(WindowWaitTest, WorkBroughtForwardDuringTheWaitEndsItWhenDue)
     sync_last_send_tick = plat_tick_ms();
     ASSERT_EQ(app_due_in(plat_tick_ms()), APP_IDLE_WAIT_MS) << "nothing else is due";
     QTimer::singleShot(0, window_get(), [] { param_store_pending(10, 1); });
+    constexpr uint32_t long_wait_ms = 60000;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(window_wait(sem, 5000), 0);
-    EXPECT_LT(t.elapsed(), APP_IDLE_WAIT_MS / 2) << "the wait ended when the senders were due";
+    EXPECT_EQ(window_wait(sem, long_wait_ms), 0);
+    EXPECT_LT(t.elapsed(), long_wait_ms / 2) << "the wait ended when the senders were due, not after its whole time";
+    EXPECT_GE(plat_tick_ms() - sync_last_send_tick, SYNC_SEND_PERIOD_MS) << "and not before they were due";
     EXPECT_NE(sync_write_any, 0);
     sync_cancel_all();
     app_ready = 0;
