@@ -1,31 +1,20 @@
-// edit_output: layout, update flow and controls of the bus editor.
+// edit_output: the bus editor's record, layout (left column, centre pager with the PEQ,
+// compressor and fader-bank views, bottom bar, right column) and life: create, leave and the
+// helpers the controls and the update flow share.
 #include "app/pages/mixing/edit_output.h"
 
 #include <QGridLayout>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "app/app.h"
-#include "app/model/group.h"
-#include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
-#include "app/model/param_step.h"
 #include "app/model/param_store.h"
-#include "app/model/preset.h"
-#include "app/model/value.h"
-#include "app/pages/mixing/chan_copy.h"
-#include "app/pages/mixing/edit_cont.h"
-#include "app/pages/mixing/edit_input.h"
-#include "app/pages/mixing/meterbridge.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
-#include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
-#include "app/watchdog.h"
 #include "app/widgets/button.h"
 #include "app/widgets/dyn_graph.h"
 #include "app/widgets/eq_graph.h"
@@ -55,7 +44,6 @@ const page_desc_t edit_output_page_desc = {
 
 namespace {
 
-constexpr const char *EDIT_OUTPUT_CHAN_PROP = "edit_output_chan";
 constexpr const char *EDIT_OUTPUT_PHASE_POS_IMG = "res/common/img_phase_positive.png";
 constexpr const char *EDIT_OUTPUT_PHASE_NEG_IMG = "res/common/img_phase_negative.png";
 constexpr const char *EDIT_OUTPUT_KNOB_IMG = "res/common/img_slider_normal.png";
@@ -77,8 +65,6 @@ constexpr double EDIT_OUTPUT_LOW_CUT_HZ = 23.0;
 constexpr double EDIT_OUTPUT_HIGH_CUT_HZ = 16000.0;
 constexpr int32_t EDIT_OUTPUT_LOW_CUT_DESIGN = 8;
 constexpr int32_t EDIT_OUTPUT_HIGH_CUT_DESIGN = 9;
-constexpr int32_t EDIT_OUTPUT_METER_FALL = 10;
-constexpr int32_t EDIT_OUTPUT_METER_STEP = 10;
 // The filter type buttons of the twelve-column grid are narrower than the longest type
 // texts ("LINKWITZ", "巴特沃斯") in the screen's 20-pixel font; they take the grid's font.
 constexpr int32_t EDIT_OUTPUT_GRID_FONT_PX = 16;
@@ -91,68 +77,8 @@ constexpr std::array<dyngraph_grid_t, 5> EDIT_OUTPUT_COMP_GRID = {{
     {0.0, "0", 0},
 }};
 
-// How the VOL fader shows a knob target.
-enum edit_output_fader_mode_t : uint8_t {
-    EDIT_OUTPUT_FADER_LEVEL, // the built-in dB law
-    EDIT_OUTPUT_FADER_DELAY, // the delay grid 0-10 ms
-    EDIT_OUTPUT_FADER_TABLE, // the step table of the target's kind
-    EDIT_OUTPUT_FADER_RANGE, // linear over the target's kind range
-};
-
-struct edit_output_knob_t {
-    uint8_t code;
-    edit_output_fader_mode_t mode;
-};
-
-// Targets of the knob group's controls, in the group's order.
-constexpr std::array<edit_output_knob_t, EDIT_OUTPUT_KNOB_COUNT> EDIT_OUTPUT_KNOBS = [] {
-    std::array<edit_output_knob_t, EDIT_OUTPUT_KNOB_COUNT> k{};
-    k[0] = {BUS_CODE_LEVEL, EDIT_OUTPUT_FADER_LEVEL};
-    k[1] = {BUS_CODE_DELAY, EDIT_OUTPUT_FADER_DELAY};
-    k[2] = {BUS_CODE_LOW_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
-    k[3] = {BUS_CODE_HIGH_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
-    for (int32_t b = 0; b < EDIT_OUTPUT_BANDS; ++b) {
-        const auto freq = static_cast<uint8_t>(BUS_CODE_BAND1_FREQ + 4 * b);
-        k[static_cast<size_t>(4 + 3 * b)] = {static_cast<uint8_t>(freq + 1), EDIT_OUTPUT_FADER_TABLE};
-        k[static_cast<size_t>(5 + 3 * b)] = {freq, EDIT_OUTPUT_FADER_TABLE};
-        k[static_cast<size_t>(6 + 3 * b)] = {static_cast<uint8_t>(freq + 2), EDIT_OUTPUT_FADER_TABLE};
-    }
-    k[25] = {BUS_CODE_COMP_GAIN, EDIT_OUTPUT_FADER_RANGE};
-    k[26] = {BUS_CODE_COMP_THRESHOLD, EDIT_OUTPUT_FADER_TABLE};
-    k[27] = {BUS_CODE_COMP_RATIO, EDIT_OUTPUT_FADER_TABLE};
-    k[28] = {BUS_CODE_COMP_ATTACK, EDIT_OUTPUT_FADER_RANGE};
-    k[29] = {BUS_CODE_COMP_RELEASE, EDIT_OUTPUT_FADER_RANGE};
-    return k;
-}();
-
 // The class of the two view tiles: a box that reports its taps.
 const widget_class_t edit_output_view_tile_class = {"edit_output_view_tile", 100, 60};
-
-uint16_t edit_output_id(const edit_output_t *rec, uint8_t code)
-{
-    return param_id(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), code);
-}
-
-uint8_t edit_output_slot(const edit_output_t *rec)
-{
-    return chan_slot_of(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index));
-}
-
-bool edit_output_is_main(const edit_output_t *rec)
-{
-    return rec->index == chan_main_left() || rec->index == chan_main_right();
-}
-
-void edit_output_toggle(uint16_t id)
-{
-    param_set(id, param_get(id) == 0 ? 1 : 0);
-}
-
-void edit_output_notify(uint16_t id)
-{
-    if (id != PARAM_ID_INVALID)
-        page_notify_param(id);
-}
 
 QLabel *edit_output_label(QWidget *parent, const char *text, int32_t px)
 {
@@ -216,12 +142,6 @@ QWidget *edit_output_image_btn(QWidget *parent, const char *img)
     pic->setPixmap(res_pixmap_recolor(res_path(img), UI_COLOR_WHITE, UI_OPA_COVER));
     ui_set_size(pic, UI_PCT(100), UI_PCT(100));
     return btn;
-}
-
-void edit_output_set_phase_img(edit_output_t *rec, bool positive)
-{
-    const char *img = positive ? EDIT_OUTPUT_PHASE_POS_IMG : EDIT_OUTPUT_PHASE_NEG_IMG;
-    rec->phase_img->setPixmap(res_pixmap_recolor(res_path(img), UI_COLOR_WHITE, UI_OPA_COVER));
 }
 
 // A view tile of the left column: a centred title on its own background over a graph.
@@ -543,249 +463,39 @@ void edit_output_build_right(edit_output_t *rec, QWidget *page)
     rec->vol_fader = strip->fader;
 }
 
-// The knob group's controls in the group's order.
-std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> edit_output_knob_controls(const edit_output_t *rec)
-{
-    std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> k{};
-    k[0] = rec->vol_tile;
-    k[1] = rec->delay_tile;
-    k[2] = rec->lc_freq;
-    k[3] = rec->hc_freq;
-    std::copy(rec->band_btns.begin(), rec->band_btns.end(), k.begin() + 4);
-    k[25] = rec->comp_gain;
-    k[26] = rec->comp_threshold;
-    k[27] = rec->comp_ratio;
-    k[28] = rec->comp_attack;
-    k[29] = rec->comp_release;
-    return k;
-}
-
-void edit_output_fader_mode(edit_output_t *rec, edit_output_fader_mode_t mode, uint16_t id)
-{
-    switch (mode) {
-    case EDIT_OUTPUT_FADER_DELAY: {
-        int32_t n = 0;
-        const float *points = value_delay_points(&n);
-        fader_set_table(rec->vol_fader, points, n);
-        break;
-    }
-    case EDIT_OUTPUT_FADER_TABLE: {
-        const float *table = nullptr;
-        const int32_t n = value_step_table(param_kind(id), &table);
-        fader_set_table(rec->vol_fader, table, n);
-        break;
-    }
-    case EDIT_OUTPUT_FADER_RANGE: {
-        const value_kind_t *info = param_kind_info(id);
-        fader_set_range(rec->vol_fader, info->min, info->max);
-        break;
-    }
-    case EDIT_OUTPUT_FADER_LEVEL:
-        fader_set_table(rec->vol_fader, nullptr, 0);
-        break;
-    }
-}
-
-// Back to the parameter side: no knob, the bus level on the VOL fader.
-void edit_output_reset_selection(edit_output_t *rec)
-{
-    edit_output_select_fader(rec);
-    edit_output_notify(rec->enc_target);
-}
-
-void edit_output_show_view(edit_output_t *rec, int32_t view)
-{
-    child_group_select_index(rec->pager, static_cast<uint32_t>(view));
-    edit_output_reset_selection(rec);
-    edit_output_set_select(rec, true);
-}
-
-void edit_output_attach(edit_output_t *rec)
-{
-    const std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> knobs = edit_output_knob_controls(rec);
-    rec->knob_group.reset(choice_group_create(knobs.data(), EDIT_OUTPUT_KNOB_COUNT));
-    choice_group_set_user_data(rec->knob_group.get(), rec);
-    choice_group_set_cb(rec->knob_group.get(), edit_output_knob_select_cb);
-
-    QWidget *clicks[] = {rec->phase_tile, rec->peq_tile,   rec->comp_tile, rec->param_btn, rec->fader_btn,
-                         rec->copy_btn,   rec->paste_btn,  rec->bypass_btn, rec->reset_btn, rec->comp_on,
-                         rec->lc_type,    rec->lc_slope,   rec->hc_type,   rec->hc_slope};
-    auto attach = [rec](QWidget *w) {
-        auto *base = static_cast<widget_base_t *>(w);
-        QObject::connect(base, &widget_base_t::short_clicked, base, [rec, w] { edit_output_click_cb(w, rec); });
-    };
-    for (QWidget *w : clicks)
-        attach(w);
-    for (QWidget *w : rec->dca_btns)
-        attach(w);
-    for (QWidget *w : rec->mute_btns)
-        attach(w);
-    auto *vol = static_cast<widget_base_t *>(rec->vol_tile);
-    QObject::connect(vol, &widget_base_t::long_pressed, vol, [rec] { edit_output_rename_cb(rec); });
-    eqgraph_set_callback(rec->peq_graph, edit_output_peq_drag_cb, rec);
-    auto *comp = static_cast<dyngraph_base_t *>(rec->comp_graph);
-    QObject::connect(comp, &dyngraph_base_t::value_changed, comp, [rec] { edit_output_comp_cb(rec); });
-}
-
-// Text and bar of a value button from the stored value.
-void edit_output_show_value(QWidget *btn, uint16_t id)
-{
-    button_set_text(btn, param_format(id));
-    button_set_bar(btn, param_position(id));
-}
-
-void edit_output_show_on(QWidget *btn, QWidget *graph, bool on)
-{
-    ui_set_checked(btn, on);
-    button_set_text(btn, i18n_get_text(on ? "ON" : "OFF"));
-    dyngraph_set_active(graph, on);
-}
-
-void edit_output_band_rule(edit_output_t *rec, uint16_t id, uint8_t code, uint8_t kind)
-{
-    const int32_t b = param_eq_band(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), code);
-    if (b < 0)
-        return;
-    // Position of the button within its band: gain, frequency, Q.
-    const int32_t part = kind == VALUE_KIND_EQ_GAIN ? 0 : kind == VALUE_KIND_EQ_FREQ ? 1 : 2;
-    if (b < EDIT_OUTPUT_BANDS)
-        edit_output_show_value(rec->band_btns[static_cast<size_t>(3 * b + part)], id);
-    const double v = param_get_float(id);
-    for (QWidget *graph : {rec->peq_graph, rec->peq_small}) {
-        eqgraph_section_t *section = eqgraph_get_band(graph, b);
-        if (!section)
-            continue;
-        if (kind == VALUE_KIND_EQ_FREQ)
-            eqgraph_section_set_freq(section, v);
-        else if (kind == VALUE_KIND_EQ_GAIN)
-            eqgraph_section_set_gain(section, v);
-        else
-            eqgraph_section_set_q(section, v);
-    }
-}
-
-void edit_output_filter(edit_output_t *rec, uint16_t id, QWidget *type_btn, QWidget *slope_btn, bool low)
-{
-    const char *text = param_format(id);
-    const std::string type = text;
-    const std::string slope = text + type.size() + 1;
-    button_set_text(type_btn, type.c_str());
-    button_set_text(slope_btn, slope.c_str());
-    for (QWidget *graph : {rec->peq_graph, rec->peq_small})
-        eqgraph_section_set_type(low ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), param_get(id));
-}
-
-void edit_output_filter_freq(edit_output_t *rec, uint16_t id, QWidget *btn, bool low)
-{
-    edit_output_show_value(btn, id);
-    const double hz = param_get_float(id);
-    for (QWidget *graph : {rec->peq_graph, rec->peq_small})
-        eqgraph_section_set_freq(low ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), hz);
-}
-
-// The bus's own words.
-void edit_output_own(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t code)
-{
-    auto *vol = static_cast<strip_t *>(rec->vol_strip);
-    const bool right = rec->index == chan_main_right();
-    switch (code) {
-    case BUS_CODE_LEVEL:
-        tile_set_value(rec->vol_tile, param_format(id));
-        break;
-    case BUS_CODE_PHASE:
-        edit_output_set_phase_img(rec, value != 0);
-        break;
-    case BUS_CODE_ON:
-        strip_set_mute(vol, value == 0);
-        break;
-    case BUS_CODE_DELAY:
-        tile_set_value(rec->delay_tile, param_format(id));
-        break;
-    case BUS_CODE_COMP_ON:
-        edit_output_show_on(rec->comp_on, rec->comp_graph, value != 0);
-        break;
-    case BUS_CODE_COMP_RATIO:
-        edit_output_show_value(rec->comp_ratio, id);
-        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_ratio(graph, param_get_float(id));
-        break;
-    case BUS_CODE_COMP_ATTACK:
-        edit_output_show_value(rec->comp_attack, id);
-        break;
-    case BUS_CODE_COMP_RELEASE:
-        edit_output_show_value(rec->comp_release, id);
-        break;
-    case BUS_CODE_COMP_THRESHOLD:
-        edit_output_show_value(rec->comp_threshold, id);
-        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_threshold(graph, param_get_float(id));
-        break;
-    case BUS_CODE_COMP_GAIN:
-        edit_output_show_value(rec->comp_gain, id);
-        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_gain(graph, param_get_float(id));
-        break;
-    case BUS_CODE_MONITOR_LEFT:
-        if (!right)
-            strip_set_solo(vol, chan_level_is_active(value));
-        break;
-    case BUS_CODE_MONITOR_RIGHT:
-        if (right)
-            strip_set_solo(vol, chan_level_is_active(value));
-        break;
-    case BUS_CODE_EQ_ON:
-        ui_set_checked(rec->bypass_btn, value == 0);
-        break;
-    case BUS_CODE_LOW_CUT:
-        edit_output_filter(rec, id, rec->lc_type, rec->lc_slope, true);
-        break;
-    case BUS_CODE_LOW_CUT_FREQ:
-        edit_output_filter_freq(rec, id, rec->lc_freq, true);
-        break;
-    case BUS_CODE_HIGH_CUT:
-        edit_output_filter(rec, id, rec->hc_type, rec->hc_slope, false);
-        break;
-    case BUS_CODE_HIGH_CUT_FREQ:
-        edit_output_filter_freq(rec, id, rec->hc_freq, false);
-        break;
-    default:
-        break;
-    }
-    const uint8_t kind = param_kind(id);
-    if (kind == VALUE_KIND_EQ_FREQ || kind == VALUE_KIND_EQ_GAIN || kind == VALUE_KIND_EQ_Q)
-        edit_output_band_rule(rec, id, code, kind);
-}
-
-void edit_output_bank(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c)
-{
-    if (t < CHAN_TYPE_INPUT || t > CHAN_TYPE_BUS)
-        return;
-    const int8_t s = edit_output_strip_map[chan_slot_of(t, i)];
-    if (s < 0)
-        return;
-    QWidget *strip = rec->strips[static_cast<size_t>(s)];
-    if (c == 10 || c == 64 || c == 172) {
-        strip_set_mute(strip, value == 0);
-    } else if (c == 12 || c == 62 || c == 171) {
-        if (!(rec->bank_dragging && rec->bank_drag_id == id))
-            fader_set_value(static_cast<strip_t *>(strip)->fader, static_cast<float>(param_get_float(id)));
-    } else if (c == 23 || c == 74 || c == 183) {
-        strip_set_solo(strip, chan_level_is_active(value));
-    }
-}
-
-void edit_output_restart_group_timer(edit_output_t *rec)
-{
-    if (!rec->group_timer) {
-        rec->group_timer = new QTimer(rec->obj);
-        rec->group_timer->setSingleShot(true);
-        rec->group_timer->setInterval(EDIT_OUTPUT_GROUP_MS);
-        QObject::connect(rec->group_timer, &QTimer::timeout, rec->obj, [rec] { edit_output_group_timer_cb(rec); });
-    }
-    rec->group_timer->start();
-}
-
 } // namespace
+
+uint16_t edit_output_id(const edit_output_t *rec, uint8_t code)
+{
+    return param_id(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), code);
+}
+
+uint8_t edit_output_slot(const edit_output_t *rec)
+{
+    return chan_slot_of(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index));
+}
+
+bool edit_output_is_main(const edit_output_t *rec)
+{
+    return rec->index == chan_main_left() || rec->index == chan_main_right();
+}
+
+void edit_output_toggle(uint16_t id)
+{
+    param_set(id, param_get(id) == 0 ? 1 : 0);
+}
+
+void edit_output_notify(uint16_t id)
+{
+    if (id != PARAM_ID_INVALID)
+        page_notify_param(id);
+}
+
+void edit_output_set_phase_img(edit_output_t *rec, bool positive)
+{
+    const char *img = positive ? EDIT_OUTPUT_PHASE_POS_IMG : EDIT_OUTPUT_PHASE_NEG_IMG;
+    rec->phase_img->setPixmap(res_pixmap_recolor(res_path(img), UI_COLOR_WHITE, UI_OPA_COVER));
+}
 
 void edit_output_create(QWidget *page, int32_t)
 {
@@ -823,325 +533,7 @@ void edit_output_leave(QWidget *page)
     rec->meter_timer = nullptr;
 }
 
-int32_t edit_output_message(QWidget *page, int32_t arg)
-{
-    edit_output_t *rec = page_record_get<edit_output_t>(page);
-    if (!rec)
-        return 0;
-    rec->index = arg;
-    choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = edit_output_id(rec, PARAM_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
-    edit_output_fill_strips(rec);
-    tile_set_title(rec->vol_tile, chan_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)));
-
-    const bool main = edit_output_is_main(rec);
-    rec->line->setVisible(!main);
-    rec->bottom_bar->setVisible(!main);
-    if (main && child_group_get_visible_index(rec->pager) == EDIT_OUTPUT_VIEW_BANK) {
-        child_group_select_index(rec->pager, EDIT_OUTPUT_VIEW_PEQ);
-        edit_output_set_select(rec, true);
-    }
-
-    for (int32_t c = BUS_CODE_LEVEL; c <= BUS_CODE_SHOWN_LAST; ++c)
-        edit_output_notify(edit_output_id(rec, static_cast<uint8_t>(c)));
-    for (uint8_t d = 0; d < EDIT_OUTPUT_GROUPS; ++d)
-        for (uint8_t c = DCA_CODE_MEMBERS_FIRST; c < DCA_CODE_MEMBERS_FIRST + EDIT_OUTPUT_GROUPS; ++c)
-            edit_output_notify(param_id(CHAN_TYPE_DCA, d, c));
-    for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g)
-        for (uint8_t c = MUTE_GROUP_CODE_SWITCH; c <= MUTE_GROUP_CODE_LAST; ++c)
-            edit_output_notify(param_id(CHAN_TYPE_MUTE_GROUP, g, c));
-
-    if (!rec->meter_timer) {
-        rec->meter_timer = new QTimer(rec->obj);
-        rec->meter_timer->setInterval(EDIT_OUTPUT_METER_MS);
-        QObject::connect(rec->meter_timer, &QTimer::timeout, rec->obj, [rec] { edit_output_meter_timer_cb(rec); });
-        rec->meter_timer->start();
-    }
-    return 0;
-}
-
-void edit_output_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
-{
-    edit_output_t *rec = page_record_get<edit_output_t>(page);
-    if (!rec)
-        return;
-    const uint8_t t = param_chan_type(id);
-    const uint8_t i = param_chan_index(id);
-    const uint8_t c = param_code(id);
-    if (child_group_get_visible_index(rec->pager) == EDIT_OUTPUT_VIEW_BANK)
-        edit_output_bank(rec, id, value, t, i, c);
-    if (t == EDIT_OUTPUT_TYPE && i == rec->index)
-        edit_output_own(rec, id, value, c);
-    if ((t == CHAN_TYPE_DCA && c >= DCA_CODE_MEMBERS_FIRST && c < DCA_CODE_MEMBERS_FIRST + EDIT_OUTPUT_GROUPS) ||
-        (id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST))
-        edit_output_restart_group_timer(rec);
-    if (id == rec->enc_target && !rec->vol_dragging) {
-        const uint8_t kind = param_kind(id);
-        const bool index_units = kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP;
-        fader_set_value(rec->vol_fader,
-                        index_units ? static_cast<float>(param_get_index(id)) : static_cast<float>(param_get_float(id)));
-    }
-}
-
-void edit_output_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
-{
-    edit_output_t *rec = page_record_get<edit_output_t>(page);
-    if (!rec)
-        return;
-    const bool empty = !name || !name[0];
-    if (slot == edit_output_slot(rec))
-        tile_set_title(rec->vol_tile,
-                       empty ? chan_default_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)) : name);
-    for (QWidget *strip : rec->strips) {
-        const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
-        if (chan == 0)
-            continue;
-        const auto t = static_cast<uint8_t>(chan >> 8);
-        const auto i = static_cast<uint8_t>(chan & 0xFF);
-        if (chan_slot_of(t, i) == slot)
-            strip_set_name(strip, empty ? chan_default_name(t, i) : name);
-    }
-}
-
 int32_t edit_output_get_channel()
 {
     return edit_output_rec ? edit_output_rec->index : 0;
-}
-
-void edit_output_fill_strips(edit_output_t *rec)
-{
-    edit_output_strip_map.fill(-1);
-    rec->filler->hide();
-    for (int32_t j = 0; j < rec->strip_count; ++j) {
-        QWidget *strip = rec->strips[static_cast<size_t>(j)];
-        strip->show();
-        strip->setProperty(EDIT_OUTPUT_CHAN_PROP, (EDIT_OUTPUT_TYPE << 8) | j);
-        edit_output_strip_map[chan_slot_of(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j))] = static_cast<int8_t>(j);
-        strip_set_name(strip, chan_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j)));
-    }
-    for (int32_t j = 0; j < rec->strip_count; ++j)
-        for (uint8_t c : {PARAM_CODE_LEVEL, PARAM_CODE_ON, PARAM_CODE_SOLO})
-            edit_output_notify(param_id(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j), c));
-}
-
-void edit_output_meter_timer_cb(edit_output_t *rec)
-{
-    if (!app_link_alive)
-        return;
-    uint8_t half = 0;
-    const uint16_t ref = chan_meter_ref(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), &half);
-    if (ref == 0xFFFF)
-        return;
-    const uint16_t word = param_get(ref);
-    auto level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
-    if (app_meter_post_fader)
-        level = chan_level_add_db(level, chan_level_trimmed(edit_output_id(rec, PARAM_CODE_LEVEL)));
-    const int32_t lit = EDIT_OUTPUT_METER_STEP * chan_meter_segments(level);
-    meter_set_value(rec->meter, std::max(meter_get_value(rec->meter) - EDIT_OUTPUT_METER_FALL, lit));
-}
-
-void edit_output_group_timer_cb(edit_output_t *rec)
-{
-    const uint8_t slot = edit_output_slot(rec);
-    for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g) {
-        ui_set_checked(rec->dca_btns[g], chan_dca_member_get(g, slot) != 0);
-        ui_set_checked(rec->mute_btns[g], chan_mute_member_get(g, slot) != 0);
-    }
-    if (rec->group_timer) {
-        rec->group_timer->deleteLater();
-        rec->group_timer = nullptr;
-    }
-}
-
-void edit_output_select_fader(edit_output_t *rec)
-{
-    choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = edit_output_id(rec, PARAM_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
-}
-
-void edit_output_set_select(edit_output_t *rec, bool on)
-{
-    ui_set_checked(rec->param_btn, on);
-    ui_set_checked(rec->fader_btn, !on);
-}
-
-void edit_output_click_cb(QWidget *target, edit_output_t *rec)
-{
-    const uint8_t slot = edit_output_slot(rec);
-    if (target == rec->phase_tile) {
-        edit_output_toggle(edit_output_id(rec, BUS_CODE_PHASE));
-    } else if (target == rec->peq_tile || target == rec->param_btn) {
-        edit_output_show_view(rec, EDIT_OUTPUT_VIEW_PEQ);
-    } else if (target == rec->comp_tile) {
-        edit_output_show_view(rec, EDIT_OUTPUT_VIEW_COMP);
-    } else if (target == rec->fader_btn) {
-        child_group_select_index(rec->pager, EDIT_OUTPUT_VIEW_BANK);
-        edit_output_reset_selection(rec);
-        edit_output_set_select(rec, false);
-        edit_output_fill_strips(rec);
-    } else if (target == rec->lc_type || target == rec->lc_slope) {
-        param_step(edit_output_id(rec, BUS_CODE_LOW_CUT), 1,
-                   target == rec->lc_type ? VALUE_STEP_MODE_TYPE : VALUE_STEP_MODE_SLOPE);
-    } else if (target == rec->hc_type || target == rec->hc_slope) {
-        param_step(edit_output_id(rec, BUS_CODE_HIGH_CUT), 1,
-                   target == rec->hc_type ? VALUE_STEP_MODE_TYPE : VALUE_STEP_MODE_SLOPE);
-    } else if (target == rec->copy_btn) {
-        edit_input_copy_chan(rec->type, rec->index);
-    } else if (target == rec->paste_btn) {
-        edit_input_paste_chan(rec->type, rec->index);
-    } else if (target == rec->bypass_btn) {
-        param_set(edit_output_id(rec, BUS_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
-    } else if (target == rec->reset_btn) {
-        for (int32_t c = BUS_CODE_EQ_ON; c <= BUS_CODE_EQ_LAST; ++c) {
-            const uint16_t id = edit_output_id(rec, static_cast<uint8_t>(c));
-            if (id != PARAM_ID_INVALID)
-                param_set(id, preset_factory_get(id));
-        }
-    } else if (target == rec->comp_on) {
-        edit_output_toggle(edit_output_id(rec, BUS_CODE_COMP_ON));
-    } else {
-        for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g) {
-            if (target == rec->dca_btns[g])
-                chan_dca_member_set(g, slot, ui_is_checked(target));
-            else if (target == rec->mute_btns[g])
-                chan_mute_member_set(g, slot, ui_is_checked(target));
-        }
-    }
-}
-
-void edit_output_rename_cb(edit_output_t *rec)
-{
-    QLabel *title = static_cast<tile_t *>(rec->vol_tile)->title;
-    const QByteArray text = title->text().toUtf8();
-    textentry_open(edit_output_rename_done_cb, nullptr, title, 0xFFFF,
-                   TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY, rec, text.constData());
-}
-
-void edit_output_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const char *text)
-{
-    auto *rec = static_cast<edit_output_t *>(user);
-    const auto index = static_cast<uint8_t>(rec->index);
-    const std::string name = text && text[0] ? text : chan_default_name(EDIT_OUTPUT_TYPE, index);
-    names_chan_set(edit_output_slot(rec), name.c_str());
-    tile_set_title(rec->vol_tile, name.c_str());
-    edit_cont_refresh_title();
-    for (QWidget *strip : rec->strips) {
-        const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
-        if (!strip->isHidden() && chan != 0)
-            strip_set_name(strip, chan_name(static_cast<uint8_t>(chan >> 8), static_cast<uint8_t>(chan & 0xFF)));
-    }
-}
-
-void edit_output_knob_select_cb(choice_group_t *group, QWidget *selected)
-{
-    auto *rec = static_cast<edit_output_t *>(choice_group_get_user_data(group));
-    rec->enc_target = PARAM_ID_NONE;
-    const std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> knobs = edit_output_knob_controls(rec);
-    const auto it = std::find(knobs.begin(), knobs.end(), selected);
-    if (it != knobs.end()) {
-        const edit_output_knob_t &knob = EDIT_OUTPUT_KNOBS[static_cast<size_t>(it - knobs.begin())];
-        rec->enc_target = edit_output_id(rec, knob.code);
-        edit_output_fader_mode(rec, knob.mode, rec->enc_target);
-    }
-    if (rec->enc_target == PARAM_ID_NONE) {
-        rec->enc_target = edit_output_id(rec, BUS_CODE_LEVEL);
-        fader_set_table(rec->vol_fader, nullptr, 0);
-    }
-    edit_output_notify(rec->enc_target);
-}
-
-void edit_output_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
-{
-    auto *rec = static_cast<edit_output_t *>(user);
-    if (part == STRIP_PART_MUTE) {
-        edit_output_toggle(edit_output_id(rec, PARAM_CODE_ON));
-    } else if (part == STRIP_PART_SOLO) {
-        chan_solo_set(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index),
-                      ui_is_checked(static_cast<strip_t *>(strip)->solo_btn));
-    } else if (part == STRIP_PART_FADER && rec->enc_target != PARAM_ID_NONE) {
-        const uint8_t kind = param_kind(rec->enc_target);
-        const double v = fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR
-                             ? value_index_to_float(kind, fader_get_value_int(rec->vol_fader))
-                             : fader_get_value(rec->vol_fader);
-        uint16_t raw = value_float_to_raw(kind, v);
-        if (kind == VALUE_KIND_SEND)
-            raw |= param_get(rec->enc_target) & LEVEL_WORD_FLAGS;
-        rec->vol_dragging = 1;
-        param_set(rec->enc_target, raw);
-        rec->vol_dragging = 0;
-    }
-}
-
-void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
-{
-    auto *rec = static_cast<edit_output_t *>(user);
-    const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
-    if (chan == 0)
-        return;
-    const auto t = static_cast<uint8_t>(chan >> 8);
-    const auto i = static_cast<uint8_t>(chan & 0xFF);
-    auto *s = static_cast<strip_t *>(strip);
-    if (part == STRIP_PART_MUTE) {
-        edit_output_toggle(param_id(t, i, PARAM_CODE_ON));
-    } else if (part == STRIP_PART_SOLO) {
-        chan_solo_set(t, i, ui_is_checked(s->solo_btn));
-    } else if (part == STRIP_PART_FADER) {
-        const uint16_t id = param_id(t, i, PARAM_CODE_LEVEL);
-        const uint16_t raw = value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader));
-        rec->bank_dragging = 1;
-        rec->bank_drag_id = id;
-        param_set(id, raw);
-        rec->bank_drag_id = PARAM_ID_NONE;
-        rec->bank_dragging = 0;
-    }
-}
-
-void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
-{
-    auto *rec = static_cast<edit_output_t *>(user);
-    // Both values are read before the first write, whose echo sets the section again.
-    const double hz = eqgraph_section_get_freq(section);
-    const double gain = eqgraph_section_get_gain(section);
-    if (section == eqgraph_get_hpf(graph)) {
-        param_set(edit_output_id(rec, BUS_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
-        return;
-    }
-    if (section == eqgraph_get_lpf(graph)) {
-        param_set(edit_output_id(rec, BUS_CODE_HIGH_CUT_FREQ),
-                  value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
-        return;
-    }
-    for (int32_t b = 0; b < eqgraph_get_band_count(graph); ++b) {
-        if (eqgraph_get_band(graph, b) != section)
-            continue;
-        const auto freq = static_cast<uint8_t>(BUS_CODE_BAND1_FREQ + 4 * b);
-        param_set(edit_output_id(rec, freq), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
-        param_set(edit_output_id(rec, static_cast<uint8_t>(freq + 1)), value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
-        return;
-    }
-}
-
-// Both values are read before the first write, whose echo sets the graph again.
-void edit_output_comp_cb(edit_output_t *rec)
-{
-    const uint16_t threshold = value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(rec->comp_graph));
-    const uint16_t ratio = value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(rec->comp_graph));
-    param_set(edit_output_id(rec, BUS_CODE_COMP_THRESHOLD), threshold);
-    param_set(edit_output_id(rec, BUS_CODE_COMP_RATIO), ratio);
-}
-
-void edit_output_encoder(QWidget *page, uint16_t encoder, int16_t delta)
-{
-    edit_output_t *rec = page_record_get<edit_output_t>(page);
-    if (!rec || encoder != 0 || !choice_group_get_selected(rec->knob_group.get()) || rec->enc_target == 0)
-        return;
-    param_step(rec->enc_target, delta, VALUE_STEP_MODE_VALUE);
-}
-
-void edit_output_key(QWidget *page, int32_t key)
-{
-    if (const edit_output_t *rec = page_record_get<edit_output_t>(page))
-        edit_input_chan_key(rec->type, rec->index, key);
 }

@@ -28,6 +28,8 @@ constexpr int32_t EDIT_OUTPUT_STRIPS = 8;
 constexpr int32_t EDIT_OUTPUT_KNOB_COUNT = 30;
 constexpr int32_t EDIT_OUTPUT_METER_MS = 100;
 constexpr int32_t EDIT_OUTPUT_GROUP_MS = 50;
+// Property of a fader-bank strip: its channel as (type << 8) | index, 0 for none.
+constexpr const char *EDIT_OUTPUT_CHAN_PROP = "edit_output_chan";
 
 // Pager views.
 constexpr int32_t EDIT_OUTPUT_VIEW_PEQ = 0;
@@ -128,7 +130,19 @@ void edit_output_chan_name_changed(QWidget *page, uint8_t slot, const char *name
 // The bus the editor shows; 0 before the page is built.
 int32_t edit_output_get_channel();
 
+// What the layout, the controls and the update flow share: the identifier of one of the
+// bus's codes, its channel slot, whether it is LEFT or RIGHT, a switch flipped, a changed word
+// told to the page again (nothing for PARAM_ID_INVALID), the polarity picture.
+uint16_t edit_output_id(const edit_output_t *rec, uint8_t code);
+uint8_t edit_output_slot(const edit_output_t *rec);
+bool edit_output_is_main(const edit_output_t *rec);
+void edit_output_toggle(uint16_t id);
+void edit_output_notify(uint16_t id);
+void edit_output_set_phase_img(edit_output_t *rec, bool positive);
+
 // Controls.
+// Attaches the knob group and the handlers of the controls.
+void edit_output_attach(edit_output_t *rec);
 void edit_output_click_cb(QWidget *target, edit_output_t *rec);
 void edit_output_rename_cb(edit_output_t *rec);
 void edit_output_rename_done_cb(QWidget *obj, uint16_t id, uint8_t flags, void *user, const char *text);

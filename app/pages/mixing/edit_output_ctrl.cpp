@@ -1,0 +1,339 @@
+// edit_output controls: the knob group and the VOL fader's target, the handlers of the bus
+// editor's buttons, strips, EQ drag and compressor graph, the encoder and the panel keys.
+#include "app/pages/mixing/edit_output.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/model/group.h"
+#include "app/model/names.h"
+#include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
+#include "app/model/param_step.h"
+#include "app/model/param_store.h"
+#include "app/model/preset.h"
+#include "app/model/value.h"
+#include "app/pages/mixing/edit_cont.h"
+#include "app/pages/mixing/edit_input.h"
+#include "app/ui/textentry.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/button.h"
+#include "app/widgets/dyn_graph.h"
+#include "app/widgets/eq_graph.h"
+#include "app/widgets/fader.h"
+#include "app/widgets/strip.h"
+#include "app/widgets/tile.h"
+
+namespace {
+
+// How the VOL fader shows a knob target.
+enum edit_output_fader_mode_t : uint8_t {
+    EDIT_OUTPUT_FADER_LEVEL, // the built-in dB law
+    EDIT_OUTPUT_FADER_DELAY, // the delay grid 0-10 ms
+    EDIT_OUTPUT_FADER_TABLE, // the step table of the target's kind
+    EDIT_OUTPUT_FADER_RANGE, // linear over the target's kind range
+};
+
+struct edit_output_knob_t {
+    uint8_t code;
+    edit_output_fader_mode_t mode;
+};
+
+// Targets of the knob group's controls, in the group's order.
+constexpr std::array<edit_output_knob_t, EDIT_OUTPUT_KNOB_COUNT> EDIT_OUTPUT_KNOBS = [] {
+    std::array<edit_output_knob_t, EDIT_OUTPUT_KNOB_COUNT> k{};
+    k[0] = {BUS_CODE_LEVEL, EDIT_OUTPUT_FADER_LEVEL};
+    k[1] = {BUS_CODE_DELAY, EDIT_OUTPUT_FADER_DELAY};
+    k[2] = {BUS_CODE_LOW_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
+    k[3] = {BUS_CODE_HIGH_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
+    for (int32_t b = 0; b < EDIT_OUTPUT_BANDS; ++b) {
+        const auto freq = static_cast<uint8_t>(BUS_CODE_BAND1_FREQ + 4 * b);
+        k[static_cast<size_t>(4 + 3 * b)] = {static_cast<uint8_t>(freq + 1), EDIT_OUTPUT_FADER_TABLE};
+        k[static_cast<size_t>(5 + 3 * b)] = {freq, EDIT_OUTPUT_FADER_TABLE};
+        k[static_cast<size_t>(6 + 3 * b)] = {static_cast<uint8_t>(freq + 2), EDIT_OUTPUT_FADER_TABLE};
+    }
+    k[25] = {BUS_CODE_COMP_GAIN, EDIT_OUTPUT_FADER_RANGE};
+    k[26] = {BUS_CODE_COMP_THRESHOLD, EDIT_OUTPUT_FADER_TABLE};
+    k[27] = {BUS_CODE_COMP_RATIO, EDIT_OUTPUT_FADER_TABLE};
+    k[28] = {BUS_CODE_COMP_ATTACK, EDIT_OUTPUT_FADER_RANGE};
+    k[29] = {BUS_CODE_COMP_RELEASE, EDIT_OUTPUT_FADER_RANGE};
+    return k;
+}();
+
+// The knob group's controls in the group's order.
+std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> edit_output_knob_controls(const edit_output_t *rec)
+{
+    std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> k{};
+    k[0] = rec->vol_tile;
+    k[1] = rec->delay_tile;
+    k[2] = rec->lc_freq;
+    k[3] = rec->hc_freq;
+    std::copy(rec->band_btns.begin(), rec->band_btns.end(), k.begin() + 4);
+    k[25] = rec->comp_gain;
+    k[26] = rec->comp_threshold;
+    k[27] = rec->comp_ratio;
+    k[28] = rec->comp_attack;
+    k[29] = rec->comp_release;
+    return k;
+}
+
+void edit_output_fader_mode(edit_output_t *rec, edit_output_fader_mode_t mode, uint16_t id)
+{
+    switch (mode) {
+    case EDIT_OUTPUT_FADER_DELAY: {
+        int32_t n = 0;
+        const float *points = value_delay_points(&n);
+        fader_set_table(rec->vol_fader, points, n);
+        break;
+    }
+    case EDIT_OUTPUT_FADER_TABLE: {
+        const float *table = nullptr;
+        const int32_t n = value_step_table(param_kind(id), &table);
+        fader_set_table(rec->vol_fader, table, n);
+        break;
+    }
+    case EDIT_OUTPUT_FADER_RANGE: {
+        const value_kind_t *info = param_kind_info(id);
+        fader_set_range(rec->vol_fader, info->min, info->max);
+        break;
+    }
+    case EDIT_OUTPUT_FADER_LEVEL:
+        fader_set_table(rec->vol_fader, nullptr, 0);
+        break;
+    }
+}
+
+// Back to the parameter side: no knob, the bus level on the VOL fader.
+void edit_output_reset_selection(edit_output_t *rec)
+{
+    edit_output_select_fader(rec);
+    edit_output_notify(rec->enc_target);
+}
+
+void edit_output_show_view(edit_output_t *rec, int32_t view)
+{
+    child_group_select_index(rec->pager, static_cast<uint32_t>(view));
+    edit_output_reset_selection(rec);
+    edit_output_set_select(rec, true);
+}
+
+} // namespace
+
+void edit_output_attach(edit_output_t *rec)
+{
+    const std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> knobs = edit_output_knob_controls(rec);
+    rec->knob_group.reset(choice_group_create(knobs.data(), EDIT_OUTPUT_KNOB_COUNT));
+    choice_group_set_user_data(rec->knob_group.get(), rec);
+    choice_group_set_cb(rec->knob_group.get(), edit_output_knob_select_cb);
+
+    QWidget *clicks[] = {rec->phase_tile, rec->peq_tile,   rec->comp_tile, rec->param_btn, rec->fader_btn,
+                         rec->copy_btn,   rec->paste_btn,  rec->bypass_btn, rec->reset_btn, rec->comp_on,
+                         rec->lc_type,    rec->lc_slope,   rec->hc_type,   rec->hc_slope};
+    auto attach = [rec](QWidget *w) {
+        auto *base = static_cast<widget_base_t *>(w);
+        QObject::connect(base, &widget_base_t::short_clicked, base, [rec, w] { edit_output_click_cb(w, rec); });
+    };
+    for (QWidget *w : clicks)
+        attach(w);
+    for (QWidget *w : rec->dca_btns)
+        attach(w);
+    for (QWidget *w : rec->mute_btns)
+        attach(w);
+    auto *vol = static_cast<widget_base_t *>(rec->vol_tile);
+    QObject::connect(vol, &widget_base_t::long_pressed, vol, [rec] { edit_output_rename_cb(rec); });
+    eqgraph_set_callback(rec->peq_graph, edit_output_peq_drag_cb, rec);
+    auto *comp = static_cast<dyngraph_base_t *>(rec->comp_graph);
+    QObject::connect(comp, &dyngraph_base_t::value_changed, comp, [rec] { edit_output_comp_cb(rec); });
+}
+
+void edit_output_select_fader(edit_output_t *rec)
+{
+    choice_group_select(rec->knob_group.get(), nullptr);
+    rec->enc_target = edit_output_id(rec, PARAM_CODE_LEVEL);
+    fader_set_table(rec->vol_fader, nullptr, 0);
+}
+
+void edit_output_set_select(edit_output_t *rec, bool on)
+{
+    ui_set_checked(rec->param_btn, on);
+    ui_set_checked(rec->fader_btn, !on);
+}
+
+void edit_output_click_cb(QWidget *target, edit_output_t *rec)
+{
+    const uint8_t slot = edit_output_slot(rec);
+    if (target == rec->phase_tile) {
+        edit_output_toggle(edit_output_id(rec, BUS_CODE_PHASE));
+    } else if (target == rec->peq_tile || target == rec->param_btn) {
+        edit_output_show_view(rec, EDIT_OUTPUT_VIEW_PEQ);
+    } else if (target == rec->comp_tile) {
+        edit_output_show_view(rec, EDIT_OUTPUT_VIEW_COMP);
+    } else if (target == rec->fader_btn) {
+        child_group_select_index(rec->pager, EDIT_OUTPUT_VIEW_BANK);
+        edit_output_reset_selection(rec);
+        edit_output_set_select(rec, false);
+        edit_output_fill_strips(rec);
+    } else if (target == rec->lc_type || target == rec->lc_slope) {
+        param_step(edit_output_id(rec, BUS_CODE_LOW_CUT), 1,
+                   target == rec->lc_type ? VALUE_STEP_MODE_TYPE : VALUE_STEP_MODE_SLOPE);
+    } else if (target == rec->hc_type || target == rec->hc_slope) {
+        param_step(edit_output_id(rec, BUS_CODE_HIGH_CUT), 1,
+                   target == rec->hc_type ? VALUE_STEP_MODE_TYPE : VALUE_STEP_MODE_SLOPE);
+    } else if (target == rec->copy_btn) {
+        edit_input_copy_chan(rec->type, rec->index);
+    } else if (target == rec->paste_btn) {
+        edit_input_paste_chan(rec->type, rec->index);
+    } else if (target == rec->bypass_btn) {
+        param_set(edit_output_id(rec, BUS_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
+    } else if (target == rec->reset_btn) {
+        for (int32_t c = BUS_CODE_EQ_ON; c <= BUS_CODE_EQ_LAST; ++c) {
+            const uint16_t id = edit_output_id(rec, static_cast<uint8_t>(c));
+            if (id != PARAM_ID_INVALID)
+                param_set(id, preset_factory_get(id));
+        }
+    } else if (target == rec->comp_on) {
+        edit_output_toggle(edit_output_id(rec, BUS_CODE_COMP_ON));
+    } else {
+        for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g) {
+            if (target == rec->dca_btns[g])
+                chan_dca_member_set(g, slot, ui_is_checked(target));
+            else if (target == rec->mute_btns[g])
+                chan_mute_member_set(g, slot, ui_is_checked(target));
+        }
+    }
+}
+
+void edit_output_rename_cb(edit_output_t *rec)
+{
+    QLabel *title = static_cast<tile_t *>(rec->vol_tile)->title;
+    const QByteArray text = title->text().toUtf8();
+    textentry_open(edit_output_rename_done_cb, nullptr, title, 0xFFFF,
+                   TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY, rec, text.constData());
+}
+
+void edit_output_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const char *text)
+{
+    auto *rec = static_cast<edit_output_t *>(user);
+    const auto index = static_cast<uint8_t>(rec->index);
+    const std::string name = text && text[0] ? text : chan_default_name(EDIT_OUTPUT_TYPE, index);
+    names_chan_set(edit_output_slot(rec), name.c_str());
+    tile_set_title(rec->vol_tile, name.c_str());
+    edit_cont_refresh_title();
+    for (QWidget *strip : rec->strips) {
+        const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
+        if (!strip->isHidden() && chan != 0)
+            strip_set_name(strip, chan_name(static_cast<uint8_t>(chan >> 8), static_cast<uint8_t>(chan & 0xFF)));
+    }
+}
+
+void edit_output_knob_select_cb(choice_group_t *group, QWidget *selected)
+{
+    auto *rec = static_cast<edit_output_t *>(choice_group_get_user_data(group));
+    rec->enc_target = PARAM_ID_NONE;
+    const std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> knobs = edit_output_knob_controls(rec);
+    const auto it = std::find(knobs.begin(), knobs.end(), selected);
+    if (it != knobs.end()) {
+        const edit_output_knob_t &knob = EDIT_OUTPUT_KNOBS[static_cast<size_t>(it - knobs.begin())];
+        rec->enc_target = edit_output_id(rec, knob.code);
+        edit_output_fader_mode(rec, knob.mode, rec->enc_target);
+    }
+    if (rec->enc_target == PARAM_ID_NONE) {
+        rec->enc_target = edit_output_id(rec, BUS_CODE_LEVEL);
+        fader_set_table(rec->vol_fader, nullptr, 0);
+    }
+    edit_output_notify(rec->enc_target);
+}
+
+void edit_output_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
+{
+    auto *rec = static_cast<edit_output_t *>(user);
+    if (part == STRIP_PART_MUTE) {
+        edit_output_toggle(edit_output_id(rec, PARAM_CODE_ON));
+    } else if (part == STRIP_PART_SOLO) {
+        chan_solo_set(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index),
+                      ui_is_checked(static_cast<strip_t *>(strip)->solo_btn));
+    } else if (part == STRIP_PART_FADER && rec->enc_target != PARAM_ID_NONE) {
+        const uint8_t kind = param_kind(rec->enc_target);
+        const double v = fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR
+                             ? value_index_to_float(kind, fader_get_value_int(rec->vol_fader))
+                             : fader_get_value(rec->vol_fader);
+        uint16_t raw = value_float_to_raw(kind, v);
+        if (kind == VALUE_KIND_SEND)
+            raw |= param_get(rec->enc_target) & LEVEL_WORD_FLAGS;
+        rec->vol_dragging = 1;
+        param_set(rec->enc_target, raw);
+        rec->vol_dragging = 0;
+    }
+}
+
+void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
+{
+    auto *rec = static_cast<edit_output_t *>(user);
+    const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
+    if (chan == 0)
+        return;
+    const auto t = static_cast<uint8_t>(chan >> 8);
+    const auto i = static_cast<uint8_t>(chan & 0xFF);
+    auto *s = static_cast<strip_t *>(strip);
+    if (part == STRIP_PART_MUTE) {
+        edit_output_toggle(param_id(t, i, PARAM_CODE_ON));
+    } else if (part == STRIP_PART_SOLO) {
+        chan_solo_set(t, i, ui_is_checked(s->solo_btn));
+    } else if (part == STRIP_PART_FADER) {
+        const uint16_t id = param_id(t, i, PARAM_CODE_LEVEL);
+        const uint16_t raw = value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader));
+        rec->bank_dragging = 1;
+        rec->bank_drag_id = id;
+        param_set(id, raw);
+        rec->bank_drag_id = PARAM_ID_NONE;
+        rec->bank_dragging = 0;
+    }
+}
+
+void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
+{
+    auto *rec = static_cast<edit_output_t *>(user);
+    // Both values are read before the first write, whose echo sets the section again.
+    const double hz = eqgraph_section_get_freq(section);
+    const double gain = eqgraph_section_get_gain(section);
+    if (section == eqgraph_get_hpf(graph)) {
+        param_set(edit_output_id(rec, BUS_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
+        return;
+    }
+    if (section == eqgraph_get_lpf(graph)) {
+        param_set(edit_output_id(rec, BUS_CODE_HIGH_CUT_FREQ),
+                  value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
+        return;
+    }
+    for (int32_t b = 0; b < eqgraph_get_band_count(graph); ++b) {
+        if (eqgraph_get_band(graph, b) != section)
+            continue;
+        const auto freq = static_cast<uint8_t>(BUS_CODE_BAND1_FREQ + 4 * b);
+        param_set(edit_output_id(rec, freq), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
+        param_set(edit_output_id(rec, static_cast<uint8_t>(freq + 1)), value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
+        return;
+    }
+}
+
+// Both values are read before the first write, whose echo sets the graph again.
+void edit_output_comp_cb(edit_output_t *rec)
+{
+    const uint16_t threshold = value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(rec->comp_graph));
+    const uint16_t ratio = value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(rec->comp_graph));
+    param_set(edit_output_id(rec, BUS_CODE_COMP_THRESHOLD), threshold);
+    param_set(edit_output_id(rec, BUS_CODE_COMP_RATIO), ratio);
+}
+
+void edit_output_encoder(QWidget *page, uint16_t encoder, int16_t delta)
+{
+    edit_output_t *rec = page_record_get<edit_output_t>(page);
+    if (!rec || encoder != 0 || !choice_group_get_selected(rec->knob_group.get()) || rec->enc_target == 0)
+        return;
+    param_step(rec->enc_target, delta, VALUE_STEP_MODE_VALUE);
+}
+
+void edit_output_key(QWidget *page, int32_t key)
+{
+    if (const edit_output_t *rec = page_record_get<edit_output_t>(page))
+        edit_input_chan_key(rec->type, rec->index, key);
+}

@@ -1,0 +1,315 @@
+// edit_output update flow: the widgets filled from the parameter store (message,
+// param_changed, name changes), the fader bank, the meter and the group refresh.
+#include "app/pages/mixing/edit_output.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/model/group.h"
+#include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
+#include "app/model/param_step.h"
+#include "app/model/param_store.h"
+#include "app/model/value.h"
+#include "app/pages/mixing/meterbridge.h"
+#include "app/ui/i18n.h"
+#include "app/ui/ui_util.h"
+#include "app/watchdog.h"
+#include "app/widgets/button.h"
+#include "app/widgets/dyn_graph.h"
+#include "app/widgets/eq_graph.h"
+#include "app/widgets/fader.h"
+#include "app/widgets/meter.h"
+#include "app/widgets/strip.h"
+#include "app/widgets/tile.h"
+
+namespace {
+
+constexpr int32_t EDIT_OUTPUT_METER_FALL = 10;
+constexpr int32_t EDIT_OUTPUT_METER_STEP = 10;
+
+// Text and bar of a value button from the stored value.
+void edit_output_show_value(QWidget *btn, uint16_t id)
+{
+    button_set_text(btn, param_format(id));
+    button_set_bar(btn, param_position(id));
+}
+
+void edit_output_show_on(QWidget *btn, QWidget *graph, bool on)
+{
+    ui_set_checked(btn, on);
+    button_set_text(btn, i18n_get_text(on ? "ON" : "OFF"));
+    dyngraph_set_active(graph, on);
+}
+
+void edit_output_band_rule(edit_output_t *rec, uint16_t id, uint8_t code, uint8_t kind)
+{
+    const int32_t b = param_eq_band(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), code);
+    if (b < 0)
+        return;
+    // Position of the button within its band: gain, frequency, Q.
+    const int32_t part = kind == VALUE_KIND_EQ_GAIN ? 0 : kind == VALUE_KIND_EQ_FREQ ? 1 : 2;
+    if (b < EDIT_OUTPUT_BANDS)
+        edit_output_show_value(rec->band_btns[static_cast<size_t>(3 * b + part)], id);
+    const double v = param_get_float(id);
+    for (QWidget *graph : {rec->peq_graph, rec->peq_small}) {
+        eqgraph_section_t *section = eqgraph_get_band(graph, b);
+        if (!section)
+            continue;
+        if (kind == VALUE_KIND_EQ_FREQ)
+            eqgraph_section_set_freq(section, v);
+        else if (kind == VALUE_KIND_EQ_GAIN)
+            eqgraph_section_set_gain(section, v);
+        else
+            eqgraph_section_set_q(section, v);
+    }
+}
+
+void edit_output_filter(edit_output_t *rec, uint16_t id, QWidget *type_btn, QWidget *slope_btn, bool low)
+{
+    const char *text = param_format(id);
+    const std::string type = text;
+    const std::string slope = text + type.size() + 1;
+    button_set_text(type_btn, type.c_str());
+    button_set_text(slope_btn, slope.c_str());
+    for (QWidget *graph : {rec->peq_graph, rec->peq_small})
+        eqgraph_section_set_type(low ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), param_get(id));
+}
+
+void edit_output_filter_freq(edit_output_t *rec, uint16_t id, QWidget *btn, bool low)
+{
+    edit_output_show_value(btn, id);
+    const double hz = param_get_float(id);
+    for (QWidget *graph : {rec->peq_graph, rec->peq_small})
+        eqgraph_section_set_freq(low ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), hz);
+}
+
+// The bus's own words.
+void edit_output_own(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t code)
+{
+    auto *vol = static_cast<strip_t *>(rec->vol_strip);
+    const bool right = rec->index == chan_main_right();
+    switch (code) {
+    case BUS_CODE_LEVEL:
+        tile_set_value(rec->vol_tile, param_format(id));
+        break;
+    case BUS_CODE_PHASE:
+        edit_output_set_phase_img(rec, value != 0);
+        break;
+    case BUS_CODE_ON:
+        strip_set_mute(vol, value == 0);
+        break;
+    case BUS_CODE_DELAY:
+        tile_set_value(rec->delay_tile, param_format(id));
+        break;
+    case BUS_CODE_COMP_ON:
+        edit_output_show_on(rec->comp_on, rec->comp_graph, value != 0);
+        break;
+    case BUS_CODE_COMP_RATIO:
+        edit_output_show_value(rec->comp_ratio, id);
+        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
+            dyngraph_set_ratio(graph, param_get_float(id));
+        break;
+    case BUS_CODE_COMP_ATTACK:
+        edit_output_show_value(rec->comp_attack, id);
+        break;
+    case BUS_CODE_COMP_RELEASE:
+        edit_output_show_value(rec->comp_release, id);
+        break;
+    case BUS_CODE_COMP_THRESHOLD:
+        edit_output_show_value(rec->comp_threshold, id);
+        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
+            dyngraph_set_threshold(graph, param_get_float(id));
+        break;
+    case BUS_CODE_COMP_GAIN:
+        edit_output_show_value(rec->comp_gain, id);
+        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
+            dyngraph_set_gain(graph, param_get_float(id));
+        break;
+    case BUS_CODE_MONITOR_LEFT:
+        if (!right)
+            strip_set_solo(vol, chan_level_is_active(value));
+        break;
+    case BUS_CODE_MONITOR_RIGHT:
+        if (right)
+            strip_set_solo(vol, chan_level_is_active(value));
+        break;
+    case BUS_CODE_EQ_ON:
+        ui_set_checked(rec->bypass_btn, value == 0);
+        break;
+    case BUS_CODE_LOW_CUT:
+        edit_output_filter(rec, id, rec->lc_type, rec->lc_slope, true);
+        break;
+    case BUS_CODE_LOW_CUT_FREQ:
+        edit_output_filter_freq(rec, id, rec->lc_freq, true);
+        break;
+    case BUS_CODE_HIGH_CUT:
+        edit_output_filter(rec, id, rec->hc_type, rec->hc_slope, false);
+        break;
+    case BUS_CODE_HIGH_CUT_FREQ:
+        edit_output_filter_freq(rec, id, rec->hc_freq, false);
+        break;
+    default:
+        break;
+    }
+    const uint8_t kind = param_kind(id);
+    if (kind == VALUE_KIND_EQ_FREQ || kind == VALUE_KIND_EQ_GAIN || kind == VALUE_KIND_EQ_Q)
+        edit_output_band_rule(rec, id, code, kind);
+}
+
+void edit_output_bank(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c)
+{
+    if (t < CHAN_TYPE_INPUT || t > CHAN_TYPE_BUS)
+        return;
+    const int8_t s = edit_output_strip_map[chan_slot_of(t, i)];
+    if (s < 0)
+        return;
+    QWidget *strip = rec->strips[static_cast<size_t>(s)];
+    if (c == 10 || c == 64 || c == 172) {
+        strip_set_mute(strip, value == 0);
+    } else if (c == 12 || c == 62 || c == 171) {
+        if (!(rec->bank_dragging && rec->bank_drag_id == id))
+            fader_set_value(static_cast<strip_t *>(strip)->fader, static_cast<float>(param_get_float(id)));
+    } else if (c == 23 || c == 74 || c == 183) {
+        strip_set_solo(strip, chan_level_is_active(value));
+    }
+}
+
+void edit_output_restart_group_timer(edit_output_t *rec)
+{
+    if (!rec->group_timer) {
+        rec->group_timer = new QTimer(rec->obj);
+        rec->group_timer->setSingleShot(true);
+        rec->group_timer->setInterval(EDIT_OUTPUT_GROUP_MS);
+        QObject::connect(rec->group_timer, &QTimer::timeout, rec->obj, [rec] { edit_output_group_timer_cb(rec); });
+    }
+    rec->group_timer->start();
+}
+
+} // namespace
+
+int32_t edit_output_message(QWidget *page, int32_t arg)
+{
+    edit_output_t *rec = page_record_get<edit_output_t>(page);
+    if (!rec)
+        return 0;
+    rec->index = arg;
+    choice_group_select(rec->knob_group.get(), nullptr);
+    rec->enc_target = edit_output_id(rec, PARAM_CODE_LEVEL);
+    fader_set_table(rec->vol_fader, nullptr, 0);
+    edit_output_fill_strips(rec);
+    tile_set_title(rec->vol_tile, chan_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)));
+
+    const bool main = edit_output_is_main(rec);
+    rec->line->setVisible(!main);
+    rec->bottom_bar->setVisible(!main);
+    if (main && child_group_get_visible_index(rec->pager) == EDIT_OUTPUT_VIEW_BANK) {
+        child_group_select_index(rec->pager, EDIT_OUTPUT_VIEW_PEQ);
+        edit_output_set_select(rec, true);
+    }
+
+    for (int32_t c = BUS_CODE_LEVEL; c <= BUS_CODE_SHOWN_LAST; ++c)
+        edit_output_notify(edit_output_id(rec, static_cast<uint8_t>(c)));
+    for (uint8_t d = 0; d < EDIT_OUTPUT_GROUPS; ++d)
+        for (uint8_t c = DCA_CODE_MEMBERS_FIRST; c < DCA_CODE_MEMBERS_FIRST + EDIT_OUTPUT_GROUPS; ++c)
+            edit_output_notify(param_id(CHAN_TYPE_DCA, d, c));
+    for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g)
+        for (uint8_t c = MUTE_GROUP_CODE_SWITCH; c <= MUTE_GROUP_CODE_LAST; ++c)
+            edit_output_notify(param_id(CHAN_TYPE_MUTE_GROUP, g, c));
+
+    if (!rec->meter_timer) {
+        rec->meter_timer = new QTimer(rec->obj);
+        rec->meter_timer->setInterval(EDIT_OUTPUT_METER_MS);
+        QObject::connect(rec->meter_timer, &QTimer::timeout, rec->obj, [rec] { edit_output_meter_timer_cb(rec); });
+        rec->meter_timer->start();
+    }
+    return 0;
+}
+
+void edit_output_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
+{
+    edit_output_t *rec = page_record_get<edit_output_t>(page);
+    if (!rec)
+        return;
+    const uint8_t t = param_chan_type(id);
+    const uint8_t i = param_chan_index(id);
+    const uint8_t c = param_code(id);
+    if (child_group_get_visible_index(rec->pager) == EDIT_OUTPUT_VIEW_BANK)
+        edit_output_bank(rec, id, value, t, i, c);
+    if (t == EDIT_OUTPUT_TYPE && i == rec->index)
+        edit_output_own(rec, id, value, c);
+    if ((t == CHAN_TYPE_DCA && c >= DCA_CODE_MEMBERS_FIRST && c < DCA_CODE_MEMBERS_FIRST + EDIT_OUTPUT_GROUPS) ||
+        (id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST))
+        edit_output_restart_group_timer(rec);
+    if (id == rec->enc_target && !rec->vol_dragging) {
+        const uint8_t kind = param_kind(id);
+        const bool index_units = kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP;
+        fader_set_value(rec->vol_fader,
+                        index_units ? static_cast<float>(param_get_index(id)) : static_cast<float>(param_get_float(id)));
+    }
+}
+
+void edit_output_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
+{
+    edit_output_t *rec = page_record_get<edit_output_t>(page);
+    if (!rec)
+        return;
+    const bool empty = !name || !name[0];
+    if (slot == edit_output_slot(rec))
+        tile_set_title(rec->vol_tile,
+                       empty ? chan_default_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)) : name);
+    for (QWidget *strip : rec->strips) {
+        const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
+        if (chan == 0)
+            continue;
+        const auto t = static_cast<uint8_t>(chan >> 8);
+        const auto i = static_cast<uint8_t>(chan & 0xFF);
+        if (chan_slot_of(t, i) == slot)
+            strip_set_name(strip, empty ? chan_default_name(t, i) : name);
+    }
+}
+
+void edit_output_fill_strips(edit_output_t *rec)
+{
+    edit_output_strip_map.fill(-1);
+    rec->filler->hide();
+    for (int32_t j = 0; j < rec->strip_count; ++j) {
+        QWidget *strip = rec->strips[static_cast<size_t>(j)];
+        strip->show();
+        strip->setProperty(EDIT_OUTPUT_CHAN_PROP, (EDIT_OUTPUT_TYPE << 8) | j);
+        edit_output_strip_map[chan_slot_of(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j))] = static_cast<int8_t>(j);
+        strip_set_name(strip, chan_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j)));
+    }
+    for (int32_t j = 0; j < rec->strip_count; ++j)
+        for (uint8_t c : {PARAM_CODE_LEVEL, PARAM_CODE_ON, PARAM_CODE_SOLO})
+            edit_output_notify(param_id(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j), c));
+}
+
+void edit_output_meter_timer_cb(edit_output_t *rec)
+{
+    if (!app_link_alive)
+        return;
+    uint8_t half = 0;
+    const uint16_t ref = chan_meter_ref(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), &half);
+    if (ref == 0xFFFF)
+        return;
+    const uint16_t word = param_get(ref);
+    auto level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
+    if (app_meter_post_fader)
+        level = chan_level_add_db(level, chan_level_trimmed(edit_output_id(rec, PARAM_CODE_LEVEL)));
+    const int32_t lit = EDIT_OUTPUT_METER_STEP * chan_meter_segments(level);
+    meter_set_value(rec->meter, std::max(meter_get_value(rec->meter) - EDIT_OUTPUT_METER_FALL, lit));
+}
+
+void edit_output_group_timer_cb(edit_output_t *rec)
+{
+    const uint8_t slot = edit_output_slot(rec);
+    for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g) {
+        ui_set_checked(rec->dca_btns[g], chan_dca_member_get(g, slot) != 0);
+        ui_set_checked(rec->mute_btns[g], chan_mute_member_get(g, slot) != 0);
+    }
+    if (rec->group_timer) {
+        rec->group_timer->deleteLater();
+        rec->group_timer = nullptr;
+    }
+}
