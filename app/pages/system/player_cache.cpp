@@ -1,0 +1,133 @@
+// The player page's play list cache: the folder list of the last scanned disk, read from and
+// written to "playlist.json" (cJSON).
+#include "app/pages/system/player.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/pages/system/player_internal.h"
+#include "app/widgets/scroll_list.h"
+
+namespace {
+
+struct cjson_free_t {
+    void operator()(cJSON *j) const { cJSON_Delete(j); }
+};
+using cjson_ptr_t = std::unique_ptr<cJSON, cjson_free_t>;
+
+struct cjson_text_free_t {
+    void operator()(char *p) const { cJSON_free(p); }
+};
+
+// The unsigned 32-bit number of a text's leading decimal digits (0 without one).
+uint32_t player_parse_id(const char *text)
+{
+    uint32_t v = 0;
+    for (const char *p = text; *p >= '0' && *p <= '9'; ++p)
+        v = v * 10 + static_cast<uint32_t>(*p - '0');
+    return v;
+}
+
+// A file's record out of a play list file object; false when a key is missing or mistyped.
+bool player_file_from_json(const cJSON *obj, player_file_t *file)
+{
+    const cJSON *c = cJSON_GetObjectItem(obj, "c");
+    const cJSON *n = cJSON_GetObjectItem(obj, "n");
+    if (!cJSON_IsObject(obj) || !cJSON_IsString(c) || !cJSON_IsString(n))
+        return false;
+    file->id = player_parse_id(c->valuestring);
+    player_copy_name(&file->name, n->valuestring);
+    return true;
+}
+
+} // namespace
+
+int32_t player_list_load(player_t *rec, const char *path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile f(QString::fromUtf8(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 size = f.size();
+    std::printf("play list file size: %d\n", static_cast<int>(std::min<qint64>(size, INT32_MAX)));
+    if (size < 1 || size > PLAYER_LIST_FILE_MAX)
+        return 0;
+    const QByteArray text = f.readAll();
+    std::printf("parsing play list file...\n");
+    const cjson_ptr_t root(cJSON_Parse(text.constData()));
+    if (!root)
+        return 0;
+    int32_t loaded = 0;
+    const cJSON *folders = cJSON_GetObjectItem(root.get(), "folders");
+    if (cJSON_IsObject(root.get()) && cJSON_IsArray(folders)) {
+        const cJSON *folder = nullptr;
+        cJSON_ArrayForEach(folder, folders)
+        {
+            const cJSON *c = cJSON_GetObjectItem(folder, "c");
+            const cJSON *n = cJSON_GetObjectItem(folder, "n");
+            const cJSON *files = cJSON_GetObjectItem(folder, "files");
+            if (!cJSON_IsObject(folder) || !cJSON_IsString(c) || !cJSON_IsString(n) || !cJSON_IsArray(files))
+                continue;
+            const int32_t row = player_add_folder(rec->standby_list, &rec->standby_folders, n->valuestring);
+            player_folder_t *rec_files = rec->standby_folders.back().get();
+            const cJSON *file = nullptr;
+            cJSON_ArrayForEach(file, files)
+            {
+                player_file_t entry{};
+                if (player_file_from_json(file, &entry))
+                    rec_files->files.push_back(entry);
+            }
+            loaded += static_cast<int32_t>(rec_files->files.size());
+            player_set_suffix(rec->standby_list, row);
+        }
+    }
+    std::printf("parse play list file finished!  elapsed time: %ums\n", static_cast<unsigned>(clock.elapsed()));
+    return loaded;
+}
+
+bool player_list_save(const player_t *rec, const char *path)
+{
+    const cjson_ptr_t root(cJSON_CreateObject());
+    cJSON *folders = cJSON_CreateArray();
+    cJSON_AddItemToObject(root.get(), "folders", folders);
+    const int32_t count = slist_get_count(rec->folder_list);
+    for (int32_t i = 0; i < count; ++i) {
+        slist_item_t *item = slist_get_item(rec->folder_list, i);
+        const auto *folder = static_cast<const player_folder_t *>(item->user);
+        cJSON *obj = cJSON_CreateObject();
+        cJSON_AddItemToArray(folders, obj);
+        cJSON_AddStringToObject(obj, "c", "0");
+        cJSON_AddStringToObject(obj, "n", item->text.data());
+        cJSON *files = cJSON_CreateArray();
+        cJSON_AddItemToObject(obj, "files", files);
+        for (const player_file_t &file : folder->files) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%u", static_cast<unsigned>(file.id));
+            cJSON *fo = cJSON_CreateObject();
+            cJSON_AddItemToArray(files, fo);
+            cJSON_AddStringToObject(fo, "c", id);
+            cJSON_AddStringToObject(fo, "n", file.name.data());
+        }
+    }
+    const std::unique_ptr<char, cjson_text_free_t> text(cJSON_PrintUnformatted(root.get()));
+    if (!text)
+        return false;
+    QSaveFile f(QString::fromUtf8(path));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 n = static_cast<qint64>(std::strlen(text.get()));
+    if (f.write(text.get(), n) != n) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}

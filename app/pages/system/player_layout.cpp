@@ -1,0 +1,488 @@
+// The player page's layout: the picture button, the source dropdown and its open list, and the
+// builders of the header, the folder and file lists, the source views and the busy notice.
+#include "app/pages/system/player.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <algorithm>
+
+#include "app/pages/system/player_internal.h"
+#include "app/ui/i18n.h"
+#include "app/ui/palette.h"
+#include "app/ui/res.h"
+#include "app/ui/ui_util.h"
+#include "app/widgets/scroll_list.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+constexpr int16_t PLAYER_DD_W = 200;
+constexpr int16_t PLAYER_HEADER_H = 56;
+constexpr int16_t PLAYER_LEFT_W = 120;
+constexpr int16_t PLAYER_RIGHT_W = 360;
+constexpr int16_t PLAYER_DISC_EXTRA_W = 48;
+constexpr int16_t PLAYER_DISC_EXTRA_H = 16;
+constexpr uint16_t PLAYER_PANEL_BG = 0x18E3;
+constexpr uint16_t PLAYER_PANEL_BORDER = UI_COLOR_GREY_25;
+constexpr uint16_t PLAYER_PILL_BG = 0x4A69;
+constexpr uint16_t PLAYER_BAR_BG = UI_COLOR_GREY_25;
+constexpr uint16_t PLAYER_DD_BG = UI_COLOR_GREY_16;
+// The source dropdown's open list.
+constexpr int32_t PLAYER_DD_LIST_FONT_PX = 24;
+constexpr int16_t PLAYER_DD_LIST_PAD = 12;
+constexpr uint8_t PLAYER_DD_LIST_OPA = 229;
+constexpr uint16_t PLAYER_DD_LIST_BORDER = UI_COLOR_GREY_89; // the theme's card border (grey, lightened twice)
+constexpr qreal PLAYER_DD_LIST_SHADOW = 20;
+constexpr qreal PLAYER_DD_LIST_SHADOW_OFS = 4;
+constexpr uint16_t PLAYER_DD_SELECTED_BG = UI_COLOR_BLUE; // the theme's blue
+constexpr int32_t PLAYER_DD_OPTION_PAD_X = 8;
+constexpr int32_t PLAYER_DD_OPTION_PAD_Y = 4;
+constexpr uint16_t PLAYER_REC_BTN_BG = 0xB000;
+
+// A plain box that takes every tap on it (the busy notice).
+class player_notice_t : public ui_box_t {
+public:
+    using ui_box_t::ui_box_t;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+};
+
+// A plain box that reports a press and a release inside it to the page's button handler.
+class player_tap_box_t : public ui_box_t {
+public:
+    using ui_box_t::ui_box_t;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()))
+            player_button_cb(this);
+    }
+};
+
+// The source dropdown. Its open list is drawn in the window above everything, as the screen's
+// dropdown list is: 24-pixel options, padding 12, no radius, a 1-pixel border, a background at
+// opacity 229 and a shadow of 20 pixels offset by 4 and 4. (A popup window of its own shows
+// neither a see-through background nor a shadow without a compositing desktop, and the desktop
+// style paints its options in the closed box's font.) A tap on an option chooses it as the
+// desktop list does (activated is sent); a tap beside the list closes it.
+class player_dropdown_t : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    ~player_dropdown_t() override { delete catcher; }
+
+    void showPopup() override;
+    void hidePopup() override
+    {
+        if (catcher)
+            catcher->deleteLater();
+        catcher = nullptr;
+    }
+    void choose(int row)
+    {
+        hidePopup();
+        setCurrentIndex(row);
+        emit activated(row);
+    }
+
+private:
+    QPointer<QWidget> catcher; // the full-window holder of the open list, NULL while closed
+};
+
+// Takes the taps beside the open list and closes it.
+class player_dd_catcher_t : public QWidget {
+public:
+    player_dd_catcher_t(QWidget *parent, player_dropdown_t *dd) : QWidget(parent), dd(dd) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        dd->hidePopup();
+    }
+
+private:
+    player_dropdown_t *dd;
+};
+
+// One option of the open list; a tap on it chooses it.
+class player_dd_option_t : public QLabel {
+public:
+    player_dd_option_t(QWidget *parent, player_dropdown_t *dd, int row) : QLabel(parent), dd(dd), row(row) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()))
+            dd->choose(row);
+    }
+
+private:
+    player_dropdown_t *dd;
+    int row;
+};
+
+void player_dropdown_t::showPopup()
+{
+    hidePopup();
+    QWidget *screen = window_screen();
+    auto *holder = new player_dd_catcher_t(screen, this);
+    ui_set_floating(holder, true);
+    holder->setGeometry(screen->rect());
+    catcher = holder;
+
+    QWidget *list = ui_box_create(holder);
+    list->setObjectName(QString::fromLatin1(PLAYER_SOURCE_LIST_NAME));
+    ui_set_box(list, UI_SIZE_UNSET, UI_SIZE_UNSET, PLAYER_DD_LIST_PAD, PLAYER_DD_LIST_OPA, PLAYER_DD_BG, 0, 1);
+    ui_set_border(list, 1, PLAYER_DD_LIST_BORDER, UI_OPA_COVER);
+    ui_set_flex(list, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
+    const QFont &font = *res_font_get(PLAYER_DD_LIST_FONT_PX, false);
+    const QFontMetrics fm(font);
+    const int32_t option_h = fm.height() + 2 * PLAYER_DD_OPTION_PAD_Y;
+    int32_t widest = 0;
+    for (int row = 0; row < count(); ++row)
+        widest = std::max(widest, fm.horizontalAdvance(itemText(row)));
+    const int32_t inner_w = std::max(width() - 2 * PLAYER_DD_LIST_PAD, widest + 2 * PLAYER_DD_OPTION_PAD_X);
+    for (int row = 0; row < count(); ++row) {
+        auto *option = new player_dd_option_t(list, this, row);
+        option->setFont(font);
+        option->setText(itemText(row));
+        option->setContentsMargins(PLAYER_DD_OPTION_PAD_X, 0, PLAYER_DD_OPTION_PAD_X, 0);
+        option->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        ui_set_text_color(option, UI_COLOR_WHITE);
+        ui_set_size(option, static_cast<int16_t>(inner_w), static_cast<int16_t>(option_h));
+        if (row == currentIndex())
+            ui_set_bg(option, PLAYER_DD_SELECTED_BG, UI_OPA_COVER);
+    }
+    const QSize size(inner_w + 2 * PLAYER_DD_LIST_PAD, count() * option_h + 2 * PLAYER_DD_LIST_PAD);
+    // Below the box, or above it where the window ends first.
+    QPoint at = mapTo(screen, QPoint(0, height()));
+    if (at.y() + size.height() > screen->height())
+        at.setY(std::max(mapTo(screen, QPoint()).y() - size.height(), 0));
+    list->setGeometry(QRect(at, size));
+    auto *shadow = new QGraphicsDropShadowEffect(list);
+    shadow->setBlurRadius(PLAYER_DD_LIST_SHADOW);
+    shadow->setOffset(PLAYER_DD_LIST_SHADOW_OFS, PLAYER_DD_LIST_SHADOW_OFS);
+    shadow->setColor(Qt::black);
+    list->setGraphicsEffect(shadow);
+    holder->show();
+    holder->raise();
+}
+
+// Reports touches of a list (pressed, pressing, released) to the idle timer.
+class player_touch_watch_t : public QObject {
+public:
+    explicit player_touch_watch_t(QObject *list) : QObject(list) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Leave:
+            if (player_rec_ptr)
+                player_idle_timer_start(player_rec_ptr);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+QWidget *player_box(QWidget *parent, uint8_t flow, int16_t w, int16_t h, int16_t gap)
+{
+    QWidget *box = ui_box_create(parent);
+    ui_set_box(box, w, h, 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_flex(box, flow, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, gap);
+    return box;
+}
+
+QLabel *player_label(QWidget *parent, const char *text, int32_t px, uint16_t color = UI_COLOR_WHITE)
+{
+    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    l->setFont(*res_font_get(px, false));
+    ui_set_text_color(l, color);
+    return l;
+}
+
+player_icon_t *player_icon(QWidget *parent, const char *path)
+{
+    auto *icon = new player_icon_t(parent, path, PLAYER_PRESSED_COLOR, UI_OPA_COVER);
+    icon->tap_cb = player_button_cb;
+    return icon;
+}
+
+// A tall button of the left column: an icon over a text.
+QWidget *player_side_button(QWidget *parent, const char *img, const char *text, QLabel **label)
+{
+    auto *btn = new player_tap_box_t(parent);
+    ui_set_box(btn, UI_PCT(100), 96, 4, UI_OPA_COVER, PLAYER_PANEL_BG, 8, 1);
+    ui_set_border(btn, 1, PLAYER_PANEL_BORDER, UI_OPA_COVER);
+    ui_set_flex(btn, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 4);
+    auto *icon = new QLabel(btn);
+    icon->setPixmap(res_pixmap(res_path(img)));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    *label = player_label(btn, i18n_get_text(text), 20);
+    (*label)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return btn;
+}
+
+QWidget *player_make_list(QWidget *parent, slist_item_cb_t cb)
+{
+    QWidget *list = slist_create(parent);
+    ui_set_floating(list, true);
+    ui_set_size(list, UI_PCT(100), UI_PCT(100));
+    ui_set_bg(list, 0, UI_OPA_TRANSP);
+    ui_set_border(list, 0, 0, 0);
+    list->setFont(*res_font_get(24, false));
+    ui_set_text_color(list, UI_COLOR_WHITE);
+    slist_set_item_height(list, PLAYER_ROW_H);
+    slist_set_callback(list, cb);
+    list->installEventFilter(new player_touch_watch_t(list));
+    return list;
+}
+
+void player_build_list_column(player_t *rec, QWidget *view)
+{
+    QWidget *col = player_box(view, UI_FLEX_FLOW_COLUMN, 0, UI_PCT(100), 4);
+    ui_set_grow(col, 1);
+    ui_set_bg(col, PLAYER_PANEL_BG, UI_OPA_COVER);
+    ui_set_radius(col, 8);
+    ui_set_pad(col, 8);
+
+    QWidget *path_row = player_box(col, UI_FLEX_FLOW_ROW, UI_PCT(100), PLAYER_HEADER_H, 8);
+    rec->path_label = player_label(path_row, "/", 24);
+    ui_set_grow(rec->path_label, 1);
+    rec->path_label->setMinimumWidth(1);
+
+    rec->counters = player_box(path_row, UI_FLEX_FLOW_COLUMN, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 2);
+    rec->found_label = player_label(rec->counters, "0", 14);
+    QWidget *line = ui_box_create(rec->counters);
+    ui_set_box(line, 32, 1, 0, UI_OPA_COVER, UI_COLOR_WHITE, 0, 0);
+    rec->total_label = player_label(rec->counters, "0", 14);
+    for (QLabel *l : {rec->found_label, rec->total_label})
+        l->setAlignment(Qt::AlignCenter);
+
+    auto *refresh = new player_tap_box_t(path_row);
+    ui_set_box(refresh, 48, 48, 0, UI_OPA_TRANSP, 0, 0, 0);
+    rec->refresh_icon = new QLabel(refresh);
+    rec->refresh_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rec->refresh_icon->setAlignment(Qt::AlignCenter);
+    ui_set_floating(rec->refresh_icon, true);
+    ui_set_size(rec->refresh_icon, UI_PCT(100), UI_PCT(100));
+    rec->refresh_btn = refresh;
+    rec->refresh_timer = new QTimer(rec->page);
+    rec->refresh_timer->setInterval(static_cast<int>(PLAYER_REFRESH_MS));
+    QObject::connect(rec->refresh_timer, &QTimer::timeout, rec->page, player_refresh_anim_cb);
+
+    QWidget *sep = ui_box_create(col);
+    ui_set_box(sep, UI_PCT(100), 1, 0, UI_OPA_COVER, PLAYER_PANEL_BORDER, 0, 0);
+
+    // The three lists lie on top of each other, so that a hidden one keeps its size.
+    QWidget *stack = ui_box_create(col);
+    ui_set_box(stack, UI_PCT(100), 0, 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_grow(stack, 1);
+    rec->folder_list = player_make_list(stack, player_folder_clicked_cb);
+    rec->standby_list = player_make_list(stack, player_folder_clicked_cb);
+    rec->file_list = player_make_list(stack, player_file_clicked_cb);
+    rec->standby_list->hide();
+    rec->file_list->hide();
+}
+
+void player_build_right_column(player_t *rec, QWidget *view)
+{
+    QWidget *col = player_box(view, UI_FLEX_FLOW_COLUMN, PLAYER_RIGHT_W, UI_PCT(100), 8);
+    rec->disc = disc_create(col);
+    const QPixmap body = res_pixmap(res_path("res/media/img_disc_body.png"));
+    ui_set_size(rec->disc, static_cast<int16_t>(body.width() + PLAYER_DISC_EXTRA_W),
+                static_cast<int16_t>(body.height() + PLAYER_DISC_EXTRA_H));
+
+    QWidget *pos_row = player_box(col, UI_FLEX_FLOW_ROW, UI_PCT(100), UI_SIZE_CONTENT, 8);
+    ui_set_flex(pos_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 4);
+    rec->pos_label = player_label(pos_row, "0", 20);
+    player_label(pos_row, "/", 20);
+    rec->songs_label = player_label(pos_row, "0", 20);
+
+    rec->format_label = player_label(col, "MP3", 16);
+    rec->format_label->setAlignment(Qt::AlignCenter);
+    ui_set_box(rec->format_label, 72, UI_SIZE_CONTENT, 2, UI_OPA_COVER, PLAYER_PILL_BG, UI_RADIUS_CIRCLE, 0);
+
+    QWidget *time_row = player_box(col, UI_FLEX_FLOW_ROW, UI_PCT(100), UI_SIZE_CONTENT, 0);
+    rec->elapsed_label = player_label(time_row, "00:00", 20);
+    rec->total_time_label = player_label(time_row, "00:00", 20);
+    rec->elapsed_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    rec->total_time_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *l : {rec->elapsed_label, rec->total_time_label}) {
+        ui_set_size(l, UI_PCT(50), UI_SIZE_CONTENT);
+    }
+
+    rec->progress = new bar_t(col);
+    rec->progress->main_color = PLAYER_BAR_BG;
+    rec->progress->ind_color = PLAYER_PRESSED_COLOR;
+    ui_set_size(rec->progress, UI_PCT(100), 8);
+    rec->progress->set_value(0);
+
+    QWidget *transport = player_box(col, UI_FLEX_FLOW_ROW, UI_PCT(100), UI_SIZE_CONTENT, 0);
+    ui_set_flex(transport, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+                0);
+    rec->prev_icon = player_icon(transport, PLAYER_IMG_PREV);
+    rec->play_icon = player_icon(transport, PLAYER_IMG_PLAY);
+    rec->next_icon = player_icon(transport, PLAYER_IMG_NEXT);
+}
+
+QWidget *player_centre_view(player_t *rec, int16_t gap)
+{
+    QWidget *view = ui_box_create(rec->view_group);
+    ui_set_flex(view, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, gap);
+    return view;
+}
+
+} // namespace
+
+player_icon_t::player_icon_t(QWidget *parent, const char *path, uint16_t tint, uint8_t tint_opa)
+    : QLabel(parent), img_path(path), tint(tint), tint_opa(tint_opa)
+{
+    setAlignment(Qt::AlignCenter);
+    show_tint(false);
+}
+
+void player_icon_t::set_path(const char *path)
+{
+    img_path = path;
+    show_tint(false);
+}
+
+void player_icon_t::show_tint(bool pressed)
+{
+    setPixmap(pressed ? res_pixmap_recolor(res_path(img_path), tint, tint_opa) : res_pixmap(res_path(img_path)));
+}
+
+void player_icon_t::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    show_tint(true);
+}
+
+void player_icon_t::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    show_tint(false);
+    if (rect().contains(event->position().toPoint()) && tap_cb)
+        tap_cb(this);
+}
+
+void player_build_header(player_t *rec, QWidget *page)
+{
+    QWidget *header = player_box(page, UI_FLEX_FLOW_ROW, UI_PCT(100), PLAYER_HEADER_H, 16);
+    rec->back_btn = player_icon(header, PLAYER_IMG_BACK);
+
+    auto *dd = new player_dropdown_t(header);
+    dd->setFixedWidth(PLAYER_DD_W);
+    dd->setFont(*res_font_get(32, false));
+    QPalette pal = dd->palette();
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        pal.setColor(role, ui_color(PLAYER_DD_BG));
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        pal.setColor(role, ui_color(UI_COLOR_WHITE));
+    dd->setPalette(pal);
+    for (const player_source_t &row : player_sources)
+        dd->addItem(QString::fromUtf8(i18n_get_text(row.label)));
+    QObject::connect(dd, &QComboBox::activated, dd, [](int row) { player_source_cb(row); });
+    rec->source_dd = dd;
+}
+
+QWidget *player_build_player_view(player_t *rec)
+{
+    QWidget *view = player_box(rec->view_group, UI_FLEX_FLOW_ROW, UI_PCT(100), UI_PCT(100), 12);
+    ui_set_flex(view, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 12);
+
+    QWidget *left = player_box(view, UI_FLEX_FLOW_COLUMN, PLAYER_LEFT_W, UI_PCT(100), 8);
+    rec->up_btn = player_side_button(left, PLAYER_IMG_LEAVE, "Back", &rec->up_label);
+    rec->pgup_btn = player_side_button(left, PLAYER_IMG_PGUP, "Pg Up", &rec->pgup_label);
+    rec->pgdn_btn = player_side_button(left, PLAYER_IMG_PGDN, "Pg Dn", &rec->pgdn_label);
+    rec->repeat_icon = player_icon(left, PLAYER_IMG_REPEAT_ALL);
+
+    player_build_list_column(rec, view);
+    player_build_right_column(rec, view);
+    return view;
+}
+
+QWidget *player_build_recorder_view(player_t *rec)
+{
+    QWidget *view = player_centre_view(rec, 24);
+    rec->rec_status = player_label(view, i18n_get_text("Ready"), 32);
+    rec->rec_time = player_label(view, "00:00", 32);
+    button_t *btn = button_create(view);
+    ui_set_size(btn, 200, 80);
+    ui_set_bg(btn, PLAYER_REC_BTN_BG, UI_OPA_COVER);
+    btn->setFont(*res_font_get(32, false));
+    button_set_text(btn, i18n_get_text("start"));
+    QObject::connect(btn, &widget_base_t::short_clicked, btn, [btn] { player_button_cb(btn); });
+    rec->rec_btn = btn;
+    return view;
+}
+
+QWidget *player_build_bt_view(player_t *rec)
+{
+    QWidget *view = player_centre_view(rec, 24);
+    rec->bt_status = player_label(view, i18n_get_text("Disconnected"), 24);
+    auto *img = new QLabel(view);
+    img->setPixmap(res_pixmap(res_path(PLAYER_IMG_BLUETOOTH)));
+    QWidget *row = player_box(view, UI_FLEX_FLOW_ROW, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 48);
+    const std::array<const char *, 3> paths = {PLAYER_IMG_PREV, PLAYER_IMG_PLAY, PLAYER_IMG_NEXT};
+    for (size_t i = 0; i < paths.size(); ++i)
+        rec->bt_icons[i] = player_icon(row, paths[i]);
+    return view;
+}
+
+QWidget *player_build_image_view(player_t *rec, const char *path)
+{
+    QWidget *view = player_centre_view(rec, 0);
+    auto *img = new QLabel(view);
+    if (path)
+        img->setPixmap(res_pixmap(res_path(path)));
+    return view;
+}
+
+QWidget *player_view_of(const player_t *rec, int32_t code)
+{
+    switch (code) {
+    case PLAYER_CODE_PLAYER:
+        return rec->player_view;
+    case PLAYER_CODE_RECORDER:
+        return rec->recorder_view;
+    case PLAYER_CODE_BLUETOOTH:
+        return rec->bt_view;
+    case PLAYER_CODE_USBAUDIO:
+        return rec->usbaudio_view;
+    case PLAYER_CODE_OPTICAL:
+        return rec->optical_view;
+    case PLAYER_CODE_COAX:
+        return rec->coax_view;
+    default:
+        return nullptr;
+    }
+}
+
+void player_build_busy(player_t *rec, QWidget *page)
+{
+    auto *busy = new player_notice_t(page);
+    ui_set_floating(busy, true);
+    ui_set_box(busy, UI_PCT(100), UI_PCT(100), 0, UI_OPA_COVER, PLAYER_NOTICE_BG, 0, 0);
+    ui_set_flex(busy, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+    rec->busy_label =
+        player_label(busy, i18n_get_text("The multimedia player is currently being used by another client."), 24);
+    rec->busy_label->setAlignment(Qt::AlignCenter);
+    rec->busy_label->setWordWrap(true);
+    busy->hide();
+    rec->busy = busy;
+}
