@@ -174,7 +174,7 @@ private:
 // Takes the taps beside the open list and closes it.
 class player_dd_catcher_t : public QWidget {
 public:
-    player_dd_catcher_t(QWidget *parent, player_dropdown_t *dd) : QWidget(parent), dd(dd) {}
+    player_dd_catcher_t(QWidget *parent, player_dropdown_t *owner) : QWidget(parent), dd(owner) {}
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -190,7 +190,10 @@ private:
 // One option of the open list; a tap on it chooses it.
 class player_dd_option_t : public QLabel {
 public:
-    player_dd_option_t(QWidget *parent, player_dropdown_t *dd, int row) : QLabel(parent), dd(dd), row(row) {}
+    player_dd_option_t(QWidget *parent, player_dropdown_t *owner, int option_row)
+        : QLabel(parent), dd(owner), row(option_row)
+    {
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
@@ -552,8 +555,8 @@ QWidget *player_side_button(QWidget *parent, const char *img, const char *text, 
 
 // ---- the picture button ----
 
-player_icon_t::player_icon_t(QWidget *parent, const char *path, uint16_t tint, uint8_t tint_opa)
-    : QLabel(parent), img_path(path), tint(tint), tint_opa(tint_opa)
+player_icon_t::player_icon_t(QWidget *parent, const char *path, uint16_t pressed_tint, uint8_t pressed_opa)
+    : QLabel(parent), img_path(path), tint(pressed_tint), tint_opa(pressed_opa)
 {
     setAlignment(Qt::AlignCenter);
     show_tint(false);
