@@ -2,12 +2,16 @@
 # Installs what is missing, builds and runs the whole test suite with ctest inside a
 # private network namespace (only loopback, plus the test adapter "lan0" where a test
 # broadcasts), so that no test can reach this machine's own adapters.
-# "--asan" runs the suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# "--ci" runs it built with every warning an error (build folder build-ci), "--asan" built
+# with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=default
 dir=build
-if [ "${1:-}" = "--asan" ]; then preset=asan; dir=build-asan; fi
+case "${1:-}" in
+  --ci) preset=ci; dir=build-ci ;;
+  --asan) preset=asan; dir=build-asan ;;
+esac
 bash scripts/deps.sh
 bash scripts/build.sh "$preset"
 

@@ -246,7 +246,7 @@ void devlist_send_requests(int sock)
 // The main loop goes on meanwhile: the screen answers and the link keeps running.
 class devlist_search_t : public QObject {
 public:
-    devlist_search_t(devlist_t *rec, int sock) : QObject(rec->root), rec(rec), sock(sock)
+    devlist_search_t(devlist_t *dialog, int request_sock) : QObject(dialog->root), rec(dialog), sock(request_sock)
     {
         table.reserve(DEVLIST_MAX_DEVICES);
         settle.setSingleShot(true);

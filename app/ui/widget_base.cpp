@@ -5,12 +5,13 @@
 
 #include "app/ui/ui_util.h"
 
-widget_base_t::widget_base_t(QWidget *parent, const widget_class_t *cls) : QAbstractButton(parent), cls(cls)
+widget_base_t::widget_base_t(QWidget *parent, const widget_class_t *widget_cls)
+    : QAbstractButton(parent), cls(widget_cls)
 {
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     ui_theme_apply(this);
-    ui_set_size(this, cls->width_def, cls->height_def);
+    ui_set_size(this, widget_cls->width_def, widget_cls->height_def);
     long_timer.setSingleShot(true);
     long_timer.setInterval(WIDGET_LONG_PRESS_MS);
     connect(&long_timer, &QTimer::timeout, this, [this] {

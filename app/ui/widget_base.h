@@ -29,7 +29,7 @@ struct widget_class_t {
 class widget_base_t : public QAbstractButton {
     Q_OBJECT
 public:
-    widget_base_t(QWidget *parent, const widget_class_t *cls);
+    widget_base_t(QWidget *parent, const widget_class_t *widget_cls);
 
     const widget_class_t *widget_class() const { return cls; }
     // The checkable flag: with it a tap toggles the checked state. Without it the checked
@@ -97,7 +97,7 @@ constexpr uint8_t CHSEL_PART_RIGHT = 1;
 class strip_base_t : public widget_base_t {
     Q_OBJECT
 public:
-    strip_base_t(QWidget *parent, const widget_class_t *cls) : widget_base_t(parent, cls) {}
+    strip_base_t(QWidget *parent, const widget_class_t *widget_cls) : widget_base_t(parent, widget_cls) {}
 
     strip_event_cb_t cb = nullptr;
     void *user_data = nullptr;

@@ -57,7 +57,7 @@ void bar_t::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, 0, ind_w, height()), ui_color(ind_color));
 }
 
-button_t::button_t(QWidget *parent, const widget_class_t *cls) : widget_base_t(parent, cls)
+button_t::button_t(QWidget *parent, const widget_class_t *widget_cls) : widget_base_t(parent, widget_cls)
 {
 }
 

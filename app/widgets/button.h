@@ -34,7 +34,7 @@ protected:
 class button_t : public widget_base_t {
     Q_OBJECT
 public:
-    button_t(QWidget *parent, const widget_class_t *cls);
+    button_t(QWidget *parent, const widget_class_t *widget_cls);
 
     QLabel *label = nullptr; // made on the first non-empty text
     bar_t *bar = nullptr;    // made on the first bar value

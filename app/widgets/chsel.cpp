@@ -59,8 +59,8 @@ chsel_holder_t *chsel_holder_create(chsel_t *chsel, const QImage *arrow, uint8_t
 
 } // namespace
 
-chsel_holder_t::chsel_holder_t(QWidget *parent, const QImage *arrow)
-    : widget_base_t(parent, &chsel_holder_class), arrow(arrow)
+chsel_holder_t::chsel_holder_t(QWidget *parent, const QImage *arrow_image)
+    : widget_base_t(parent, &chsel_holder_class), arrow(arrow_image)
 {
 }
 

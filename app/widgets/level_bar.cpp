@@ -15,8 +15,8 @@ constexpr int32_t LEVEL_BAR_KNOB_PAD = 1;
 
 } // namespace
 
-level_bar_t::level_bar_t(QWidget *parent, uint16_t color, int32_t max, int32_t value)
-    : QWidget(parent), color(color), max(std::max(max, 1)), value(value)
+level_bar_t::level_bar_t(QWidget *parent, uint16_t bar_color, int32_t max_level, int32_t start_value)
+    : QWidget(parent), color(bar_color), max(std::max(max_level, 1)), value(start_value)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -10,7 +10,7 @@ class level_bar_t : public QWidget {
     Q_OBJECT
 public:
     // A bar in color (RGB565) with the range 0 .. max (at least 1), showing value.
-    level_bar_t(QWidget *parent, uint16_t color, int32_t max, int32_t value);
+    level_bar_t(QWidget *parent, uint16_t bar_color, int32_t max_level, int32_t start_value);
 
     const uint16_t color;
     const int32_t max;

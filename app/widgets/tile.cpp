@@ -41,7 +41,7 @@ QLabel *tile_label(QWidget *parent, uint16_t color)
 // Event filter that places the tile's floating children when their boxes change size.
 class tile_placer_t : public QObject {
 public:
-    explicit tile_placer_t(tile_t *tile) : QObject(tile), tile(tile) {}
+    explicit tile_placer_t(tile_t *placed) : QObject(placed), tile(placed) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)

@@ -20,8 +20,8 @@ namespace {
 
 class splash_window : public QSplashScreen {
 public:
-    splash_window(const QPixmap &picture, QEventLoop *loop)
-        : QSplashScreen(picture, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint), loop(loop)
+    splash_window(const QPixmap &picture, QEventLoop *fade_loop)
+        : QSplashScreen(picture, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint), loop(fade_loop)
     {
         setObjectName(QString::fromLatin1(SPLASH_OBJECT_NAME));
         setWindowOpacity(0.0);

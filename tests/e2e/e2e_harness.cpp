@@ -86,13 +86,13 @@ long long e2e_sim_t::stat(const std::string &name)
 std::vector<long long> e2e_sim_t::stats(const std::vector<std::string> &names)
 {
     const std::string line = command("stats");
-    std::vector<long long> out;
+    std::vector<long long> values;
     for (const std::string &name : names) {
         const std::string key = " " + name + "=";
         const size_t at = line.find(key);
-        out.push_back(at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size()));
+        values.push_back(at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size()));
     }
-    return out;
+    return values;
 }
 
 std::vector<std::string> e2e_sim_link_args(link_mode_t mode)

@@ -198,8 +198,8 @@ TEST_P(transport_e2e_test, full_read_equals_simulator_and_pushed_changes_reach_s
 
 INSTANTIATE_TEST_SUITE_P(transports, transport_e2e_test,
                          ::testing::Values(LINK_MODE_UDP, LINK_MODE_TCP, LINK_MODE_SERIAL),
-                         [](const ::testing::TestParamInfo<link_mode_t> &info) {
-                             return std::string(e2e_mode_name(info.param));
+                         [](const ::testing::TestParamInfo<link_mode_t> &param_info) {
+                             return std::string(e2e_mode_name(param_info.param));
                          });
 
 TEST_F(link_e2e_test, thousand_random_writes_all_land_in_simulator_over_udp)

@@ -135,11 +135,11 @@ constexpr bc_code_row_t BC_CODE_TABLE[] = {
 // that did not become a long press is a tap.
 class bc_press_filter_t : public QObject {
 public:
-    bc_press_filter_t(QWidget *target, std::function<void()> on_tap, std::function<void()> on_long)
-        : QObject(target), target(target), on_tap(std::move(on_tap)), on_long(std::move(on_long))
+    bc_press_filter_t(QWidget *label, std::function<void()> tap, std::function<void()> long_press)
+        : QObject(label), target(label), on_tap(std::move(tap)), on_long(std::move(long_press))
     {
-        target->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        target->installEventFilter(this);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        label->installEventFilter(this);
         timer.setSingleShot(true);
         timer.setInterval(WIDGET_LONG_PRESS_MS);
         connect(&timer, &QTimer::timeout, this, [this] {

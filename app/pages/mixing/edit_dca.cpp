@@ -54,9 +54,10 @@ constexpr chan_ref_t EDIT_DCA_FX_CHANS[EDIT_DCA_FXS] = {{2, 0}, {2, 1}};
 // Keeps the view-button box at the page's bottom right, 100 px in from the corner.
 class edit_dca_corner_t : public QObject {
 public:
-    edit_dca_corner_t(QWidget *page, QWidget *box) : QObject(page), page(page), box(box)
+    edit_dca_corner_t(QWidget *watched_page, QWidget *view_box)
+        : QObject(watched_page), page(watched_page), box(view_box)
     {
-        page->installEventFilter(this);
+        watched_page->installEventFilter(this);
     }
 
     void place()

@@ -91,7 +91,7 @@ const std::array<dyngraph_grid_t, 5> ei_comp_grid = {{
 // Runs fn whenever the watched widget changes size.
 class ei_resize_watch_t : public QObject {
 public:
-    ei_resize_watch_t(QWidget *watched, std::function<void()> fn) : QObject(watched), fn(std::move(fn))
+    ei_resize_watch_t(QWidget *watched, std::function<void()> on_resize) : QObject(watched), fn(std::move(on_resize))
     {
         watched->installEventFilter(this);
     }

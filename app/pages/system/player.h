@@ -85,7 +85,7 @@ using player_folders_t = std::vector<std::unique_ptr<player_folder_t>>;
 // A picture that acts as a button: tinted while pressed, a release inside it is a tap.
 class player_icon_t : public QLabel {
 public:
-    player_icon_t(QWidget *parent, const char *path, uint16_t tint, uint8_t tint_opa);
+    player_icon_t(QWidget *parent, const char *path, uint16_t pressed_tint, uint8_t pressed_opa);
     // Shows another picture (same tint).
     void set_path(const char *path);
     void (*tap_cb)(QWidget *control) = nullptr;

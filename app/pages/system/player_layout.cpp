@@ -98,7 +98,7 @@ private:
 // Takes the taps beside the open list and closes it.
 class player_dd_catcher_t : public QWidget {
 public:
-    player_dd_catcher_t(QWidget *parent, player_dropdown_t *dd) : QWidget(parent), dd(dd) {}
+    player_dd_catcher_t(QWidget *parent, player_dropdown_t *owner) : QWidget(parent), dd(owner) {}
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -114,7 +114,10 @@ private:
 // One option of the open list; a tap on it chooses it.
 class player_dd_option_t : public QLabel {
 public:
-    player_dd_option_t(QWidget *parent, player_dropdown_t *dd, int row) : QLabel(parent), dd(dd), row(row) {}
+    player_dd_option_t(QWidget *parent, player_dropdown_t *owner, int option_row)
+        : QLabel(parent), dd(owner), row(option_row)
+    {
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
@@ -348,8 +351,8 @@ QWidget *player_centre_view(player_t *rec, int16_t gap)
 
 } // namespace
 
-player_icon_t::player_icon_t(QWidget *parent, const char *path, uint16_t tint, uint8_t tint_opa)
-    : QLabel(parent), img_path(path), tint(tint), tint_opa(tint_opa)
+player_icon_t::player_icon_t(QWidget *parent, const char *path, uint16_t pressed_tint, uint8_t pressed_opa)
+    : QLabel(parent), img_path(path), tint(pressed_tint), tint_opa(pressed_opa)
 {
     setAlignment(Qt::AlignCenter);
     show_tint(false);

@@ -177,7 +177,7 @@ std::array<set_copy_section_t, 2> set_copy_sections(set_copy_t *rec)
 // Reports the resize of a target toggle.
 class set_copy_resize_watch_t : public QObject {
 public:
-    set_copy_resize_watch_t(QObject *target, set_copy_t *rec) : QObject(target), rec(rec) {}
+    set_copy_resize_watch_t(QObject *target, set_copy_t *page_rec) : QObject(target), rec(page_rec) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)

@@ -128,7 +128,7 @@ chan_ref_t set_group_chan_of(const QWidget *member)
 // Reports the resize of a member row.
 class set_group_row_watch_t : public QObject {
 public:
-    set_group_row_watch_t(QObject *row, std::function<void()> fn) : QObject(row), fn(std::move(fn)) {}
+    set_group_row_watch_t(QObject *row, std::function<void()> on_resize) : QObject(row), fn(std::move(on_resize)) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)
