@@ -1,7 +1,7 @@
 // Start-up benchmark: the program's own start-up on the offscreen platform, as main runs it
-// (the local-engine probe started, the splash for its three seconds, then the window and
-// app_init with the link opened, the first pages and the device list with its first
-// discovery). Measures how long after the splash the window's first frame is drawn (and how
+// (the local-engine probe and the UI font's loading started, the splash for its three seconds,
+// then the window and app_init with the link opened, the first pages and the device list with
+// its first discovery). Measures how long after the splash the window's first frame is drawn (and how
 // much of that the main thread spent working), how long the main loop goes without handling
 // events from then until the first discovery has ended (how late the screen can answer a tap),
 // and the process's peak memory. Run it inside the
@@ -24,6 +24,7 @@
 #include "app/app.h"
 #include "app/dialogs/devlist.h"
 #include "app/shell/ui_start.h"
+#include "app/ui/res.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/splash.h"
 #include "platform/linux/window.h"
@@ -120,12 +121,14 @@ int main(int argc, char **argv)
     qInstallMessageHandler(bench_message);
 
     const auto splash_start = bench_clock_t::now();
+    asset_store_mount(ASSET_STORE_ROOT);
     app_probe_start();
+    res_font_preload_start();
     splash_show();
     const auto splash_end = bench_clock_t::now();
     const double cpu_at_splash_end = bench_thread_cpu_ms();
+    res_font_preload_finish();
 
-    asset_store_mount(ASSET_STORE_ROOT);
     std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
     first_frame_probe probe;
     window->installEventFilter(&probe);

@@ -82,12 +82,15 @@ int main(int argc, char **argv)
     quit_watch.start(QUIT_WATCH_MS);
     if (!debug_mode_accepted())
         return 0;
-    // The probe for a local engine waits for its answers while the splash is shown.
+    // The probe for a local engine waits for its answers and the UI font is read while the
+    // splash is shown.
+    asset_store_mount(ASSET_STORE_ROOT);
     app_probe_start();
+    res_font_preload_start();
     splash_show();
+    res_font_preload_finish();
     quit_watch.stop();
 
-    asset_store_mount(ASSET_STORE_ROOT);
     std::srand(plat_tick_ms());
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(RES_WINDOW_ICON)));
     std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, main_window_maximised());

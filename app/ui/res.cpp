@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 res_png_t res_logo = {RES_IMG_CF_TRUE_COLOR_ALPHA, 0, 0, 0, nullptr};
 
@@ -57,13 +58,14 @@ const QFont *default_font()
     return &fallback_font;
 }
 
-// The family of the font file at path, registered once; empty when it is not a usable font.
-QString font_family(const char *path)
+QString font_key(const char *path)
 {
-    const QString key = QString::fromUtf8(path).toLower();
-    const auto hit = font_families.constFind(key);
-    if (hit != font_families.constEnd()) return *hit;
+    return QString::fromUtf8(path).toLower();
+}
 
+// Reads the font file at path and registers it; its family, empty when it is not a usable font.
+QString font_register(const char *path)
+{
     QByteArray bytes;
     if (ffile_t *f = ffile_open(path, "rb")) {
         const long size = ffile_seek(f, 0, 2);
@@ -72,12 +74,29 @@ QString font_family(const char *path)
         if (ffile_read(bytes.data(), 1, size_t(size), f) != size_t(size)) bytes.clear();
         ffile_close(f);
     }
-    QString family;
     const int id = bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
-    if (id >= 0) family = QFontDatabase::applicationFontFamilies(id).value(0);
+    return id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
+}
+
+// The family of the font file at path, registered once; empty when it is not a usable font.
+QString font_family(const char *path)
+{
+    const QString key = font_key(path);
+    const auto hit = font_families.constFind(key);
+    if (hit != font_families.constEnd()) return *hit;
+    const QString family = font_register(path);
     if (!family.isEmpty()) font_families.insert(key, family);
     return family;
 }
+
+// The UI font being registered on a thread of its own: its path and family are written by that
+// thread and read after it has been joined.
+struct font_preload_t {
+    std::thread thread;
+    std::array<char, RES_PATH_SIZE> path{};
+    QString family;
+};
+font_preload_t font_preload;
 
 uint16_t rgb565(uint8_t r, uint8_t g, uint8_t b)
 {
@@ -179,6 +198,25 @@ const QFont *res_font_get(int32_t px, bool bold)
     font->setBold(bold);
     res_font_cache[px] = std::move(font);
     return res_font_cache[px].get();
+}
+
+void res_font_preload_start()
+{
+    if (font_preload.thread.joinable()) return;
+    font_preload.thread = std::thread([] {
+        char folder[16];
+        std::snprintf(folder, sizeof folder, "%c:font", '0');
+        if (ffile_find_by_ext(folder, ".ttf", font_preload.path.data(), font_preload.path.size()) > 0)
+            font_preload.family = font_register(font_preload.path.data());
+    });
+}
+
+void res_font_preload_finish()
+{
+    if (!font_preload.thread.joinable()) return;
+    font_preload.thread.join();
+    if (!font_preload.family.isEmpty())
+        font_families.insert(font_key(font_preload.path.data()), font_preload.family);
 }
 
 void res_fonts_init()

@@ -78,6 +78,11 @@ void res_init();
 // for a size wins). px outside 1..64, or a font that cannot be loaded, gives the screen's text
 // font: res_font_20 once res_fonts_init has made it, before that the application's default font.
 const QFont *res_font_get(int32_t px, bool bold);
+// Reading and registering the UI font takes tens of milliseconds: start-up has it done on a
+// thread of its own while the splash is shown. Between start and finish nothing else may use the
+// asset store; finish waits for the thread and keeps the font's family for res_font_get.
+void res_font_preload_start();
+void res_font_preload_finish();
 // Makes res_font_10 ... res_font_22 (regular) in the order 10, 12, 14, 16, 24, 32, 20, 22.
 void res_fonts_init();
 

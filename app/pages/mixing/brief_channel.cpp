@@ -1,33 +1,24 @@
-// brief_channel: screen, layer layout, focus, updates from the model, the strips' and the
-// MAIN panel's input, renaming, the 48 V confirmation and the overview strips' meters.
+// brief_channel: the page's screen (strips, DCA bank, MAIN panel, 48 V pop-up), the layout of a
+// layer, the page's entry and the strips' focus.
 #include "app/pages/mixing/brief_channel.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 
-#include <algorithm>
 #include <functional>
 
 #include "app/app.h"
 #include "app/model/group.h"
-#include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
-#include "app/model/param_store.h"
-#include "app/model/value.h"
-#include "app/pages/mixing/home.h"
 #include "app/pages/mixing/meterbridge.h"
-#include "app/pages/system/set_copy.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
-#include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/ui/widget_base.h"
-#include "app/watchdog.h"
-#include "app/widgets/eq_graph.h"
 #include "app/widgets/meter.h"
 #include "app/widgets/sendbars.h"
 
@@ -79,57 +70,11 @@ constexpr int16_t BC_LOGO_H = 36;
 constexpr int16_t BC_LOGO_PAD_BOTTOM = 4;
 constexpr int16_t BC_LAMP_BOX_W = 32;
 constexpr int32_t BC_EQ_MAX_H = 90;
-constexpr int32_t BC_METER_FALL = 10;
 constexpr uint32_t BC_SCHEME_BLUE = 0;
 constexpr uint32_t BC_SCHEME_RED = 1;
 constexpr uint32_t BC_SCHEME_GREEN = 3;
 constexpr const char *BC_DCA_KNOB = "res/common/img_slider_normal.png";
 constexpr const char *BC_MAIN_KNOB = "res/common/img_slider_small.png";
-
-// A stereo-input send is fed by the right half when its routing reads 2.
-constexpr uint8_t BC_ROUTE_RIGHT = 2;
-
-brief_channel_t *brief_channel_rec_of(QWidget *page)
-{
-    return page_record_get<brief_channel_t>(page);
-}
-
-// What a parameter code of a shown overview strip changes.
-enum bc_update_t : uint8_t {
-    BC_UPD_PHANTOM,
-    BC_UPD_GATE,
-    BC_UPD_GAIN,
-    BC_UPD_MUTE,
-    BC_UPD_PAN,
-    BC_UPD_LEVEL,
-    BC_UPD_SEND,
-    BC_UPD_SOLO,
-    BC_UPD_COMP,
-    BC_UPD_HPF_TYPE,
-    BC_UPD_HPF_FREQ,
-    BC_UPD_LPF_TYPE,
-    BC_UPD_LPF_FREQ,
-};
-
-struct bc_code_row_t {
-    uint8_t first; // codes first..last
-    uint8_t last;
-    bc_update_t update;
-};
-
-// The codes of the three channel types do not overlap, so one table serves them all.
-constexpr bc_code_row_t BC_CODE_TABLE[] = {
-    {1, 1, BC_UPD_PHANTOM},       {2, 2, BC_UPD_GATE},         {8, 8, BC_UPD_GAIN},
-    {10, 10, BC_UPD_MUTE},        {64, 64, BC_UPD_MUTE},       {172, 172, BC_UPD_MUTE},
-    {11, 11, BC_UPD_PAN},         {12, 12, BC_UPD_LEVEL},      {62, 62, BC_UPD_LEVEL},
-    {171, 171, BC_UPD_LEVEL},     {13, 22, BC_UPD_SEND},       {25, 26, BC_UPD_SEND},
-    {173, 182, BC_UPD_SEND},      {23, 23, BC_UPD_SOLO},       {74, 74, BC_UPD_SOLO},
-    {183, 183, BC_UPD_SOLO},      {29, 29, BC_UPD_COMP},       {68, 68, BC_UPD_COMP},
-    {38, 38, BC_UPD_HPF_TYPE},    {79, 79, BC_UPD_HPF_TYPE},   {187, 187, BC_UPD_HPF_TYPE},
-    {39, 39, BC_UPD_HPF_FREQ},    {80, 80, BC_UPD_HPF_FREQ},   {188, 188, BC_UPD_HPF_FREQ},
-    {40, 40, BC_UPD_LPF_TYPE},    {81, 81, BC_UPD_LPF_TYPE},   {189, 189, BC_UPD_LPF_TYPE},
-    {41, 41, BC_UPD_LPF_FREQ},    {82, 82, BC_UPD_LPF_FREQ},   {190, 190, BC_UPD_LPF_FREQ},
-};
 
 // Taps and long presses of a plain label: a press is taken by the label, a release inside it
 // that did not become a long press is a tap.
@@ -203,19 +148,6 @@ button_t *bc_button(QWidget *parent, uint32_t scheme, bool checkable, const char
     btn->set_click_toggles(checkable);
     button_set_text(btn, text);
     return btn;
-}
-
-int32_t bc_strip_pos(const brief_channel_t *rec, const QWidget *strip)
-{
-    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i)
-        if (rec->strips[static_cast<size_t>(i)] == strip)
-            return i;
-    return -1;
-}
-
-uint8_t bc_slot(const brief_channel_strip_rec_t &s)
-{
-    return chan_slot_of(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index));
 }
 
 void bc_notify(uint8_t type, uint8_t index, uint8_t code)
@@ -441,121 +373,30 @@ void bc_configure_strip(ovstrip_t *strip, const brief_channel_strip_rec_t &s)
     }
 }
 
-bool bc_strip_hidden(const QWidget *strip)
+} // namespace
+
+brief_channel_t *brief_channel_rec_of(QWidget *page)
 {
-    return strip->isHidden();
+    return page_record_get<brief_channel_t>(page);
 }
 
-// The right input of a stereo pair: its sends and its main-right send show on the pair's strip.
-bool bc_right_input_changed(uint8_t type, uint8_t index, uint8_t code, uint16_t id, uint16_t value,
-                            const brief_channel_t *rec)
+int32_t brief_channel_strip_pos(const brief_channel_t *rec, const QWidget *strip)
 {
-    if (type != CHAN_TYPE_INPUT || index == 0 || !chan_has_partner(type, static_cast<uint8_t>(index - 1)))
-        return false;
-    const int8_t pos = brief_channel_strip_map[chan_slot_of(type, static_cast<uint8_t>(index - 1))];
-    if (pos < 0 || !rec->strip_recs[static_cast<size_t>(pos)].shown)
-        return true;
-    sendbars_t *bars = rec->strips[static_cast<size_t>(pos)]->send_panel;
-    const bool route = code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8 &&
-                       chan_st_route_get(index, static_cast<uint8_t>(code - INPUT_CODE_AUX1)) == BC_ROUTE_RIGHT;
-    if (route || code == INPUT_CODE_MAIN_RIGHT)
-        sendbars_update(bars, id, value);
-    return true;
+    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i)
+        if (rec->strips[static_cast<size_t>(i)] == strip)
+            return i;
+    return -1;
 }
 
-void bc_strip_changed(ovstrip_t *strip, const brief_channel_strip_rec_t &s, uint8_t code, uint16_t id,
-                      uint16_t value)
+uint8_t brief_channel_strip_slot(const brief_channel_strip_rec_t &s)
 {
-    const bc_code_row_t *row = std::find_if(std::begin(BC_CODE_TABLE), std::end(BC_CODE_TABLE),
-                                            [code](const bc_code_row_t &r) { return code >= r.first && code <= r.last; });
-    if (row != std::end(BC_CODE_TABLE)) {
-        switch (row->update) {
-        case BC_UPD_PHANTOM: ovstrip_set_phantom(strip, value != 0); break;
-        case BC_UPD_GATE: ovstrip_set_gate_lamp(strip, value != 0); break;
-        case BC_UPD_GAIN: ovstrip_set_gain(strip, static_cast<float>(param_get_float(id))); break;
-        case BC_UPD_MUTE: ovstrip_set_mute(strip, value == 0); break;
-        case BC_UPD_PAN: ovstrip_set_pan(strip, param_get_index(id)); break;
-        case BC_UPD_LEVEL: ovstrip_set_level(strip, static_cast<float>(param_get_float(id))); break;
-        case BC_UPD_SEND:
-            if (!(code == INPUT_CODE_MAIN_RIGHT && s.type == CHAN_TYPE_INPUT &&
-                  chan_has_partner(CHAN_TYPE_INPUT, static_cast<uint8_t>(s.index))))
-                sendbars_update(strip->send_panel, id, value);
-            break;
-        case BC_UPD_SOLO: ovstrip_set_solo(strip, chan_level_is_active(value)); break;
-        case BC_UPD_COMP: ovstrip_set_comp_lamp(strip, value != 0); break;
-        case BC_UPD_HPF_TYPE: eqgraph_section_set_type(eqgraph_get_hpf(strip->eq_graph), value); break;
-        case BC_UPD_HPF_FREQ: eqgraph_section_set_freq(eqgraph_get_hpf(strip->eq_graph), param_get_float(id)); break;
-        case BC_UPD_LPF_TYPE: eqgraph_section_set_type(eqgraph_get_lpf(strip->eq_graph), value); break;
-        case BC_UPD_LPF_FREQ: eqgraph_section_set_freq(eqgraph_get_lpf(strip->eq_graph), param_get_float(id)); break;
-        }
-    }
-    const uint8_t kind = param_kind(id);
-    if (kind != VALUE_KIND_EQ_FREQ && kind != VALUE_KIND_EQ_GAIN && kind != VALUE_KIND_EQ_Q)
-        return;
-    eqgraph_section_t *band =
-        eqgraph_get_band(strip->eq_graph, param_eq_band(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index), code));
-    if (!band)
-        return;
-    if (kind == VALUE_KIND_EQ_FREQ)
-        eqgraph_section_set_freq(band, param_get_float(id));
-    else if (kind == VALUE_KIND_EQ_GAIN)
-        eqgraph_section_set_gain(band, param_get_float(id));
-    else
-        eqgraph_section_set_q(band, param_get_float(id));
+    return chan_slot_of(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index));
 }
 
-void bc_main_changed(brief_channel_t *rec, uint8_t index, uint8_t code, uint16_t id, uint16_t value)
-{
-    const int32_t side = index == chan_main_left() ? 0 : 1;
-    brief_channel_main_side_t &s = rec->sides[static_cast<size_t>(side)];
-    if (code == BUS_CODE_LEVEL) {
-        fader_set_value(s.fader, static_cast<float>(param_get_float(id)));
-        s.level->setText(QString::fromUtf8(param_format(id)));
-    } else if (code == BUS_CODE_ON) {
-        s.mute->setChecked(value == 0);
-    } else if ((code == BUS_CODE_MONITOR_LEFT && side == 0) || (code == BUS_CODE_MONITOR_RIGHT && side == 1)) {
-        s.solo->setChecked(chan_level_is_active(value));
-    }
-}
-
-void bc_dca_changed(brief_channel_t *rec, uint8_t index, uint8_t code, uint16_t id, uint16_t value)
-{
-    if (index >= BC_DCA_COUNT)
-        return;
-    strip_t *strip = rec->dca_strips[index];
-    if (code == DCA_CODE_LEVEL) {
-        strip_set_value(strip, static_cast<float>(param_get_float(id)));
-    } else if (code == DCA_CODE_ON) {
-        strip_set_off(strip, value != 0);
-        button_set_text(strip->off_btn, i18n_get_text(value != 0 ? "ON" : "OFF"));
-    }
-}
-
-// Toggles a channel's ON word: 1 when it reads 0, else 0.
-void bc_toggle_on(uint8_t type, uint8_t index)
-{
-    const param_id_t id = param_id(type, index, PARAM_CODE_ON);
-    param_set(id, param_get(id) == 0 ? 1 : 0);
-}
-
-void bc_set_level(uint8_t type, uint8_t index, QWidget *fader)
-{
-    param_set(param_id(type, index, PARAM_CODE_LEVEL),
-              value_float_to_raw(VALUE_KIND_FADER, static_cast<double>(fader_get_value(fader))));
-}
-
-// A meter: jumps up at once, falls by at most 10 per tick.
-void bc_meter_step(QWidget *meter, int8_t level)
-{
-    meter_set_value(meter, std::max(chan_meter_segments(level) * 10, meter_get_value(meter) - BC_METER_FALL));
-}
-
-void bc_hide_popup(brief_channel_t *rec)
+void brief_channel_hide_popup(brief_channel_t *rec)
 {
     rec->popup->hide();
 }
-
-} // namespace
 
 void brief_channel_create(QWidget *page, int32_t)
 {
@@ -672,7 +513,7 @@ int32_t brief_channel_message(QWidget *page, int32_t arg)
     QWidget *bridge = meterbridge_get();
     if (bridge && bridge->parentWidget() != rec->bottom)
         bc_move_into(bridge, rec->bottom);
-    bc_hide_popup(rec);
+    brief_channel_hide_popup(rec);
 
     int32_t layer = chan_slot_layer_of(arg);
     bool lay_out = true;
@@ -694,7 +535,7 @@ int32_t brief_channel_message(QWidget *page, int32_t arg)
         for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
             const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(i)];
             ovstrip_t *strip = rec->strips[static_cast<size_t>(i)];
-            if (!bc_strip_hidden(strip) && s.shown && bc_slot(s) == arg) {
+            if (!strip->isHidden() && s.shown && brief_channel_strip_slot(s) == arg) {
                 brief_channel_focus_strip(rec->focus_group.get(), strip);
                 break;
             }
@@ -704,7 +545,7 @@ int32_t brief_channel_message(QWidget *page, int32_t arg)
     choice_group_t *group = rec->focus_group.get();
     if (!choice_group_get_selected(group) && rec->layer >= 0 && rec->layer < BC_FOCUS_LAYERS) {
         QWidget *last = rec->focus_by_layer[static_cast<size_t>(rec->layer)];
-        if (last && !bc_strip_hidden(last))
+        if (last && !last->isHidden())
             choice_group_select(group, last);
     }
     if (!choice_group_get_selected(group))
@@ -713,7 +554,7 @@ int32_t brief_channel_message(QWidget *page, int32_t arg)
     for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
         const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(i)];
         ovstrip_t *strip = rec->strips[static_cast<size_t>(i)];
-        if (s.shown && !bc_strip_hidden(strip))
+        if (s.shown && !strip->isHidden())
             ovstrip_set_name(strip, chan_name(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index)));
     }
 
@@ -756,7 +597,7 @@ int32_t brief_channel_message(QWidget *page, int32_t arg)
 void brief_channel_focus_strip(choice_group_t *group, QWidget *strip)
 {
     auto *rec = static_cast<brief_channel_t *>(choice_group_get_user_data(group));
-    const int32_t pos = bc_strip_pos(rec, strip);
+    const int32_t pos = brief_channel_strip_pos(rec, strip);
     if (pos < 0)
         return;
     if (rec->layer >= 0 && rec->layer < BC_FOCUS_LAYERS)
@@ -772,219 +613,4 @@ void brief_channel_focus_strip(choice_group_t *group, QWidget *strip)
         }
     }
     ui_set_checked(strip, true);
-}
-
-void brief_channel_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
-{
-    brief_channel_t *rec = brief_channel_rec_of(page);
-    if (!rec)
-        return;
-    const uint8_t type = param_chan_type(id);
-    const uint8_t index = param_chan_index(id);
-    const uint8_t code = param_code(id);
-
-    if (bc_right_input_changed(type, index, code, id, value, rec))
-        return;
-    if (type == CHAN_TYPE_INPUT || type == CHAN_TYPE_FX || type == CHAN_TYPE_BUS) {
-        const int8_t pos = brief_channel_strip_map[chan_slot_of(type, index)];
-        if (pos >= 0 && rec->strip_recs[static_cast<size_t>(pos)].shown)
-            bc_strip_changed(rec->strips[static_cast<size_t>(pos)], rec->strip_recs[static_cast<size_t>(pos)], code,
-                             id, value);
-    }
-    if (type == CHAN_TYPE_BUS && (index == chan_main_left() || index == chan_main_right()))
-        bc_main_changed(rec, index, code, id, value);
-    if (type == CHAN_TYPE_DCA)
-        bc_dca_changed(rec, index, code, id, value);
-    if (id == CHAN_BUS_LINK_ID)
-        rec->link_btn->setChecked(chan_bus_link_get(chan_main_left()) != 0);
-    if (id == CHAN_INPUT_LINK_ID) {
-        QWidget *selected = choice_group_get_selected(rec->focus_group.get());
-        if (selected)
-            brief_channel_focus_strip(rec->focus_group.get(), selected);
-    }
-}
-
-void brief_channel_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
-{
-    brief_channel_t *rec = brief_channel_rec_of(page);
-    if (!rec)
-        return;
-    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
-        const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(i)];
-        if (!s.shown || s.type == 0 || bc_slot(s) != slot)
-            continue;
-        const bool empty = !name || !*name;
-        ovstrip_set_name(rec->strips[static_cast<size_t>(i)],
-                         empty ? chan_default_name(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index)) : name);
-        return;
-    }
-}
-
-void brief_channel_strip_cb(QWidget *strip, uint8_t part, void *user)
-{
-    auto *rec = static_cast<brief_channel_t *>(user);
-    const int32_t pos = bc_strip_pos(rec, strip);
-    if (pos < 0)
-        return;
-    const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(pos)];
-    auto *ov = rec->strips[static_cast<size_t>(pos)];
-    const auto type = static_cast<uint8_t>(s.type);
-    const auto index = static_cast<uint8_t>(s.index);
-    switch (part) {
-    case OVSTRIP_PART_NAME: home_show(PAGE_ID_EDIT_CONT, chan_slot_of(type, index)); break;
-    case OVSTRIP_PART_MUTE: bc_toggle_on(type, index); break;
-    case OVSTRIP_PART_SOLO: chan_solo_set(type, index, ov->solo_btn->isChecked() ? 1 : 0); break;
-    case OVSTRIP_PART_PHANTOM: {
-        if (type != CHAN_TYPE_INPUT)
-            break;
-        const param_id_t id = param_id(type, index, INPUT_CODE_PHANTOM);
-        if (param_get(id) != 0) {
-            param_set(id, 0);
-            break;
-        }
-        ovstrip_set_phantom(ov, false);
-        rec->pending_48v = ov;
-        rec->popup->show();
-        rec->popup->raise();
-        break;
-    }
-    case OVSTRIP_PART_FADER: bc_set_level(type, index, ov->fader); break;
-    default: break;
-    }
-}
-
-void brief_channel_dca_strip_cb(QWidget *strip, uint8_t part, void *user)
-{
-    auto *rec = static_cast<brief_channel_t *>(user);
-    const auto *it = std::find(rec->dca_strips.begin(), rec->dca_strips.end(), strip);
-    if (it == rec->dca_strips.end())
-        return;
-    const auto dca = static_cast<uint8_t>(it - rec->dca_strips.begin());
-    switch (part) {
-    case STRIP_PART_ENTER: home_show(PAGE_ID_EDIT_CONT, chan_slot_of(CHAN_TYPE_DCA, dca)); break;
-    case STRIP_PART_OFF: {
-        const param_id_t id = param_id(CHAN_TYPE_DCA, dca, DCA_CODE_ON);
-        param_set(id, param_get(id) == 0 ? 1 : 0);
-        break;
-    }
-    case STRIP_PART_FADER: bc_set_level(CHAN_TYPE_DCA, dca, (*it)->fader); break;
-    default: break;
-    }
-}
-
-void brief_channel_main_click_cb(brief_channel_t *rec, QWidget *target)
-{
-    const uint8_t left = chan_main_left();
-    const uint8_t right = chan_main_right();
-    if (target == rec->main_label) {
-        home_show(PAGE_ID_EDIT_CONT, chan_slot_of(CHAN_TYPE_BUS, left));
-    } else if (target == rec->link_btn) {
-        if (chan_bus_link_get(left)) {
-            chan_bus_link_set(left, 0);
-        } else {
-            set_copy_output_bus(right, left);
-            chan_bus_link_set(left, 1);
-        }
-    } else if (target == rec->no_btn) {
-        bc_hide_popup(rec);
-    } else if (target == rec->yes_btn) {
-        if (rec->pending_48v) {
-            const int32_t pos = bc_strip_pos(rec, rec->pending_48v);
-            if (pos >= 0) {
-                const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(pos)];
-                param_set(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(s.index), INPUT_CODE_PHANTOM), 1);
-            }
-            rec->pending_48v = nullptr;
-        }
-        bc_hide_popup(rec);
-    } else {
-        for (int32_t side = 0; side < BC_MAIN_SIDES; ++side) {
-            const brief_channel_main_side_t &s = rec->sides[static_cast<size_t>(side)];
-            const uint8_t bus = side == 0 ? left : right;
-            if (target == s.mute) {
-                bc_toggle_on(CHAN_TYPE_BUS, bus);
-            } else if (target == s.solo) {
-                const uint16_t id = side == 0 ? BC_LEFT_SOLO_ID : BC_RIGHT_SOLO_ID;
-                const uint16_t other = side == 0 ? BC_LEFT_SOLO2_ID : BC_RIGHT_SOLO2_ID;
-                const uint16_t word = param_get(id);
-                param_set(id, s.solo->isChecked() ? chan_level_set_0db(word) : chan_level_clear(word));
-                param_set_quiet(other, 0);
-            }
-        }
-    }
-}
-
-void brief_channel_main_fader_cb(brief_channel_t *rec, QWidget *fader)
-{
-    for (int32_t side = 0; side < BC_MAIN_SIDES; ++side)
-        if (rec->sides[static_cast<size_t>(side)].fader == fader)
-            bc_set_level(CHAN_TYPE_BUS, side == 0 ? chan_main_left() : chan_main_right(), fader);
-}
-
-void brief_channel_strip_rename_cb(brief_channel_t *rec, QWidget *strip)
-{
-    const int32_t pos = bc_strip_pos(rec, strip);
-    if (pos < 0)
-        return;
-    brief_channel_strip_rec_t *s = &rec->strip_recs[static_cast<size_t>(pos)];
-    if (s->type == 0)
-        return;
-    button_t *btn = rec->strips[static_cast<size_t>(pos)]->name_btn;
-    textentry_open(brief_channel_strip_rename_done_cb, nullptr, btn, BC_RENAME_ID, BC_RENAME_FLAGS, s,
-                   button_get_text(btn));
-}
-
-void brief_channel_strip_rename_done_cb(QWidget *obj, uint16_t, uint8_t, void *user, const char *text)
-{
-    const auto *s = static_cast<const brief_channel_strip_rec_t *>(user);
-    const auto type = static_cast<uint8_t>(s->type);
-    const auto index = static_cast<uint8_t>(s->index);
-    const char *name = text && *text ? text : chan_default_name(type, index);
-    names_chan_set(chan_slot_of(type, index), name);
-    button_set_text(obj, names_chan_get(chan_slot_of(type, index)));
-}
-
-void brief_channel_dca_rename_cb(brief_channel_t *rec, QWidget *strip)
-{
-    const auto *it = std::find(rec->dca_strips.begin(), rec->dca_strips.end(), strip);
-    if (it == rec->dca_strips.end())
-        return;
-    const auto dca = static_cast<uint16_t>(it - rec->dca_strips.begin());
-    QLabel *label = (*it)->name_label;
-    textentry_open(brief_channel_dca_rename_done_cb, nullptr, label, BC_RENAME_ID, BC_RENAME_FLAGS | dca, strip,
-                   label->text().toUtf8().constData());
-}
-
-void brief_channel_dca_rename_done_cb(QWidget *, uint16_t, uint8_t flags_low, void *user, const char *text)
-{
-    const uint8_t dca = flags_low;
-    const char *name = text && *text ? text : chan_default_name(CHAN_TYPE_DCA, dca);
-    const uint8_t slot = chan_slot_of(CHAN_TYPE_DCA, dca);
-    names_chan_set(slot, name);
-    strip_set_name(static_cast<QWidget *>(user), names_chan_get(slot));
-}
-
-void brief_channel_meter_timer_cb(brief_channel_t *rec)
-{
-    if (!app_link_alive)
-        return;
-    for (int32_t i = 0; i < BC_STRIP_COUNT; ++i) {
-        ovstrip_t *strip = rec->strips[static_cast<size_t>(i)];
-        const brief_channel_strip_rec_t &s = rec->strip_recs[static_cast<size_t>(i)];
-        if (bc_strip_hidden(strip))
-            continue;
-        const auto type = static_cast<uint8_t>(s.type);
-        const auto index = static_cast<uint8_t>(s.index);
-        uint8_t half = 0;
-        const uint16_t id = chan_meter_ref(type, index, &half);
-        if (id == 0xFFFF)
-            continue;
-        const uint16_t word = param_get(id);
-        int8_t level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
-        if (type == CHAN_TYPE_BUS && app_meter_post_fader)
-            level = chan_level_add_db(level, param_get(param_id(CHAN_TYPE_BUS, index, PARAM_CODE_LEVEL)));
-        bc_meter_step(strip->left_meter, level);
-        if (chan_has_partner(type, index))
-            bc_meter_step(strip->right_meter, static_cast<int8_t>(word >> 8));
-    }
 }

@@ -110,3 +110,10 @@ void brief_channel_strip_rename_done_cb(QWidget *obj, uint16_t id, uint8_t flags
 void brief_channel_dca_rename_done_cb(QWidget *obj, uint16_t id, uint8_t flags_low, void *user, const char *text);
 // The overview strips' meters, every 100 ms between enter and leave.
 void brief_channel_meter_timer_cb(brief_channel_t *rec);
+
+// Shared by the page's files: the page's record, a strip's position (0-7, -1 for none), the
+// channel slot an overview strip holds, and hiding the 48 V pop-up.
+brief_channel_t *brief_channel_rec_of(QWidget *page);
+int32_t brief_channel_strip_pos(const brief_channel_t *rec, const QWidget *strip);
+uint8_t brief_channel_strip_slot(const brief_channel_strip_rec_t &s);
+void brief_channel_hide_popup(brief_channel_t *rec);
