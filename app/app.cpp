@@ -30,9 +30,7 @@
 #include "app/watchdog.h"
 #include "platform/linux/posix/ini.h"
 
-plat_sem_t app_wake_sem = nullptr;
 uint8_t app_ready = 0;
-uint8_t app_local_device = 0;
 uint8_t app_lang_en = 1;
 uint8_t app_ui_is_writer = 0;
 app_ui_start_t app_ui_start{};
@@ -205,11 +203,6 @@ int32_t app_wait(plat_sem_t sem, uint32_t ms)
         if ((ready < 0 && errno != EINTR) || left == 0)
             return plat_sem_wait(sem, 0);
     }
-}
-
-void app_wake()
-{
-    plat_sem_post(app_wake_sem);
 }
 
 void page_notify_param(uint16_t id)

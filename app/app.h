@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/base/wake.h"
 #include "platform/linux/posix/plat.h"
 
 constexpr uint32_t APP_TICK_WAIT_MS = 20;
@@ -11,9 +12,7 @@ constexpr uint32_t APP_TICK_WAIT_MS = 20;
 constexpr uint32_t APP_IDLE_WAIT_MS = 1000;
 constexpr const char *APP_PRESET_FILE = "preset.bin";
 
-extern plat_sem_t app_wake_sem;
 extern uint8_t app_ready;
-extern uint8_t app_local_device;
 extern uint8_t app_lang_en;
 extern uint8_t app_ui_is_writer;
 
@@ -58,7 +57,6 @@ bool app_probe_result();
 void app_init(int argc, char **argv);
 void app_core_init();
 void app_tick();
-void app_wake();
 
 // Tells the page shown at the top that a parameter changed (silent while app_ui_is_writer is set).
 void page_notify_param(uint16_t id);

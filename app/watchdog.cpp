@@ -12,8 +12,6 @@
 #include "app/ui_hooks.h"
 #include "platform/linux/posix/plat.h"
 
-uint8_t app_link_alive = 0;
-uint32_t app_link_tick = 0;
 uint8_t app_link_was_alive = 0;
 int32_t app_reconnect_countdown = APP_RECONNECT_RUNS;
 uint8_t app_synced_once = 0;

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
+#include "app/protocol/link.h"
+
 constexpr uint32_t APP_LINK_WATCHDOG_PERIOD_MS = 1000;
-constexpr uint32_t APP_LINK_TIMEOUT_MS = 5100;
 constexpr int32_t APP_RECONNECT_RUNS = 10;
 constexpr uint32_t APP_SYNC_AFTER_CONNECT_MS = 1000;
 // The keep-alive read and the status parameters (among them the lock state).
@@ -16,10 +17,6 @@ constexpr uint16_t APP_LINK_KEEPALIVE_ID = 1;
 constexpr uint16_t APP_LINK_STATUS_FIRST = 3073;
 constexpr uint16_t APP_LINK_STATUS_LAST = 3086;
 
-// A read reply arrived within the last 5100 ms (set by the dispatcher with app_link_tick).
-extern uint8_t app_link_alive;
-// Tick of the last read reply.
-extern uint32_t app_link_tick;
 // app_link_alive as the previous watchdog run left it.
 extern uint8_t app_link_was_alive;
 // Watchdog runs left until the next close-and-reopen while the link is down.

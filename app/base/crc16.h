@@ -1,8 +1,10 @@
-// CRC-16/MODBUS, the checksum of link frames, of the preset file's record and of traced frames.
+// The start byte of a link frame and CRC-16/MODBUS, the checksum of link frames, of the preset
+// file's record and of traced frames.
 #pragma once
 
 #include <cstdint>
 
+constexpr uint8_t FRAME_START = 0x80;
 constexpr uint16_t FRAME_CRC_INIT = 0xFFFF;
 
 uint16_t frame_crc16(const uint8_t *data, int32_t length);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/base/crc16.h"
-#include "app/protocol/frame.h"
 #include "platform/linux/posix/plat.h"
 
 void trace_hex(const char *prefix, const uint8_t *bytes, int32_t length)

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
 #include "app/base/options.h"
+#include "app/base/wake.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/protocol/frame.h"
@@ -21,7 +21,6 @@
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
 #include "app/ui_hooks.h"
-#include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
 
 uint8_t sync_prev_read_any = 0;

@@ -6,7 +6,6 @@
 #include "app/base/crc16.h"
 #include "app/protocol/ringbuf.h"
 
-constexpr uint8_t FRAME_START = 0x80;
 constexpr int32_t FRAME_MIN_LEN = 5;
 constexpr int32_t FRAME_MAX_LEN = 256;
 constexpr int32_t FRAME_MAX_PAYLOAD = FRAME_MAX_LEN - 5;

@@ -15,9 +15,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/app.h"
 #include "app/base/options.h"
 #include "app/base/trace.h"
+#include "app/base/wake.h"
 #include "app/protocol/frame.h"
 
 #if defined(VELLANTO_LINK_MODE_SERIAL)
@@ -37,6 +37,9 @@ std::atomic<uint8_t> link_udp_running{0};
 uint16_t link_udp_port = LINK_UDP_PORT;
 uint16_t link_tcp_port = LINK_TCP_PORT;
 uint16_t link_probe_port = LINK_PROBE_PORT;
+uint8_t app_local_device = 0;
+uint8_t app_link_alive = 0;
+uint32_t app_link_tick = 0;
 
 namespace {
 

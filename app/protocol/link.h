@@ -54,6 +54,17 @@ extern std::atomic<uint32_t> link_target_ip;
 // The UDP receive thread runs while this is set.
 extern std::atomic<uint8_t> link_udp_running;
 
+// A mixer engine answered on this computer at start-up (link_probe_local): the front panel
+// is then this program's own.
+extern uint8_t app_local_device;
+
+// The link is up: a read reply arrived within the last APP_LINK_TIMEOUT_MS (set by the
+// dispatcher with app_link_tick, cleared by the watchdog).
+constexpr uint32_t APP_LINK_TIMEOUT_MS = 5100;
+extern uint8_t app_link_alive;
+// Tick of the last read reply.
+extern uint32_t app_link_tick;
+
 // Ports in host byte order: the mixer's UDP port (also the local engine's), the local
 // engine's TCP port and the probes' own port. Fixed in the program; tests move them.
 extern uint16_t link_udp_port;

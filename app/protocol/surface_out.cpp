@@ -3,7 +3,6 @@
 // the panel's layer.
 #include "app/protocol/surface_out.h"
 
-#include "app/app.h"
 #include "app/base/app_timer.h"
 #include "app/base/options.h"
 #include "app/model/chan.h"
@@ -12,6 +11,7 @@
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/protocol/frame.h"
+#include "app/protocol/link.h"
 #include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply.h"

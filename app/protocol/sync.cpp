@@ -16,7 +16,6 @@
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/util.h"
-#include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
 
 uint8_t frame_buf[SYNC_FRAME_BUF_SIZE] = {};
