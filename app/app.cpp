@@ -32,7 +32,6 @@
 
 uint8_t app_ready = 0;
 uint8_t app_lang_en = 1;
-uint8_t app_ui_is_writer = 0;
 app_ui_start_t app_ui_start{};
 int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms) = app_wait;
 
@@ -203,20 +202,4 @@ int32_t app_wait(plat_sem_t sem, uint32_t ms)
         if ((ready < 0 && errno != EINTR) || left == 0)
             return plat_sem_wait(sem, 0);
     }
-}
-
-void page_notify_param(uint16_t id)
-{
-    if (app_ui_is_writer)
-        return;
-    if (app_ui.page_param_changed)
-        app_ui.page_param_changed(id, param_get(id), 0);
-    app_navbar_feed_param(id);
-}
-
-void app_navbar_feed_param(uint16_t id)
-{
-    if (!app_ui.navbar_set_level || id >= PARAM_COUNT || param_kind(id) != VALUE_KIND_FADER)
-        return;
-    app_ui.navbar_set_level(param_chan_type(id), param_chan_index(id), static_cast<float>(param_get_float(id)));
 }

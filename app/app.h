@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "app/base/wake.h"
+// page_notify_param and app_navbar_feed_param, the spine's entry points to the page on top,
+// live with the model that calls them.
+#include "app/model/model_events.h"
 #include "platform/linux/posix/plat.h"
 
 constexpr uint32_t APP_TICK_WAIT_MS = 20;
@@ -14,7 +17,6 @@ constexpr const char *APP_PRESET_FILE = "preset.bin";
 
 extern uint8_t app_ready;
 extern uint8_t app_lang_en;
-extern uint8_t app_ui_is_writer;
 
 // The user interface's steps of start-up, filled by the UI before app_init; an empty step is
 // skipped and the others keep their order.
@@ -57,8 +59,3 @@ bool app_probe_result();
 void app_init(int argc, char **argv);
 void app_core_init();
 void app_tick();
-
-// Tells the page shown at the top that a parameter changed (silent while app_ui_is_writer is set).
-void page_notify_param(uint16_t id);
-// Feeds a fader-level parameter to the navigation bar, when there is one.
-void app_navbar_feed_param(uint16_t id);

@@ -8,13 +8,6 @@ struct app_ui_hooks_t {
     // One pass of the GUI's events and timers (input, drawing, page and widget timers).
     void (*gui_timers)();
 
-    // Slots of the page shown at the top (pushed: 1 when the mixer sent the change).
-    void (*page_param_changed)(uint16_t id, uint16_t value, uint8_t pushed);
-    void (*page_scene_name_changed)(int32_t scene, const char *name);
-    void (*page_chan_name_changed)(int32_t index, const char *name);
-
-    // The navigation bar's level display; empty while there is no navigation bar.
-    void (*navbar_set_level)(uint8_t chan_type, uint8_t chan_index, float db);
     // Link state icons of the navigation bar and the container pages.
     void (*link_state_changed)(uint8_t online);
     // The notice that stays when the mixer is of another model.

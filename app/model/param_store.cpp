@@ -2,10 +2,10 @@
 // panel reaches every word that the mixer's stereo links and groups tie to it.
 #include "app/model/param_store.h"
 
-#include "app/app.h"
 #include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/param_codes.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"

@@ -8,6 +8,7 @@
 
 #include "app/base/options.h"
 #include "app/base/wake.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/protocol/frame.h"
@@ -20,7 +21,6 @@
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
-#include "app/ui_hooks.h"
 #include "platform/linux/posix/plat.h"
 
 uint8_t sync_prev_read_any = 0;
@@ -112,8 +112,7 @@ void on_scene_name(int32_t frame_len)
         return;
     names_scene_read_clear(scene);
     names_scene_store(scene, reinterpret_cast<const char *>(frame_buf + PAYLOAD_AT + 1), frame_len - 6);
-    if (app_ui.page_scene_name_changed)
-        app_ui.page_scene_name_changed(scene, names_scene_get(scene));
+    model_events().scene_name_changed(scene, names_scene_get(scene));
 }
 
 void on_chan_name(int32_t frame_len)
@@ -125,8 +124,7 @@ void on_chan_name(int32_t frame_len)
         return;
     names_chan_read_clear(index);
     names_chan_store(index, reinterpret_cast<const char *>(frame_buf + PAYLOAD_AT + 1), frame_len - 6);
-    if (app_ui.page_chan_name_changed)
-        app_ui.page_chan_name_changed(index, names_chan_get(index));
+    model_events().chan_name_changed(index, names_chan_get(index));
 }
 
 void on_param_read(int32_t frame_len, uint32_t now)

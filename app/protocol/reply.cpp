@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/app.h"
 #include "app/base/options.h"
+#include "app/model/model_events.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/protocol/kv_reader.h"
@@ -185,8 +185,7 @@ void reply_param_values(int32_t frame_len, uint8_t pushed)
         if (pushed && id == REPLY_PARAM_SCENE)
             reply_resync();
         // The stored value: a read reply does not replace a value whose write is still pending.
-        if (app_ui.page_param_changed)
-            app_ui.page_param_changed(id, param_get(id), pushed);
+        model_events().param_changed(id, param_get(id), pushed);
         if (param_kind(id) == VALUE_KIND_FADER)
             app_navbar_feed_param(id);
     }

@@ -1,4 +1,4 @@
-// The user interface's start-up steps and the core's UI hooks.
+// The user interface's start-up steps, the core's UI hooks and the model's events.
 #include "app/shell/ui_start.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 #include "app/dialogs/lockdlg.h"
 #include "app/dialogs/pwddlg.h"
 #include "app/dialogs/resetdlg.h"
+#include "app/model/model_events.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_efx.h"
 #include "app/pages/mixing/edit_input.h"
@@ -79,10 +80,12 @@ void ui_fonts_init()
 
 void ui_start_install()
 {
+    model_events_t events = model_events();
+    events.param_changed = page_top_forward<&page_desc_t::param_changed, uint16_t, uint16_t, uint8_t>;
+    events.scene_name_changed = page_top_forward<&page_desc_t::scene_name_changed, int32_t, const char *>;
+    events.chan_name_changed = page_top_forward<&page_desc_t::chan_name_changed, int32_t, const char *>;
+    model_events_install(&events);
     app_ui.gui_timers = ui_gui_timers;
-    app_ui.page_param_changed = page_top_forward<&page_desc_t::param_changed, uint16_t, uint16_t, uint8_t>;
-    app_ui.page_scene_name_changed = page_top_forward<&page_desc_t::scene_name_changed, int32_t, const char *>;
-    app_ui.page_chan_name_changed = page_top_forward<&page_desc_t::chan_name_changed, int32_t, const char *>;
     app_ui.model_mismatch_notice = model_mismatch_notice;
     app_ui.toast_show = ui_core_toast;
     app_ui.page_open_player = page_open_player;
@@ -145,7 +148,9 @@ void ui_root_create()
     busy_create();
     if (app_opt_navbar) {
         app_navbar = navbar_create(app_root);
-        app_ui.navbar_set_level = ui_navbar_set_level;
+        model_events_t events = model_events();
+        events.level_changed = ui_navbar_set_level;
+        model_events_install(&events);
     }
     app_top_container = page_container_create(app_root, UI_TOP_PAGES, std::size(UI_TOP_PAGES));
     ui_set_grow(app_top_container, 1);

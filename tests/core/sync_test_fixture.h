@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/base/options.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/protocol/dispatch.h"
@@ -112,6 +113,7 @@ struct sync_fixture : ::testing::Test {
         sync_link_send = record;
         sync_link_poll = inject;
         app_ui = {};
+        model_events_install(nullptr);
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;
         app_opt_take_over_panel = 0;
@@ -167,6 +169,7 @@ struct sync_fixture : ::testing::Test {
         sync_link_send = link_send;
         sync_link_poll = link_poll;
         app_ui = {};
+        model_events_install(nullptr);
         link_mode = saved_mode;
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;

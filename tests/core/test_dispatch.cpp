@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/base/app_timer.h"
+#include "app/model/model_events.h"
 #include "app/protocol/media.h"
 #include "tests/core/sync_test_fixture.h"
 
@@ -30,11 +31,12 @@ struct DispatchTest : sync_fixture {
         changes.clear();
         names_heard.clear();
         drained = 0;
-        app_ui.page_param_changed = [](uint16_t id, uint16_t value, uint8_t pushed) {
-            changes.push_back({id, value, pushed});
+        const model_events_t events{
+            .param_changed = [](uint16_t id, uint16_t value, uint8_t pushed) { changes.push_back({id, value, pushed}); },
+            .scene_name_changed = [](int32_t scene, const char *name) { names_heard.emplace_back(scene, name); },
+            .chan_name_changed = [](int32_t index, const char *name) { names_heard.emplace_back(index, name); },
         };
-        app_ui.page_scene_name_changed = [](int32_t scene, const char *name) { names_heard.emplace_back(scene, name); };
-        app_ui.page_chan_name_changed = [](int32_t index, const char *name) { names_heard.emplace_back(index, name); };
+        model_events_install(&events);
         app_ui.copy_writes_drained = [] { ++drained; };
     }
 };

@@ -13,6 +13,7 @@
 #include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/protocol/sync.h"
@@ -79,12 +80,15 @@ protected:
         scene_call_num = 0;
         app_ui_is_writer = 0;
         app_ui = {};
-        app_ui.page_param_changed = record_notice;
+        model_events_install(nullptr);
+        const model_events_t events{.param_changed = record_notice};
+        model_events_install(&events);
         notices.clear();
     }
     void TearDown() override
     {
         app_ui = {};
+        model_events_install(nullptr);
         app_opt_no_spectrum = 0;
         scene_call_num = 0;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base/options.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/protocol/frame.h"
@@ -65,9 +66,10 @@ void record_send(const uint8_t *bytes, int32_t length)
 
 void install_hooks()
 {
-    app_ui.page_param_changed = [](uint16_t id, uint16_t value, uint8_t pushed) {
+    const model_events_t events{.param_changed = [](uint16_t id, uint16_t value, uint8_t pushed) {
         seen.page.push_back({id, value, pushed, sync_bit_test(sync_read_bits, PARAM_ID_LAST)});
-    };
+    }};
+    model_events_install(&events);
     app_ui.toast_show = [](const char *text, uint16_t color, uint32_t ms) { seen.toasts.push_back({text, color, ms}); };
     app_ui.lockdlg_open = [](uint8_t mode, uint8_t force) { seen.lock_opens.emplace_back(mode, force); };
     app_ui.lockdlg_close = [] { ++seen.lock_closes; };
@@ -154,6 +156,7 @@ protected:
     void TearDown() override
     {
         app_ui = {};
+        model_events_install(nullptr);
         sync_cancel_all();
         sync_link_send = saved_send;
         link_mode = saved_mode;
@@ -225,7 +228,7 @@ TEST_F(ReplyTest, FrameWithoutPairsDoesNothing)
 
 TEST_F(ReplyTest, LastIdIsNotedAndTheLockFollowedWithoutAPage)
 {
-    app_ui.page_param_changed = nullptr;
+    model_events_install(nullptr);
     read_reply({{3085, 1}, {PARAM_ID_LAST, 0}});
     EXPECT_EQ(sync_last_id_seen, 1);
     EXPECT_EQ(seen.lock_opens.size(), 1u);
@@ -416,6 +419,7 @@ TEST_F(ReplyTest, WifiListAndDrainedWritesArePassedOn)
 TEST_F(ReplyTest, EmptyHooksAreSkipped)
 {
     app_ui = {};
+    model_events_install(nullptr);
     read_reply({{3085, 1}, {10, 1}});
     pushed({{2971, 1}});
     reply_kv_read(text_in_frame_buf("DEVNAME=unnamed\nETH_IP=1.2.3.4\n"));

@@ -22,7 +22,8 @@ struct SyncFollowupTest : sync_fixture {
     {
         sync_fixture::SetUp();
         shown.clear();
-        app_ui.page_param_changed = [](uint16_t id, uint16_t value, uint8_t) { shown.push_back({id, value}); };
+        const model_events_t events{.param_changed = [](uint16_t id, uint16_t value, uint8_t) { shown.push_back({id, value}); }};
+        model_events_install(&events);
     }
 
     // The link is up: a read reply came just now.

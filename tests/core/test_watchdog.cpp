@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/base/app_timer.h"
 #include "app/base/options.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/protocol/link.h"
@@ -85,6 +86,7 @@ protected:
     void TearDown() override
     {
         app_ui = {};
+        model_events_install(nullptr);
         app_timers_clear();
         sync_cancel_all();
         sync_link_send = saved_send;

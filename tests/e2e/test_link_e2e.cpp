@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
@@ -117,7 +118,9 @@ struct link_e2e_test : ::testing::Test {
         ASSERT_TRUE(sim.start(e2e_sim_link_args(mode)));
         ASSERT_TRUE(e2e_link_attach(mode, sim));
         app_ui = app_ui_hooks_t{};
-        app_ui.page_param_changed = e2e_hook_param_changed;
+        model_events_install(nullptr);
+        const model_events_t events{.param_changed = e2e_hook_param_changed};
+        model_events_install(&events);
         app_ui.set_sys_set_device_name = e2e_hook_device_name;
         app_ui.link_state_changed = e2e_hook_link_state;
         e2e_pushed_seen.clear();
@@ -139,6 +142,7 @@ struct link_e2e_test : ::testing::Test {
     {
         e2e_link_detach();
         app_ui = app_ui_hooks_t{};
+        model_events_install(nullptr);
     }
 };
 

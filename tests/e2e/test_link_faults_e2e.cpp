@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/model_events.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/protocol/msg_type.h"
@@ -43,7 +44,9 @@ struct link_faults_e2e_test : ::testing::Test {
         ASSERT_TRUE(sim.start(args));
         ASSERT_TRUE(e2e_link_attach(LINK_MODE_UDP, sim));
         app_ui = app_ui_hooks_t{};
-        app_ui.page_param_changed = e2e_hook_param_changed;
+        model_events_install(nullptr);
+        const model_events_t events{.param_changed = e2e_hook_param_changed};
+        model_events_install(&events);
         e2e_shown.fill(E2E_NOT_SHOWN);
         // The store as the fresh simulator holds it.
         preset_build_defaults(param_values.data(), PARAM_COUNT);
@@ -61,6 +64,7 @@ struct link_faults_e2e_test : ::testing::Test {
     {
         e2e_link_detach();
         app_ui = app_ui_hooks_t{};
+        model_events_install(nullptr);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/base/options.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/protocol/surface_in.h"
@@ -25,6 +26,7 @@ struct panel_e2e_test : ::testing::Test {
     void SetUp() override
     {
         app_ui = app_ui_hooks_t{};
+        model_events_install(nullptr);
         app_opt_take_over_panel = 1;
         surface_state_reset();
         ASSERT_TRUE(sim.start(e2e_sim_link_args(LINK_MODE_UDP)));

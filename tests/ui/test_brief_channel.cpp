@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
@@ -100,8 +101,10 @@ protected:
         bc_notified.clear();
         ui_layer = 0;
         app_link_alive = 1;
-        saved_hook = app_ui.page_param_changed;
-        app_ui.page_param_changed = bc_page_param_changed;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = bc_page_param_changed;
+        model_events_install(&events);
         page_registry_init();
         page_register(&home_page_desc);
         page_register(&brief_cont_page_desc);
@@ -121,7 +124,7 @@ protected:
     void TearDown() override
     {
         textentry_close();
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
         delete app_root;
         delete busy_overlay;
         busy_overlay = nullptr;
@@ -199,7 +202,7 @@ protected:
     }
 
     page_desc_t desc{};
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
     QWidget *page = nullptr;
     brief_channel_t *rec = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
@@ -130,8 +131,10 @@ protected:
         sync_cancel_all();
         bf_messages.clear();
         bf_notified.clear();
-        saved_hook = app_ui.page_param_changed;
-        app_ui.page_param_changed = bf_page_param_changed;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = bf_page_param_changed;
+        model_events_install(&events);
         page_registry_init();
         for (const page_desc_t &d : BF_STANDINS)
             page_register(&d);
@@ -149,7 +152,7 @@ protected:
 
     void TearDown() override
     {
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
         delete app_root;
         delete busy_overlay;
         busy_overlay = nullptr;
@@ -172,7 +175,7 @@ protected:
     static std::string name_of(const ministrip_t *s) { return button_get_text(s->name_btn); }
 
     page_desc_t desc{};
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
     QWidget *page = nullptr;
     brief_fader_t *rec = nullptr;
 };

@@ -11,6 +11,7 @@
 
 #include "app/base/options.h"
 #include "app/model/chan.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
@@ -111,7 +112,9 @@ protected:
         for (const page_desc_t &d : EC_PAGES)
             page_register(&d);
         ui_root_create();
-        app_ui.page_param_changed = ec_top_param_changed;
+        model_events_t events = model_events();
+        events.param_changed = ec_top_param_changed;
+        model_events_install(&events);
         ui_layer = 0;
         surface_layer = 0;
         app_opt_take_over_panel = 1;
@@ -124,7 +127,9 @@ protected:
     }
     void TearDown() override
     {
-        app_ui.page_param_changed = nullptr;
+        model_events_t events = model_events();
+        events.param_changed = nullptr;
+        model_events_install(&events);
         delete app_root;
         delete busy_overlay;
         busy_overlay = nullptr;

@@ -12,6 +12,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
@@ -106,8 +107,10 @@ protected:
         names_init();
         sync_cancel_all();
         dca_messages.clear();
-        saved_hook = app_ui.page_param_changed;
-        app_ui.page_param_changed = dca_page_param_changed;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = dca_page_param_changed;
+        model_events_install(&events);
         page_registry_init();
         for (const page_desc_t &d : DCA_STANDINS)
             page_register(&d);
@@ -119,7 +122,7 @@ protected:
     void TearDown() override
     {
         textentry_close();
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
         delete app_root;
         delete busy_overlay;
         busy_overlay = nullptr;
@@ -158,7 +161,7 @@ protected:
         return nullptr;
     }
 
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
     QWidget *page = nullptr;
     edit_dca_t *rec = nullptr;
 };

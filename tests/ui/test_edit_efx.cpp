@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
@@ -189,8 +190,9 @@ protected:
         saved_send = sync_link_send;
         sync_link_send = efx_record_send;
         app_ui = {};
-        app_ui.page_param_changed = efx_top_param_changed;
-        app_ui.page_chan_name_changed = efx_top_name_changed;
+        model_events_install(nullptr);
+        const model_events_t events{.param_changed = efx_top_param_changed, .chan_name_changed = efx_top_name_changed};
+        model_events_install(&events);
         app_link_alive = 0;
 
         page_registry_init();
@@ -211,6 +213,7 @@ protected:
         app_top_container = nullptr;
         page_registry_init();
         app_ui = {};
+        model_events_install(nullptr);
         sync_link_send = saved_send;
         app_link_alive = 0;
     }

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
@@ -108,8 +109,10 @@ protected:
         sync_write_any = 0;
         for (int32_t i = 0; i < NAMES_CHAN_COUNT; ++i)
             names_chan[static_cast<size_t>(i)].fill(0);
-        saved_hook = app_ui.page_param_changed;
-        app_ui.page_param_changed = ei_test_param_changed;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = ei_test_param_changed;
+        model_events_install(&events);
         page_registry_init();
         page_register(&EI_TEST_HOME);
         page_register(&EI_TEST_EDIT_CONT);
@@ -126,7 +129,7 @@ protected:
         app_root = nullptr;
         app_top_container = nullptr;
         page_registry_init();
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
     }
 
     // Opens the editor for an input and returns its record.
@@ -144,7 +147,7 @@ protected:
     static void select(edit_input_t *rec, QWidget *w) { choice_group_click(rec->knob_group.get(), w); }
     static QWidget *visible_view(edit_input_t *rec) { return child_group_get_visible(rec->pager); }
 
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
 };
 
 TEST_F(EditInputTest, MessageLaysThePageOutForTheKindOfInput)

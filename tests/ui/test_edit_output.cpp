@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
@@ -81,8 +82,10 @@ protected:
         names_init();
         sync_write_bits.fill(0);
         sync_write_state.fill(0);
-        saved_hook = app_ui.page_param_changed;
-        app_ui.page_param_changed = eo_forward;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = eo_forward;
+        model_events_install(&events);
         page_registry_init();
         ASSERT_TRUE(page_register(&edit_output_page_desc));
         parent = ui_box_create(window_screen());
@@ -101,7 +104,7 @@ protected:
         copy_cancel();
         eo_page = nullptr;
         delete parent;
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
         app_link_alive = 0;
         page_registry_init();
     }
@@ -124,7 +127,7 @@ protected:
     strip_t *vol() { return static_cast<strip_t *>(rec->vol_strip); }
     fader_t *fader() { return static_cast<fader_t *>(rec->vol_fader); }
 
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
     QWidget *parent = nullptr;
     QWidget *container = nullptr;
     edit_output_t *rec = nullptr;

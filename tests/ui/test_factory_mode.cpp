@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/chan.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
@@ -70,9 +71,11 @@ protected:
         sync_cancel_all();
         fm_notified.clear();
         fm_sent.clear();
-        saved_hook = app_ui.page_param_changed;
+        saved_events = model_events();
         saved_send = sync_link_send;
-        app_ui.page_param_changed = fm_record_param;
+        model_events_t events = saved_events;
+        events.param_changed = fm_record_param;
+        model_events_install(&events);
         sync_link_send = fm_record_send;
         page_registry_init();
         ASSERT_TRUE(page_register(&factory_mode_page_desc));
@@ -87,7 +90,7 @@ protected:
     void TearDown() override
     {
         delete parent;
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
         sync_link_send = saved_send;
         page_registry_init();
         sync_cancel_all();
@@ -106,7 +109,7 @@ protected:
         return n;
     }
 
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
     void (*saved_send)(const uint8_t *, int32_t) = nullptr;
     QWidget *parent = nullptr;
     QWidget *container = nullptr;

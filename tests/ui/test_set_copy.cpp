@@ -9,6 +9,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
@@ -56,16 +57,16 @@ protected:
         copy_busy = false;
         sc_notified.clear();
         sc_fed.clear();
-        saved_param = app_ui.page_param_changed;
-        saved_level = app_ui.navbar_set_level;
-        app_ui.page_param_changed = sc_record_param;
-        app_ui.navbar_set_level = sc_record_level;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = sc_record_param;
+        events.level_changed = sc_record_level;
+        model_events_install(&events);
     }
     void TearDown() override
     {
         delete parent;
-        app_ui.page_param_changed = saved_param;
-        app_ui.navbar_set_level = saved_level;
+        model_events_install(&saved_events);
         copy_busy = false;
         sync_cancel_all();
         page_registry_init();
@@ -103,8 +104,7 @@ protected:
     }
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); }
 
-    void (*saved_param)(uint16_t, uint16_t, uint8_t) = nullptr;
-    void (*saved_level)(uint8_t, uint8_t, float) = nullptr;
+    model_events_t saved_events{};
     QWidget *parent = nullptr;
 };
 

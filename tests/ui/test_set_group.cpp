@@ -8,6 +8,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
@@ -41,8 +42,10 @@ protected:
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
         sync_write_bits.fill(0);
-        saved_hook = app_ui.page_param_changed;
-        app_ui.page_param_changed = sg_forward;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = sg_forward;
+        model_events_install(&events);
         page_registry_init();
         ASSERT_TRUE(page_register(&set_mute_group_page_desc));
         ASSERT_TRUE(page_register(&set_phantom_group_page_desc));
@@ -58,7 +61,7 @@ protected:
         sg_page = nullptr;
         sg_desc = nullptr;
         delete parent;
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
         page_registry_init();
     }
 
@@ -78,7 +81,7 @@ protected:
     }
     void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); }
 
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
     QWidget *parent = nullptr;
     QWidget *container = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/model/chan.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
@@ -46,8 +47,10 @@ protected:
         names_init();
         sync_cancel_all();
         sync_read_bits.fill(0);
-        saved_hook = app_ui.page_param_changed;
-        app_ui.page_param_changed = sm_forward;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = sm_forward;
+        model_events_install(&events);
         page_registry_init();
         ASSERT_TRUE(page_register(&signal_page_desc));
         ASSERT_TRUE(page_register(&set_monitor_page_desc));
@@ -61,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
         delete app_root;
         app_root = nullptr;
         page_registry_init();
@@ -86,7 +89,7 @@ protected:
     }
     static std::string text(QWidget *btn) { return button_get_text(btn); }
 
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
     QWidget *page = nullptr;
 };
 

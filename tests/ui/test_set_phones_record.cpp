@@ -9,6 +9,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
@@ -64,8 +65,10 @@ protected:
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
         sync_write_bits.fill(0);
-        saved_hook = app_ui.page_param_changed;
-        app_ui.page_param_changed = pr_forward;
+        saved_events = model_events();
+        model_events_t events = saved_events;
+        events.param_changed = pr_forward;
+        model_events_install(&events);
         page_registry_init();
         ASSERT_TRUE(page_register(&set_phones_page_desc));
         ASSERT_TRUE(page_register(&set_record_page_desc));
@@ -83,7 +86,7 @@ protected:
         pr_page = nullptr;
         pr_desc = nullptr;
         delete parent;
-        app_ui.page_param_changed = saved_hook;
+        model_events_install(&saved_events);
         page_registry_init();
     }
 
@@ -118,7 +121,7 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 10000);
     }
 
-    void (*saved_hook)(uint16_t, uint16_t, uint8_t) = nullptr;
+    model_events_t saved_events{};
     QWidget *parent = nullptr;
     QWidget *container = nullptr;
 };
