@@ -7,15 +7,13 @@
 #include "app/model/group.h"
 #include "app/model/model_events.h"
 #include "app/model/param_codes.h"
-#include "app/protocol/surface_in.h"
-#include "app/protocol/surface_out.h"
-#include "app/protocol/sync.h"
 
 std::array<uint16_t, PARAM_COUNT> param_values{};
 
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_bits{};
 uint8_t sync_write_any = 0;
 std::array<sync_state_t, PARAM_COUNT> sync_write_state{};
+std::array<uint8_t, PARAM_COUNT> sync_write_fixes{};
 
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_bits{};
 uint8_t sync_read_any = 0;
@@ -27,6 +25,24 @@ std::array<sync_state_t, SYNC_FADER_COUNT> sync_fader_state{};
 std::array<uint16_t, SYNC_FADER_COUNT> sync_fader_pos{};
 
 namespace {
+
+void no_stored(uint16_t, uint16_t) {}
+int32_t no_motor_fader(uint16_t)
+{
+    return -1;
+}
+bool no_scene_call()
+{
+    return false;
+}
+
+constexpr param_store_watch_t PARAM_STORE_UNWATCHED{
+    .stored = no_stored,
+    .motor_fader_of = no_motor_fader,
+    .scene_call_pending = no_scene_call,
+};
+// Constant-initialised, so an installation made before main finds it ready.
+constinit param_store_watch_t param_store_watch_now = PARAM_STORE_UNWATCHED;
 
 constexpr int32_t GROUP_COUNT = 4;
 
@@ -198,6 +214,17 @@ void propagate_phantom_group(uint16_t id, uint8_t group, uint8_t code, uint16_t 
 
 } // namespace
 
+void param_store_watch(const param_store_watch_t *watch)
+{
+    const param_store_watch_t given = watch ? *watch : param_store_watch_t{};
+    const param_store_watch_t &none = PARAM_STORE_UNWATCHED;
+    param_store_watch_now = {
+        .stored = given.stored ? given.stored : none.stored,
+        .motor_fader_of = given.motor_fader_of ? given.motor_fader_of : none.motor_fader_of,
+        .scene_call_pending = given.scene_call_pending ? given.scene_call_pending : none.scene_call_pending,
+    };
+}
+
 uint16_t param_get(uint16_t id)
 {
     return param_id_valid(id) ? param_values[id] : 0;
@@ -208,7 +235,7 @@ uint16_t param_store(uint16_t id, uint16_t value)
     if (!param_id_valid(id))
         return 0;
     param_values[id] = value;
-    surface_param_changed(id, value);
+    param_store_watch_now.stored(id, value);
     return value;
 }
 
@@ -223,7 +250,7 @@ void param_store_pending(uint16_t id, uint16_t value)
     sync_write_fixes[id] = 0;
     // A level shown on a panel fader moves its motor too.
     if (app_opt_take_over_panel)
-        sync_fader_mark(surface_fader_of_param(id), value);
+        sync_fader_mark(param_store_watch_now.motor_fader_of(id), value);
 }
 
 void param_set(uint16_t id, uint16_t value)
@@ -263,7 +290,7 @@ void param_set_propagate(uint16_t id, uint16_t value, uint8_t notify)
 
 bool param_meters_allowed()
 {
-    return app_opt_no_spectrum == 0 && scene_call_num == 0;
+    return app_opt_no_spectrum == 0 && !param_store_watch_now.scene_call_pending();
 }
 
 void param_request(uint16_t id)

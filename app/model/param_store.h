@@ -70,6 +70,8 @@ extern std::array<uint16_t, PARAM_COUNT> param_values;
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_bits;
 extern uint8_t sync_write_any;
 extern std::array<sync_state_t, PARAM_COUNT> sync_write_state;
+// Newest values sent again since the id's last edit (param_store_pending clears it).
+extern std::array<uint8_t, PARAM_COUNT> sync_write_fixes;
 
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_bits;
 extern uint8_t sync_read_any;
@@ -80,6 +82,18 @@ extern uint32_t sync_fader_bits;
 extern uint8_t sync_fader_any;
 extern std::array<sync_state_t, SYNC_FADER_COUNT> sync_fader_state;
 extern std::array<uint16_t, SYNC_FADER_COUNT> sync_fader_pos;
+
+// What the store tells the front panel, installed by the sync engine; empty slots do nothing
+// (no fader, no scene call pending), nullptr empties them all.
+struct param_store_watch_t {
+    // A value was stored: the panel's LEDs and displays follow it (surface_param_changed).
+    void (*stored)(uint16_t id, uint16_t value) = nullptr;
+    // The panel's motor fader that shows the identifier, -1 for none (surface_fader_of_param).
+    int32_t (*motor_fader_of)(uint16_t id) = nullptr;
+    // A scene call is waiting for its answer: meters are not requested meanwhile.
+    bool (*scene_call_pending)() = nullptr;
+};
+void param_store_watch(const param_store_watch_t *watch);
 
 // The stored value; 0 for identifiers above PARAM_ID_LAST.
 uint16_t param_get(uint16_t id);

@@ -15,6 +15,8 @@
 #include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply.h"
+#include "app/protocol/surface_in.h"
+#include "app/protocol/surface_out.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
 
@@ -35,9 +37,23 @@ std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_wait_bits{};
 uint8_t sync_write_wait_any = 0;
 std::array<uint8_t, PARAM_COUNT> sync_write_wait{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_acked_bits{};
-std::array<uint8_t, PARAM_COUNT> sync_write_fixes{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_owed_bits{};
 std::array<uint8_t, PARAM_COUNT> sync_read_rounds{};
+
+namespace {
+
+bool sync_scene_call_pending()
+{
+    return scene_call_num != 0;
+}
+
+} // namespace
+
+constinit const param_store_watch_t sync_store_watch{
+    .stored = surface_param_changed,
+    .motor_fader_of = surface_fader_of_param,
+    .scene_call_pending = sync_scene_call_pending,
+};
 
 void (*sync_link_send)(const uint8_t *bytes, int32_t length) = link_send;
 int32_t (*sync_link_poll)(ringbuf_t *ring) = link_poll;
@@ -45,6 +61,10 @@ int32_t (*sync_link_poll)(ringbuf_t *ring) = link_poll;
 namespace {
 
 constexpr int32_t PAYLOAD_AT = 3;
+
+// Installed before main, not by sync_init: every program, tool and test that links the sync
+// engine keeps the front panel in step with the store, whether or not it starts the engine.
+[[maybe_unused]] const bool sync_store_watched = (param_store_watch(&sync_store_watch), true);
 
 enum visit_result_t { VISIT_NOT_PENDING, VISIT_WAIT, VISIT_DUE };
 

@@ -63,8 +63,9 @@ extern std::array<uint8_t, PARAM_COUNT> sync_write_wait;
 // Ids whose retried write the mixer answered with the stored value: another value answered
 // later comes from an older frame that reached the mixer late.
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_acked_bits;
-// Newest values sent again since the id's last edit (param_store_pending clears it).
-extern std::array<uint8_t, PARAM_COUNT> sync_write_fixes;
+// What the store tells the front panel: its LEDs, its motor faders, no meters during a scene
+// call. Installed in the store before main.
+extern const param_store_watch_t sync_store_watch;
 // Values that must still arrive, and how many rounds of tries each has been asked for.
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_owed_bits;
 extern std::array<uint8_t, PARAM_COUNT> sync_read_rounds;

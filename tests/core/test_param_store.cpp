@@ -186,6 +186,46 @@ TEST_F(ParamStore, RequestsMarkReadsAndSkipMetersWhileMetersAreNotAllowed)
     EXPECT_TRUE(marked_writes().empty());
 }
 
+// The store tells the panel through the installed watch: every stored value, the motor fader
+// of a pending write, and no meter requests while a scene call is pending. Without a watch it
+// tells nobody, marks no fader and requests meters.
+TEST_F(ParamStore, TheWatchHearsStoresMovesFadersAndHoldsMeters)
+{
+    struct watch_seen_t {
+        std::vector<std::pair<uint16_t, uint16_t>> stored;
+        bool scene_call = false;
+    };
+    static watch_seen_t seen;
+    seen = {};
+    const param_store_watch_t watch{
+        .stored = [](uint16_t id, uint16_t value) { seen.stored.emplace_back(id, value); },
+        .motor_fader_of = [](uint16_t id) { return id == 100 ? 5 : -1; },
+        .scene_call_pending = [] { return seen.scene_call; },
+    };
+    param_store_watch(&watch);
+    app_opt_take_over_panel = 1;
+    param_store(60, 3);
+    param_store_pending(100, 7);
+    EXPECT_EQ(seen.stored, (std::vector<std::pair<uint16_t, uint16_t>>{{60, 3}, {100, 7}}));
+    EXPECT_EQ(sync_fader_bits, 1u << 5);
+    EXPECT_EQ(sync_fader_pos[5], 7);
+    EXPECT_TRUE(param_meters_allowed());
+    seen.scene_call = true;
+    EXPECT_FALSE(param_meters_allowed());
+
+    param_store_watch(nullptr);
+    sync_fader_bits = 0;
+    param_store_pending(100, 8);
+    EXPECT_EQ(seen.stored.size(), 2u);
+    EXPECT_EQ(sync_fader_bits, 0u);
+    EXPECT_TRUE(param_meters_allowed());
+
+    param_store_watch(&sync_store_watch);
+    app_opt_take_over_panel = 0;
+    scene_call_num = 1;
+    EXPECT_FALSE(param_meters_allowed()) << "the sync engine's watch is back";
+}
+
 TEST_F(ParamStore, RequestOfAPendingReadStartsItsTriesOver)
 {
     sync_read_state[60] = 0x4A;  // a top bit, tries 1, countdown 2
