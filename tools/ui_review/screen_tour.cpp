@@ -20,6 +20,7 @@
 #include "app/dialogs/pwddlg.h"
 #include "app/dialogs/resetdlg.h"
 #include "app/model/chan.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
@@ -60,6 +61,7 @@ constexpr int SCREEN_TOUR_SETTLE_MS = 120;
 constexpr int SCREEN_TOUR_SETTLE_LIMIT_MS = 10000;
 
 app_ui_hooks_t tour_saved_ui{};
+model_events_t tour_saved_events{};
 uint8_t tour_saved_shift = 0;
 // What a stop opened that its leave deletes (a toast holder, the model-mismatch notice).
 QPointer<QWidget> tour_opened;
@@ -638,6 +640,7 @@ void screen_tour_begin(const char *locale)
     names_init();
     sync_init();
     tour_saved_ui = app_ui;
+    tour_saved_events = model_events();
     tour_saved_shift = app_opt_shift_held;
     ui_start_install();
     i18n_init(i18n_lang_pack);
@@ -678,6 +681,7 @@ void screen_tour_end()
     page_registry_init();
     sync_cancel_all();
     app_ui = tour_saved_ui;
+    model_events_install(&tour_saved_events);
     app_opt_shift_held = tour_saved_shift;
     i18n_set_locale("en");
     app_lang_en = 1;
