@@ -15,8 +15,6 @@ struct app_ui_hooks_t {
     // Whether the device list is open.
     bool (*devlist_is_open)();
 
-    // Translation of a UI text by its English key.
-    const char *(*i18n_get_text)(const char *key);
     // A timed message on the top layer that blocks input while shown (colour RGB565).
     void (*toast_show)(const char *text, uint16_t color, uint32_t ms);
 
@@ -68,6 +66,3 @@ struct app_ui_hooks_t {
 };
 
 extern app_ui_hooks_t app_ui;
-
-// The translated text of a key, or the key itself while no translation is installed.
-const char *app_ui_text(const char *key);

@@ -10,7 +10,7 @@
 
 #include "app/model/param_codes.h"
 #include "app/model/param_store.h"
-#include "app/ui_hooks.h"
+#include "app/model/translator.h"
 
 const std::array<value_kind_t, VALUE_KIND_COUNT> value_kind_table = {{
     {1, 1, 0, 65535, 0, nullptr},     // 0 plain words
@@ -348,7 +348,7 @@ const char *value_format_filter(uint16_t code)
     std::string_view slope_text = slope_texts[static_cast<size_t>(slope)];
     // The type text gets what the slope text and the two NULs leave over.
     text_writer_t w = text_begin(value_text_buf, sizeof value_text_buf - slope_text.size() - 1);
-    text_put(w, app_ui_text(type_keys[static_cast<size_t>(type)]));
+    text_put(w, translator_text(type_keys[static_cast<size_t>(type)]));
     text_writer_t s = text_begin(w.pos + 1, slope_text.size() + 1);
     text_put(s, slope_text);
     return value_text_buf;
@@ -473,7 +473,7 @@ const char *fx_param_text(fx_text_fn fn, uint16_t raw)
 const char *value_fx_type_name(int32_t type)
 {
     const fx_type_row_t *row = fx_type_row(type);
-    return row ? app_ui_text(row->name) : "";
+    return row ? translator_text(row->name) : "";
 }
 
 const char *value_format_fx_param1(int32_t type, uint16_t raw)
@@ -491,13 +491,13 @@ const char *value_format_fx_param2(int32_t type, uint16_t raw)
 const char *value_fx_param1_label(int32_t type)
 {
     const fx_type_row_t *row = fx_type_row(type);
-    return app_ui_text(row ? row->label1 : "UNDEF");
+    return translator_text(row ? row->label1 : "UNDEF");
 }
 
 const char *value_fx_param2_label(int32_t type)
 {
     const fx_type_row_t *row = fx_type_row(type);
-    return app_ui_text(row ? row->label2 : "UNDEF");
+    return translator_text(row ? row->label2 : "UNDEF");
 }
 
 const char *value_format(int32_t kind, uint16_t raw)

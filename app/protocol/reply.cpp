@@ -10,6 +10,7 @@
 #include "app/base/options.h"
 #include "app/model/model_events.h"
 #include "app/model/param_store.h"
+#include "app/model/translator.h"
 #include "app/model/value.h"
 #include "app/protocol/kv_reader.h"
 #include "app/protocol/link.h"
@@ -70,7 +71,7 @@ struct reply_cmd_t {
 void reply_toast(const char *key, uint16_t color, uint32_t ms)
 {
     if (app_ui.toast_show)
-        app_ui.toast_show(app_ui_text(key), color, ms);
+        app_ui.toast_show(translator_text(key), color, ms);
 }
 
 void reply_set_key_lock(bool on)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/ui_hooks.h"
+#include "app/model/translator.h"
 #include "platform/linux/posix/ini.h"
 
 namespace {
@@ -80,5 +80,6 @@ void i18n_start()
     ini_read_lang(lang, sizeof lang);
     i18n_set_locale(lang);
     app_lang_en = std::strcmp(lang, "en") == 0;
-    app_ui.i18n_get_text = i18n_get_text;
+    const translator_t translator{.get_text = i18n_get_text};
+    translator_install(&translator);
 }

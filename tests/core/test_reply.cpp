@@ -10,6 +10,7 @@
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
+#include "app/model/translator.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/reply.h"
@@ -157,6 +158,7 @@ protected:
     {
         app_ui = {};
         model_events_install(nullptr);
+        translator_install(nullptr);
         sync_cancel_all();
         sync_link_send = saved_send;
         link_mode = saved_mode;
@@ -397,9 +399,10 @@ TEST_F(ReplyTest, WriteRepliesAndCommands)
 
 TEST_F(ReplyTest, ToastsAreTranslated)
 {
-    app_ui.i18n_get_text = [](const char *key) {
+    const translator_t translator{.get_text = [](const char *key) {
         return std::strcmp(key, "CHANGE PASSWORD FAIL!") == 0 ? "PASSWORD NOT CHANGED" : key;
-    };
+    }};
+    translator_install(&translator);
     reply_kv_write(text_in_frame_buf("CMD=CHGPWD\nRESULT=ERR\n"));
     ASSERT_EQ(seen.toasts.size(), 1u);
     EXPECT_EQ(seen.toasts[0].text, "PASSWORD NOT CHANGED");

@@ -10,8 +10,8 @@
 
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "app/model/translator.h"
 #include "app/model/value.h"
-#include "app/ui_hooks.h"
 
 namespace {
 
@@ -148,9 +148,10 @@ const char *long_translation(const char *key)
 
 TEST_F(Value, TranslatedFilterTypeIsCutAtACharacterAndKeepsTheSlope)
 {
-    app_ui.i18n_get_text = long_translation;
+    const translator_t translator{.get_text = long_translation};
+    translator_install(&translator);
     const char *t = value_format_filter(11);  // Bessel, 12 dB
-    app_ui.i18n_get_text = nullptr;
+    translator_install(nullptr);
     size_t len = std::strlen(t);
     EXPECT_EQ(len % 3, 0u);  // whole characters only
     EXPECT_GT(len, 0u);
@@ -345,12 +346,19 @@ const char *shout(const char *key)
 
 TEST_F(Value, NamesAndLabelsAreTranslated)
 {
-    app_ui.i18n_get_text = shout;
+    const translator_t translator{.get_text = shout};
+    translator_install(&translator);
     std::string name = value_fx_type_name(13);
     std::string label = value_fx_param1_label(40);
-    app_ui.i18n_get_text = nullptr;
+    translator_install(nullptr);
     EXPECT_EQ(name, "CHORUS!");
     EXPECT_EQ(label, "?");
+    // Without a lookup, and with an empty one, the keys stand for themselves.
+    EXPECT_STREQ(value_fx_type_name(13), "CHORUS");
+    const translator_t empty{};
+    translator_install(&empty);
+    EXPECT_STREQ(value_fx_param1_label(40), "UNDEF");
+    translator_install(nullptr);
 }
 
 TEST_F(Value, NumberTextsIgnoreTheProcessLocale)

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/model/translator.h"
 #include "app/ui/i18n.h"
-#include "app/ui_hooks.h"
 #include "platform/linux/posix/ini.h"
 
 namespace {
@@ -201,9 +201,9 @@ TEST_F(I18nTest, StartReadsTheLanguageFromTheSettingsFile)
                 ini << "LANG=" << row.lang << "\n";
         }
         ini_set_path(path.c_str());
-        app_ui.i18n_get_text = nullptr;
+        translator_install(nullptr);
         i18n_start();
-        EXPECT_STREQ(app_ui_text("OK"), row.ok_text) << (row.lang ? row.lang : "(none)");
+        EXPECT_STREQ(translator_text("OK"), row.ok_text) << (row.lang ? row.lang : "(none)");
         EXPECT_EQ(app_lang_en, row.lang_en) << (row.lang ? row.lang : "(none)");
     }
 }

@@ -25,6 +25,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/translator.h"
 #include "app/pages/mixing/brief_channel.h"
 #include "app/pages/mixing/brief_fader.h"
 #include "app/pages/mixing/chan_copy.h"
@@ -646,7 +647,8 @@ void screen_tour_begin(const char *locale)
     i18n_init(i18n_lang_pack);
     i18n_set_locale(locale);
     app_lang_en = std::strcmp(locale, "en") == 0 ? 1 : 0;
-    app_ui.i18n_get_text = i18n_get_text;
+    const translator_t translator{.get_text = i18n_get_text};
+    translator_install(&translator);
     app_ui_start.fonts_init();
     page_registry_init();
     res_init();
