@@ -2,12 +2,16 @@
 # Installs the Debian packages the build and the tests need; quick when they are all present.
 set -euo pipefail
 
+# The build tools; Qt (moc and rcc; Qt's CMake package needs the OpenGL headers); the JSON
+# library; the UI font; gtest, xcb for the window tests and the benchmark library; for the
+# suite: ip and unshare (private network namespace), localedef's sources (the decimal-comma
+# locale), xvfb-run and the xauth it calls (the cases on a real X server).
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcjson-dev libxcb1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libcjson-dev
   fonts-wqy-microhei
+  libgtest-dev libxcb1-dev libbenchmark-dev
   iproute2 util-linux locales xvfb xauth
 )
 

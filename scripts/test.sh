@@ -2,15 +2,14 @@
 # Installs what is missing, builds and runs the whole test suite with ctest inside a
 # private network namespace (only loopback, plus the test adapter "lan0" where a test
 # broadcasts), so that no test can reach this machine's own adapters.
-# "--ci" runs it built with every warning an error (build folder build-ci), "--asan" built
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# "--ci" runs it from the ci preset (every warning an error), "--asan" from the asan preset
+# (AddressSanitizer and UndefinedBehaviorSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=default
-dir=build
 case "${1:-}" in
-  --ci) preset=ci; dir=build-ci ;;
-  --asan) preset=asan; dir=build-asan ;;
+  --ci) preset=ci ;;
+  --asan) preset=asan ;;
 esac
 bash scripts/deps.sh
 bash scripts/build.sh "$preset"
@@ -23,9 +22,9 @@ if ! { ip link add lan0 type veth peer name lan0peer && ip link set lan0peer up 
   exit 1
 fi
 export VELLANTO_TEST_LAN=lan0
-exec ctest --test-dir "$0" --output-on-failure -j "$(nproc)" --timeout 300'
+exec ctest --preset "$0" -j "$(nproc)"'
 if [ "$(id -u)" -eq 0 ]; then
-  exec unshare --net -- sh -c "$inner" "$dir"
+  exec unshare --net -- sh -c "$inner" "$preset"
 else
-  exec unshare -rn -- sh -c "$inner" "$dir"
+  exec unshare -rn -- sh -c "$inner" "$preset"
 fi
