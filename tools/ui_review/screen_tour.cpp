@@ -153,7 +153,7 @@ template <uint8_t INDEX> void tour_output()
     page_open_chan_editor(CHAN_TYPE_BUS, INDEX);
 }
 
-template <QWidget *edit_output_t::*CONTROL> void tour_output_tap()
+template <auto CONTROL> void tour_output_tap()
 {
     page_open_chan_editor(CHAN_TYPE_BUS, 0);
     tour_layout();

@@ -503,10 +503,7 @@ void edit_output_create(QWidget *page, int32_t)
     if (!rec)
         return;
     edit_output_rec = rec;
-    rec->obj = page;
-    rec->type = EDIT_OUTPUT_TYPE;
-    rec->index = 0;
-    rec->enc_target = PARAM_ID_NONE;
+    chan_editor_init(rec, page, EDIT_OUTPUT_TYPE, &edit_output_ops);
     rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [rec] {
         if (edit_output_rec == rec) {
@@ -526,11 +523,8 @@ void edit_output_create(QWidget *page, int32_t)
 
 void edit_output_leave(QWidget *page)
 {
-    edit_output_t *rec = page_record_get<edit_output_t>(page);
-    if (!rec || !rec->meter_timer)
-        return;
-    delete rec->meter_timer;
-    rec->meter_timer = nullptr;
+    if (edit_output_t *rec = page_record_get<edit_output_t>(page))
+        chan_editor_leave(rec);
 }
 
 int32_t edit_output_get_channel()

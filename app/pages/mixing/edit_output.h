@@ -13,11 +13,10 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "app/model/chan.h"
-#include "app/ui/choice_group.h"
+#include "app/pages/mixing/chan_editor.h"
 #include "app/ui/page.h"
 #include "app/widgets/eq_graph.h"
 
@@ -36,11 +35,8 @@ constexpr int32_t EDIT_OUTPUT_VIEW_PEQ = 0;
 constexpr int32_t EDIT_OUTPUT_VIEW_COMP = 1;
 constexpr int32_t EDIT_OUTPUT_VIEW_BANK = 2;
 
-struct edit_output_t {
-    QWidget *obj;  // the page object
-    int32_t type;  // always 3
-    int32_t index; // the bus shown
-
+// The skeleton's channel type is always 3; its index is the bus shown.
+struct edit_output_t : chan_editor_t {
     QWidget *meter;
 
     QWidget *peq_tile;
@@ -74,15 +70,6 @@ struct edit_output_t {
 
     QWidget *view_bank;
 
-    QWidget *vol_strip;
-    QWidget *vol_fader;
-
-    uint16_t enc_target;
-    uint8_t vol_dragging;
-
-    choice_group_ptr_t knob_group;
-    QWidget *pager;
-
     QLabel *dca_label;
     std::array<QWidget *, EDIT_OUTPUT_GROUPS> dca_btns;
     QLabel *mute_label;
@@ -96,8 +83,6 @@ struct edit_output_t {
     QLabel *select_label;
     QWidget *copy_btn;
     QWidget *paste_btn;
-    QWidget *param_btn;
-    QWidget *fader_btn;
 
     std::vector<QWidget *> strips;
     int32_t strip_count;
@@ -107,7 +92,6 @@ struct edit_output_t {
     uint16_t bank_drag_id;
 
     QTimer *group_timer;
-    QTimer *meter_timer;
 };
 
 // The record of the built page; NULL before the page is built and after it is deleted.
@@ -116,6 +100,8 @@ extern edit_output_t *edit_output_rec;
 extern std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map;
 
 extern const page_desc_t edit_output_page_desc;
+// The bus editor's part of the shared channel-editor steps.
+extern const chan_editor_ops_t edit_output_ops;
 
 // Page slots.
 void edit_output_create(QWidget *page, int32_t id);

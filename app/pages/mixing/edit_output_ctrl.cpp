@@ -26,37 +26,29 @@
 
 namespace {
 
-// How the VOL fader shows a knob target.
-enum edit_output_fader_mode_t : uint8_t {
-    EDIT_OUTPUT_FADER_LEVEL, // the built-in dB law
-    EDIT_OUTPUT_FADER_DELAY, // the delay grid 0-10 ms
-    EDIT_OUTPUT_FADER_TABLE, // the step table of the target's kind
-    EDIT_OUTPUT_FADER_RANGE, // linear over the target's kind range
-};
-
 struct edit_output_knob_t {
     uint8_t code;
-    edit_output_fader_mode_t mode;
+    chan_editor_fader_t mode;
 };
 
 // Targets of the knob group's controls, in the group's order.
 constexpr std::array<edit_output_knob_t, EDIT_OUTPUT_KNOB_COUNT> EDIT_OUTPUT_KNOBS = [] {
     std::array<edit_output_knob_t, EDIT_OUTPUT_KNOB_COUNT> k{};
-    k[0] = {BUS_CODE_LEVEL, EDIT_OUTPUT_FADER_LEVEL};
-    k[1] = {BUS_CODE_DELAY, EDIT_OUTPUT_FADER_DELAY};
-    k[2] = {BUS_CODE_LOW_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
-    k[3] = {BUS_CODE_HIGH_CUT_FREQ, EDIT_OUTPUT_FADER_TABLE};
+    k[0] = {BUS_CODE_LEVEL, CHAN_EDITOR_FADER_LEVEL};
+    k[1] = {BUS_CODE_DELAY, CHAN_EDITOR_FADER_DELAY};
+    k[2] = {BUS_CODE_LOW_CUT_FREQ, CHAN_EDITOR_FADER_TABLE};
+    k[3] = {BUS_CODE_HIGH_CUT_FREQ, CHAN_EDITOR_FADER_TABLE};
     for (int32_t b = 0; b < EDIT_OUTPUT_BANDS; ++b) {
         const auto freq = static_cast<uint8_t>(BUS_CODE_BAND1_FREQ + 4 * b);
-        k[static_cast<size_t>(4 + 3 * b)] = {static_cast<uint8_t>(freq + 1), EDIT_OUTPUT_FADER_TABLE};
-        k[static_cast<size_t>(5 + 3 * b)] = {freq, EDIT_OUTPUT_FADER_TABLE};
-        k[static_cast<size_t>(6 + 3 * b)] = {static_cast<uint8_t>(freq + 2), EDIT_OUTPUT_FADER_TABLE};
+        k[static_cast<size_t>(4 + 3 * b)] = {static_cast<uint8_t>(freq + 1), CHAN_EDITOR_FADER_TABLE};
+        k[static_cast<size_t>(5 + 3 * b)] = {freq, CHAN_EDITOR_FADER_TABLE};
+        k[static_cast<size_t>(6 + 3 * b)] = {static_cast<uint8_t>(freq + 2), CHAN_EDITOR_FADER_TABLE};
     }
-    k[25] = {BUS_CODE_COMP_GAIN, EDIT_OUTPUT_FADER_RANGE};
-    k[26] = {BUS_CODE_COMP_THRESHOLD, EDIT_OUTPUT_FADER_TABLE};
-    k[27] = {BUS_CODE_COMP_RATIO, EDIT_OUTPUT_FADER_TABLE};
-    k[28] = {BUS_CODE_COMP_ATTACK, EDIT_OUTPUT_FADER_RANGE};
-    k[29] = {BUS_CODE_COMP_RELEASE, EDIT_OUTPUT_FADER_RANGE};
+    k[25] = {BUS_CODE_COMP_GAIN, CHAN_EDITOR_FADER_RANGE};
+    k[26] = {BUS_CODE_COMP_THRESHOLD, CHAN_EDITOR_FADER_TABLE};
+    k[27] = {BUS_CODE_COMP_RATIO, CHAN_EDITOR_FADER_TABLE};
+    k[28] = {BUS_CODE_COMP_ATTACK, CHAN_EDITOR_FADER_RANGE};
+    k[29] = {BUS_CODE_COMP_RELEASE, CHAN_EDITOR_FADER_RANGE};
     return k;
 }();
 
@@ -75,32 +67,6 @@ std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> edit_output_knob_controls(const ed
     k[28] = rec->comp_attack;
     k[29] = rec->comp_release;
     return k;
-}
-
-void edit_output_fader_mode(edit_output_t *rec, edit_output_fader_mode_t mode, uint16_t id)
-{
-    switch (mode) {
-    case EDIT_OUTPUT_FADER_DELAY: {
-        int32_t n = 0;
-        const float *points = value_delay_points(&n);
-        fader_set_table(rec->vol_fader, points, n);
-        break;
-    }
-    case EDIT_OUTPUT_FADER_TABLE: {
-        const float *table = nullptr;
-        const int32_t n = value_step_table(param_kind(id), &table);
-        fader_set_table(rec->vol_fader, table, n);
-        break;
-    }
-    case EDIT_OUTPUT_FADER_RANGE: {
-        const value_kind_t *info = param_kind_info(id);
-        fader_set_range(rec->vol_fader, info->min, info->max);
-        break;
-    }
-    case EDIT_OUTPUT_FADER_LEVEL:
-        fader_set_table(rec->vol_fader, nullptr, 0);
-        break;
-    }
 }
 
 // Back to the parameter side: no knob, the bus level on the VOL fader.
@@ -148,15 +114,12 @@ void edit_output_attach(edit_output_t *rec)
 
 void edit_output_select_fader(edit_output_t *rec)
 {
-    choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = edit_output_id(rec, PARAM_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
+    chan_editor_select_fader(rec);
 }
 
 void edit_output_set_select(edit_output_t *rec, bool on)
 {
-    ui_set_checked(rec->param_btn, on);
-    ui_set_checked(rec->fader_btn, !on);
+    chan_editor_set_select(rec, on);
 }
 
 void edit_output_click_cb(QWidget *target, edit_output_t *rec)
@@ -234,36 +197,16 @@ void edit_output_knob_select_cb(choice_group_t *group, QWidget *selected)
     const auto it = std::find(knobs.begin(), knobs.end(), selected);
     if (it != knobs.end()) {
         const edit_output_knob_t &knob = EDIT_OUTPUT_KNOBS[static_cast<size_t>(it - knobs.begin())];
-        rec->enc_target = edit_output_id(rec, knob.code);
-        edit_output_fader_mode(rec, knob.mode, rec->enc_target);
+        chan_editor_apply_knob(rec, edit_output_id(rec, knob.code), knob.mode);
     }
-    if (rec->enc_target == PARAM_ID_NONE) {
-        rec->enc_target = edit_output_id(rec, BUS_CODE_LEVEL);
-        fader_set_table(rec->vol_fader, nullptr, 0);
-    }
+    if (rec->enc_target == PARAM_ID_NONE)
+        chan_editor_apply_knob(rec, edit_output_id(rec, BUS_CODE_LEVEL), CHAN_EDITOR_FADER_LEVEL);
     edit_output_notify(rec->enc_target);
 }
 
 void edit_output_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
 {
-    auto *rec = static_cast<edit_output_t *>(user);
-    if (part == STRIP_PART_MUTE) {
-        edit_output_toggle(edit_output_id(rec, PARAM_CODE_ON));
-    } else if (part == STRIP_PART_SOLO) {
-        chan_solo_set(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index),
-                      ui_is_checked(static_cast<strip_t *>(strip)->solo_btn));
-    } else if (part == STRIP_PART_FADER && rec->enc_target != PARAM_ID_NONE) {
-        const uint8_t kind = param_kind(rec->enc_target);
-        const double v = fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR
-                             ? value_index_to_float(kind, fader_get_value_int(rec->vol_fader))
-                             : fader_get_value(rec->vol_fader);
-        uint16_t raw = value_float_to_raw(kind, v);
-        if (kind == VALUE_KIND_SEND)
-            raw |= param_get(rec->enc_target) & LEVEL_WORD_FLAGS;
-        rec->vol_dragging = 1;
-        param_set(rec->enc_target, raw);
-        rec->vol_dragging = 0;
-    }
+    chan_editor_vol_strip(static_cast<edit_output_t *>(user), strip, part);
 }
 
 void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
@@ -326,10 +269,8 @@ void edit_output_comp_cb(edit_output_t *rec)
 
 void edit_output_encoder(QWidget *page, uint16_t encoder, int16_t delta)
 {
-    edit_output_t *rec = page_record_get<edit_output_t>(page);
-    if (!rec || encoder != 0 || !choice_group_get_selected(rec->knob_group.get()) || rec->enc_target == 0)
-        return;
-    param_step(rec->enc_target, delta, VALUE_STEP_MODE_VALUE);
+    if (edit_output_t *rec = page_record_get<edit_output_t>(page))
+        chan_editor_encoder(rec, encoder, delta);
 }
 
 void edit_output_key(QWidget *page, int32_t key)

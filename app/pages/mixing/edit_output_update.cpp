@@ -188,15 +188,25 @@ void edit_output_restart_group_timer(edit_output_t *rec)
 
 } // namespace
 
+const chan_editor_ops_t edit_output_ops = {
+    .bank_param =
+        [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c) {
+            auto *rec = static_cast<edit_output_t *>(ed);
+            if (child_group_get_visible_index(rec->pager) == EDIT_OUTPUT_VIEW_BANK)
+                edit_output_bank(rec, id, value, t, i, c);
+        },
+    .own_param = [](chan_editor_t *ed, uint16_t id, uint16_t value,
+                    uint8_t code) { edit_output_own(static_cast<edit_output_t *>(ed), id, value, code); },
+    .groups_changed = [](chan_editor_t *ed) { edit_output_restart_group_timer(static_cast<edit_output_t *>(ed)); },
+    .meter = [](chan_editor_t *ed) { edit_output_meter_timer_cb(static_cast<edit_output_t *>(ed)); },
+};
+
 int32_t edit_output_message(QWidget *page, int32_t arg)
 {
     edit_output_t *rec = page_record_get<edit_output_t>(page);
     if (!rec)
         return 0;
-    rec->index = arg;
-    choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = edit_output_id(rec, PARAM_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
+    chan_editor_message(rec, arg);
     edit_output_fill_strips(rec);
     tile_set_title(rec->vol_tile, chan_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)));
 
@@ -217,36 +227,14 @@ int32_t edit_output_message(QWidget *page, int32_t arg)
         for (uint8_t c = MUTE_GROUP_CODE_SWITCH; c <= MUTE_GROUP_CODE_LAST; ++c)
             edit_output_notify(param_id(CHAN_TYPE_MUTE_GROUP, g, c));
 
-    if (!rec->meter_timer) {
-        rec->meter_timer = new QTimer(rec->obj);
-        rec->meter_timer->setInterval(EDIT_OUTPUT_METER_MS);
-        QObject::connect(rec->meter_timer, &QTimer::timeout, rec->obj, [rec] { edit_output_meter_timer_cb(rec); });
-        rec->meter_timer->start();
-    }
+    chan_editor_meter_start(rec, EDIT_OUTPUT_METER_MS);
     return 0;
 }
 
 void edit_output_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
 {
-    edit_output_t *rec = page_record_get<edit_output_t>(page);
-    if (!rec)
-        return;
-    const uint8_t t = param_chan_type(id);
-    const uint8_t i = param_chan_index(id);
-    const uint8_t c = param_code(id);
-    if (child_group_get_visible_index(rec->pager) == EDIT_OUTPUT_VIEW_BANK)
-        edit_output_bank(rec, id, value, t, i, c);
-    if (t == EDIT_OUTPUT_TYPE && i == rec->index)
-        edit_output_own(rec, id, value, c);
-    if ((t == CHAN_TYPE_DCA && c >= DCA_CODE_MEMBERS_FIRST && c < DCA_CODE_MEMBERS_FIRST + EDIT_OUTPUT_GROUPS) ||
-        (id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST))
-        edit_output_restart_group_timer(rec);
-    if (id == rec->enc_target && !rec->vol_dragging) {
-        const uint8_t kind = param_kind(id);
-        const bool index_units = kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP;
-        fader_set_value(rec->vol_fader,
-                        index_units ? static_cast<float>(param_get_index(id)) : static_cast<float>(param_get_float(id)));
-    }
+    if (edit_output_t *rec = page_record_get<edit_output_t>(page))
+        chan_editor_param_changed(rec, id, value);
 }
 
 void edit_output_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
