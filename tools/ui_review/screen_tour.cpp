@@ -170,7 +170,7 @@ template <int32_t TYPE> void tour_efx_type()
         tour_tap(edit_efx_rec->type_btns[static_cast<size_t>(TYPE - 1)]);
 }
 
-template <QWidget *edit_efx_t::*CONTROL> void tour_efx_tap()
+template <auto CONTROL> void tour_efx_tap()
 {
     page_open_chan_editor(CHAN_TYPE_FX, 1);
     tour_layout();

@@ -547,6 +547,28 @@ void edit_efx_notify_chan(uint8_t chan_type, uint8_t index, uint8_t first, uint8
 
 } // namespace
 
+const chan_editor_ops_t edit_efx_ops = {
+    .bank_param =
+        [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c) {
+            auto *rec = static_cast<edit_efx_t *>(ed);
+            if (child_group_get_visible_index(rec->pager) == EDIT_EFX_VIEW_BANK)
+                edit_efx_show_bank(rec, id, value, t, i, c);
+        },
+    .own_param =
+        [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t code) {
+            auto *rec = static_cast<edit_efx_t *>(ed);
+            edit_efx_show_own(rec, id, value, code);
+            edit_efx_show_band(rec, id, code);
+        },
+    .groups_changed =
+        [](chan_editor_t *ed) {
+            auto *rec = static_cast<edit_efx_t *>(ed);
+            rec->group_timer =
+                edit_efx_timer_start(rec, rec->group_timer, EDIT_EFX_GROUP_MS, true, edit_efx_group_timer_cb);
+        },
+    .meter = [](chan_editor_t *ed) { edit_efx_meter_timer_cb(static_cast<edit_efx_t *>(ed)); },
+};
+
 uint16_t edit_efx_id(const edit_efx_t *rec, uint8_t code)
 {
     return param_id(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), code);
@@ -558,10 +580,7 @@ void edit_efx_create(QWidget *page, int32_t)
     if (!rec)
         return;
     edit_efx_rec = rec;
-    rec->obj = page;
-    rec->type = CHAN_TYPE_FX;
-    rec->index = 0;
-    rec->enc_target = PARAM_ID_NONE;
+    chan_editor_init(rec, page, CHAN_TYPE_FX, &edit_efx_ops);
     rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [rec] { edit_efx_delete_cb(rec); });
 
@@ -584,11 +603,8 @@ void edit_efx_delete_cb(edit_efx_t *rec)
 
 void edit_efx_leave(QWidget *page)
 {
-    edit_efx_t *rec = page_record_get<edit_efx_t>(page);
-    if (!rec || !rec->meter_timer)
-        return;
-    delete rec->meter_timer;
-    rec->meter_timer = nullptr;
+    if (edit_efx_t *rec = page_record_get<edit_efx_t>(page))
+        chan_editor_leave(rec);
 }
 
 int32_t edit_efx_message(QWidget *page, int32_t arg)
@@ -596,11 +612,7 @@ int32_t edit_efx_message(QWidget *page, int32_t arg)
     edit_efx_t *rec = page_record_get<edit_efx_t>(page);
     if (!rec)
         return 0;
-    rec->index = arg;
-    choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = edit_efx_id(rec, PARAM_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
-
+    chan_editor_message(rec, arg);
     edit_efx_fill_strips(rec);
 
     for (int32_t i = 0; i < EDIT_EFX_TYPE_COUNT; ++i) {
@@ -622,34 +634,14 @@ int32_t edit_efx_message(QWidget *page, int32_t arg)
     for (uint8_t g = 0; g < EDIT_EFX_GROUP_COUNT; ++g)
         edit_efx_notify_chan(CHAN_TYPE_MUTE_GROUP, g, MUTE_GROUP_CODE_SWITCH, MUTE_GROUP_CODE_LAST);
 
-    if (!rec->meter_timer)
-        rec->meter_timer = edit_efx_timer_start(rec, nullptr, EDIT_EFX_METER_MS, false, edit_efx_meter_timer_cb);
+    chan_editor_meter_start(rec, EDIT_EFX_METER_MS);
     return 0;
 }
 
 void edit_efx_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
 {
-    edit_efx_t *rec = page_record_get<edit_efx_t>(page);
-    if (!rec)
-        return;
-    const uint8_t t = param_chan_type(id);
-    const uint8_t i = param_chan_index(id);
-    const uint8_t c = param_code(id);
-
-    if (child_group_get_visible_index(rec->pager) == EDIT_EFX_VIEW_BANK)
-        edit_efx_show_bank(rec, id, value, t, i, c);
-
-    if (t == CHAN_TYPE_FX && i == rec->index) {
-        edit_efx_show_own(rec, id, value, c);
-        edit_efx_show_band(rec, id, c);
-    }
-
-    if ((t == CHAN_TYPE_DCA && c >= DCA_CODE_MEMBERS_FIRST && c <= DCA_CODE_MEMBERS_LAST) ||
-        (id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST))
-        rec->group_timer = edit_efx_timer_start(rec, rec->group_timer, EDIT_EFX_GROUP_MS, true, edit_efx_group_timer_cb);
-
-    if (id == rec->enc_target && !rec->vol_dragging)
-        fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(id)));
+    if (edit_efx_t *rec = page_record_get<edit_efx_t>(page))
+        chan_editor_param_changed(rec, id, value);
 }
 
 void edit_efx_chan_name_changed(QWidget *page, uint8_t slot, const char *name)

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/model/chan.h"
+#include "app/pages/mixing/chan_editor.h"
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
 #include "app/widgets/fader.h"
@@ -36,10 +37,9 @@ constexpr int32_t EDIT_EFX_VIEW_BANK = 2;
 constexpr int32_t EDIT_EFX_METER_MS = 100;
 constexpr int32_t EDIT_EFX_GROUP_MS = 50;
 
-struct edit_efx_t {
-    QWidget *obj;  // the page object
-    int32_t type;  // always 2 (effect return)
-    int32_t index; // 0 = FX1, 1 = FX2; 0 until the first message
+// The skeleton's channel type is always 2 (effect return); its index is 0 = FX1, 1 = FX2, 0 until
+// the first message.
+struct edit_efx_t : chan_editor_t {
 
     QWidget *meter;
 
@@ -69,21 +69,11 @@ struct edit_efx_t {
     std::array<QWidget *, EDIT_EFX_BAND_BTN_COUNT> band_btns; // per band: gain, frequency, Q
 
     QWidget *bank_page;
-    strip_t *vol_strip;
-    fader_t *vol_fader;
-
-    uint16_t enc_target; // identifier that the VOL fader and the encoder edit; 0xFFFF none
-    uint8_t vol_dragging;
-
-    choice_group_ptr_t knob_group;
-    QWidget *pager;
 
     QWidget *dca_label;
     std::array<QWidget *, EDIT_EFX_GROUP_COUNT> dca_btns;
     QWidget *mute_label;
     std::array<QWidget *, EDIT_EFX_GROUP_COUNT> mute_btns;
-    QWidget *param_btn;
-    QWidget *fader_btn;
 
     std::array<strip_t *, EDIT_EFX_STRIP_COUNT> strips;
     // The channel each bank strip shows: (channel type << 8) | channel index, 0 for none.
@@ -95,7 +85,6 @@ struct edit_efx_t {
     uint16_t bank_drag_id; // 0xFFFF when none
 
     QTimer *group_timer; // NULL when none
-    QTimer *meter_timer; // NULL when none
 };
 
 // The record of the built page; NULL before the page is built and after it is deleted.
@@ -104,6 +93,8 @@ extern edit_efx_t *edit_efx_rec;
 extern std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map;
 
 extern const page_desc_t edit_efx_page_desc;
+// The effect editor's part of the shared channel-editor steps.
+extern const chan_editor_ops_t edit_efx_ops;
 
 void edit_efx_create(QWidget *page, int32_t id);
 void edit_efx_leave(QWidget *page);

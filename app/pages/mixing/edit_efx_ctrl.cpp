@@ -166,15 +166,12 @@ void edit_efx_ctrl_attach(edit_efx_t *rec)
 
 void edit_efx_set_select(edit_efx_t *rec, bool param)
 {
-    ui_set_checked(rec->param_btn, param);
-    ui_set_checked(rec->fader_btn, !param);
+    chan_editor_set_select(rec, param);
 }
 
 void edit_efx_select_fader(edit_efx_t *rec)
 {
-    choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = edit_efx_id(rec, FX_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
+    chan_editor_select_fader(rec);
     fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(rec->enc_target)));
 }
 
@@ -274,10 +271,8 @@ void edit_efx_knob_select_cb(choice_group_t *group, QWidget *obj)
         }
         }
     }
-    if (rec->enc_target == PARAM_ID_NONE) {
-        rec->enc_target = edit_efx_id(rec, FX_CODE_LEVEL);
-        fader_set_table(rec->vol_fader, nullptr, 0);
-    }
+    if (rec->enc_target == PARAM_ID_NONE)
+        chan_editor_apply_knob(rec, edit_efx_id(rec, FX_CODE_LEVEL), CHAN_EDITOR_FADER_LEVEL);
     page_notify_param(rec->enc_target);
 }
 
@@ -406,8 +401,6 @@ void edit_efx_strip_cb(QWidget *strip, uint8_t part, void *user)
 
 void edit_efx_encoder(QWidget *page, uint16_t encoder, int16_t delta)
 {
-    edit_efx_t *rec = page_record_get<edit_efx_t>(page);
-    if (!rec || encoder != 0 || !choice_group_get_selected(rec->knob_group.get()) || rec->enc_target == 0)
-        return;
-    param_step(rec->enc_target, delta, VALUE_STEP_MODE_VALUE);
+    if (edit_efx_t *rec = page_record_get<edit_efx_t>(page))
+        chan_editor_encoder(rec, encoder, delta);
 }
