@@ -143,7 +143,7 @@ void tour_input_view(QWidget *edit_input_t::*control)
         tour_tap(edit_input_rec->*control);
 }
 
-template <QWidget *edit_input_t::*CONTROL> void tour_input_tap()
+template <auto CONTROL> void tour_input_tap()
 {
     tour_input_view(CONTROL);
 }

@@ -134,6 +134,8 @@ void chan_editor_leave(chan_editor_t *ed)
 
 void chan_editor_param_changed(chan_editor_t *ed, uint16_t id, uint16_t value)
 {
+    if (ed->ops->partner_param && ed->ops->partner_param(ed, id, value))
+        return;
     const uint8_t t = param_chan_type(id);
     const uint8_t i = param_chan_index(id);
     const uint8_t c = param_code(id);
@@ -143,6 +145,8 @@ void chan_editor_param_changed(chan_editor_t *ed, uint16_t id, uint16_t value)
         ed->ops->own_param(ed, id, value, c);
     if (chan_editor_is_group_word(id, t, c) && ed->ops->groups_changed)
         ed->ops->groups_changed(ed);
+    if (ed->ops->other_param)
+        ed->ops->other_param(ed, id, value);
     chan_editor_follow_target(ed, id);
 }
 
@@ -152,7 +156,7 @@ void chan_editor_follow_target(chan_editor_t *ed, uint16_t id)
         return;
     // Kinds shown by their step index on the VOL fader.
     const uint8_t kind = param_kind(id);
-    const bool index_units = kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP;
+    const bool index_units = kind == VALUE_KIND_GATE_DECAY || kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP;
     fader_set_value(ed->vol_fader,
                     index_units ? static_cast<float>(param_get_index(id)) : static_cast<float>(param_get_float(id)));
 }

@@ -27,12 +27,17 @@ struct chan_editor_t;
 
 // What differs between the editors; every slot may be empty.
 struct chan_editor_ops_t {
+    // A word the editor shows in place of another one (a stereo input's right half); true when
+    // it was one of them, and nothing else is done with it.
+    bool (*partner_param)(chan_editor_t *ed, uint16_t id, uint16_t value);
     // A changed word of any channel, while the editor's fader bank may show it.
     void (*bank_param)(chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t type, uint8_t index, uint8_t code);
     // A changed word of the channel shown.
     void (*own_param)(chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t code);
     // A DCA membership word or a mute word changed: the group buttons need a refresh.
     void (*groups_changed)(chan_editor_t *ed);
+    // Every changed word, after the steps above (words of no channel: routing, links).
+    void (*other_param)(chan_editor_t *ed, uint16_t id, uint16_t value);
     // One step of the meter timer.
     void (*meter)(chan_editor_t *ed);
 };
@@ -74,7 +79,8 @@ void chan_editor_message(chan_editor_t *ed, int32_t index);
 void chan_editor_meter_start(chan_editor_t *ed, int32_t ms);
 // Leaving the page stops the meter timer.
 void chan_editor_leave(chan_editor_t *ed);
-// A changed word: fader bank, own words, group words, then the VOL fader follows its target.
+// A changed word: partner words, fader bank, own words, group words, other words, then the VOL
+// fader follows its target.
 void chan_editor_param_changed(chan_editor_t *ed, uint16_t id, uint16_t value);
 // The VOL fader shows the target's new value unless the VOL fader itself wrote it.
 void chan_editor_follow_target(chan_editor_t *ed, uint16_t id);

@@ -548,6 +548,7 @@ void edit_efx_notify_chan(uint8_t chan_type, uint8_t index, uint8_t first, uint8
 } // namespace
 
 const chan_editor_ops_t edit_efx_ops = {
+    .partner_param = nullptr,
     .bank_param =
         [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c) {
             auto *rec = static_cast<edit_efx_t *>(ed);
@@ -566,6 +567,7 @@ const chan_editor_ops_t edit_efx_ops = {
             rec->group_timer =
                 edit_efx_timer_start(rec, rec->group_timer, EDIT_EFX_GROUP_MS, true, edit_efx_group_timer_cb);
         },
+    .other_param = nullptr,
     .meter = [](chan_editor_t *ed) { edit_efx_meter_timer_cb(static_cast<edit_efx_t *>(ed)); },
 };
 

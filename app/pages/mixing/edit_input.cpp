@@ -760,10 +760,7 @@ void edit_input_create(QWidget *page, int32_t)
     if (!rec)
         return;
     edit_input_rec = rec;
-    rec->obj = page;
-    rec->type = EDIT_INPUT_TYPE;
-    rec->index = 0;
-    rec->enc_target = PARAM_ID_NONE;
+    chan_editor_init(rec, page, EDIT_INPUT_TYPE, &edit_input_ops);
     rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [] {
         edit_input_rec = nullptr;
@@ -789,11 +786,8 @@ void edit_input_create(QWidget *page, int32_t)
 
 void edit_input_leave(QWidget *page)
 {
-    edit_input_t *rec = page_record_get<edit_input_t>(page);
-    if (!rec || !rec->meter_timer)
-        return;
-    delete rec->meter_timer;
-    rec->meter_timer = nullptr;
+    if (edit_input_t *rec = page_record_get<edit_input_t>(page))
+        chan_editor_leave(rec);
 }
 
 int32_t edit_input_get_channel()

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ui/choice_group.h"
+#include "app/pages/mixing/chan_editor.h"
 #include "app/ui/page.h"
 
 constexpr int32_t EDIT_INPUT_TYPE = 1;
@@ -49,10 +49,8 @@ constexpr uint16_t EDIT_INPUT_REC_LAST = 2862;
 constexpr uint16_t EDIT_INPUT_ROUTE_FIRST = 3055;
 constexpr uint16_t EDIT_INPUT_ROUTE_LAST = 3060;
 
-struct edit_input_t {
-    QWidget *obj;  // the page object
-    int32_t type;  // always 1
-    int32_t index; // the input shown
+// The skeleton's channel type is always 1; its index is the input shown.
+struct edit_input_t : chan_editor_t {
 
     QWidget *meter;
     QWidget *meter_partner;
@@ -133,15 +131,6 @@ struct edit_input_t {
     QWidget *view_bank;
     QWidget *return_view;
 
-    QWidget *vol_strip;
-    QWidget *vol_fader;
-
-    uint16_t enc_target;
-    uint8_t vol_dragging;
-
-    choice_group_ptr_t knob_group;
-    QWidget *pager;
-
     QLabel *dca_label;
     std::array<QWidget *, EDIT_INPUT_GROUPS> dca_btns;
     QLabel *mute_label;
@@ -156,8 +145,6 @@ struct edit_input_t {
     QWidget *copy_btn;
     QWidget *paste_btn;
     QWidget *select_box;
-    QWidget *param_btn;
-    QWidget *fader_btn;
 
     std::vector<QWidget *> strips;
     int32_t strip_count;
@@ -171,8 +158,6 @@ struct edit_input_t {
     QWidget *marker;
     QWidget *marker_l;
     QWidget *marker_r;
-
-    QTimer *meter_timer;
 };
 
 // The record of the built page; NULL before the page is built and after it is deleted.
@@ -181,6 +166,8 @@ extern edit_input_t *edit_input_rec;
 extern std::array<int8_t, 42> edit_input_strip_map;
 
 extern const page_desc_t edit_input_page_desc;
+// The input editor's part of the shared channel-editor steps.
+extern const chan_editor_ops_t edit_input_ops;
 
 // Page slots.
 void edit_input_create(QWidget *page, int32_t id);

@@ -639,16 +639,13 @@ void edit_input_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const c
 
 void edit_input_select_fader(edit_input_t *rec)
 {
-    choice_group_select(rec->knob_group.get(), nullptr);
+    chan_editor_select_fader(rec);
     rec->marker->hide();
-    rec->enc_target = ei_id(rec, PARAM_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
 }
 
 void edit_input_set_select(edit_input_t *rec, bool on)
 {
-    ui_set_checked(rec->param_btn, on);
-    ui_set_checked(rec->fader_btn, !on);
+    chan_editor_set_select(rec, on);
 }
 
 void edit_input_copy(edit_input_t *rec)

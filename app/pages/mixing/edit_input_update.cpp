@@ -322,6 +322,52 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
     }
 }
 
+// The right half's words that a stereo input shows; true when the word was one of them.
+bool ei_partner_param(edit_input_t *rec, uint16_t id, uint16_t value)
+{
+    const uint8_t t = param_chan_type(id);
+    const uint8_t i = param_chan_index(id);
+    const uint8_t c = param_code(id);
+    const bool partner = ei_stereo(rec);
+
+    if (t == rec->type && partner && i == rec->index + 1) {
+        if (c >= INPUT_CODE_AUX1 && c <= INPUT_CODE_AUX8 &&
+            chan_st_route_get(static_cast<uint8_t>(rec->index), static_cast<uint8_t>(c - INPUT_CODE_AUX1)) == 2) {
+            ei_send_tile(rec->sends[static_cast<size_t>(c - INPUT_CODE_AUX1)], id, value);
+            if (param_id(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(param_chan_index(rec->enc_target) + 1),
+                         param_code(rec->enc_target)) == id)
+                ei_vol_fader_float(rec, id);
+            return true;
+        }
+        if (c == INPUT_CODE_MAIN_RIGHT) {
+            ei_send_tile(rec->sends[EDIT_INPUT_SEND_RIGHT], id, value);
+            if (param_code(rec->enc_target) == INPUT_CODE_MAIN_RIGHT &&
+                param_id(param_chan_type(rec->enc_target), static_cast<uint8_t>(param_chan_index(rec->enc_target) + 1),
+                         INPUT_CODE_MAIN_RIGHT) == id)
+                ei_vol_fader_float(rec, id);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The fader bank, while it is shown.
+void ei_bank_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c)
+{
+    if (child_group_get_visible(rec->pager) == rec->view_bank && t >= CHAN_TYPE_INPUT && t <= CHAN_TYPE_BUS) {
+        const int8_t s = edit_input_strip_map[chan_slot_of(t, i)];
+        if (s >= 0) {
+            QWidget *strip = rec->strips[static_cast<size_t>(s)];
+            if (c == 10 || c == 64 || c == 172)
+                strip_set_mute(strip, value == 0);
+            else if ((c == 12 || c == 62 || c == 171) && !(rec->bank_dragging && rec->bank_drag_id == id))
+                fader_set_value(qobject_cast<strip_t *>(strip)->fader, static_cast<float>(param_get_float(id)));
+            else if (c == 23 || c == 74 || c == 183)
+                strip_set_solo(strip, chan_level_is_active(value));
+        }
+    }
+}
+
 } // namespace
 
 void edit_input_reset_target(edit_input_t *rec)
@@ -364,10 +410,7 @@ int32_t edit_input_message(QWidget *page, int32_t arg)
     rec->pan_r->setVisible(!hiz);
     ei_layout_for_channel(rec);
 
-    choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = ei_id(rec, PARAM_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
-
+    chan_editor_select_fader(rec);
     edit_input_fill_strips(rec);
 
     const bool partner = ei_stereo(rec);
@@ -391,76 +434,37 @@ int32_t edit_input_message(QWidget *page, int32_t arg)
         page_notify_param(id);
 
     edit_input_routing_refresh(rec);
-    if (!rec->meter_timer) {
-        rec->meter_timer = new QTimer(rec->obj);
-        rec->meter_timer->setInterval(EDIT_INPUT_METER_MS);
-        QObject::connect(rec->meter_timer, &QTimer::timeout, rec->obj, [rec] { edit_input_meter_timer_cb(rec); });
-        rec->meter_timer->start();
-    }
+    chan_editor_meter_start(rec, EDIT_INPUT_METER_MS);
     return 0;
 }
 
+const chan_editor_ops_t edit_input_ops = {
+    .partner_param = [](chan_editor_t *ed, uint16_t id,
+                        uint16_t value) { return ei_partner_param(static_cast<edit_input_t *>(ed), id, value); },
+    .bank_param =
+        [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c) {
+            ei_bank_param(static_cast<edit_input_t *>(ed), id, value, t, i, c);
+        },
+    .own_param =
+        [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t code) {
+            auto *rec = static_cast<edit_input_t *>(ed);
+            ei_own_param(rec, id, value, code);
+            ei_band_param(rec, id, code);
+        },
+    .groups_changed =
+        [](chan_editor_t *ed) {
+            auto *rec = static_cast<edit_input_t *>(ed);
+            ei_restart(rec, &rec->group_timer, edit_input_group_timer_cb);
+        },
+    .other_param = [](chan_editor_t *ed, uint16_t id,
+                      uint16_t value) { ei_global_param(static_cast<edit_input_t *>(ed), id, value); },
+    .meter = [](chan_editor_t *ed) { edit_input_meter_timer_cb(static_cast<edit_input_t *>(ed)); },
+};
+
 void edit_input_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
 {
-    edit_input_t *rec = page_record_get<edit_input_t>(page);
-    if (!rec)
-        return;
-    const uint8_t t = param_chan_type(id);
-    const uint8_t i = param_chan_index(id);
-    const uint8_t c = param_code(id);
-    const bool partner = ei_stereo(rec);
-
-    // The right half's words that a stereo input shows.
-    if (t == rec->type && partner && i == rec->index + 1) {
-        if (c >= INPUT_CODE_AUX1 && c <= INPUT_CODE_AUX8 &&
-            chan_st_route_get(static_cast<uint8_t>(rec->index), static_cast<uint8_t>(c - INPUT_CODE_AUX1)) == 2) {
-            ei_send_tile(rec->sends[static_cast<size_t>(c - INPUT_CODE_AUX1)], id, value);
-            if (param_id(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(param_chan_index(rec->enc_target) + 1),
-                         param_code(rec->enc_target)) == id)
-                ei_vol_fader_float(rec, id);
-            return;
-        }
-        if (c == INPUT_CODE_MAIN_RIGHT) {
-            ei_send_tile(rec->sends[EDIT_INPUT_SEND_RIGHT], id, value);
-            if (param_code(rec->enc_target) == INPUT_CODE_MAIN_RIGHT &&
-                param_id(param_chan_type(rec->enc_target), static_cast<uint8_t>(param_chan_index(rec->enc_target) + 1),
-                         INPUT_CODE_MAIN_RIGHT) == id)
-                ei_vol_fader_float(rec, id);
-            return;
-        }
-    }
-
-    // The fader bank, while it is shown.
-    if (child_group_get_visible(rec->pager) == rec->view_bank && t >= CHAN_TYPE_INPUT && t <= CHAN_TYPE_BUS) {
-        const int8_t s = edit_input_strip_map[chan_slot_of(t, i)];
-        if (s >= 0) {
-            QWidget *strip = rec->strips[static_cast<size_t>(s)];
-            if (c == 10 || c == 64 || c == 172)
-                strip_set_mute(strip, value == 0);
-            else if ((c == 12 || c == 62 || c == 171) && !(rec->bank_dragging && rec->bank_drag_id == id))
-                fader_set_value(qobject_cast<strip_t *>(strip)->fader, static_cast<float>(param_get_float(id)));
-            else if (c == 23 || c == 74 || c == 183)
-                strip_set_solo(strip, chan_level_is_active(value));
-        }
-    }
-
-    if (t == rec->type && i == rec->index) {
-        ei_own_param(rec, id, value, c);
-        ei_band_param(rec, id, c);
-    }
-
-    if (t == CHAN_TYPE_DCA && c >= DCA_CODE_MEMBERS_FIRST && c < DCA_CODE_MEMBERS_FIRST + EDIT_INPUT_GROUPS)
-        ei_restart(rec, &rec->group_timer, edit_input_group_timer_cb);
-
-    ei_global_param(rec, id, value);
-
-    if (id == rec->enc_target && !rec->vol_dragging) {
-        const int32_t kind = param_kind(id);
-        if (kind == VALUE_KIND_GATE_DECAY || kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP)
-            fader_set_value(rec->vol_fader, static_cast<float>(param_get_index(id)));
-        else
-            fader_set_value(rec->vol_fader, static_cast<float>(param_get_float(id)));
-    }
+    if (edit_input_t *rec = page_record_get<edit_input_t>(page))
+        chan_editor_param_changed(rec, id, value);
 }
 
 void edit_input_chan_name_changed(QWidget *page, uint8_t slot, const char *name)

@@ -189,6 +189,7 @@ void edit_output_restart_group_timer(edit_output_t *rec)
 } // namespace
 
 const chan_editor_ops_t edit_output_ops = {
+    .partner_param = nullptr,
     .bank_param =
         [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c) {
             auto *rec = static_cast<edit_output_t *>(ed);
@@ -198,6 +199,7 @@ const chan_editor_ops_t edit_output_ops = {
     .own_param = [](chan_editor_t *ed, uint16_t id, uint16_t value,
                     uint8_t code) { edit_output_own(static_cast<edit_output_t *>(ed), id, value, code); },
     .groups_changed = [](chan_editor_t *ed) { edit_output_restart_group_timer(static_cast<edit_output_t *>(ed)); },
+    .other_param = nullptr,
     .meter = [](chan_editor_t *ed) { edit_output_meter_timer_cb(static_cast<edit_output_t *>(ed)); },
 };
 
