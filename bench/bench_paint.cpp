@@ -5,8 +5,9 @@
 //  - The share of a core that a 30 Hz meter stream costs: the program's own start-up and main
 //    loop against the mixer simulator pushing every meter word 30 times a second, process CPU
 //    time over wall time for 10 s, on the first page and on the fader bank.
-// Usage: netjail bench_paint. The stream runs in a child process of its own (bench_paint
-// --stream PAGE), so that each measures a program as it starts.
+// Usage: netjail bench_paint [--repaints]. The stream runs in a child process of its own
+// (bench_paint --stream PAGE), so that each measures a program as it starts; --repaints leaves
+// the streams out (for a profiler).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -91,10 +92,10 @@ const screen_tour_stop_t *bench_stop(std::string_view name)
 
 // Every meter of the window at a level of its own between about half and full scale, moved
 // on by step.
-void bench_set_meters(QWidget *window, int32_t step)
+void bench_set_meters(const QList<meter_widget_t *> &meters, int32_t step)
 {
     int32_t i = 0;
-    for (QWidget *w : window->findChildren<meter_widget_t *>()) {
+    for (QWidget *w : meters) {
         const int32_t level = 60 + ((i * 7 + step * 10) % 60);
         meter_set_value(w, level);
         ++i;
@@ -114,7 +115,9 @@ void bench_repaint_page(QWidget *window, const bench_page_t &page)
         std::printf("%s: cannot be shown\n", page.title);
         return;
     }
-    bench_set_meters(window, 0);
+    // Found once: what a step costs is the meters' own work, as when the link sets them.
+    const QList<meter_widget_t *> meters = window->findChildren<meter_widget_t *>();
+    bench_set_meters(meters, 0);
     bench_flush_updates();
 
     QElapsedTimer t;
@@ -128,7 +131,7 @@ void bench_repaint_page(QWidget *window, const bench_page_t &page)
     std::vector<double> step;
     for (int32_t i = 1; i <= BENCH_METER_STEPS; ++i) {
         t.start();
-        bench_set_meters(window, i);
+        bench_set_meters(meters, i);
         bench_flush_updates();
         step.push_back(t.nsecsElapsed() / 1e6);
     }
@@ -265,6 +268,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], "--stream") == 0)
         return bench_stream(argc, argv, argv[2]);
+    const bool repaints_only = argc == 2 && std::strcmp(argv[1], "--repaints") == 0;
 
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
@@ -277,6 +281,8 @@ int main(int argc, char **argv)
         std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
         bench_repaints(window.get());
     }
+    if (repaints_only)
+        return 0;
     for (const bench_page_t &page : BENCH_STREAM_PAGES) {
         const double pct = bench_stream_child(page);
         if (pct >= 0)
