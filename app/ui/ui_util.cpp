@@ -383,6 +383,43 @@ bool ui_same_pixels(const QImage &src, const QRect &rect, const QImage &img)
     return true;
 }
 
+// Draws the part rect of img, img standing with its top-left corner at img_at, into the region
+// being painted (a paint event's region). A region of several rectangles (a widget with a mask,
+// or one that opaque children leave holes in) is drawn rectangle by rectangle under a clip of
+// each, so that every copy is a plain blit: a region clip would turn it into a fill spread over
+// the painter's threads, whose start costs more than the copy. The clip is off afterwards.
+void ui_blit_in(QPainter *p, const QRegion &region, const QRect &rect, const QImage &img, QPoint img_at)
+{
+    if (region.rectCount() <= 1) {
+        const QRect r = rect.intersected(region.boundingRect());
+        if (!r.isEmpty())
+            p->drawImage(r.topLeft(), img, r.translated(-img_at));
+        return;
+    }
+    for (const QRect &c : region) {
+        const QRect r = rect.intersected(c);
+        if (r.isEmpty())
+            continue;
+        p->setClipRect(r);
+        p->drawImage(r.topLeft(), img, r.translated(-img_at));
+    }
+    p->setClipping(false);
+}
+
+// Every pixel of img (premultiplied ARGB) inside region is opaque.
+bool ui_image_covers(const QImage &img, const QRegion &region)
+{
+    for (const QRect &r : region) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qAlpha(row[x]) != 255)
+                    return false;
+        }
+    }
+    return true;
+}
+
 // A corner of a box drawn at each paint: its square (less what an earlier corner's square
 // holds, where the corners of a small box meet), the small box with the same corner that is
 // drawn there, and the last backdrop it was drawn over with what that gave. Blending goes pixel
@@ -401,18 +438,20 @@ struct ui_box_corner_t {
         const int64_t painted = ui_region_pixels_in(region, square);
         if (painted == 0)
             return;
-        p->setClipRegion(area);
         QPoint origin;
         const QImage *dev = area.rectCount() == 1 && painted == visible ? ui_painter_image(p, &origin) : nullptr;
         const QRect on_dev = square.translated(origin);
-        if (!dev || !dev->rect().contains(on_dev)) {
-            draw();
-            return;
-        }
-        if (ui_same_pixels(*dev, on_dev, under)) {
+        if (dev && dev->rect().contains(on_dev) && ui_same_pixels(*dev, on_dev, under)) {
+            // The copy covers the square alone, whatever an earlier corner clipped to.
+            p->setClipping(false);
             p->setCompositionMode(QPainter::CompositionMode_Source);
             p->drawImage(square.topLeft(), over);
             p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            return;
+        }
+        p->setClipRegion(area);
+        if (!dev || !dev->rect().contains(on_dev)) {
+            draw();
             return;
         }
         ui_copy_pixels(*dev, on_dev, &under);
@@ -437,6 +476,9 @@ struct ui_box_pics_t {
     QImage pic;                 // null without a background
     std::vector<ui_box_corner_t> corners; // drawn at each paint, left clear in pic
     bool border_direct = false; // the border is drawn at each paint
+    // A box that covers all of pic but its corner squares: the rectangles that cover, which a
+    // paint copies as they are (pic is then opaque); empty: pic is blended over what lies behind.
+    std::vector<QRect> cover;
 
     bool matches(QSize s, QPoint o, const ui_look_t &l, qreal r, int16_t bw, uint8_t clip) const
     {
@@ -450,6 +492,7 @@ struct ui_box_pics_t {
         const bool opaque = look.bg_opa == UI_OPA_COVER;
         border_direct = border && !opaque;
         corners.clear();
+        cover.clear();
         pic = QImage();
         if (look.bg_opa == 0)
             return;
@@ -485,6 +528,24 @@ struct ui_box_pics_t {
             p.fillRect(r, Qt::transparent);
         p.end();
         pic = scratch.copy(at);
+        if (opaque) {
+            const QRegion rest = QRegion(QRect(QPoint(0, 0), size)) - squares;
+            if (!rest.isEmpty() && ui_image_covers(pic, rest)) {
+                cover.assign(rest.begin(), rest.end());
+                pic = pic.convertToFormat(QImage::Format_RGB32);
+            }
+        }
+    }
+
+    // Draws pic into the region being painted.
+    void draw(QPainter *p, const QRegion &region) const
+    {
+        if (cover.empty()) {
+            ui_blit_in(p, region, pic.rect(), pic, QPoint(0, 0));
+            return;
+        }
+        for (const QRect &c : cover)
+            ui_blit_in(p, region, c, pic, QPoint(0, 0));
     }
 };
 
@@ -614,12 +675,12 @@ private:
             origin = QPoint(std::max(at.x(), 0), std::max(at.y(), 0));
         }
         if (!pic.matches(size, origin, look, radius, style.border_w, style.clip_corner)) {
-            pic = {size, origin, look, radius, style.border_w, style.clip_corner, {}, {}, false};
+            pic = {size, origin, look, radius, style.border_w, style.clip_corner, {}, {}, false, {}};
             pic.render(border, style.clip_corner && style.radius > 0 ? ui_corner_region(size, style.radius)
                                                                       : QRegion(owner->rect()));
         }
         if (!pic.pic.isNull())
-            ui_draw_image_in(&p, region, pic.pic);
+            pic.draw(&p, region);
         const QRectF box(QPointF(0, 0), QSizeF(size));
         if (pic.border_direct) {
             ui_look_t line = look;
@@ -1004,19 +1065,6 @@ QRegion ui_corner_region(QSize size, int16_t radius)
     const int32_t r = std::min<int32_t>(radius, std::min(size.width(), size.height()) / 2);
     path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), r, r);
     return QRegion(path.toFillPolygon().toPolygon());
-}
-
-void ui_draw_image_in(QPainter *p, const QRegion &region, const QImage &img)
-{
-    if (region.rectCount() <= 1) {
-        p->drawImage(QPoint(0, 0), img);
-        return;
-    }
-    for (const QRect &r : region) {
-        p->setClipRect(r);
-        p->drawImage(r.topLeft(), img, r);
-    }
-    p->setClipping(false);
 }
 
 void ui_draw_label_vcenter(QPainter *p, const QRect *area, const char *text, Qt::Alignment halign)

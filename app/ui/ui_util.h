@@ -173,10 +173,6 @@ void ui_draw_img_clipped(QPainter *p, const QRect *area, const QImage *src, int1
 // The region of a size x size widget inside its rounded corners of radius: what a widget whose
 // children are clipped to its corners shows.
 QRegion ui_corner_region(QSize size, int16_t radius);
-// Draws img with its top-left corner at the widget's origin into the region being painted
-// (a paint event's region). A region of several rectangles (a widget with a mask) is drawn
-// rectangle by rectangle, so that each copy is a plain blit instead of a clipped fill.
-void ui_draw_image_in(QPainter *p, const QRegion &region, const QImage &img);
 // Draws one line of text with the painter's font and pen, centred vertically in area.
 void ui_draw_label_vcenter(QPainter *p, const QRect *area, const char *text,
                            Qt::Alignment halign = Qt::AlignLeft);
