@@ -468,7 +468,7 @@ struct ui_box_corner_t {
 // touch a pixel twice, blending twice with what lies behind) is drawn at each paint.
 struct ui_box_pics_t {
     QSize size;
-    QPoint origin;              // where a gradient box stands in its window; (0, 0) for others
+    QPoint origin;              // where a gradient box lies on its device; (0, 0) for others
     ui_look_t look{};
     qreal radius = -1;
     int16_t border_w = 0;
@@ -671,7 +671,13 @@ private:
         ui_box_pics_t &pic = pics[is_active ? 1 : 0];
         QPoint origin;
         if (look.grad) {
-            const QPoint at = owner->mapTo(owner->window(), QPoint(0, 0));
+            // Where the box lies on the device: a window drawn into a picture of its own (under a
+            // drop shadow, or rendered at an offset) does not hold the box where the window does.
+            const QTransform t = p.deviceTransform();
+            const bool shifted = t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) &&
+                                 t.dy() == std::trunc(t.dy());
+            const QPoint at = shifted ? QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()))
+                                      : owner->mapTo(owner->window(), QPoint(0, 0));
             origin = QPoint(std::max(at.x(), 0), std::max(at.y(), 0));
         }
         if (!pic.matches(size, origin, look, radius, style.border_w, style.clip_corner)) {

@@ -275,6 +275,31 @@ TEST_F(UiUtilTest, BoxCornersPaintExactlyAtEveryRadius)
     }
 }
 
+// A gradient's rows depend on where they lie on the device, which is not where the box stands
+// in its window when the window is drawn elsewhere (a drop shadow draws a panel into a picture
+// of its own first): the box looks the same as drawn directly there.
+TEST_F(UiUtilTest, GradientBoxesPaintAsDrawnWhereverTheDeviceHoldsThem)
+{
+    const ui_look_t look = {0x5AEB, 0x3186, 0xFFFF, UI_OPA_COVER, 102, 1};
+    QWidget *box = ui_box_create(root.get());
+    ui_set_box(box, 80, 40, 0, look.bg_opa, look.bg_color, 4, 1);
+    ui_set_grad(box, look.grad_color);
+    ui_set_border(box, 1, look.border_color, look.border_opa);
+    box->move(20, 150);
+    settle();
+    QCoreApplication::processEvents();
+    // Rows lower by these, the rounding of some gradient rows changes.
+    for (const int shift : {1, 57, 150, 223, 231, 300, 397}) {
+        QImage expected(root->width(), root->height() + shift, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        reference_box(&expected, box->geometry().translated(0, shift), look, 4, 1, false);
+        QImage into(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        into.fill(Qt::black);
+        root->render(&into, QPoint(0, shift));
+        EXPECT_EQ(image_diff(into, expected), "") << "drawn " << shift << " rows lower";
+    }
+}
+
 // The pictures follow every change of the look, also one written straight into the style.
 TEST_F(UiUtilTest, BoxPicturesFollowTheLookAndTheSize)
 {
