@@ -8,9 +8,14 @@
 #include <QImage>
 #include <QLayout>
 #include <QLinearGradient>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "app/ui/palette.h"
@@ -285,6 +290,265 @@ bool ui_in_flex(const QWidget *w)
     return flex && flex->holds(w) && !(s && s->floating);
 }
 
+// Draws the outline of shape with rounded corners of radius: the background (colour or
+// vertical gradient across box) and the border over it, in the widget's coordinates. shape is
+// the box itself, or a smaller box that shares one corner with it: inside that corner's square
+// the two draw the very same pixels.
+void ui_box_draw(QPainter *p, const QRectF &shape, const QRectF &box, qreal radius, int16_t border_w,
+                 const ui_look_t &look, bool border)
+{
+    p->setRenderHint(QPainter::Antialiasing);
+    if (look.bg_opa > 0) {
+        QPainterPath path;
+        path.addRoundedRect(shape, radius, radius);
+        if (look.grad) {
+            QLinearGradient grad(box.topLeft(), box.bottomLeft());
+            grad.setColorAt(0, ui_color(look.bg_color, look.bg_opa));
+            grad.setColorAt(1, ui_color(look.grad_color, look.bg_opa));
+            p->fillPath(path, grad);
+        } else {
+            p->fillPath(path, ui_color(look.bg_color, look.bg_opa));
+        }
+    }
+    if (border) {
+        const qreal half = border_w / 2.0;
+        const QRectF inner = shape.adjusted(half, half, -half, -half);
+        const qreal r = std::max<qreal>(radius - half, 0);
+        p->setPen(QPen(ui_color(look.border_color, look.border_opa), border_w));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(inner, r, r);
+    }
+}
+
+// The picture of a box is drawn where the box stands in its window, into this scratch image
+// (grown as needed, kept for the next one): a gradient's rows take their colours from where
+// they lie on the device, so drawing it elsewhere could change a row by a step.
+QImage &ui_box_scratch(QSize need)
+{
+    static QImage scratch;
+    if (scratch.width() < need.width() || scratch.height() < need.height())
+        scratch = QImage(need.expandedTo(scratch.size()), QImage::Format_ARGB32_Premultiplied);
+    return scratch;
+}
+
+// The image a painter draws into, when it draws straight into one (the window's backing store,
+// an image) in a 32-bit format, and where the painter's origin lies on it.
+const QImage *ui_painter_image(QPainter *p, QPoint *origin)
+{
+    QPaintEngine *engine = p->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice *dev = engine->paintDevice();
+    if (!dev || dev->devType() != QInternal::Image)
+        return nullptr;
+    const auto *img = static_cast<const QImage *>(dev);
+    if (img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform t = p->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()))
+        return nullptr;
+    *origin = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return img;
+}
+
+// How many pixels of rect a region holds.
+int64_t ui_region_pixels_in(const QRegion &region, const QRect &rect)
+{
+    int64_t n = 0;
+    for (const QRect &r : region) {
+        const QRect in = r.intersected(rect);
+        n += int64_t(in.width()) * in.height();
+    }
+    return n;
+}
+
+// Copies the pixels of src's rect into dst (made that size and format when it is not).
+void ui_copy_pixels(const QImage &src, const QRect &rect, QImage *dst)
+{
+    if (dst->size() != rect.size() || dst->format() != src.format())
+        *dst = QImage(rect.size(), src.format());
+    const size_t row = size_t(rect.width()) * 4;
+    for (int y = 0; y < rect.height(); ++y)
+        std::memcpy(dst->scanLine(y), src.constScanLine(rect.top() + y) + size_t(rect.left()) * 4, row);
+}
+
+bool ui_same_pixels(const QImage &src, const QRect &rect, const QImage &img)
+{
+    if (img.size() != rect.size() || img.format() != src.format())
+        return false;
+    const size_t row = size_t(rect.width()) * 4;
+    for (int y = 0; y < rect.height(); ++y)
+        if (std::memcmp(img.constScanLine(y), src.constScanLine(rect.top() + y) + size_t(rect.left()) * 4, row) != 0)
+            return false;
+    return true;
+}
+
+// Draws the part rect of img, img standing with its top-left corner at img_at, into the region
+// being painted (a paint event's region). A region of several rectangles (a widget with a mask,
+// or one that opaque children leave holes in) is drawn rectangle by rectangle under a clip of
+// each, so that every copy is a plain blit: a region clip would turn it into a fill spread over
+// the painter's threads, whose start costs more than the copy. The clip is off afterwards.
+void ui_blit_in(QPainter *p, const QRegion &region, const QRect &rect, const QImage &img, QPoint img_at)
+{
+    if (region.rectCount() <= 1) {
+        const QRect r = rect.intersected(region.boundingRect());
+        if (!r.isEmpty())
+            p->drawImage(r.topLeft(), img, r.translated(-img_at));
+        return;
+    }
+    for (const QRect &c : region) {
+        const QRect r = rect.intersected(c);
+        if (r.isEmpty())
+            continue;
+        p->setClipRect(r);
+        p->drawImage(r.topLeft(), img, r.translated(-img_at));
+    }
+    p->setClipping(false);
+}
+
+// Every pixel of img (premultiplied ARGB) inside region is opaque.
+bool ui_image_covers(const QImage &img, const QRegion &region)
+{
+    for (const QRect &r : region) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qAlpha(row[x]) != 255)
+                    return false;
+        }
+    }
+    return true;
+}
+
+// A corner of a box drawn at each paint: its square (less what an earlier corner's square
+// holds, where the corners of a small box meet), the small box with the same corner that is
+// drawn there, and the last backdrop it was drawn over with what that gave. Blending goes pixel
+// by pixel, so over the same backdrop the same pixels result: they are copied again instead of
+// drawn again.
+struct ui_box_corner_t {
+    QRegion area;
+    QRectF shape;
+    int64_t visible = 0; // pixels of the square the widget shows (its mask may hide some)
+    QImage under;        // the device's pixels under the square before the corner was drawn
+    QImage over;         // the same pixels after
+
+    template <typename DRAW> void paint(QPainter *p, const QRegion &region, DRAW draw)
+    {
+        const QRect square = area.boundingRect();
+        const int64_t painted = ui_region_pixels_in(region, square);
+        if (painted == 0)
+            return;
+        QPoint origin;
+        const QImage *dev = area.rectCount() == 1 && painted == visible ? ui_painter_image(p, &origin) : nullptr;
+        const QRect on_dev = square.translated(origin);
+        if (dev && dev->rect().contains(on_dev) && ui_same_pixels(*dev, on_dev, under)) {
+            // The copy covers the square alone, whatever an earlier corner clipped to.
+            p->setClipping(false);
+            p->setCompositionMode(QPainter::CompositionMode_Source);
+            p->drawImage(square.topLeft(), over);
+            p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            return;
+        }
+        p->setClipRegion(area);
+        if (!dev || !dev->rect().contains(on_dev)) {
+            draw();
+            return;
+        }
+        ui_copy_pixels(*dev, on_dev, &under);
+        draw();
+        ui_copy_pixels(*dev, on_dev, &over);
+    }
+};
+
+// The painted box of one look at one size, drawn once into a picture that every paint copies.
+// Only what the picture can hold exactly is in it: over an opaque background the border blends
+// with that background alone, so background and border are one picture, except for the four
+// corner squares, where the rounded edge blends with what lies behind the box; those are drawn
+// at each paint. A translucent background is a picture of its own, and its border (which may
+// touch a pixel twice, blending twice with what lies behind) is drawn at each paint.
+struct ui_box_pics_t {
+    QSize size;
+    QPoint origin;              // where a gradient box lies on its device; (0, 0) for others
+    ui_look_t look{};
+    qreal radius = -1;
+    int16_t border_w = 0;
+    uint8_t clipped = 0;        // the widget's rounded corners clip it
+    QImage pic;                 // null without a background
+    std::vector<ui_box_corner_t> corners; // drawn at each paint, left clear in pic
+    bool border_direct = false; // the border is drawn at each paint
+    // A box that covers all of pic but its corner squares: the rectangles that cover, which a
+    // paint copies as they are (pic is then opaque); empty: pic is blended over what lies behind.
+    std::vector<QRect> cover;
+
+    bool matches(QSize s, QPoint o, const ui_look_t &l, qreal r, int16_t bw, uint8_t clip) const
+    {
+        return size == s && origin == o && look == l && radius == r && border_w == bw && clipped == clip;
+    }
+
+    // mask: what the widget shows of itself (all of it, or what its rounded corners leave).
+    void render(bool border, const QRegion &mask)
+    {
+        const QRectF box(QPointF(0, 0), QSizeF(size));
+        const bool opaque = look.bg_opa == UI_OPA_COVER;
+        border_direct = border && !opaque;
+        corners.clear();
+        cover.clear();
+        pic = QImage();
+        if (look.bg_opa == 0)
+            return;
+        QRegion squares;
+        if (opaque && radius > 0) {
+            const int w = size.width();
+            const int h = size.height();
+            const int c = std::min(static_cast<int>(std::ceil(radius)) + 1, std::min(w, h));
+            const int sw = std::min(2 * c, w);
+            const int sh = std::min(2 * c, h);
+            for (const bool right : {false, true}) {
+                for (const bool bottom : {false, true}) {
+                    const QRect square(right ? w - c : 0, bottom ? h - c : 0, c, c);
+                    const QRegion area = QRegion(square) - squares;
+                    squares += square;
+                    if (!area.isEmpty())
+                        corners.push_back({area, QRectF(right ? w - sw : 0, bottom ? h - sh : 0, sw, sh),
+                                           ui_region_pixels_in(mask, area.boundingRect()), {}, {}});
+                }
+            }
+        }
+        const QRect at(origin, size);
+        QImage &scratch = ui_box_scratch(QSize(at.right() + 1, at.bottom() + 1));
+        QPainter p(&scratch);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(at, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setClipRect(at);
+        p.translate(origin);
+        ui_box_draw(&p, box, box, radius, border_w, look, border && opaque);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const QRect &r : squares)
+            p.fillRect(r, Qt::transparent);
+        p.end();
+        pic = scratch.copy(at);
+        if (opaque) {
+            const QRegion rest = QRegion(QRect(QPoint(0, 0), size)) - squares;
+            if (!rest.isEmpty() && ui_image_covers(pic, rest)) {
+                cover.assign(rest.begin(), rest.end());
+                pic = pic.convertToFormat(QImage::Format_RGB32);
+            }
+        }
+    }
+
+    // Draws pic into the region being painted.
+    void draw(QPainter *p, const QRegion &region) const
+    {
+        if (cover.empty()) {
+            ui_blit_in(p, region, pic.rect(), pic, QPoint(0, 0));
+            return;
+        }
+        for (const QRect &c : cover)
+            ui_blit_in(p, region, c, pic, QPoint(0, 0));
+    }
+};
+
 // Applies a widget's style: paints its box, keeps its children's relative sizes and adds new
 // children to its flex layout.
 class ui_style_holder_t : public QObject {
@@ -302,7 +566,7 @@ public:
             return false;
         switch (event->type()) {
         case QEvent::Paint:
-            paint();
+            paint(static_cast<QPaintEvent *>(event)->region());
             break;
         case QEvent::Resize:
             apply_mask();
@@ -345,10 +609,7 @@ public:
                 owner->clearMask();
             return;
         }
-        QPainterPath path;
-        const int32_t r = std::min<int32_t>(style.radius, std::min(owner->width(), owner->height()) / 2);
-        path.addRoundedRect(QRectF(owner->rect()), r, r);
-        owner->setMask(QRegion(path.toFillPolygon().toPolygon()));
+        owner->setMask(ui_corner_region(owner->size(), style.radius));
     }
 
     // Children sized in percent of this widget follow its size (not those of its flex layout).
@@ -367,11 +628,21 @@ public:
 private:
     QWidget *owner;
 
-    void paint()
+    // The pictures of the main look ([0]) and of the active look ([1]).
+    std::array<ui_box_pics_t, 2> pics;
+
+    bool active() const
     {
-        const bool active = ui_is_active(owner);
+        if (auto *b = qobject_cast<const QAbstractButton *>(owner))
+            return b->isDown() || b->isChecked();
+        return style.checked != 0;
+    }
+
+    void paint(const QRegion &region)
+    {
+        const bool is_active = active();
         ui_look_t look = style.main;
-        if (active) {
+        if (is_active) {
             const ui_look_t &a = style.active;
             if (style.active_set & UI_LOOK_BG_COLOR)
                 look.bg_color = a.bg_color;
@@ -390,29 +661,40 @@ private:
         if (look.bg_opa == 0 && !border)
             return;
         QPainter p(owner);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(owner->rect());
-        const qreal radius = std::min<qreal>(style.radius, std::min(box.width(), box.height()) / 2);
-        if (look.bg_opa > 0) {
-            QPainterPath path;
-            path.addRoundedRect(box, radius, radius);
-            if (look.grad) {
-                QLinearGradient grad(box.topLeft(), box.bottomLeft());
-                grad.setColorAt(0, ui_color(look.bg_color, look.bg_opa));
-                grad.setColorAt(1, ui_color(look.grad_color, look.bg_opa));
-                p.fillPath(path, grad);
-            } else {
-                p.fillPath(path, ui_color(look.bg_color, look.bg_opa));
-            }
+        const QSize size = owner->size();
+        const qreal radius = std::min<qreal>(style.radius, std::min(size.width(), size.height()) / 2.0);
+        // A plain rectangle of one colour is filled as it is.
+        if (!border && !look.grad && radius <= 0) {
+            p.fillRect(owner->rect(), ui_color(look.bg_color, look.bg_opa));
+            return;
         }
-        if (border) {
-            const qreal half = style.border_w / 2.0;
-            const QRectF inner = box.adjusted(half, half, -half, -half);
-            const qreal r = std::max<qreal>(radius - half, 0);
-            p.setPen(QPen(ui_color(look.border_color, look.border_opa), style.border_w));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(inner, r, r);
+        ui_box_pics_t &pic = pics[is_active ? 1 : 0];
+        QPoint origin;
+        if (look.grad) {
+            // Where the box lies on the device: a window drawn into a picture of its own (under a
+            // drop shadow, or rendered at an offset) does not hold the box where the window does.
+            const QTransform t = p.deviceTransform();
+            const bool shifted = t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) &&
+                                 t.dy() == std::trunc(t.dy());
+            const QPoint at = shifted ? QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()))
+                                      : owner->mapTo(owner->window(), QPoint(0, 0));
+            origin = QPoint(std::max(at.x(), 0), std::max(at.y(), 0));
         }
+        if (!pic.matches(size, origin, look, radius, style.border_w, style.clip_corner)) {
+            pic = {size, origin, look, radius, style.border_w, style.clip_corner, {}, {}, false, {}};
+            pic.render(border, style.clip_corner && style.radius > 0 ? ui_corner_region(size, style.radius)
+                                                                      : QRegion(owner->rect()));
+        }
+        if (!pic.pic.isNull())
+            pic.draw(&p, region);
+        const QRectF box(QPointF(0, 0), QSizeF(size));
+        if (pic.border_direct) {
+            ui_look_t line = look;
+            line.bg_opa = 0;
+            ui_box_draw(&p, box, box, radius, style.border_w, line, true);
+        }
+        for (ui_box_corner_t &corner : pic.corners)
+            corner.paint(&p, region, [&] { ui_box_draw(&p, corner.shape, box, radius, style.border_w, look, border); });
     }
 
     void adopt(QObject *child)
@@ -781,6 +1063,14 @@ void ui_draw_img_clipped(QPainter *p, const QRect *area, const QImage *src, int1
     p->setClipRect(clip, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     p->drawImage(QPoint(area->left() - ofs_x, area->top() - ofs_y), *src);
     p->restore();
+}
+
+QRegion ui_corner_region(QSize size, int16_t radius)
+{
+    QPainterPath path;
+    const int32_t r = std::min<int32_t>(radius, std::min(size.width(), size.height()) / 2);
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), r, r);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 void ui_draw_label_vcenter(QPainter *p, const QRect *area, const char *text, Qt::Alignment halign)

@@ -3,7 +3,8 @@
 // Styling is done one way for the whole program: every widget may carry a style record
 // (ui_style_t) that a small helper object attached to the widget applies. It paints the
 // background (colour, opacity, vertical gradient), the border and the rounded corners
-// before the widget's own painting, keeps the padding as the widget's contents margins,
+// before the widget's own painting (from a picture drawn once per look and size, so that a
+// repaint copies it), keeps the padding as the widget's contents margins,
 // sizes the widget from its size specs and lays out its children when the widget has a
 // flex layout. The padding lives in the style record and is put back whenever Qt recomputes
 // the contents margins on its own (a QFrame such as a QLabel does so when it is polished,
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 
@@ -66,6 +68,8 @@ struct ui_look_t {
     uint8_t bg_opa;
     uint8_t border_opa;
     uint8_t grad; // 1: vertical gradient from bg_color to grad_color
+
+    bool operator==(const ui_look_t &) const = default;
 };
 
 // Which fields of the active look override the main look.
@@ -166,6 +170,9 @@ bool ui_area_has_point(const QRect *area, int32_t x, int32_t y);
 // Draws src at its own size with its top-left corner at (area.x - ofs_x, area.y - ofs_y),
 // clipped to area and to the painter's clip; the painter's clip is restored afterwards.
 void ui_draw_img_clipped(QPainter *p, const QRect *area, const QImage *src, int16_t ofs_x, int16_t ofs_y);
+// The region of a size x size widget inside its rounded corners of radius: what a widget whose
+// children are clipped to its corners shows.
+QRegion ui_corner_region(QSize size, int16_t radius);
 // Draws one line of text with the painter's font and pen, centred vertically in area.
 void ui_draw_label_vcenter(QPainter *p, const QRect *area, const char *text,
                            Qt::Alignment halign = Qt::AlignLeft);

@@ -86,27 +86,40 @@ void meter_widget_t::render_pictures()
     rec.lit_img = meter_render(w, h, h1, h2, h3, METER_LIT_COLORS);
 }
 
+QImage meter_widget_t::compose(const QImage &pic) const
+{
+    return pic.convertToFormat(QImage::Format_RGB32);
+}
+
 void meter_widget_t::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     render_pictures();
+    unlit_view = QImage();
+    lit_view = QImage();
+    setAttribute(Qt::WA_OpaquePaintEvent, rec.unlit_img && rec.lit_img);
 }
 
 void meter_widget_t::paintEvent(QPaintEvent *)
 {
     if (!rec.unlit_img || !rec.lit_img)
         return;
-    const int32_t pic_w = rec.lit_img->w;
-    const int32_t pic_h = rec.lit_img->h;
+    // Composed at the first paint after a size change: a layout may pass through several sizes.
+    if (unlit_view.isNull() || lit_view.isNull()) {
+        unlit_view = compose(rec.unlit_img->image);
+        lit_view = compose(rec.lit_img->image);
+    }
+    const int32_t pic_w = lit_view.width();
+    const int32_t pic_h = lit_view.height();
     const int32_t lit = (rec.value - rec.min) * pic_h / (rec.max - rec.min);
     const int32_t boundary = pic_h - lit;
     QPainter p(this);
     const QRect unlit_area(0, 0, pic_w, boundary);
     if (!unlit_area.isEmpty())
-        ui_draw_img_clipped(&p, &unlit_area, &rec.unlit_img->image, 0, 0);
+        p.drawImage(unlit_area.topLeft(), unlit_view, unlit_area);
     const QRect lit_area(0, boundary, pic_w, pic_h - boundary);
     if (!lit_area.isEmpty())
-        ui_draw_img_clipped(&p, &lit_area, &rec.lit_img->image, 0, boundary);
+        p.drawImage(lit_area.topLeft(), lit_view, lit_area);
 }
 
 QWidget *meter_create(QWidget *parent)

@@ -1,7 +1,8 @@
 // The level meter: a narrow vertical bar lit from the bottom up to the current level, green
 // up to the first zone, amber up to the second and red above, with soft transitions. Both
 // looks of the bar (nothing lit, fully lit) are rendered once per size into off-screen
-// pictures, so a redraw only copies two strips of rows.
+// pictures, so a redraw only copies two strips of rows. A meter with its pictures covers its
+// whole rectangle: it repaints alone, without the widgets behind it.
 #pragma once
 
 #include <QWidget>
@@ -39,9 +40,16 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // The look of one picture on the screen, which a redraw copies rows of: by default the
+    // picture itself in the screen's pixel format. A meter that draws more over its pictures
+    // (a rim) makes it here, once per size (at the first paint after a size change).
+    virtual QImage compose(const QImage &pic) const;
 
 private:
     void render_pictures();
+
+    QImage unlit_view; // the unlit and the lit picture as composed; null until composed
+    QImage lit_view;
 };
 
 // An 8 x 100 meter, range 0 to 120, value 0.

@@ -148,6 +148,44 @@ TEST_F(udp_sim, PushRateSendsValuesInTurn)
     EXPECT_EQ(ids[1], ids[0] + 1);
 }
 
+// Every meter word in one push per period, each level moving within the meters' range.
+TEST_F(udp_sim, MeterRatePushesEveryMeterWordMoving)
+{
+    start({"--meter-rate", "100"});
+    ASSERT_FALSE(read_values({0}).empty());
+    std::vector<uint16_t> expected_ids;
+    for (uint16_t id = 2; id <= 14; ++id)
+        expected_ids.push_back(id);
+    for (uint16_t id = 41; id <= 47; ++id)
+        expected_ids.push_back(id);
+    std::vector<std::vector<uint16_t>> pushes;
+    while (pushes.size() < 2) {
+        auto f = client.recv();
+        ASSERT_TRUE(f.has_value());
+        ASSERT_EQ(frame_type(*f), MSG_PARAM_PUSH);
+        const bytes_t p = frame_payload(*f);
+        std::vector<uint16_t> ids;
+        std::vector<uint16_t> values;
+        for (size_t at = 0; at + 4 <= p.size(); at += 4) {
+            ids.push_back(util_load16_be(&p[at]));
+            values.push_back(util_load16_be(&p[at + 2]));
+        }
+        ASSERT_EQ(ids, expected_ids);
+        for (size_t i = 0; i < values.size(); ++i) {
+            // An effect return's meter word carries its level in the low byte only.
+            const bool two = ids[i] != 41 && ids[i] != 42;
+            for (int32_t half = 0; half < (two ? 2 : 1); ++half) {
+                const auto level = static_cast<int8_t>(values[i] >> (8 * half));
+                EXPECT_GE(level, -40) << "meter word " << ids[i];
+                EXPECT_LE(level, 16) << "meter word " << ids[i];
+            }
+        }
+        pushes.push_back(values);
+    }
+    for (size_t i = 0; i < expected_ids.size(); ++i)
+        EXPECT_NE(pushes[0][i], pushes[1][i]) << "meter word " << expected_ids[i];
+}
+
 struct kv_step_t {
     uint8_t type;
     std::string text;

@@ -3,6 +3,8 @@
 // 50 ms) and the meters' rise and fall from the stored words.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -28,7 +30,20 @@
 #include "app/widgets/meter.h"
 #include "platform/linux/posix/plat.h"
 
+#include "tests/ui/image_diff.h"
 namespace {
+
+// Counts the paint events a widget receives.
+class mb_paint_counter_t : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 uint32_t mb_now = 0;
 uint32_t mb_tick()
@@ -363,3 +378,50 @@ TEST_F(MeterBridgeTest, DeletingTheBridgeForgetsIt)
 }
 
 } // namespace
+
+// A bridge meter covers its rectangle: its rounded-off corners show the bridge's background
+// and its dark rim lies over its picture, exactly as drawing them over the bridge does, so a
+// new level repaints the meter alone.
+TEST_F(MeterBridgeTest, MeterStepRepaintsTheMeterAloneWithItsCornersAndRim)
+{
+    app_link_alive = 0; // the bridge's own timer leaves the meters alone
+    QWidget *meter = meterbridge_cols[0].meter;
+    QWidget *row = meter->parentWidget();
+    mb_paint_counter_t on_bridge;
+    mb_paint_counter_t on_row;
+    mb_paint_counter_t on_meter;
+    bridge->installEventFilter(&on_bridge);
+    row->installEventFilter(&on_row);
+    meter->installEventFilter(&on_meter);
+    const meter_t *rec = meter_get_record(meter);
+    ASSERT_TRUE(rec->lit_img);
+    const int w = meter->width();
+    const int h = meter->height();
+
+    for (int32_t value : {60, 120, 10, 0}) {
+        SCOPED_TRACE(value);
+        on_bridge.paints = on_row.paints = on_meter.paints = 0;
+        meter_set_value(meter, value);
+        QApplication::processEvents();
+        EXPECT_EQ(on_meter.paints, 1);
+        EXPECT_EQ(on_row.paints, 0);
+        EXPECT_EQ(on_bridge.paints, 0);
+
+        QImage expected(w, h, QImage::Format_RGB32);
+        expected.fill(ui_color(0x1988));
+        QPainter p(&expected);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(0, 0, w, h), w / 2, w / 2);
+        p.setClipRegion(QRegion(corners.toFillPolygon().toPolygon()));
+        const int boundary = h - value * h / 120;
+        p.drawImage(QRect(0, 0, w, boundary), rec->unlit_img->image, QRect(0, 0, w, boundary));
+        p.drawImage(QRect(0, boundary, w, h - boundary), rec->lit_img->image, QRect(0, boundary, w, h - boundary));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ui_color(0x0000, 178), 1));
+        const QRectF rim = QRectF(0, 0, w, h).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.drawRoundedRect(rim, rim.width() / 2, rim.width() / 2);
+        p.end();
+        const QImage shot = host->grab(QRect(meter->mapTo(host.get(), QPoint(0, 0)), meter->size())).toImage();
+        EXPECT_EQ(image_diff(shot, expected), "");
+    }
+}

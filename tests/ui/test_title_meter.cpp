@@ -2,6 +2,7 @@
 // size, lit part from the bottom, range and value rules).
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "app/widgets/meter.h"
 #include "app/widgets/titlebtn.h"
 
+#include "tests/ui/image_diff.h"
 namespace {
 
 class TitleMeterTest : public ::testing::Test {
@@ -147,6 +149,41 @@ TEST_F(TitleMeterTest, MeterValueIsClampedAndRepaintsOnlyOnChange)
     meter_set_value(meter, 120);
     QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, 1) << "the same value does not repaint";
+}
+
+// A meter covers its rectangle: a new level repaints the meter alone, not the box behind it,
+// and every row shows its own picture's row exactly.
+TEST_F(TitleMeterTest, MeterStepRepaintsTheMeterAloneFromItsPictures)
+{
+    QWidget *strip = ui_box_create(screen.get());
+    ui_set_box(strip, 60, 160, 6, UI_OPA_COVER, 0x1988, 4, 1);
+    strip->show();
+    QWidget *meter = shown_meter(strip);
+    ui_set_size(meter, 8, 120);
+    QCoreApplication::processEvents();
+    paint_counter_t behind;
+    paint_counter_t own;
+    strip->installEventFilter(&behind);
+    meter->installEventFilter(&own);
+
+    const meter_t *rec = meter_get_record(meter);
+    ASSERT_TRUE(rec->lit_img);
+    for (int32_t value : {1, 60, 119, 120, 0}) {
+        SCOPED_TRACE(value);
+        behind.paints = 0;
+        own.paints = 0;
+        meter_set_value(meter, value);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(own.paints, 1);
+        EXPECT_EQ(behind.paints, 0);
+        const int boundary = 120 - value * 120 / 120;
+        QImage expected(8, 120, QImage::Format_RGB32);
+        QPainter p(&expected);
+        p.drawImage(QRect(0, 0, 8, boundary), rec->unlit_img->image, QRect(0, 0, 8, boundary));
+        p.drawImage(QRect(0, boundary, 8, 120 - boundary), rec->lit_img->image, QRect(0, boundary, 8, 120 - boundary));
+        p.end();
+        EXPECT_EQ(image_diff(meter->grab().toImage(), expected), "");
+    }
 }
 
 TEST_F(TitleMeterTest, MeterRange)

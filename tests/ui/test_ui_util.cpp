@@ -5,16 +5,20 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 
+#include "tests/ui/image_diff.h"
 namespace {
 
 // A top-level box of a fixed size that lays out its children at once when asked.
@@ -140,6 +144,185 @@ TEST_F(UiUtilTest, SetBoxPaintsBackgroundAndBorder)
 
     ui_set_box(box, 40, 40, 0, UI_OPA_TRANSP, 0xF800, 0, 0);
     EXPECT_EQ(pixel_at(root.get(), {120, 120}), ui_color(0x0000)) << "a transparent box shows its parent";
+}
+
+// A box as the style draws it, painted straight onto dst: background (colour or vertical
+// gradient) with rounded corners, then the border over it, clipped to the rounded corners when
+// the box clips its children to them.
+void reference_box(QImage *dst, QRect at, const ui_look_t &look, int16_t style_radius, int16_t border_w, bool clip)
+{
+    QPainter p(dst);
+    p.translate(at.topLeft());
+    const QRectF box(QPointF(0, 0), QSizeF(at.size()));
+    const qreal radius = std::min<qreal>(style_radius, std::min(box.width(), box.height()) / 2);
+    if (clip) {
+        QPainterPath mask;
+        const int r = std::min<int>(style_radius, std::min(at.width(), at.height()) / 2);
+        mask.addRoundedRect(box, r, r);
+        p.setClipRegion(QRegion(mask.toFillPolygon().toPolygon()));
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    if (look.bg_opa > 0) {
+        QPainterPath path;
+        path.addRoundedRect(box, radius, radius);
+        if (look.grad) {
+            QLinearGradient grad(box.topLeft(), box.bottomLeft());
+            grad.setColorAt(0, ui_color(look.bg_color, look.bg_opa));
+            grad.setColorAt(1, ui_color(look.grad_color, look.bg_opa));
+            p.fillPath(path, grad);
+        } else {
+            p.fillPath(path, ui_color(look.bg_color, look.bg_opa));
+        }
+    }
+    if (border_w > 0 && look.border_opa > 0) {
+        const qreal half = border_w / 2.0;
+        const qreal r = std::max<qreal>(radius - half, 0);
+        p.setPen(QPen(ui_color(look.border_color, look.border_opa), border_w));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(half, half, -half, -half), r, r);
+    }
+}
+
+struct box_look_case_t {
+    const char *name;
+    ui_look_t look;
+    int16_t radius;
+    int16_t border_w;
+    bool clip;     // children clipped to the rounded corners (a mask)
+    bool checked;  // shown in its active look, given in `look`
+};
+
+// Paints a box of the case on a backdrop in two colours (so that every edge blends with
+// something) and compares the window's picture, first paint and repaint, with drawing the box
+// directly.
+void expect_box_paints_as_drawn(const box_look_case_t &c, QSize size, QPoint at)
+{
+    ui_box_t backdrop(nullptr);
+    ui_set_box(&backdrop, static_cast<int16_t>(size.width() + 30), static_cast<int16_t>(size.height() + 20), 0,
+               UI_OPA_COVER, 0xF81F, 0, 0);
+    ui_set_grad(&backdrop, 0x07E0);
+    QWidget *box = ui_box_create(&backdrop);
+    ui_set_box(box, static_cast<int16_t>(size.width()), static_cast<int16_t>(size.height()), 0, c.look.bg_opa,
+               c.look.bg_color, c.radius, c.border_w);
+    if (c.look.grad)
+        ui_set_grad(box, c.look.grad_color);
+    ui_set_border(box, c.border_w, c.look.border_color, c.look.border_opa);
+    ui_style(box)->clip_corner = c.clip ? 1 : 0;
+    if (c.checked) {
+        // The look given is the active one; the main look differs in every field.
+        ui_style_t *s = ui_style(box);
+        s->active = c.look;
+        s->active_set = UI_LOOK_BG_COLOR | UI_LOOK_BG_OPA | UI_LOOK_GRAD | UI_LOOK_BORDER_COLOR | UI_LOOK_BORDER_OPA;
+        s->main = {0x0000, 0x0000, 0x0000, 0, 0, 0};
+        ui_set_checked(box, true);
+    }
+    box->move(at);
+    backdrop.show();
+    ui_style_refresh(box);
+    QCoreApplication::processEvents();
+
+    // Into a pixmap (drawn), and twice into an image as into the window (copied the second time).
+    for (const uint16_t backdrop_top : {uint16_t(0xF81F), uint16_t(0x001F)}) {
+        ui_set_bg(&backdrop, backdrop_top, UI_OPA_COVER);
+        QImage expected(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        reference_box(&expected, backdrop.rect(), {backdrop_top, 0x07E0, 0, UI_OPA_COVER, 0, 1}, 0, 0, false);
+        reference_box(&expected, box->geometry(), c.look, c.radius, c.border_w, c.clip);
+        const QImage shot = backdrop.grab().toImage();
+        EXPECT_EQ(image_diff(shot, expected), "") << "into a pixmap";
+        for (int pass = 0; pass < 2; ++pass) {
+            QImage into(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+            into.fill(Qt::black);
+            backdrop.render(&into);
+            EXPECT_EQ(image_diff(into, expected), "") << "into an image, " << (pass ? "again" : "first");
+        }
+    }
+}
+
+// Boxes are painted from pictures drawn once per look and size; what they show is exactly what
+// drawing the box each time shows.
+TEST_F(UiUtilTest, BoxesPaintExactlyAsDrawnDirectly)
+{
+    const std::vector<box_look_case_t> cases = {
+        {"gradient, translucent border", {0x5AEB, 0x3186, 0xE71C, UI_OPA_COVER, 102, 1}, 4, 1, false, false},
+        {"translucent fill, round ends", {0x24BE, 0, 0, 178, 0, 0}, UI_RADIUS_CIRCLE, 0, false, false},
+        {"card with a wide border", {0xFFFF, 0, 0xE71C, UI_OPA_COVER, UI_OPA_COVER, 0}, 10, 2, false, false},
+        {"clipped corners", {0x1988, 0, 0xD6DB, UI_OPA_COVER, 153, 0}, 4, 1, true, false},
+        {"active look", {0xE002, 0x7800, 0x061E, UI_OPA_COVER, UI_OPA_COVER, 1}, 4, 1, false, true},
+        {"translucent gradient, no radius", {0x4A49, 0x2945, 0, 128, 0, 1}, 0, 0, false, false},
+        {"translucent fill with a border", {0x4A49, 0x2945, 0xD6DB, 178, 102, 1}, 4, 1, false, false},
+        {"border alone, clipped corners", {0x2104, 0, 0xFFFF, 0, 76, 0}, 4, 1, true, false},
+    };
+    for (const box_look_case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_box_paints_as_drawn(c, {64, 50}, {13, 9});
+    }
+}
+
+// The same for every corner radius and a few sizes, the smallest with corners that meet.
+TEST_F(UiUtilTest, BoxCornersPaintExactlyAtEveryRadius)
+{
+    for (int16_t radius = 1; radius <= 14; ++radius) {
+        for (int16_t border_w : {int16_t(1), int16_t(2)}) {
+            for (const QSize size : {QSize(41, 77), QSize(30, 13), QSize(13, 30), QSize(17, 16), QSize(9, 9)}) {
+                SCOPED_TRACE("radius " + std::to_string(radius) + ", border " + std::to_string(border_w) + ", " +
+                             std::to_string(size.width()) + "x" + std::to_string(size.height()));
+                const box_look_case_t c = {"", {0x5AEB, 0x3186, 0xD6DB, UI_OPA_COVER, 153, 1}, radius, border_w,
+                                           radius % 3 == 0, false};
+                expect_box_paints_as_drawn(c, size, {7 + radius, 5 + border_w});
+            }
+        }
+    }
+}
+
+// A gradient's rows depend on where they lie on the device, which is not where the box stands
+// in its window when the window is drawn elsewhere (a drop shadow draws a panel into a picture
+// of its own first): the box looks the same as drawn directly there.
+TEST_F(UiUtilTest, GradientBoxesPaintAsDrawnWhereverTheDeviceHoldsThem)
+{
+    const ui_look_t look = {0x5AEB, 0x3186, 0xFFFF, UI_OPA_COVER, 102, 1};
+    QWidget *box = ui_box_create(root.get());
+    ui_set_box(box, 80, 40, 0, look.bg_opa, look.bg_color, 4, 1);
+    ui_set_grad(box, look.grad_color);
+    ui_set_border(box, 1, look.border_color, look.border_opa);
+    box->move(20, 150);
+    settle();
+    QCoreApplication::processEvents();
+    // Rows lower by these, the rounding of some gradient rows changes.
+    for (const int shift : {1, 57, 150, 223, 231, 300, 397}) {
+        QImage expected(root->width(), root->height() + shift, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        reference_box(&expected, box->geometry().translated(0, shift), look, 4, 1, false);
+        QImage into(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        into.fill(Qt::black);
+        root->render(&into, QPoint(0, shift));
+        EXPECT_EQ(image_diff(into, expected), "") << "drawn " << shift << " rows lower";
+    }
+}
+
+// The pictures follow every change of the look, also one written straight into the style.
+TEST_F(UiUtilTest, BoxPicturesFollowTheLookAndTheSize)
+{
+    QWidget *box = ui_box_create(root.get());
+    ui_set_box(box, 40, 40, 0, UI_OPA_COVER, 0xF800, 6, 1);
+    ui_set_border(box, 1, 0xFFFF, UI_OPA_COVER);
+    ui_set_active_bg(box, 0x001F);
+    box->move(100, 100);
+    settle();
+    EXPECT_EQ(pixel_at(root.get(), {120, 120}), ui_color(0xF800));
+
+    ui_style(box)->main.bg_color = 0x07E0;
+    box->update();
+    EXPECT_EQ(pixel_at(root.get(), {120, 120}), ui_color(0x07E0));
+    ui_set_checked(box, true);
+    EXPECT_EQ(pixel_at(root.get(), {120, 120}), ui_color(0x001F));
+    ui_set_checked(box, false);
+    EXPECT_EQ(pixel_at(root.get(), {120, 120}), ui_color(0x07E0));
+
+    ui_set_size(box, 80, 60);
+    settle();
+    EXPECT_EQ(pixel_at(root.get(), {170, 150}), ui_color(0x07E0)) << "the new size is filled";
+    EXPECT_EQ(pixel_at(root.get(), {179, 130}), ui_color(0xFFFF)) << "the border follows the new size";
 }
 
 TEST_F(UiUtilTest, PercentSizeFollowsTheParent)

@@ -23,6 +23,9 @@ struct sim_t {
     uint32_t push_period_ms = 0;  // 0: no pushing on its own
     uint32_t next_push = 0;
     uint16_t push_cursor = 0;     // next id of the round-robin push
+    uint32_t meter_period_ms = 0; // 0: the meter words stay as they are
+    uint32_t next_meter = 0;
+    uint32_t meter_step = 0;      // how far the meter levels have moved
     uint32_t heartbeat_ms = SIM_HEARTBEAT_DEFAULT_MS;  // serial poll period, 0: none
     uint32_t next_heartbeat = 0;
     std::vector<sim_link_t> links;

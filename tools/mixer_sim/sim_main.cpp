@@ -34,6 +34,7 @@ const char *const SIM_USAGE =
     "  --name TEXT        device name (default \"unnamed\")\n"
     "  --model CODE:TYPE  claim another model (default 0xE001:0x23)\n"
     "  --push-rate HZ     push one value per period on its own, ids in turn\n"
+    "  --meter-rate HZ    move every meter word and push them all, HZ times a second\n"
     "  --heartbeat MS     serial heartbeat poll period (default 1000, 0: none)\n"
     "  --drop PCT, --dup PCT, --corrupt PCT\n"
     "                     drop, duplicate or corrupt PCT percent of what passes\n"
@@ -69,6 +70,7 @@ struct sim_options_t {
     uint16_t device_code = MSG_DEVICE_CODE;
     uint8_t device_type = MSG_DEVICE_TYPE;
     uint32_t push_period_ms = 0;
+    uint32_t meter_period_ms = 0;
     uint32_t heartbeat_ms = SIM_HEARTBEAT_DEFAULT_MS;
     uint64_t seed = 1;
     std::string media_tree;
@@ -131,9 +133,9 @@ int sim_parse_options(int argc, char **argv, sim_options_t &o)
             o.name = arg ? arg : "";
         } else if (opt == "--model") {
             ok = ok && sim_cmd_parse_model(arg, o.device_code, o.device_type);
-        } else if (opt == "--push-rate") {
+        } else if (opt == "--push-rate" || opt == "--meter-rate") {
             ok = ok && sim_cmd_parse_uint(arg, 1000, v) && v > 0;
-            o.push_period_ms = ok ? static_cast<uint32_t>(1000 / v) : 0;
+            (opt == "--push-rate" ? o.push_period_ms : o.meter_period_ms) = ok ? static_cast<uint32_t>(1000 / v) : 0;
         } else if (opt == "--heartbeat") {
             ok = ok && sim_cmd_parse_uint(arg, 3600000, v);
             o.heartbeat_ms = static_cast<uint32_t>(v);
@@ -268,8 +270,9 @@ int main(int argc, char **argv)
         return 1;
     }
     sim.push_period_ms = o.push_period_ms;
+    sim.meter_period_ms = o.meter_period_ms;
     sim.heartbeat_ms = o.heartbeat_ms;
-    sim.next_push = sim.next_heartbeat = plat_tick_ms();
+    sim.next_push = sim.next_meter = sim.next_heartbeat = plat_tick_ms();
     if (!sim_open_links(sim, o))
         return 1;
     sim_say("ready");

@@ -3,8 +3,10 @@
 #include "tools/mixer_sim/sim_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
+#include "app/model/chan.h"
 #include "app/model/preset.h"
 
 namespace {
@@ -92,6 +94,32 @@ bool sim_state_set(sim_state_t &st, uint16_t id, uint16_t value)
         return false;
     st.values[id] = value;
     return true;
+}
+
+void sim_state_step_meters(sim_state_t &st, uint32_t step, std::vector<uint16_t> &ids)
+{
+    // The metered channels: every input, both effect returns, every bus.
+    struct meter_chans_t {
+        uint8_t chan_type;
+        uint8_t count;
+    };
+    constexpr std::array<meter_chans_t, 3> chans = {{{CHAN_TYPE_INPUT, 26}, {CHAN_TYPE_FX, 2}, {CHAN_TYPE_BUS, 10}}};
+    constexpr int32_t span = SIM_METER_HIGH_DB - SIM_METER_LOW_DB + 1;
+    constexpr uint32_t rise_db = 3;
+    constexpr uint32_t phase_db = 11;
+    ids.clear();
+    uint32_t n = 0;
+    for (const meter_chans_t &c : chans) {
+        for (uint8_t index = 0; index < c.count; ++index, ++n) {
+            uint8_t half = 0;
+            const uint16_t id = chan_meter_ref(c.chan_type, index, &half);
+            const auto level = static_cast<int8_t>(SIM_METER_LOW_DB + static_cast<int32_t>((step * rise_db + n * phase_db) % span));
+            const int32_t shift = half ? 8 : 0;
+            st.values[id] = static_cast<uint16_t>((st.values[id] & ~(0xFF << shift)) | (static_cast<uint8_t>(level) << shift));
+            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        }
+    }
 }
 
 std::string sim_setting_get(const sim_state_t &st, const std::string &key)

@@ -62,6 +62,12 @@ uint16_t sim_state_get(const sim_state_t &st, uint16_t id);
 bool sim_state_set(sim_state_t &st, uint16_t id, uint16_t value);
 // A value as the mixer takes it from a write: cut to the parameter's limit.
 uint16_t sim_state_limited(const sim_state_t &st, uint16_t id, uint16_t value);
+// Sets every meter word to the levels of the given step: each channel's level (signed dB in
+// its byte of the word) climbs from SIM_METER_LOW_DB to SIM_METER_HIGH_DB a few dB per step
+// and starts again, every channel out of step with the others. ids gets the meter words' ids.
+void sim_state_step_meters(sim_state_t &st, uint32_t step, std::vector<uint16_t> &ids);
+constexpr int32_t SIM_METER_LOW_DB = -40;
+constexpr int32_t SIM_METER_HIGH_DB = 16;
 
 // Key=value settings; an unknown key reads as empty and is not stored.
 std::string sim_setting_get(const sim_state_t &st, const std::string &key);

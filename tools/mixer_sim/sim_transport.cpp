@@ -403,6 +403,15 @@ void sim_transport_timers(sim_t &sim, uint32_t now)
         sim_transport_push(sim, frames);
     }
 
+    if (sim.meter_period_ms > 0 && sim_due(now, sim.next_meter)) {
+        sim.next_meter = now + sim.meter_period_ms;
+        std::vector<uint16_t> ids;
+        sim_state_step_meters(*sim.state, sim.meter_step++, ids);
+        std::vector<sim_frame_t> frames;
+        sim_proto_push(*sim.state, ids, frames);
+        sim_transport_push(sim, frames);
+    }
+
     if (sim.heartbeat_ms > 0 && sim_due(now, sim.next_heartbeat)) {
         sim.next_heartbeat = now + sim.heartbeat_ms;
         const sim_frame_t poll_frame(LINK_HEARTBEAT.begin(), LINK_HEARTBEAT.end());
@@ -420,6 +429,8 @@ int sim_transport_timeout(const sim_t &sim, uint32_t now)
         wait = std::min(wait, until(d.due));
     if (sim.push_period_ms > 0)
         wait = std::min(wait, until(sim.next_push));
+    if (sim.meter_period_ms > 0)
+        wait = std::min(wait, until(sim.next_meter));
     const bool serial = std::any_of(sim.links.begin(), sim.links.end(), [](const sim_link_t &l) { return l.kind == SIM_LINK_SERIAL; });
     if (sim.heartbeat_ms > 0 && serial)
         wait = std::min(wait, until(sim.next_heartbeat));

@@ -72,22 +72,28 @@ protected:
     }
 };
 
-// A bridge meter: the level meter with a thin dark rim drawn over its picture.
+// A bridge meter: the level meter with a thin dark rim drawn over its picture, its corners
+// rounded off. Picture, corners and rim are composed once per size, the corners in the colour
+// of the bridge behind them, so that the meter covers its whole rectangle.
 class meterbridge_meter_t : public meter_widget_t {
 public:
     using meter_widget_t::meter_widget_t;
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    QImage compose(const QImage &pic) const override
     {
-        meter_widget_t::paintEvent(event);
-        QPainter p(this);
+        QImage view(pic.size(), QImage::Format_RGB32);
+        view.fill(ui_color(MB_BG));
+        QPainter p(&view);
+        p.setClipRegion(ui_corner_region(view.size(), UI_RADIUS_CIRCLE));
+        p.drawImage(QPoint(0, 0), pic);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(ui_color(MB_METER_BORDER, MB_METER_BORDER_OPA), 1));
         p.setBrush(Qt::NoBrush);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRectF box = QRectF(view.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal r = std::min(box.width(), box.height()) / 2;
         p.drawRoundedRect(box, r, r);
+        return view;
     }
 };
 
@@ -122,7 +128,6 @@ QWidget *meterbridge_meter_create(QWidget *row)
 {
     auto *meter = new meterbridge_meter_t(row);
     ui_set_box(meter, MB_METER_W, UI_PCT(100), 0, UI_OPA_TRANSP, 0, UI_RADIUS_CIRCLE, 0);
-    ui_style(meter)->clip_corner = 1;
     meter->setAttribute(Qt::WA_TransparentForMouseEvents);
     meter_set_range(meter, 0, MB_METER_MAX);
     meter_set_value(meter, 0);
