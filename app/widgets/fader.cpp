@@ -74,11 +74,6 @@ int32_t fader_round(float v)
     return static_cast<int32_t>(std::clamp(r, double(INT32_MIN), double(INT32_MAX)));
 }
 
-fader_t *fader_cast(QWidget *w)
-{
-    return qobject_cast<fader_t *>(w);
-}
-
 // A rounded shape with a soft halo of FADER_SHADOW_WIDTH pixels around it, both in color.
 void fader_draw_glow(QPainter *p, const QRect &r, int32_t radius, uint16_t color)
 {
@@ -178,10 +173,10 @@ fader_t::fader_t(QWidget *parent) : widget_base_t(parent, &fader_class)
     law_count = FADER_LAW_COUNT;
     for (size_t i = 0; i < fader_scale_marks.size(); ++i)
         fader_mark_pos[i] = fader_db_to_pos(fader_law.data(), FADER_LAW_COUNT, fader_scale_marks[i]);
-    track_color = FADER_TRACK_COLOR;
-    fill_color = FADER_FILL_COLOR;
-    tick_color = FADER_TICK_COLOR;
-    dragging = 0;
+    look.track_color = FADER_TRACK_COLOR;
+    look.fill_color = FADER_FILL_COLOR;
+    look.tick_color = FADER_TICK_COLOR;
+    dragging = false;
     mode = FADER_MODE_TABLE;
     value = 0.0f;
     value_int = 0;
@@ -217,18 +212,18 @@ void fader_t::layout()
     const QMargins pad = contentsMargins();
 
     int32_t label_w = 0;
-    if (mode == FADER_MODE_TABLE && show_labels && law == fader_law.data())
+    if (mode == FADER_MODE_TABLE && look.show_labels && law == fader_law.data())
         label_w = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(FADER_LABEL_SAMPLE));
-    int32_t cx = centred ? w / 2 : (label_w + w + label_gap) / 2;
-    cx += x_offset;
+    int32_t cx = look.centred ? w / 2 : (label_w + w + look.label_gap) / 2;
+    cx += look.x_offset;
 
-    if (tick_gap_set >= 0)
-        tick_gap = tick_gap_set;
+    if (look.tick_gap_set >= 0)
+        tick_gap = look.tick_gap_set;
     else
-        tick_gap = static_cast<int16_t>(std::max<int32_t>((knob_w - tick_len - track_width) / 2, FADER_TICK_GAP_MIN));
+        tick_gap = static_cast<int16_t>(std::max<int32_t>((knob_w - look.tick_len - look.track_width) / 2, FADER_TICK_GAP_MIN));
 
-    const int32_t x1 = cx - track_width / 2;
-    track = QRect(QPoint(x1, pad.top()), QPoint(x1 + track_width - 1, h - pad.bottom() - 1));
+    const int32_t x1 = cx - look.track_width / 2;
+    track = QRect(QPoint(x1, pad.top()), QPoint(x1 + look.track_width - 1, h - pad.bottom() - 1));
     travel_top = static_cast<int16_t>(track.top() + knob_h / 2);
     travel_bottom = static_cast<int16_t>(h - pad.bottom() - knob_h / 2);
 }
@@ -248,7 +243,7 @@ void fader_t::mousePressEvent(QMouseEvent *event)
     last_point = QPoint(-1, -1);
     const QRect knob_rect = knob_area(value_pos());
     if (ui_area_has_point(&knob_rect, p.x(), p.y())) {
-        dragging = 1;
+        dragging = true;
         update();
     }
 }
@@ -265,7 +260,7 @@ void fader_t::mouseReleaseEvent(QMouseEvent *event)
     widget_base_t::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    dragging = 0;
+    dragging = false;
     update();
 }
 
@@ -275,7 +270,7 @@ void fader_t::press_lost()
     widget_base_t::press_lost();
     if (!dragging)
         return;
-    dragging = 0;
+    dragging = false;
     update();
 }
 
@@ -323,20 +318,20 @@ void fader_t::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
-    fader_draw_rounded(&p, track, UI_RADIUS_CIRCLE, track_color);
+    fader_draw_rounded(&p, track, UI_RADIUS_CIRCLE, look.track_color);
 
-    const bool labels = mode == FADER_MODE_TABLE && show_labels && law == fader_law.data();
+    const bool labels = mode == FADER_MODE_TABLE && look.show_labels && law == fader_law.data();
     const QFontMetrics fm(font());
     p.setFont(font());
     for (size_t i = 0; i < fader_mark_pos.size(); ++i) {
         const int32_t y = pos_row(fader_mark_pos[i]);
-        const int32_t left_x1 = track.left() - tick_gap - tick_len;
+        const int32_t left_x1 = track.left() - tick_gap - look.tick_len;
         const int32_t left_x2 = track.left() - tick_gap;
-        p.fillRect(QRect(QPoint(left_x1, y), QPoint(left_x2, y)), ui_color(tick_color));
+        p.fillRect(QRect(QPoint(left_x1, y), QPoint(left_x2, y)), ui_color(look.tick_color));
         if (labels) {
             const int32_t line_h = fm.height();
-            const QRect box(QPoint(0, y - line_h / 2), QPoint(left_x1 - label_gap, y - line_h / 2 + line_h - 1));
-            p.setPen(ui_color(tick_color));
+            const QRect box(QPoint(0, y - line_h / 2), QPoint(left_x1 - look.label_gap, y - line_h / 2 + line_h - 1));
+            p.setPen(ui_color(look.tick_color));
             if (i == 0) {
                 fader_draw_minus_inf(&p, fm, box);
             } else {
@@ -346,20 +341,20 @@ void fader_t::paintEvent(QPaintEvent *event)
             }
         }
         const int32_t right_x1 = track.right() + tick_gap + 1;
-        p.fillRect(QRect(QPoint(right_x1, y), QPoint(right_x1 + tick_len, y)), ui_color(tick_color));
+        p.fillRect(QRect(QPoint(right_x1, y), QPoint(right_x1 + look.tick_len, y)), ui_color(look.tick_color));
     }
 
     const QRect knob_rect = knob_area(value_pos());
-    if (fill) {
+    if (look.fill) {
         const int32_t knob_row = pos_row(value_pos());
         const QRect fill_rect(QPoint(track.left(), knob_row), QPoint(track.right(), track.bottom()));
-        if (glow)
-            fader_draw_glow(&p, fill_rect, UI_RADIUS_CIRCLE, fill_color);
-        fader_draw_rounded(&p, fill_rect, UI_RADIUS_CIRCLE, fill_color);
-        if (dragging && glow) {
+        if (look.glow)
+            fader_draw_glow(&p, fill_rect, UI_RADIUS_CIRCLE, look.fill_color);
+        fader_draw_rounded(&p, fill_rect, UI_RADIUS_CIRCLE, look.fill_color);
+        if (dragging && look.glow) {
             const QRect halo = knob_rect.adjusted(-1, -1, 1, 1);
-            fader_draw_glow(&p, halo, knob_radius, fill_color);
-            fader_draw_rounded(&p, halo, knob_radius, fill_color);
+            fader_draw_glow(&p, halo, look.knob_radius, look.fill_color);
+            fader_draw_rounded(&p, halo, look.knob_radius, look.fill_color);
         }
     }
 
@@ -376,16 +371,16 @@ fader_t *fader_create(QWidget *parent)
 {
     auto *f = new fader_t(parent);
     f->knob_src.clear();
-    f->track_width = FADER_TRACK_WIDTH;
-    f->tick_len = FADER_TICK_LEN;
-    f->label_gap = FADER_LABEL_GAP;
-    f->knob_radius = FADER_KNOB_RADIUS;
-    f->tick_gap_set = -1;
-    f->x_offset = 0;
-    f->show_labels = 1;
-    f->centred = 0;
-    f->fill = 1;
-    f->glow = 0;
+    f->look.track_width = FADER_TRACK_WIDTH;
+    f->look.tick_len = FADER_TICK_LEN;
+    f->look.label_gap = FADER_LABEL_GAP;
+    f->look.knob_radius = FADER_KNOB_RADIUS;
+    f->look.tick_gap_set = -1;
+    f->look.x_offset = 0;
+    f->look.show_labels = true;
+    f->look.centred = false;
+    f->look.fill = true;
+    f->look.glow = false;
 
     ui_set_radius(f, FADER_RADIUS);
     ui_set_bg(f, FADER_BG_COLOR, UI_OPA_COVER);
@@ -396,9 +391,8 @@ fader_t *fader_create(QWidget *parent)
     return f;
 }
 
-void fader_set_knob_image(QWidget *fader, const char *path)
+void fader_set_knob_image(fader_t *f, const char *path)
 {
-    fader_t *f = fader_cast(fader);
     if (!f)
         return;
     f->knob = path ? res_pixmap(path) : QPixmap();
@@ -408,9 +402,8 @@ void fader_set_knob_image(QWidget *fader, const char *path)
     f->update();
 }
 
-void fader_set_table(QWidget *fader, const float *table, int32_t n)
+void fader_set_table(fader_t *f, const float *table, int32_t n)
 {
-    fader_t *f = fader_cast(fader);
     if (!f)
         return;
     if (!table) {
@@ -428,9 +421,8 @@ void fader_set_table(QWidget *fader, const float *table, int32_t n)
     f->update();
 }
 
-void fader_set_range(QWidget *fader, int32_t min, int32_t max)
+void fader_set_range(fader_t *f, int32_t min, int32_t max)
 {
-    fader_t *f = fader_cast(fader);
     if (!f || min >= max)
         return;
     f->min = min;
@@ -445,9 +437,8 @@ void fader_set_range(QWidget *fader, int32_t min, int32_t max)
     f->update();
 }
 
-void fader_set_value(QWidget *fader, float v)
+void fader_set_value(fader_t *f, float v)
 {
-    fader_t *f = fader_cast(fader);
     if (!f)
         return;
     f->value = v;
@@ -459,24 +450,89 @@ void fader_set_value(QWidget *fader, float v)
     f->update();
 }
 
-float fader_get_value(QWidget *fader)
+float fader_get_value(const fader_t *f)
 {
-    const fader_t *f = fader_cast(fader);
     if (!f)
         return 0.0f;
     return f->mode == FADER_MODE_LINEAR ? static_cast<float>(f->value_int) : f->value;
 }
 
-int32_t fader_get_value_int(QWidget *fader)
+int32_t fader_get_value_int(const fader_t *f)
 {
-    const fader_t *f = fader_cast(fader);
     if (!f)
         return 0;
     return f->mode == FADER_MODE_LINEAR ? f->value_int : fader_round(f->value);
 }
 
-int32_t fader_get_mode(QWidget *fader)
+int32_t fader_get_mode(const fader_t *f)
 {
-    const fader_t *f = fader_cast(fader);
     return f ? f->mode : FADER_MODE_TABLE;
+}
+
+void fader_set_look(fader_t *f, const fader_look_t &look)
+{
+    if (!f)
+        return;
+    f->look = look;
+    f->layout();
+    f->update();
+}
+
+fader_look_t fader_get_look(const fader_t *f)
+{
+    return f ? f->look : fader_look_t{};
+}
+
+void fader_set_ticks(fader_t *f, int16_t len, int16_t gap, int16_t label_gap)
+{
+    fader_look_t look = fader_get_look(f);
+    look.tick_len = len;
+    look.tick_gap_set = gap;
+    look.label_gap = label_gap;
+    fader_set_look(f, look);
+}
+
+const float *fader_get_law(const fader_t *f, int32_t *count)
+{
+    if (count)
+        *count = f ? f->law_count : 0;
+    return f ? f->law : nullptr;
+}
+
+int32_t fader_get_min(const fader_t *f)
+{
+    return f ? f->min : 0;
+}
+
+int32_t fader_get_max(const fader_t *f)
+{
+    return f ? f->max : 0;
+}
+
+const QByteArray &fader_get_knob_src(const fader_t *f)
+{
+    static const QByteArray none;
+    return f ? f->knob_src : none;
+}
+
+fader_geometry_t fader_get_geometry(const fader_t *f)
+{
+    if (!f)
+        return {};
+    return {f->track, f->tick_gap, f->travel_top, f->travel_bottom, f->knob_area(f->value_pos())};
+}
+
+int32_t fader_get_pos(const fader_t *f)
+{
+    return f ? f->value_pos() : 0;
+}
+
+int32_t fader_pos_row(const fader_t *f, int32_t pos)
+{
+    return f ? f->pos_row(pos) : 0;
+}
+
+bool fader_is_dragging(const fader_t *f)
+{
+    return f && f->dragging;
 }

@@ -451,11 +451,11 @@ TEST_F(EditEfxTest, TypeChoiceWithParam1SelectedSetsTheFaderRange)
     tap(rec->param1_tile);
     EXPECT_EQ(rec->enc_target, id(rec, FX_CODE_PARAM1));
     EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_LINEAR);
-    EXPECT_EQ(rec->vol_fader->max, value_fx_param1_max(from));
+    EXPECT_EQ(fader_get_max(rec->vol_fader), value_fx_param1_max(from));
 
     tap(rec->type_btns[static_cast<size_t>(to - 1)]);
-    EXPECT_EQ(rec->vol_fader->min, 0);
-    EXPECT_EQ(rec->vol_fader->max, value_fx_param1_max(to));
+    EXPECT_EQ(fader_get_min(rec->vol_fader), 0);
+    EXPECT_EQ(fader_get_max(rec->vol_fader), value_fx_param1_max(to));
     // The loaded value sits on the fader although the old range was smaller.
     EXPECT_EQ(fader_get_value_int(rec->vol_fader), value_fx_param1_max(to));
 }
@@ -491,14 +491,15 @@ TEST_F(EditEfxTest, KnobSelectionSetsTargetAndFaderMode)
             const float *points = nullptr;
             const int32_t n = value_step_table(c.kind, &points);
             EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_TABLE);
-            EXPECT_EQ(rec->vol_fader->law, points);
-            EXPECT_EQ(rec->vol_fader->law_count, n);
+            int32_t law_count = 0;
+            EXPECT_EQ(fader_get_law(rec->vol_fader, &law_count), points);
+            EXPECT_EQ(law_count, n);
             EXPECT_NEAR(fader_get_value(rec->vol_fader), param_get_float(rec->enc_target), 0.01);
         } else if (c.kind == 0) {
             EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_LINEAR);
         } else {
             EXPECT_EQ(fader_get_mode(rec->vol_fader), FADER_MODE_TABLE);
-            EXPECT_EQ(rec->vol_fader->law, fader_law.data());
+            EXPECT_EQ(fader_get_law(rec->vol_fader, nullptr), fader_law.data());
         }
     }
 }

@@ -270,8 +270,9 @@ TEST_F(EditOutputTest, KnobSelectionPointsTheVolFaderAndTheEncoder)
     EXPECT_EQ(rec->enc_target, bus_id(4, 106));
     const float *table = nullptr;
     const int32_t n = value_step_table(VALUE_KIND_EQ_Q, &table);
-    EXPECT_EQ(fader()->law, table);
-    EXPECT_EQ(fader()->law_count, n);
+    int32_t law_count = 0;
+    EXPECT_EQ(fader_get_law(fader(), &law_count), table);
+    EXPECT_EQ(law_count, n);
     EXPECT_FLOAT_EQ(fader_get_value(fader()), static_cast<float>(param_get_float(bus_id(4, 106))));
     // The compressor attack is edited in linear mode over its range.
     tap(rec->comp_tile);
@@ -284,7 +285,7 @@ TEST_F(EditOutputTest, KnobSelectionPointsTheVolFaderAndTheEncoder)
     EXPECT_EQ(choice_group_get_selected(rec->knob_group.get()), nullptr);
     EXPECT_EQ(rec->enc_target, bus_id(4, PARAM_CODE_LEVEL));
     EXPECT_EQ(fader_get_mode(fader()), FADER_MODE_TABLE);
-    EXPECT_EQ(fader()->law, fader_law.data());
+    EXPECT_EQ(fader_get_law(fader(), nullptr), fader_law.data());
 }
 
 TEST_F(EditOutputTest, DelayBeyondTheFaderScaleStillStepsWithTheEncoder)
@@ -293,7 +294,7 @@ TEST_F(EditOutputTest, DelayBeyondTheFaderScaleStillStepsWithTheEncoder)
     const uint16_t delay = bus_id(2, BUS_CODE_DELAY);
     param_set(delay, value_float_to_raw(VALUE_KIND_BUS_DELAY, 25.0));
     tap(rec->delay_tile);
-    EXPECT_EQ(fader()->value_pos(), FADER_POS_MAX);
+    EXPECT_EQ(fader_get_pos(fader()), FADER_POS_MAX);
     for (int32_t i = 0; i < 400; ++i)
         edit_output_encoder(eo_page, 0, 1);
     EXPECT_DOUBLE_EQ(param_get_float(delay), 40.0);

@@ -50,7 +50,15 @@ void mouse(QWidget *w, QEvent::Type type, QPoint pos)
 // The centre of the knob where it is drawn now.
 QPoint knob_centre(const fader_t *f)
 {
-    return f->knob_area(f->value_pos()).center();
+    return fader_get_geometry(f).knob.center();
+}
+
+// Sets some fields of the look.
+template <typename Change> void change_look(fader_t *f, Change change)
+{
+    fader_look_t look = fader_get_look(f);
+    change(look);
+    fader_set_look(f, look);
 }
 
 TEST(FaderLaw, PositionsOfDbValues)
@@ -83,27 +91,31 @@ TEST_F(FaderTest, DefaultsAndScaleMarks)
     fader_t *f = fader_create(screen.get());
     EXPECT_EQ(f->width(), 130);
     EXPECT_EQ(f->height(), 130);
-    EXPECT_EQ(f->law, fader_law.data());
-    EXPECT_EQ(f->law_count, 61);
+    int32_t law_count = 0;
+    EXPECT_EQ(fader_get_law(f, &law_count), fader_law.data());
+    EXPECT_EQ(law_count, 61);
     EXPECT_EQ(fader_get_mode(f), FADER_MODE_TABLE);
-    EXPECT_EQ(f->min, 0);
-    EXPECT_EQ(f->max, 100);
-    EXPECT_EQ(f->track_color, 0x0000);
-    EXPECT_EQ(f->fill_color, 0x57EF);
-    EXPECT_EQ(f->tick_color, 0xB5B6);
-    EXPECT_EQ(f->track_width, 4);
-    EXPECT_EQ(f->tick_len, 10);
-    EXPECT_EQ(f->tick_gap_set, -1);
-    EXPECT_EQ(f->label_gap, 4);
-    EXPECT_EQ(f->knob_radius, 12);
-    EXPECT_EQ(f->show_labels, 1);
-    EXPECT_EQ(f->fill, 1);
-    EXPECT_EQ(f->glow, 0);
-    EXPECT_EQ(f->centred, 0);
+    EXPECT_EQ(fader_get_min(f), 0);
+    EXPECT_EQ(fader_get_max(f), 100);
+    const fader_look_t look = fader_get_look(f);
+    EXPECT_EQ(look.track_color, 0x0000);
+    EXPECT_EQ(look.fill_color, 0x57EF);
+    EXPECT_EQ(look.tick_color, 0xB5B6);
+    EXPECT_EQ(look.track_width, 4);
+    EXPECT_EQ(look.tick_len, 10);
+    EXPECT_EQ(look.tick_gap_set, -1);
+    EXPECT_EQ(look.label_gap, 4);
+    EXPECT_EQ(look.knob_radius, 12);
+    EXPECT_TRUE(look.show_labels);
+    EXPECT_TRUE(look.fill);
+    EXPECT_FALSE(look.glow);
+    EXPECT_FALSE(look.centred);
+    EXPECT_EQ(look.x_offset, 0);
+    EXPECT_FALSE(fader_is_dragging(f));
     EXPECT_EQ(fader_get_value(f), 0.0f);
-    EXPECT_STREQ(f->knob_src.constData(), "0:res/common/img_slider_normal.png");
-    EXPECT_GT(f->knob_w, 0);
-    EXPECT_GT(f->knob_h, 0);
+    EXPECT_STREQ(fader_get_knob_src(f).constData(), "0:res/common/img_slider_normal.png");
+    EXPECT_GT(fader_get_geometry(f).knob.width(), 0);
+    EXPECT_GT(fader_get_geometry(f).knob.height(), 0);
     EXPECT_EQ(f->contentsMargins(), QMargins(16, 16, 16, 16));
     EXPECT_TRUE(widget_is_class(f, &fader_class));
 
@@ -114,48 +126,65 @@ TEST_F(FaderTest, DefaultsAndScaleMarks)
 TEST_F(FaderTest, LayoutOfTrackTicksAndTravel)
 {
     fader_t *f = make(130, 480);
-    const int32_t kw = f->knob_w;
-    const int32_t kh = f->knob_h;
+    const int32_t kw = fader_get_geometry(f).knob.width();
+    const int32_t kh = fader_get_geometry(f).knob.height();
     const int32_t label_w = QFontMetrics(f->font()).horizontalAdvance(QStringLiteral("-00"));
 
     const int32_t cx = (label_w + 130 + 4) / 2;
-    EXPECT_EQ(f->track, QRect(QPoint(cx - 2, 16), QPoint(cx + 1, 463)));
-    EXPECT_EQ(f->tick_gap, std::max((kw - 10 - 4) / 2, 4));
-    EXPECT_EQ(f->travel_top, 16 + kh / 2);
-    EXPECT_EQ(f->travel_bottom, 480 - 16 - kh / 2);
-    EXPECT_EQ(f->pos_row(0), f->travel_bottom);
-    EXPECT_EQ(f->pos_row(1000), f->travel_top - 1);
+    fader_geometry_t g = fader_get_geometry(f);
+    EXPECT_EQ(g.track, QRect(QPoint(cx - 2, 16), QPoint(cx + 1, 463)));
+    EXPECT_EQ(g.tick_gap, std::max((kw - 10 - 4) / 2, 4));
+    EXPECT_EQ(g.travel_top, 16 + kh / 2);
+    EXPECT_EQ(g.travel_bottom, 480 - 16 - kh / 2);
+    EXPECT_EQ(fader_pos_row(f, 0), g.travel_bottom);
+    EXPECT_EQ(fader_pos_row(f, 1000), g.travel_top - 1);
 
-    // Centred, shifted, with a fixed tick gap: applied at the next size change.
-    f->centred = 1;
-    f->x_offset = 5;
-    f->tick_gap_set = 2;
+    // Centred, shifted, with a fixed tick gap: applied at once.
+    change_look(f, [](fader_look_t &look) {
+        look.centred = true;
+        look.x_offset = 5;
+        look.tick_gap_set = 2;
+    });
+    EXPECT_EQ(fader_get_geometry(f).track.left(), 65 + 5 - 2);
+    EXPECT_EQ(fader_get_geometry(f).tick_gap, 2);
     ui_set_size(f, 120, 480);
-    EXPECT_EQ(f->track.left(), 60 + 5 - 2);
-    EXPECT_EQ(f->tick_gap, 2);
+    EXPECT_EQ(fader_get_geometry(f).track.left(), 60 + 5 - 2);
+    EXPECT_EQ(fader_get_geometry(f).tick_gap, 2);
 
     // A custom law drops the label column.
-    f->centred = 0;
-    f->x_offset = 0;
+    change_look(f, [](fader_look_t &look) {
+        look.centred = false;
+        look.x_offset = 0;
+    });
     const std::array<float, 3> law = {-10.0f, 0.0f, 10.0f};
     fader_set_table(f, law.data(), 3);
-    EXPECT_EQ(f->track.left(), (120 + 4) / 2 - 2);
+    EXPECT_EQ(fader_get_geometry(f).track.left(), (120 + 4) / 2 - 2);
     fader_set_table(f, nullptr, 0);
-    EXPECT_EQ(f->track.left(), (label_w + 120 + 4) / 2 - 2);
+    EXPECT_EQ(fader_get_geometry(f).track.left(), (label_w + 120 + 4) / 2 - 2);
     // Linear mode shows no labels either.
     fader_set_range(f, 0, 10);
-    EXPECT_EQ(f->track.left(), (120 + 4) / 2 - 2);
+    EXPECT_EQ(fader_get_geometry(f).track.left(), (120 + 4) / 2 - 2);
 
     // A knob picture that cannot be read is 0 x 0: minimal gap, travel on the track's ends.
     fader_set_knob_image(f, "0:res/common/no_such_picture.png");
-    EXPECT_EQ(f->knob_w, 0);
-    EXPECT_EQ(f->knob_h, 0);
-    EXPECT_EQ(f->tick_gap, 2) << "the layout waits for the next change";
-    f->tick_gap_set = -1;
-    fader_set_range(f, 0, 10);
-    EXPECT_EQ(f->tick_gap, 4);
-    EXPECT_EQ(f->travel_top, 16);
-    EXPECT_EQ(f->travel_bottom, 480 - 16);
+    EXPECT_TRUE(fader_get_geometry(f).knob.isEmpty());
+    EXPECT_EQ(fader_get_geometry(f).tick_gap, 2) << "the layout waits for the next change";
+    change_look(f, [](fader_look_t &look) { look.tick_gap_set = -1; });
+    g = fader_get_geometry(f);
+    EXPECT_EQ(g.knob.size(), QSize(0, 0));
+    EXPECT_EQ(g.tick_gap, 4);
+    EXPECT_EQ(g.travel_top, 16);
+    EXPECT_EQ(g.travel_bottom, 480 - 16);
+
+    // The scale's setter: tick length, fixed gap and label gap, in the layout at once.
+    fader_set_table(f, nullptr, 0);
+    fader_set_ticks(f, 5, 3, 9);
+    const fader_look_t look = fader_get_look(f);
+    EXPECT_EQ(look.tick_len, 5);
+    EXPECT_EQ(look.tick_gap_set, 3);
+    EXPECT_EQ(look.label_gap, 9);
+    EXPECT_EQ(fader_get_geometry(f).tick_gap, 3);
+    EXPECT_EQ(fader_get_geometry(f).track.left(), (label_w + 120 + 9) / 2 - 2);
 }
 
 TEST_F(FaderTest, ValuesInBothModesWithoutEvents)
@@ -190,13 +219,13 @@ TEST_F(FaderTest, ValuesInBothModesWithoutEvents)
         EXPECT_EQ(fader_get_value_int(f), c.value_int) << c.set;
     }
     fader_set_value(f, 50.0f);
-    EXPECT_EQ(f->value_pos(), 500);
+    EXPECT_EQ(fader_get_pos(f), 500);
 
     // An empty range is ignored: mode, range and value stay.
     fader_set_range(f, 10, 10);
     EXPECT_EQ(fader_get_mode(f), FADER_MODE_LINEAR);
-    EXPECT_EQ(f->min, 0);
-    EXPECT_EQ(f->max, 100);
+    EXPECT_EQ(fader_get_min(f), 0);
+    EXPECT_EQ(fader_get_max(f), 100);
     EXPECT_EQ(fader_get_value_int(f), 50);
 
     // A value inside a new range is kept; the law is back to the built-in one.
@@ -204,58 +233,65 @@ TEST_F(FaderTest, ValuesInBothModesWithoutEvents)
     fader_set_table(f, law.data(), 2);
     fader_set_range(f, -20, 60);
     EXPECT_EQ(fader_get_value_int(f), 50);
-    EXPECT_EQ(f->law, fader_law.data());
-    EXPECT_EQ(f->value_pos(), 875);
+    int32_t law_count = 0;
+    EXPECT_EQ(fader_get_law(f, &law_count), fader_law.data());
+    EXPECT_EQ(law_count, FADER_LAW_COUNT);
+    EXPECT_EQ(fader_get_pos(f), 875);
 
     // Back to dB-table mode: the value is kept.
     fader_set_table(f, nullptr, 0);
     EXPECT_EQ(fader_get_mode(f), FADER_MODE_TABLE);
     EXPECT_EQ(fader_get_value(f), 50.0f);
-    EXPECT_EQ(f->value_pos(), 1000);
+    EXPECT_EQ(fader_get_pos(f), 1000);
 
     EXPECT_EQ(changed.count(), 0) << "setters emit nothing";
 
-    // Widgets that are not faders are left alone.
-    fader_set_value(screen.get(), 3.0f);
-    EXPECT_EQ(fader_get_value(screen.get()), 0.0f);
+    // No fader: setters do nothing, getters give the defaults.
+    fader_set_value(nullptr, 3.0f);
+    fader_set_range(nullptr, 0, 10);
+    fader_set_ticks(nullptr, 1, 2, 3);
+    EXPECT_EQ(fader_get_value(nullptr), 0.0f);
+    EXPECT_EQ(fader_get_mode(nullptr), FADER_MODE_TABLE);
+    EXPECT_FALSE(fader_is_dragging(nullptr));
 }
 
 TEST_F(FaderTest, DragFollowsTheFingerInDbMode)
 {
     fader_t *f = make(130, 480);
     fader_set_value(f, -10.0f);
+    const fader_geometry_t g = fader_get_geometry(f);
     QSignalSpy changed(f, &widget_base_t::value_changed);
     const QPoint grab = knob_centre(f);
     const int32_t x = grab.x();
 
     mouse(f, QEvent::MouseButtonPress, grab);
-    EXPECT_EQ(f->dragging, 1);
+    EXPECT_TRUE(fader_is_dragging(f));
 
-    mouse(f, QEvent::MouseMove, QPoint(x, f->travel_top - 30));
+    mouse(f, QEvent::MouseMove, QPoint(x, g.travel_top - 30));
     EXPECT_EQ(fader_get_value(f), 10.0f);
     EXPECT_EQ(changed.count(), 1);
-    mouse(f, QEvent::MouseMove, QPoint(x, f->travel_top - 30));
-    mouse(f, QEvent::MouseMove, QPoint(x, f->travel_top - 40));
+    mouse(f, QEvent::MouseMove, QPoint(x, g.travel_top - 30));
+    mouse(f, QEvent::MouseMove, QPoint(x, g.travel_top - 40));
     EXPECT_EQ(changed.count(), 1) << "the same point or the same value emits nothing";
 
-    mouse(f, QEvent::MouseMove, QPoint(x, f->travel_bottom + 30));
+    mouse(f, QEvent::MouseMove, QPoint(x, g.travel_bottom + 30));
     EXPECT_EQ(fader_get_value(f), -120.0f);
     EXPECT_EQ(fader_get_value_int(f), -120);
     EXPECT_EQ(changed.count(), 2);
 
     // Inner rows: the knob is drawn under the finger.
-    for (int32_t y = f->travel_top + 3; y < f->travel_bottom; y += 37) {
+    for (int32_t y = g.travel_top + 3; y < g.travel_bottom; y += 37) {
         mouse(f, QEvent::MouseMove, QPoint(x, y));
-        EXPECT_LE(std::abs(f->pos_row(f->value_pos()) - y), 1) << y;
+        EXPECT_LE(std::abs(fader_pos_row(f, fader_get_pos(f)) - y), 1) << y;
     }
-    mouse(f, QEvent::MouseMove, QPoint(x, f->pos_row(800)));
+    mouse(f, QEvent::MouseMove, QPoint(x, fader_pos_row(f, 800)));
     EXPECT_NEAR(fader_get_value(f), 0.0f, 0.15f);
     EXPECT_EQ(fader_get_value_int(f), static_cast<int32_t>(std::lround(fader_get_value(f))));
 
-    mouse(f, QEvent::MouseButtonRelease, QPoint(x, f->pos_row(800)));
-    EXPECT_EQ(f->dragging, 0);
+    mouse(f, QEvent::MouseButtonRelease, QPoint(x, fader_pos_row(f, 800)));
+    EXPECT_FALSE(fader_is_dragging(f));
     const int before = changed.count();
-    mouse(f, QEvent::MouseMove, QPoint(x, f->travel_top));
+    mouse(f, QEvent::MouseMove, QPoint(x, g.travel_top));
     EXPECT_EQ(changed.count(), before) << "no drag after the release";
 }
 
@@ -263,17 +299,18 @@ TEST_F(FaderTest, DragValueRisesWithTheFingerAcrossEverySegment)
 {
     // A travel of exactly 1000 rows: each row is one track position.
     fader_t *f = make(130, 100);
-    ui_set_size(f, 130, static_cast<int16_t>(1000 + 32 + f->knob_h));
-    ASSERT_EQ(f->travel_bottom - f->travel_top, 1000);
+    ui_set_size(f, 130, static_cast<int16_t>(1000 + 32 + fader_get_geometry(f).knob.height()));
+    const fader_geometry_t g = fader_get_geometry(f);
+    ASSERT_EQ(g.travel_bottom - g.travel_top, 1000);
     const QPoint grab = knob_centre(f);
     mouse(f, QEvent::MouseButtonPress, grab);
-    ASSERT_EQ(f->dragging, 1);
+    ASSERT_TRUE(fader_is_dragging(f));
     float last = -1000.0f;
     for (int32_t d = 0; d <= 1000; ++d) {
-        mouse(f, QEvent::MouseMove, QPoint(grab.x(), f->travel_bottom - d));
+        mouse(f, QEvent::MouseMove, QPoint(grab.x(), g.travel_bottom - d));
         const float v = fader_get_value(f);
         ASSERT_GE(v, last) << "position " << d;
-        EXPECT_LE(std::abs(f->value_pos() - d), 1) << "position " << d;
+        EXPECT_LE(std::abs(fader_get_pos(f) - d), 1) << "position " << d;
         last = v;
     }
     EXPECT_EQ(last, 10.0f);
@@ -285,22 +322,23 @@ TEST_F(FaderTest, DragInLinearModeAndWithACustomLaw)
     fader_t *f = make(130, 480);
     fader_set_range(f, 0, 100);
     fader_set_value(f, 20.0f);
+    const fader_geometry_t g = fader_get_geometry(f);
     QSignalSpy changed(f, &widget_base_t::value_changed);
     const QPoint grab = knob_centre(f);
     mouse(f, QEvent::MouseButtonPress, grab);
-    ASSERT_EQ(f->dragging, 1);
+    ASSERT_TRUE(fader_is_dragging(f));
 
     struct case_t {
         int32_t y;
         int32_t value;
     };
-    const int32_t travel = f->travel_bottom - f->travel_top;
+    const int32_t travel = g.travel_bottom - g.travel_top;
     const std::array<case_t, 5> cases = {{
-        {f->travel_top - 50, 100},
-        {f->travel_bottom + 50, 0},
-        {f->pos_row(500), 50},
-        {f->travel_bottom - travel / 4, 25},
-        {f->travel_top, 100},
+        {g.travel_top - 50, 100},
+        {g.travel_bottom + 50, 0},
+        {fader_pos_row(f, 500), 50},
+        {g.travel_bottom - travel / 4, 25},
+        {g.travel_top, 100},
     }};
     for (const case_t &c : cases) {
         mouse(f, QEvent::MouseMove, QPoint(grab.x(), c.y));
@@ -315,9 +353,9 @@ TEST_F(FaderTest, DragInLinearModeAndWithACustomLaw)
     fader_set_value(f, 0.0f);
     const QPoint knob = knob_centre(f);
     mouse(f, QEvent::MouseButtonPress, knob);
-    mouse(f, QEvent::MouseMove, QPoint(knob.x(), f->travel_top - 1));
+    mouse(f, QEvent::MouseMove, QPoint(knob.x(), g.travel_top - 1));
     EXPECT_EQ(fader_get_value(f), 10.0f);
-    mouse(f, QEvent::MouseMove, QPoint(knob.x(), f->travel_bottom - travel / 4));
+    mouse(f, QEvent::MouseMove, QPoint(knob.x(), g.travel_bottom - travel / 4));
     EXPECT_NEAR(fader_get_value(f), -5.0f, 0.1f);
     mouse(f, QEvent::MouseButtonRelease, knob);
 }
@@ -327,7 +365,8 @@ TEST_F(FaderTest, PressOutsideTheKnobDoesNothing)
     fader_t *f = make(130, 480);
     fader_set_value(f, -10.0f);
     QSignalSpy changed(f, &widget_base_t::value_changed);
-    const QRect knob = f->knob_area(f->value_pos());
+    const fader_geometry_t g = fader_get_geometry(f);
+    const QRect knob = g.knob;
 
     const std::array<QPoint, 3> misses = {
         QPoint(knob.center().x(), knob.top() - 1),
@@ -336,48 +375,77 @@ TEST_F(FaderTest, PressOutsideTheKnobDoesNothing)
     };
     for (const QPoint &p : misses) {
         mouse(f, QEvent::MouseButtonPress, p);
-        EXPECT_EQ(f->dragging, 0);
-        mouse(f, QEvent::MouseMove, QPoint(p.x(), f->travel_top));
-        mouse(f, QEvent::MouseButtonRelease, QPoint(p.x(), f->travel_top));
+        EXPECT_FALSE(fader_is_dragging(f));
+        mouse(f, QEvent::MouseMove, QPoint(p.x(), g.travel_top));
+        mouse(f, QEvent::MouseButtonRelease, QPoint(p.x(), g.travel_top));
         EXPECT_EQ(fader_get_value(f), -10.0f);
     }
     // The knob's border counts as the knob.
     mouse(f, QEvent::MouseButtonPress, knob.topLeft());
-    EXPECT_EQ(f->dragging, 1);
+    EXPECT_TRUE(fader_is_dragging(f));
     mouse(f, QEvent::MouseButtonRelease, knob.topLeft());
-    EXPECT_EQ(f->dragging, 0);
+    EXPECT_FALSE(fader_is_dragging(f));
     EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(FaderTest, TooShortForTravelCannotBeMoved)
 {
-    fader_t *f = make(130, 32 + 64);
-    fader_set_knob_image(f, "0:res/common/no_such_picture.png");
-    f->tick_gap_set = 0;
-    fader_set_table(f, nullptr, 0);
-    ui_set_size(f, 130, 32);
-    ASSERT_EQ(f->travel_bottom - f->travel_top, 0);
+    // A knob picture that cannot be read gives a zero-sized knob that cannot be grabbed.
+    fader_t *bare = make(130, 32);
+    fader_set_knob_image(bare, "0:res/common/no_such_picture.png");
+    fader_set_ticks(bare, 10, 0, 4);
+    fader_geometry_t g = fader_get_geometry(bare);
+    ASSERT_EQ(g.travel_bottom - g.travel_top, 0);
+    const QPoint p(g.track.center().x(), g.travel_top);
+    mouse(bare, QEvent::MouseButtonPress, p);
+    EXPECT_FALSE(fader_is_dragging(bare));
+    mouse(bare, QEvent::MouseButtonRelease, p);
+
+    // A knob as high as the inside of the fader leaves no travel: it is grabbed, and a drag
+    // cannot divide by the empty travel.
+    fader_t *f = make(130, 100);
+    const int32_t kh = fader_get_geometry(f).knob.height();
+    ui_set_size(f, 130, static_cast<int16_t>(32 + kh / 2 * 2));
+    g = fader_get_geometry(f);
+    ASSERT_EQ(g.travel_bottom - g.travel_top, 0);
     QSignalSpy changed(f, &widget_base_t::value_changed);
-    const QPoint p(f->track.center().x(), f->travel_top);
-    // A zero-sized knob cannot be grabbed; a drag forced on cannot divide by the empty travel.
-    mouse(f, QEvent::MouseButtonPress, p);
-    f->dragging = 1;
-    mouse(f, QEvent::MouseMove, QPoint(p.x(), p.y() - 5));
+    const QPoint grab = g.knob.center();
+    mouse(f, QEvent::MouseButtonPress, grab);
+    ASSERT_TRUE(fader_is_dragging(f));
+    mouse(f, QEvent::MouseMove, grab - QPoint(0, 5));
+    mouse(f, QEvent::MouseMove, grab + QPoint(0, 5));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(fader_get_value(f), 0.0f);
-    mouse(f, QEvent::MouseButtonRelease, p);
+    mouse(f, QEvent::MouseButtonRelease, grab);
 }
 
 TEST_F(FaderTest, DrawsTrackFillTicksLabelsAndKnob)
 {
     fader_t *f = make(130, 480);
     fader_set_value(f, -7.0f);
-    const QRect knob = f->knob_area(f->value_pos());
-    const int32_t tx = f->track.left() + 1;
-    const int32_t mark_y = f->pos_row(fader_mark_pos[3]);
-    const int32_t left_tick_x = f->track.left() - f->tick_gap - f->tick_len / 2;
-    const int32_t right_tick_x = f->track.right() + f->tick_gap + 1 + f->tick_len / 2;
-    const QRect label_box(QPoint(0, mark_y - 8), QPoint(f->track.left() - f->tick_gap - f->tick_len - 5, mark_y + 8));
+    const int32_t tick_len = fader_get_look(f).tick_len;
+    const int32_t mark_y = fader_pos_row(f, fader_mark_pos[3]);
+    // Where to look, from the layout in use: a column of the track, the middle of both ticks
+    // of a mark, and the label column beside that mark.
+    struct spots_t {
+        QRect knob;
+        int32_t tx;
+        int32_t left_tick_x;
+        int32_t right_tick_x;
+        QRect label_box;
+    };
+    const auto spots_of = [&] {
+        const fader_geometry_t g = fader_get_geometry(f);
+        return spots_t{g.knob, g.track.left() + 1, g.track.left() - g.tick_gap - tick_len / 2,
+                       g.track.right() + g.tick_gap + 1 + tick_len / 2,
+                       QRect(QPoint(0, mark_y - 8), QPoint(g.track.left() - g.tick_gap - tick_len - 5, mark_y + 8))};
+    };
+    spots_t at = spots_of();
+    const QRect knob = at.knob;
+    const int32_t tx = at.tx;
+    const int32_t left_tick_x = at.left_tick_x;
+    const int32_t right_tick_x = at.right_tick_x;
+    const QRect label_box = at.label_box;
 
     const auto count_in = [](const QImage &img, const QRect &box, const QColor &c) {
         int n = 0;
@@ -403,7 +471,7 @@ TEST_F(FaderTest, DrawsTrackFillTicksLabelsAndKnob)
     EXPECT_GT(count_in(img, label_box, ui_color(0xB5B6)), 0) << "label of the mark";
 
     // Dragging with glow: a halo around the knob in the fill colour.
-    f->glow = 1;
+    change_look(f, [](fader_look_t &look) { look.glow = true; });
     mouse(f, QEvent::MouseButtonPress, knob.center());
     img = f->grab().toImage();
     const QColor halo = img.pixelColor(knob.left() - 3, knob.center().y());
@@ -411,14 +479,19 @@ TEST_F(FaderTest, DrawsTrackFillTicksLabelsAndKnob)
     EXPECT_GT(halo.green(), halo.red());
     mouse(f, QEvent::MouseButtonRelease, knob.center());
 
-    // No labels, no fill: the track shows below the knob and the label column stays empty.
-    f->show_labels = 0;
-    f->fill = 0;
-    f->glow = 0;
+    // No labels, no fill: the track, now without a label column beside it, shows below the
+    // knob and the label column stays empty.
+    change_look(f, [](fader_look_t &look) {
+        look.show_labels = false;
+        look.fill = false;
+        look.glow = false;
+    });
+    at = spots_of();
+    EXPECT_LT(at.tx, tx) << "the track moves into the label column";
     img = f->grab().toImage();
-    EXPECT_EQ(img.pixelColor(tx, knob.bottom() + 20), ui_color(0x0000));
-    EXPECT_EQ(count_in(img, label_box, ui_color(0xB5B6)), 0);
-    EXPECT_EQ(img.pixelColor(left_tick_x, mark_y), ui_color(0xB5B6)) << "ticks stay";
+    EXPECT_EQ(img.pixelColor(at.tx, at.knob.bottom() + 20), ui_color(0x0000));
+    EXPECT_EQ(count_in(img, at.label_box, ui_color(0xB5B6)), 0);
+    EXPECT_EQ(img.pixelColor(at.left_tick_x, mark_y), ui_color(0xB5B6)) << "ticks stay";
 }
 
 } // namespace
@@ -439,10 +512,12 @@ TEST_F(FaderTest, MinusInfinityMarkIsAsLargeAsTheOtherMarks)
         img.fill(Qt::transparent);
         f->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
         // The ink of a mark's text: the labels' column, one line high around the mark's row.
-        const int32_t label_right = f->track.left() - f->tick_gap - f->tick_len - f->label_gap;
+        const fader_geometry_t g = fader_get_geometry(f);
+        const fader_look_t look = fader_get_look(f);
+        const int32_t label_right = g.track.left() - g.tick_gap - look.tick_len - look.label_gap;
         const int32_t line_h = QFontMetrics(f->font()).height();
         const auto mark_ink = [&](int32_t mark) {
-            const int32_t y = f->pos_row(fader_mark_pos[static_cast<size_t>(mark)]);
+            const int32_t y = fader_pos_row(f, fader_mark_pos[static_cast<size_t>(mark)]);
             QRect ink;
             for (int32_t yy = y - line_h / 2; yy < y - line_h / 2 + line_h; ++yy)
                 for (int32_t x = 0; x <= label_right; ++x)

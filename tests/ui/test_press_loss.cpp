@@ -53,12 +53,11 @@ void make_fader(QWidget *page, probe_t *p)
     fader_t *f = fader_create(page);
     ui_set_size(f, 100, 300);
     f->show();
-    f->layout();
-    const QRect knob = f->knob_area(f->value_pos());
+    const QRect knob = fader_get_geometry(f).knob;
     p->widget = f;
     p->grab = knob.center();
     p->drag = knob.center() - QPoint(0, 80);
-    p->holding = [](QWidget *w) { return qobject_cast<fader_t *>(w)->dragging != 0; };
+    p->holding = [](QWidget *w) { return fader_is_dragging(qobject_cast<fader_t *>(w)); };
     QObject::connect(f, &widget_base_t::value_changed, f, [p] { ++p->reports; });
 }
 

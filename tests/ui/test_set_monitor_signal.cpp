@@ -186,10 +186,13 @@ TEST_F(SignalPagesTest, SignalFaderWritesOnlyItsTarget)
 
     // A pushed value moves the knob, but not while it is held.
     param_store(SIGNAL_ID_FREQ, value_float_to_raw(param_kind(SIGNAL_ID_FREQ), 500.0));
-    fader->dragging = 1;
+    const QPoint knob = fader_get_geometry(fader).knob.center();
+    QTest::mousePress(fader, Qt::LeftButton, Qt::NoModifier, knob);
+    ASSERT_TRUE(fader_is_dragging(fader));
     signal_param_changed(page, SIGNAL_ID_FREQ, param_get(SIGNAL_ID_FREQ), 1);
     EXPECT_FLOAT_EQ(fader_get_value(fader), 2000.0f);
-    fader->dragging = 0;
+    QTest::mouseRelease(fader, Qt::LeftButton, Qt::NoModifier, knob);
+    ASSERT_FALSE(fader_is_dragging(fader));
     signal_param_changed(page, SIGNAL_ID_FREQ, param_get(SIGNAL_ID_FREQ), 1);
     EXPECT_FLOAT_EQ(fader_get_value(fader), static_cast<float>(param_get_float(SIGNAL_ID_FREQ)));
 

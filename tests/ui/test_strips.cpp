@@ -78,7 +78,7 @@ bool near_color(QRgb pixel, uint16_t c)
 // Drags the fader's knob up by dy pixels.
 void drag_knob(fader_t *fader, int dy)
 {
-    const QPoint knob = fader->knob_area(fader->value_pos()).center();
+    const QPoint knob = fader_get_geometry(fader).knob.center();
     QTest::mousePress(fader, Qt::LeftButton, {}, knob);
     QTest::mouseMove(fader, knob - QPoint(0, dy / 2));
     QTest::mouseMove(fader, knob - QPoint(0, dy));
@@ -159,25 +159,26 @@ TEST_F(StripTest, StripFaderSetup)
 {
     const struct {
         fader_t *fader;
-        uint8_t labels;
+        bool labels;
         int16_t tick_len;
         int16_t tick_gap;
         int16_t x_offset;
-    } rows[] = {{strip_create(screen.get())->fader, 1, 3, 1, 0},
-                {ministrip_create(screen.get())->fader, 1, 4, 4, 4},
-                {ovstrip_create(screen.get())->fader, 0, 4, -1, 0}};
+    } rows[] = {{strip_create(screen.get())->fader, true, 3, 1, 0},
+                {ministrip_create(screen.get())->fader, true, 4, 4, 4},
+                {ovstrip_create(screen.get())->fader, false, 4, -1, 0}};
     for (const auto &row : rows) {
-        EXPECT_EQ(row.fader->show_labels, row.labels);
-        EXPECT_EQ(row.fader->centred, 1);
-        EXPECT_EQ(row.fader->tick_len, row.tick_len);
-        EXPECT_EQ(row.fader->tick_gap_set, row.tick_gap);
-        EXPECT_EQ(row.fader->x_offset, row.x_offset);
-        EXPECT_EQ(row.fader->knob_radius, 8);
+        const fader_look_t look = fader_get_look(row.fader);
+        EXPECT_EQ(look.show_labels, row.labels);
+        EXPECT_TRUE(look.centred);
+        EXPECT_EQ(look.tick_len, row.tick_len);
+        EXPECT_EQ(look.tick_gap_set, row.tick_gap);
+        EXPECT_EQ(look.x_offset, row.x_offset);
+        EXPECT_EQ(look.knob_radius, 8);
         EXPECT_EQ(row.fader->contentsMargins(), QMargins(0, 2, 0, 2));
-        EXPECT_GT(row.fader->knob_w, 0) << row.fader->knob_src.constData();
+        EXPECT_GT(fader_get_geometry(row.fader).knob.width(), 0) << fader_get_knob_src(row.fader).constData();
     }
-    EXPECT_TRUE(rows[0].fader->knob_src.endsWith("res/common/img_slider_small.png"));
-    EXPECT_TRUE(rows[2].fader->knob_src.endsWith("res/common/img_slider_smallest.png"));
+    EXPECT_TRUE(fader_get_knob_src(rows[0].fader).endsWith("res/common/img_slider_small.png"));
+    EXPECT_TRUE(fader_get_knob_src(rows[2].fader).endsWith("res/common/img_slider_smallest.png"));
 }
 
 TEST_F(StripTest, TapsReportPartCodesAfterTheToggle)

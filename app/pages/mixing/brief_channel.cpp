@@ -216,8 +216,9 @@ void bc_build_dca_bank(brief_channel_t *rec)
         strip->mute_btn->hide();
         strip->solo_btn->hide();
         fader_set_knob_image(strip->fader, res_path(BC_DCA_KNOB));
-        strip->fader->tick_len = BC_DCA_TICK_LEN;
-        strip->fader->layout();
+        fader_look_t look = fader_get_look(strip->fader);
+        look.tick_len = BC_DCA_TICK_LEN;
+        fader_set_look(strip->fader, look);
         strip_set_name_fmt(strip, "DCA%d", d + 1);
         rec->dca_strips[static_cast<size_t>(d)] = strip;
     }
@@ -238,10 +239,11 @@ void bc_build_main_side(brief_channel_t *rec, QWidget *row, int32_t side)
     ui_set_text_color(s.fader, BC_TEXT_COLOR);
     s.fader->setFont(*res_font_get(BC_MAIN_FADER_PX, false));
     fader_set_knob_image(s.fader, res_path(BC_MAIN_KNOB));
-    s.fader->tick_len = BC_MAIN_TICK_LEN;
-    s.fader->tick_gap_set = BC_MAIN_TICK_GAP;
-    s.fader->centred = 1;
-    s.fader->layout();
+    fader_look_t look = fader_get_look(s.fader);
+    look.tick_len = BC_MAIN_TICK_LEN;
+    look.tick_gap_set = BC_MAIN_TICK_GAP;
+    look.centred = true;
+    fader_set_look(s.fader, look);
     s.level = strip_level_label_create(col);
     ui_set_width(s.level, UI_PCT(100));
     ui_set_bg(s.level, BC_LEVEL_BG, UI_OPA_COVER);

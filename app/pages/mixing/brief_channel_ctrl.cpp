@@ -24,7 +24,7 @@ void bc_toggle_on(uint8_t type, uint8_t index)
     param_set(id, param_get(id) == 0 ? 1 : 0);
 }
 
-void bc_set_level(uint8_t type, uint8_t index, QWidget *fader)
+void bc_set_level(uint8_t type, uint8_t index, const fader_t *fader)
 {
     param_set(param_id(type, index, PARAM_CODE_LEVEL),
               value_float_to_raw(VALUE_KIND_FADER, static_cast<double>(fader_get_value(fader))));
@@ -129,8 +129,8 @@ void brief_channel_main_click_cb(brief_channel_t *rec, QWidget *target)
 void brief_channel_main_fader_cb(brief_channel_t *rec, QWidget *fader)
 {
     for (int32_t side = 0; side < BC_MAIN_SIDES; ++side)
-        if (rec->sides[static_cast<size_t>(side)].fader == fader)
-            bc_set_level(CHAN_TYPE_BUS, side == 0 ? chan_main_left() : chan_main_right(), fader);
+        if (const fader_t *f = rec->sides[static_cast<size_t>(side)].fader; f == fader)
+            bc_set_level(CHAN_TYPE_BUS, side == 0 ? chan_main_left() : chan_main_right(), f);
 }
 
 void brief_channel_strip_rename_cb(brief_channel_t *rec, QWidget *strip)

@@ -329,9 +329,7 @@ QWidget *edit_efx_create_bank_view(edit_efx_t *rec)
         edit_efx_set_grow(strip, UI_SIZE_UNSET, UI_PCT(100));
         strip_set_name_fmt(strip, "CH%d", i + 1);
         strip->fader->setFont(*res_font_get(16, false));
-        strip->fader->tick_len = 4;
-        strip->fader->tick_gap_set = 4;
-        strip->fader->label_gap = 4;
+        fader_set_ticks(strip->fader, 4, 4, 4);
         button_set_text(strip->solo_btn, i18n_get_text("SOLO"));
         button_set_text(strip->mute_btn, i18n_get_text("MUTE"));
         rec->strips[static_cast<size_t>(i)] = strip;
@@ -390,8 +388,7 @@ void edit_efx_create_right(edit_efx_t *rec, QWidget *page)
     rec->vol_fader = rec->vol_strip->fader;
     fader_set_knob_image(rec->vol_fader, res_path("res/common/img_slider_normal.png"));
     rec->vol_fader->setFont(*res_font_get(14, false));
-    rec->vol_fader->tick_len = 5;
-    rec->vol_fader->tick_gap_set = 4;
+    fader_set_ticks(rec->vol_fader, 5, 4, 4);
     button_set_text(rec->vol_strip->solo_btn, i18n_get_text("SOLO"));
     button_set_text(rec->vol_strip->mute_btn, i18n_get_text("MUTE"));
 

@@ -423,8 +423,7 @@ void ei_build_right(edit_input_t *rec, QWidget *page)
     button_set_text(strip->mute_btn, ei_tr("MUTE"));
     fader_set_knob_image(strip->fader, res_path("res/common/img_slider_normal.png"));
     strip->fader->setFont(*res_font_get(14, false));
-    strip->fader->tick_len = 5;
-    strip->fader->tick_gap_set = 4;
+    fader_set_ticks(strip->fader, 5, 4, 4);
     fader_set_table(strip->fader, nullptr, 0);
     rec->vol_strip = strip;
     rec->vol_fader = strip->fader;
@@ -689,9 +688,7 @@ void ei_build_bank_view(edit_input_t *rec, QWidget *view)
         button_set_text(strip->mute_btn, ei_tr("MUTE"));
         if (roomy) {
             strip->fader->setFont(*res_font_get(16, false));
-            strip->fader->tick_len = 4;
-            strip->fader->tick_gap_set = 4;
-            strip->fader->label_gap = 4;
+            fader_set_ticks(strip->fader, 4, 4, 4);
             fader_set_table(strip->fader, nullptr, 0);
         }
         rec->strips.push_back(strip);

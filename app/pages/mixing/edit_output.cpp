@@ -350,10 +350,7 @@ QWidget *edit_output_build_bank(edit_output_t *rec, QWidget *pager)
         button_set_text(strip->solo_btn, i18n_get_text("SOLO"));
         button_set_text(strip->mute_btn, i18n_get_text("MUTE"));
         strip->fader->setFont(*res_font_get(16, false));
-        strip->fader->tick_len = 4;
-        strip->fader->tick_gap_set = 4;
-        strip->fader->label_gap = 4;
-        strip->fader->layout();
+        fader_set_ticks(strip->fader, 4, 4, 4);
         strip->setProperty(EDIT_OUTPUT_CHAN_PROP, 0);
         strip_set_callback(strip, edit_output_strip_cb, rec);
         rec->strips[static_cast<size_t>(j)] = strip;
@@ -455,9 +452,7 @@ void edit_output_build_right(edit_output_t *rec, QWidget *page)
     button_set_text(strip->mute_btn, i18n_get_text("MUTE"));
     fader_set_knob_image(strip->fader, res_path(EDIT_OUTPUT_KNOB_IMG));
     strip->fader->setFont(*res_font_get(14, false));
-    strip->fader->tick_len = 5;
-    strip->fader->tick_gap_set = 4;
-    strip->fader->layout();
+    fader_set_ticks(strip->fader, 5, 4, 4);
     strip_set_callback(strip, edit_output_vol_strip_cb, rec);
     rec->vol_strip = strip;
     rec->vol_fader = strip->fader;

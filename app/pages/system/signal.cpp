@@ -249,8 +249,7 @@ void signal_param_changed(QWidget *page, uint16_t id, uint16_t, uint8_t)
         toggle_set_bar(btn, param_position(id));
     }
     // Neither the page's own write nor a value pushed while the knob is held moves the knob.
-    const auto *fader = static_cast<fader_t *>(rec->fader);
-    if (id == rec->target && !rec->writing && !fader->dragging)
+    if (id == rec->target && !rec->writing && !fader_is_dragging(rec->fader))
         fader_set_value(rec->fader, static_cast<float>(param_get_float(id)));
 }
 

@@ -13,6 +13,8 @@
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
 
+class fader_t;
+
 constexpr uint16_t SIGNAL_ID_ON = 2769;
 constexpr uint16_t SIGNAL_ID_TYPE = 2770;
 constexpr uint16_t SIGNAL_ID_FREQ = 2771;
@@ -34,7 +36,7 @@ struct signal_t {
     choice_group_ptr_t type_group;
     choice_group_ptr_t target_group;
     std::array<QWidget *, SIGNAL_OUT_COUNT> outs;
-    QWidget *fader;
+    fader_t *fader;
     int16_t target;    // SIGNAL_ID_FREQ, SIGNAL_ID_VOLUME or SIGNAL_TARGET_NONE
     uint8_t writing;   // set while the page writes the target from the fader
     QTimer *refresh_timer;
