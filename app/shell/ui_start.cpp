@@ -20,6 +20,7 @@
 #include "app/pages/mixing/phones_notice.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/player.h"
+#include "app/pages/system/scene_xfer.h"
 #include "app/pages/system/set_copy.h"
 #include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
@@ -80,6 +81,7 @@ void ui_fonts_init()
 
 void ui_start_install()
 {
+    scnfile_set_outcome_handler(scene_xfer_file_outcome);
     model_events_t events = model_events();
     events.param_changed = page_top_forward<&page_desc_t::param_changed, uint16_t, uint16_t, uint8_t>;
     events.scene_name_changed = page_top_forward<&page_desc_t::scene_name_changed, int32_t, const char *>;

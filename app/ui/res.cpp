@@ -1,5 +1,4 @@
-// Resources of the user interface: asset paths, pictures, UI fonts, off-screen drawing and the
-// scene-import hand-off slot.
+// Resources of the user interface: asset paths, pictures, UI fonts and off-screen drawing.
 #include "app/ui/res.h"
 
 #include "platform/linux/asset_store.h"
@@ -12,9 +11,7 @@
 #include <QResource>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -39,8 +36,6 @@ std::array<std::unique_ptr<QFont>, 65> res_font_cache;
 QHash<QString, QString> font_families;
 // The application's default font, given while res_font_20 does not exist yet.
 QFont fallback_font;
-
-std::atomic<char *> scnfile_import_text{nullptr};
 
 struct offscreen_t {
     res_img_t *img = nullptr;
@@ -333,21 +328,4 @@ void offscreen_end(QPainter *painter)
     }
     offscreen.canvas = QImage();
     offscreen.img = nullptr;
-}
-
-void scnfile_set_import_text(const char *text, int32_t status)
-{
-    (void)status;
-    std::unique_ptr<char[]> copy;
-    if (text) {
-        const size_t n = std::strlen(text);
-        copy = std::make_unique<char[]>(n + 1);
-        std::memcpy(copy.get(), text, n + 1);
-    }
-    std::unique_ptr<char[]> displaced(scnfile_import_text.exchange(copy.release()));
-}
-
-std::unique_ptr<char[]> scnfile_take_import_text()
-{
-    return std::unique_ptr<char[]>(scnfile_import_text.exchange(nullptr));
 }

@@ -1,6 +1,5 @@
-// Resources of the user interface: asset paths, pictures, the UI fonts at fixed pixel sizes,
-// off-screen drawing into picture buffers, and the slot through which the scene-import worker
-// hands an imported text to the main thread.
+// Resources of the user interface: asset paths, pictures, the UI fonts at fixed pixel sizes and
+// off-screen drawing into picture buffers.
 #pragma once
 
 #include <QFont>
@@ -49,7 +48,6 @@ extern res_png_t res_logo;
 
 // Pictures of the program itself (Qt resource paths).
 constexpr const char *RES_WINDOW_ICON = ":/app/window_icon.png";
-constexpr const char *RES_SPLASH_PICTURE = ":/app/splash.png";
 
 // Small PNG pictures built into the program for the widgets that decode them with
 // res_png_decode: "chsel_left", "chsel_right" (16 x 16 arrows of the channel-select button) and
@@ -106,9 +104,3 @@ std::unique_ptr<res_img_t> offscreen_img_create(int16_t w, int16_t h, bool alpha
 QPainter *offscreen_begin(res_img_t *img);
 // Ends the drawing: the pixels are in img->data, and img->image shows them.
 void offscreen_end(QPainter *painter);
-
-// Scene-import hand-off. The worker installs a copy of text (nothing when text is nullptr) with
-// one atomic exchange and frees the text it displaced; status is not used.
-void scnfile_set_import_text(const char *text, int32_t status);
-// The main thread takes the waiting text (nullptr when none) by exchanging nullptr in.
-std::unique_ptr<char[]> scnfile_take_import_text();

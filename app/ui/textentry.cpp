@@ -9,6 +9,7 @@
 
 #include "app/ui/kb_editor.h"
 #include "app/ui/palette.h"
+#include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/ui/widget_base.h"
 #include "platform/linux/editbox.h"
@@ -73,7 +74,8 @@ void textentry_init()
     textentry_catcher->hide();
     QObject::connect(textentry_catcher, &widget_base_t::short_clicked, textentry_catcher, textentry_catcher_cb);
     kb_editor_create(screen);
-    textentry_editbox_ok = editbox_create();
+    textentry_editbox_ok = editbox_create(res_font_get(EDITBOX_FONT_PX, false));
+    editbox_set_callbacks(textentry_commit, textentry_close);
 }
 
 void textentry_open(textentry_cb_t cb, const QRect *area, QWidget *obj, uint16_t id, uint16_t flags, void *user,

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/ui/res.h"
-#include "app/ui/textentry.h"
 #include "platform/linux/window.h"
 
 namespace {
@@ -28,13 +26,18 @@ public:
     }
 };
 
+// The owner's answers to Enter and Esc.
+void (*editbox_commit)() = nullptr;
+void (*editbox_cancel)() = nullptr;
+
 class editbox_widget : public QLineEdit {
 public:
-    explicit editbox_widget(QWidget *parent) : QLineEdit(parent)
+    editbox_widget(QWidget *parent, const QFont *font) : QLineEdit(parent)
     {
         setAlignment(Qt::AlignCenter);
         setContextMenuPolicy(Qt::NoContextMenu);
-        setFont(*res_font_get(EDITBOX_FONT_PX, false));
+        if (font)
+            setFont(*font);
         setValidator(&limit);
         hide();
     }
@@ -45,11 +48,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            textentry_commit();
+            if (editbox_commit)
+                editbox_commit();
             return;
         }
         if (event->key() == Qt::Key_Escape) {
-            textentry_close();
+            if (editbox_cancel)
+                editbox_cancel();
             return;
         }
         QLineEdit::keyPressEvent(event);
@@ -65,15 +70,21 @@ bool utf8_continuation(char c)
 
 } // namespace
 
-bool editbox_create()
+bool editbox_create(const QFont *font)
 {
     if (editbox)
         return true;
     QWidget *window = window_get();
     if (!window)
         return false;
-    editbox = new editbox_widget(window);
+    editbox = new editbox_widget(window, font);
     return true;
+}
+
+void editbox_set_callbacks(void (*commit)(), void (*cancel)())
+{
+    editbox_commit = commit;
+    editbox_cancel = cancel;
 }
 
 void editbox_show(int32_t x, int32_t y, int32_t width, int32_t height, const char *text)

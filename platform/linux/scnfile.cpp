@@ -11,13 +11,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
 
-#include "app/ui/i18n.h"
-#include "app/ui/overlay.h"
-#include "app/ui/res.h"
 #include "platform/linux/posix/scnfile_scramble.h"
 #include "platform/linux/window.h"
 
@@ -56,27 +54,22 @@ struct scnfile_state_t {
 };
 
 scnfile_state_t scnfile;
+void (*scnfile_outcome_handler)(scnfile_outcome_t) = nullptr;
+// The imported text waiting for the scene page, nullptr when none.
+std::atomic<char *> scnfile_import_text{nullptr};
 
-void show_outcome(bool exporting, scnfile_io_t io)
+scnfile_outcome_t outcome_of(bool exporting, scnfile_io_t io)
 {
-    const QFont *font = res_font_24;
-    if (exporting) {
-        if (io == SCNFILE_IO_OK)
-            toast_show(i18n_get_text("EXPORT SCENE SUCCESS!"), SCNFILE_COLOR_SUCCESS, SCNFILE_TOAST_MS, font, false);
-        else
-            toast_show(i18n_get_text("EXPORT SCENE FAIL!"), SCNFILE_COLOR_ERROR, SCNFILE_TOAST_MS, font, false);
-        return;
-    }
+    if (exporting)
+        return io == SCNFILE_IO_OK ? SCNFILE_EXPORTED : SCNFILE_EXPORT_FAILED;
     switch (io) {
     case SCNFILE_IO_OK:
-        break;  // the scene page takes the text from the slot
+        return SCNFILE_IMPORTED;
     case SCNFILE_IO_NOT_FILE:
     case SCNFILE_IO_TOO_LARGE:
-        toast_show(i18n_get_text("WRONG SCENE FILE!"), SCNFILE_COLOR_ERROR, SCNFILE_WRONG_FILE_TOAST_MS, font, true);
-        break;
+        return SCNFILE_WRONG_FILE;
     default:
-        toast_show(i18n_get_text("IMPORT SCENE FAIL!"), SCNFILE_COLOR_ERROR, SCNFILE_TOAST_MS, font, false);
-        break;
+        return SCNFILE_IMPORT_FAILED;
     }
 }
 
@@ -90,7 +83,8 @@ void poll_worker()
     scnfile.poll->stop();
     scnfile.worker.thread.join();
     scnfile.stage = SCNFILE_IDLE;
-    show_outcome(scnfile.exporting, static_cast<scnfile_io_t>(outcome));
+    if (scnfile_outcome_handler)
+        scnfile_outcome_handler(outcome_of(scnfile.exporting, static_cast<scnfile_io_t>(outcome)));
 }
 
 void start_worker(const QString &file)
@@ -151,6 +145,11 @@ void open_dialog()
 
 } // namespace
 
+void scnfile_set_outcome_handler(void (*handler)(scnfile_outcome_t outcome))
+{
+    scnfile_outcome_handler = handler;
+}
+
 bool scnfile_export_start(const char *text)
 {
     if (!text || scnfile.stage != SCNFILE_IDLE)
@@ -174,4 +173,21 @@ bool scnfile_import_start()
 bool scnfile_busy()
 {
     return scnfile.stage != SCNFILE_IDLE;
+}
+
+void scnfile_set_import_text(const char *text, int32_t status)
+{
+    (void)status;
+    std::unique_ptr<char[]> copy;
+    if (text) {
+        const size_t n = std::strlen(text);
+        copy = std::make_unique<char[]>(n + 1);
+        std::memcpy(copy.get(), text, n + 1);
+    }
+    std::unique_ptr<char[]> displaced(scnfile_import_text.exchange(copy.release()));
+}
+
+std::unique_ptr<char[]> scnfile_take_import_text()
+{
+    return std::unique_ptr<char[]>(scnfile_import_text.exchange(nullptr));
 }

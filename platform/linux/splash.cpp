@@ -13,7 +13,6 @@
 #include <QSplashScreen>
 #include <QTimer>
 
-#include "app/ui/res.h"
 #include "platform/linux/posix/plat.h"
 
 namespace {
@@ -85,7 +84,7 @@ uint8_t splash_alpha(uint32_t elapsed_ms)
 
 void splash_show()
 {
-    splash_show_picture(RES_SPLASH_PICTURE);
+    splash_show_picture(SPLASH_PICTURE);
 }
 
 void splash_show_picture(const char *path)

@@ -11,6 +11,8 @@ constexpr uint32_t SPLASH_TIMER_MS = 16;
 // Width and height of the ellipses that round the window's corners.
 constexpr int32_t SPLASH_CORNER = 12;
 constexpr const char *SPLASH_OBJECT_NAME = "splash";
+// The program's splash picture (a Qt resource path).
+constexpr const char *SPLASH_PICTURE = ":/app/splash.png";
 
 // The window's opacity (0..255) elapsed_ms after it was created: rising linearly over the fade,
 // truncated, then fully opaque.

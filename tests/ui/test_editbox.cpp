@@ -1,5 +1,5 @@
 // The text-edit box: the 31-byte typing limit at a UTF-8 boundary, select-all on show, the
-// minimum height, Enter and Esc through the text entry, reading back cut at whole characters,
+// minimum height, Enter and Esc to the installed callbacks and through the text entry, reading back cut at whole characters,
 // and the password mode.
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "platform/linux/editbox.h"
 #include "platform/linux/window.h"
@@ -39,7 +40,7 @@ class EditboxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(editbox_create());
+        ASSERT_TRUE(editbox_create(res_font_get(EDITBOX_FONT_PX, false)));
         // Other tests may have activated a window of their own: focus needs the main window active.
         QApplication::setActiveWindow(window_get());
         box = window_get()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
@@ -173,6 +174,27 @@ TEST_F(EditboxTest, EnterCommitsWithoutALineBreakAndEscCancels)
     EXPECT_EQ(committed.size(), 1u);
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(textentry_is_open());
+}
+
+TEST_F(EditboxTest, EnterAndEscGoToTheInstalledCallbacksInTheGivenFont)
+{
+    static int commits = 0;
+    static int cancels = 0;
+    commits = cancels = 0;
+    editbox_set_callbacks([] { ++commits; }, [] { ++cancels; });
+    editbox_show(10, 10, 300, 40, "Bass");
+    EXPECT_EQ(box->font().pixelSize(), EDITBOX_FONT_PX);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Enter);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(cancels, 1);
+
+    editbox_set_callbacks(nullptr, nullptr);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->isVisible()) << "without callbacks Enter and Esc do nothing";
+    editbox_set_callbacks(textentry_commit, textentry_close);
 }
 
 TEST_F(EditboxTest, PasswordModeMasksWhatIsShownNotWhatIsRead)

@@ -1,7 +1,8 @@
 // Tests of the UI resources: asset paths, the pictures the pages show, PNG decoding into the
-// display's byte layout, off-screen drawing, the UI fonts and the scene-import hand-off slot.
+// display's byte layout, off-screen drawing and the UI fonts.
 #include "app/ui/res.h"
 #include "platform/linux/asset_store.h"
+#include "platform/linux/splash.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,7 +14,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -257,7 +257,7 @@ TEST(ResBuiltIn, LogoAndProgramPictures)
     EXPECT_GT(alpha_mass("chsel_left", false), alpha_mass("chsel_left", true));
     EXPECT_GT(alpha_mass("chsel_right", true), alpha_mass("chsel_right", false));
 
-    EXPECT_EQ(QImage(RES_SPLASH_PICTURE).size(), QSize(480, 160));
+    EXPECT_EQ(QImage(SPLASH_PICTURE).size(), QSize(480, 160));
     const QImage icon(RES_WINDOW_ICON);
     EXPECT_EQ(icon.width(), icon.height());
     EXPECT_GE(icon.width(), 64);
@@ -374,26 +374,4 @@ TEST(ResFonts, MissingOrBrokenFontFallsBackWithoutCaching)
     const QFont *real = res_font_get(px, false);
     EXPECT_NE(real, screen);
     EXPECT_EQ(real->pixelSize(), px) << "the failed size was not cached";
-}
-
-TEST(ResImportSlot, HandsOverTheLatestTextOnce)
-{
-    EXPECT_EQ(scnfile_take_import_text(), nullptr);
-    scnfile_set_import_text("first", 0);
-    scnfile_set_import_text("second", 0);  // the first, never taken, is freed
-    std::unique_ptr<char[]> text = scnfile_take_import_text();
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text.get(), "second");
-    EXPECT_EQ(scnfile_take_import_text(), nullptr) << "a text is taken at most once";
-
-    scnfile_set_import_text("dropped", 0);
-    scnfile_set_import_text(nullptr, 0);
-    EXPECT_EQ(scnfile_take_import_text(), nullptr) << "nullptr clears a waiting text";
-
-    std::string big(100000, 'x');
-    std::thread worker([&] { scnfile_set_import_text(big.c_str(), 1); });
-    worker.join();
-    text = scnfile_take_import_text();
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::strlen(text.get()), big.size()) << "the worker's copy is complete";
 }

@@ -1,20 +1,24 @@
 // Scene-file dialogs: they open without blocking, only one transfer runs at a time, the export
 // writes the scrambled text and says so only once it is written, a failed write is reported,
 // the import's worker hands the text over through the scene-import slot, bad files are
-// refused with a message, and a cancelled dialog changes nothing.
+// refused with a message, a cancelled dialog changes nothing, and the slot hands a text over
+// once.
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
+#include "app/pages/system/scene_xfer.h"
 #include "app/ui/overlay.h"
-#include "app/ui/res.h"
 #include "platform/linux/posix/scnfile_scramble.h"
 #include "platform/linux/scnfile.h"
 #include "platform/linux/window.h"
@@ -70,6 +74,7 @@ protected:
     {
         char tmpl[] = "/tmp/vellanto-scndlg-XXXXXX";
         dir = mkdtemp(tmpl);
+        scnfile_set_outcome_handler(scene_xfer_file_outcome);  // as the program installs it
         toast_hide();
         scnfile_take_import_text();
     }
@@ -81,6 +86,7 @@ protected:
         toast_hide();
         scnfile_take_import_text();
         fs::remove_all(dir);
+        scnfile_set_outcome_handler(nullptr);
         QApplication::setActiveWindow(window_get());  // the program's window is active again
     }
     fs::path dir;
@@ -207,4 +213,26 @@ TEST_F(ScnFileDialogs, ImportHandsTheTextToTheMainThread)
         EXPECT_EQ(toast_text(), c.message) << c.name;
         toast_hide();
     }
+}
+
+TEST(ScnFileImportSlot, HandsOverTheLatestTextOnce)
+{
+    EXPECT_EQ(scnfile_take_import_text(), nullptr);
+    scnfile_set_import_text("first", 0);
+    scnfile_set_import_text("second", 0);  // the first, never taken, is freed
+    std::unique_ptr<char[]> text = scnfile_take_import_text();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text.get(), "second");
+    EXPECT_EQ(scnfile_take_import_text(), nullptr) << "a text is taken at most once";
+
+    scnfile_set_import_text("dropped", 0);
+    scnfile_set_import_text(nullptr, 0);
+    EXPECT_EQ(scnfile_take_import_text(), nullptr) << "nullptr clears a waiting text";
+
+    std::string big(100000, 'x');
+    std::thread worker([&] { scnfile_set_import_text(big.c_str(), 1); });
+    worker.join();
+    text = scnfile_take_import_text();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::strlen(text.get()), big.size()) << "the worker's copy is complete";
 }

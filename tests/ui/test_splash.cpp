@@ -16,7 +16,6 @@
 #include <memory>
 #include <xcb/xcb.h>
 
-#include "app/ui/res.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/splash.h"
 #include "platform/linux/window.h"
@@ -100,7 +99,7 @@ TEST_F(Splash, ShowsThePictureFadesInHoldsAndCloses)
             fake_now += 100000;  // let splash_show end
             return;
         }
-        const QImage expected(QString::fromUtf8(RES_SPLASH_PICTURE));
+        const QImage expected(QString::fromUtf8(SPLASH_PICTURE));
         EXPECT_EQ(s->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
                   expected.convertToFormat(QImage::Format_ARGB32));
         EXPECT_EQ(s->size(), expected.size());

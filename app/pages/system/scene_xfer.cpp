@@ -437,3 +437,23 @@ void set_scene_import_poll(set_scene_t *rec)
         break;
     }
 }
+
+void scene_xfer_file_outcome(scnfile_outcome_t outcome)
+{
+    switch (outcome) {
+    case SCNFILE_EXPORTED:
+        scene_xfer_toast("EXPORT SCENE SUCCESS!", UI_COLOR_GREEN, SCENE_XFER_TOAST_MS, false);
+        break;
+    case SCNFILE_EXPORT_FAILED:
+        scene_xfer_toast("EXPORT SCENE FAIL!", UI_COLOR_RED, SCENE_XFER_TOAST_MS, false);
+        break;
+    case SCNFILE_IMPORTED:
+        break;  // the import poll takes the text from the slot
+    case SCNFILE_IMPORT_FAILED:
+        scene_xfer_toast("IMPORT SCENE FAIL!", UI_COLOR_RED, SCENE_XFER_TOAST_MS, false);
+        break;
+    case SCNFILE_WRONG_FILE:
+        scene_xfer_toast("WRONG SCENE FILE!", UI_COLOR_RED, SCENE_XFER_WRONG_FILE_MS, true);
+        break;
+    }
+}

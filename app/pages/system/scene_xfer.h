@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/pages/system/set_scene.h"
+#include "platform/linux/scnfile.h"
 
 constexpr uint32_t SCENE_XFER_STEP_MS = 10;
 constexpr uint16_t SCENE_XFER_BLOCK = 60;
@@ -65,3 +66,8 @@ void set_scene_export_step(set_scene_t *rec);
 void set_scene_import_step(set_scene_t *rec);
 // The 20 ms check for an imported file's text.
 void set_scene_import_poll(set_scene_t *rec);
+// Shows how a scene-file transfer ended (the handler of the scene-file dialogs): "EXPORT SCENE
+// SUCCESS!" in green, "EXPORT SCENE FAIL!" and "IMPORT SCENE FAIL!" in red for
+// SCENE_XFER_TOAST_MS, "WRONG SCENE FILE!" in red for SCENE_XFER_WRONG_FILE_MS with input
+// blocked; an imported text is left to the import poll.
+void scene_xfer_file_outcome(scnfile_outcome_t outcome);
