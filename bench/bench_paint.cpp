@@ -30,11 +30,11 @@
 
 #include "app/app.h"
 #include "app/watchdog.h"
+#include "app/protocol/discovery.h"
 #include "app/protocol/link.h"
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"
 #include "app/shell/ui_start.h"
-#include "app/dialogs/devlist.h"
 #include "app/widgets/button.h"
 #include "app/widgets/meter.h"
 #include "platform/linux/asset_store.h"
@@ -182,7 +182,7 @@ bool bench_connect()
 // The child: the program against a simulator that pushes every meter word 30 times a second.
 int bench_stream(int argc, char **argv, const char *stop_name)
 {
-    if (!devlist_broadcast_addrs().empty()) {
+    if (!discovery_broadcast_addrs().empty()) {
         std::printf("run inside the network jail: the device list would broadcast on this machine's adapters\n");
         return 1;
     }

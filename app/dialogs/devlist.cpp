@@ -1,5 +1,5 @@
-// The device list: the dialog, the discovery over every broadcast-capable adapter, the
-// acceptance rules for identity replies, and the choice of the mixer to connect to.
+// The device list: the dialog, the timers and read notifier of its discovery, and the choice of
+// the mixer to connect to.
 #include "app/dialogs/devlist.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -9,26 +9,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
-#include "app/model/names.h"
-#include "app/protocol/frame.h"
+#include "app/protocol/discovery.h"
 #include "app/protocol/link.h"
-#include "app/protocol/msg_type.h"
-#include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
@@ -62,7 +48,6 @@ constexpr int16_t DEVLIST_ITEM_PAD = 10;
 constexpr int16_t DEVLIST_ITEM_GAP = 1;
 constexpr int16_t DEVLIST_ITEM_H = 48;
 constexpr const char *DEVLIST_IP_PROPERTY = "devlist_ip";
-constexpr const char *DEVLIST_UNNAMED = "unnamed";
 
 const widget_class_t devlist_row_class = {"devlist_row", 200, DEVLIST_ITEM_H};
 
@@ -74,15 +59,6 @@ public:
 };
 
 QPointer<devlist_root_t> devlist_root;
-
-std::string devlist_ip_text(uint32_t ip)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr a{};
-    a.s_addr = ip;
-    inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
 
 void devlist_row_clicked_cb(devlist_t *rec, QWidget *row)
 {
@@ -109,10 +85,10 @@ void devlist_add_row(devlist_t *rec, const devlist_entry_t &entry)
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     QLabel *addr = nullptr;
     if (entry.name[0] == '\0') {
-        addr = new QLabel(QString::fromStdString(devlist_ip_text(entry.ip)), row);
+        addr = new QLabel(QString::fromStdString(discovery_ip_text(entry.ip)), row);
         ui_set_text_color(addr, UI_COLOR_WHITE);
     } else {
-        addr = new QLabel(QString::fromStdString("(" + devlist_ip_text(entry.ip) + ")"), row);
+        addr = new QLabel(QString::fromStdString("(" + discovery_ip_text(entry.ip) + ")"), row);
         ui_set_text_color(addr, DEVLIST_ADDR_COLOR);
         addr->setFont(*res_font_get(DEVLIST_FONT_PX, false));
     }
@@ -224,22 +200,6 @@ void devlist_build(QWidget *screen)
     delay_call_for(root, devlist_discover_timer_cb, rec, nullptr, DEVLIST_FIRST_DISCOVERY_MS);
 }
 
-// Sends the identity request to every broadcast address from the unbound socket.
-void devlist_send_requests(int sock)
-{
-    uint8_t req[FRAME_MIN_LEN + 1];
-    const uint8_t payload = 0;
-    const int32_t n = frame_build(req, sizeof req, MSG_DEVICE_INFO, &payload, 1);
-    for (uint32_t addr : devlist_broadcast_addrs()) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(link_udp_port);
-        to.sin_addr.s_addr = addr;
-        sendto(sock, req, static_cast<size_t>(n), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-        std::printf("discover %s\n", devlist_ip_text(addr).c_str());
-    }
-}
-
 // One discovery in flight, owned by the dialog's root, so that it ends with the dialog. The
 // requests go out at once; DEVLIST_SETTLE_MS later the replies are collected as they arrive
 // until DEVLIST_SILENCE_MS pass without one or the table is full, and then the list is filled.
@@ -248,7 +208,7 @@ class devlist_search_t : public QObject {
 public:
     devlist_search_t(devlist_t *dialog, int request_sock) : QObject(dialog->root), rec(dialog), sock(request_sock)
     {
-        table.reserve(DEVLIST_MAX_DEVICES);
+        table.reserve(DISCOVERY_MAX_DEVICES);
         settle.setSingleShot(true);
         silence.setSingleShot(true);
         connect(&settle, &QTimer::timeout, this, [this] { collect(); });
@@ -258,8 +218,7 @@ public:
     ~devlist_search_t() override
     {
         notifier.reset();
-        if (sock >= 0)
-            close(sock);
+        discovery_stop(sock);
     }
 
     bool running = true;  // until the list is filled
@@ -277,27 +236,15 @@ private:
         silence.start(static_cast<int>(DEVLIST_SILENCE_MS));
     }
 
-    // Every datagram waiting in the socket; each one, accepted or not, restarts the silence.
+    // Every datagram waiting in the socket; any datagram, accepted or not, restarts the silence.
     void receive()
     {
-        uint8_t rx[DEVLIST_RX_SIZE];
-        for (;;) {
-            sockaddr_in from{};
-            socklen_t from_len = sizeof from;
-            const ssize_t n = recvfrom(sock, rx, sizeof rx, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &from_len);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-                return;
-            if (n < 0) {
-                finish();
-                return;
-            }
+        int32_t received = 0;
+        const discovery_rx_t rx = discovery_receive(sock, table, &received);
+        if (received > 0)
             silence.start(static_cast<int>(DEVLIST_SILENCE_MS));
-            devlist_accept_reply(table, from.sin_addr.s_addr, rx, static_cast<int32_t>(n));
-            if (static_cast<int32_t>(table.size()) >= DEVLIST_MAX_DEVICES) {
-                finish();
-                return;
-            }
-        }
+        if (rx != DISCOVERY_RX_WAITING)
+            finish();
     }
 
     void finish()
@@ -342,71 +289,12 @@ bool devlist_is_open()
     return !devlist_root.isNull();
 }
 
-std::vector<uint32_t> devlist_broadcast_addrs()
-{
-    std::vector<uint32_t> out;
-    ifaddrs *list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return out;
-    std::set<std::string> seen;
-    for (ifaddrs *it = list; it; it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
-            continue;
-        if (!(it->ifa_flags & IFF_UP) || !(it->ifa_flags & IFF_BROADCAST) || (it->ifa_flags & IFF_LOOPBACK))
-            continue;
-        if (!seen.insert(it->ifa_name).second)
-            continue;
-        const uint32_t ip = reinterpret_cast<const sockaddr_in *>(it->ifa_addr)->sin_addr.s_addr;
-        if (ip == 0)
-            continue;
-        out.push_back(htonl((ntohl(ip) & 0xFFFFFF00u) | 0xFFu));
-    }
-    freeifaddrs(list);
-    return out;
-}
-
-bool devlist_accept_reply(std::vector<devlist_entry_t> &table, uint32_t ip, const uint8_t *bytes, int32_t n)
-{
-    if (n < 1 || !frame_check(bytes, n))
-        return false;
-    const int32_t crc_at = bytes[1];
-    if (crc_at <= MSG_DEVICE_INFO_TYPE_AT || bytes[2] != MSG_DEVICE_INFO)
-        return false;
-    const uint16_t code = static_cast<uint16_t>(bytes[MSG_DEVICE_INFO_CODE_AT] << 8 | bytes[MSG_DEVICE_INFO_CODE_AT + 1]);
-    if (code != device_code || bytes[MSG_DEVICE_INFO_TYPE_AT] != device_type)
-        return false;
-    if (std::any_of(table.begin(), table.end(), [ip](const devlist_entry_t &e) { return e.ip == ip; }))
-        return false;
-    if (static_cast<int32_t>(table.size()) >= DEVLIST_MAX_DEVICES)
-        return false;
-
-    devlist_entry_t entry{};
-    entry.ip = ip;
-    const char *name = reinterpret_cast<const char *>(bytes) + MSG_DEVICE_INFO_NAME_AT;
-    const int32_t room = crc_at - MSG_DEVICE_INFO_NAME_AT;
-    const int32_t len = room > 0 ? static_cast<int32_t>(strnlen(name, static_cast<size_t>(room))) : 0;
-    if (len == static_cast<int32_t>(std::strlen(DEVLIST_UNNAMED)) && std::memcmp(name, DEVLIST_UNNAMED, static_cast<size_t>(len)) == 0) {
-        std::snprintf(entry.name, sizeof entry.name, "%s", REPLY_PRODUCT_NAME);
-    } else {
-        const int32_t keep = names_cut(name, len);
-        std::memcpy(entry.name, name, static_cast<size_t>(keep));
-    }
-    table.push_back(entry);
-    return true;
-}
-
 void devlist_discover(devlist_t *rec)
 {
     delete devlist_search;
     for (QWidget *row : rec->list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         delete row;
-    const int sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (sock >= 0) {
-        const int on = 1;
-        setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        devlist_send_requests(sock);
-    }
-    devlist_search = new devlist_search_t(rec, sock);
+    devlist_search = new devlist_search_t(rec, discovery_start());
 }
 
 bool devlist_is_searching()

@@ -1,17 +1,12 @@
-// Device list: the acceptance rules of identity replies, the broadcast addresses, and one
-// discovery over the namespace's own adapter answered by a responder in this test, running
-// beside the main loop, with Connect, Demo and re-opening. Broadcasts are sent only when the
-// sole broadcast-capable adapter is the private namespace's lan0. The suite's script makes lan0
-// and names it in VELLANTO_TEST_LAN: there a missing or shared adapter fails the network tests;
-// run by hand without it, they refuse to broadcast and are skipped unless lan0 is alone.
+// Device list: one discovery over the namespace's own adapter answered by a responder in this
+// test, running beside the main loop, with Connect, Demo and re-opening. Broadcasts are sent
+// only when the sole broadcast-capable adapter is the private namespace's lan0 (private_lan.h).
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +27,7 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
+#include "tests/support/private_lan.h"
 
 namespace {
 
@@ -53,88 +48,6 @@ uint32_t ip(const char *text)
     return inet_addr(text);
 }
 
-TEST(DevlistAccept, Rules)
-{
-    std::vector<devlist_entry_t> table;
-    struct {
-        bytes frame;
-        uint32_t from;
-        bool accepted;
-        const char *name;
-    } cases[] = {
-        {reply("Desk"), ip("10.0.0.2"), true, "Desk"},
-        {reply("Other"), ip("10.0.0.2"), false, nullptr},
-        {reply("unnamed"), ip("10.0.0.3"), true, "Vellanto"},
-        {reply("unnamed2"), ip("10.0.0.4"), true, "unnamed2"},
-        {reply(""), ip("10.0.0.5"), true, ""},
-        {reply(std::string(40, 'x')), ip("10.0.0.6"), true, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
-        {reply(std::string(30, 'a') + "\xC3\xA9"), ip("10.0.0.7"), true, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
-        {reply("M", 0xE002), ip("10.0.0.8"), false, nullptr},
-        {reply("M", MSG_DEVICE_CODE, 0x24), ip("10.0.0.9"), false, nullptr},
-        {reply("M", MSG_DEVICE_CODE, MSG_DEVICE_TYPE, MSG_PARAM_READ), ip("10.0.0.10"), false, nullptr},
-        {bytes{0x80, 0x10, 0x00}, ip("10.0.0.11"), false, nullptr},
-    };
-    for (auto &c : cases) {
-        const size_t before = table.size();
-        EXPECT_EQ(devlist_accept_reply(table, c.from, c.frame.data(), static_cast<int32_t>(c.frame.size())), c.accepted);
-        if (c.accepted) {
-            ASSERT_EQ(table.size(), before + 1);
-            EXPECT_STREQ(table.back().name, c.name);
-            EXPECT_EQ(table.back().ip, c.from);
-        }
-    }
-    bytes corrupt = reply("Bad");
-    corrupt.back() ^= 1;
-    EXPECT_FALSE(devlist_accept_reply(table, ip("10.0.0.12"), corrupt.data(), static_cast<int32_t>(corrupt.size())));
-    EXPECT_STREQ(table[0].name, "Desk") << "the first reply of an address wins";
-
-    std::vector<devlist_entry_t> full;
-    const bytes r = reply("D");
-    for (uint32_t i = 0; i < 257; ++i)
-        devlist_accept_reply(full, htonl(0x0A000000u + i), r.data(), static_cast<int32_t>(r.size()));
-    EXPECT_EQ(full.size(), 256u) << "the 257th device is not listed";
-}
-
-// The up, broadcast-capable IPv4 adapters other than the loopback, by name.
-std::vector<std::string> broadcast_adapters()
-{
-    std::vector<std::string> names;
-    ifaddrs *list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return names;
-    for (ifaddrs *it = list; it; it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !(it->ifa_flags & IFF_UP) ||
-            !(it->ifa_flags & IFF_BROADCAST) || (it->ifa_flags & IFF_LOOPBACK))
-            continue;
-        names.emplace_back(it->ifa_name);
-    }
-    freeifaddrs(list);
-    return names;
-}
-
-// The network tests broadcast, so they run only where lan0 is the one adapter a broadcast can
-// leave by. Inside the suite's namespace (VELLANTO_TEST_LAN set) anything else is a failure of
-// the set-up, never a reason to skip.
-class private_lan_t : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::vector<std::string> found = broadcast_adapters();
-        if (found == std::vector<std::string>{"lan0"})
-            return;
-        std::string seen;
-        for (const std::string &name : found)
-            seen += (seen.empty() ? "" : ", ") + name;
-        if (seen.empty())
-            seen = "none";
-        const char *suite_lan = std::getenv("VELLANTO_TEST_LAN");
-        if (suite_lan && *suite_lan)
-            FAIL() << "the test adapter " << suite_lan << " must be the only broadcast adapter; found: " << seen;
-        GTEST_SKIP() << "refusing to broadcast: lan0 is not the only broadcast adapter (found: " << seen
-                     << "); run inside scripts/test.sh or netjail --lan";
-    }
-};
-using DevlistAddrs = private_lan_t;
 using DevlistDiscovery = private_lan_t;
 
 // Answers one identity request on the link's port with scripted replies from given sources.
@@ -218,11 +131,6 @@ std::vector<QWidget *> rows(QWidget *dlg)
         if (w->property("devlist_ip").isValid())
             out.push_back(w);
     return out;
-}
-
-TEST_F(DevlistAddrs, OnlyBroadcastAdapters)
-{
-    EXPECT_EQ(devlist_broadcast_addrs(), std::vector<uint32_t>{ip("10.77.0.255")});
 }
 
 TEST_F(DevlistDiscovery, FindsConnectsAndWorksOffline)

@@ -41,6 +41,7 @@
 #include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
 #include "app/pages/system/setting.h"
+#include "app/protocol/discovery.h"
 #include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
@@ -395,7 +396,7 @@ void tour_copy_leave()
 
 bool tour_devlist_safe()
 {
-    return devlist_broadcast_addrs().empty();
+    return discovery_broadcast_addrs().empty();
 }
 
 // Runs fn and keeps the widget it put on the screen or on a layer, for the stop's leave.
