@@ -81,6 +81,10 @@ int32_t value_decay_index(double factor);
 
 // The integer nearest to x, halves away from zero; 0 for NaN, limited to +-2^62.
 int64_t value_nearest(double x);
+// The integer part of x (toward zero); 0 for NaN, limited to +-2^62.
+int64_t value_truncate(double x);
+// True for the level kinds (make-up gain, fader, send): the level in bits 0-13, flags above.
+bool value_kind_is_level(int32_t kind);
 
 double param_get_float(param_id_t id);
 // Slider index of the stored value: nearest(number * scale); the decay factor's index.
