@@ -14,22 +14,21 @@
 #include <vector>
 
 #include "app/protocol/discovery.h"
-#include "app/protocol/frame.h"
 #include "app/protocol/msg_type.h"
+#include "tests/support/frames.h"
 #include "tests/support/private_lan.h"
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
+using bytes = frame_bytes_t;
 
 bytes reply(const std::string &name, uint16_t code = MSG_DEVICE_CODE, uint8_t type = MSG_DEVICE_TYPE,
             uint8_t msg = MSG_DEVICE_INFO)
 {
     bytes p = {0, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code), type, 0};
-    p.insert(p.end(), name.begin(), name.end());
-    uint8_t buf[300] = {};
-    const int32_t n = frame_build(buf, sizeof buf, msg, p.data(), static_cast<uint8_t>(p.size()));
-    return bytes(buf, buf + n);
+    for (const uint8_t c : text_bytes(name))
+        p.push_back(c);
+    return make_frame(msg, p);
 }
 
 uint32_t ip(const char *text)

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "program_child.h"
+#include "tests/support/program.h"
 
 TEST(Program, UnknownOptionEndsWithExitCode1)
 {

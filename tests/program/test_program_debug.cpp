@@ -6,7 +6,7 @@
 #include <csignal>
 #include <string>
 
-#include "program_child.h"
+#include "tests/support/program.h"
 
 TEST(ProgramDebugSwitch, OnlyYesShowsTheDebugDialog)
 {

@@ -8,31 +8,22 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "program_child.h"
-
-namespace {
+#include "tests/support/program.h"
 
 TEST(ProgramMkdef, WritesThePresetFileAndExitsZeroWithoutADisplay)
 {
-    char dir_template[] = "/tmp/vellanto-mkdef-XXXXXX";
-    const std::string dir = mkdtemp(dir_template);
-    const std::string cmd = "cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM TMPDIR=" + dir +
-                            " " + VELLANTO_EXE + " -mkdef > out.txt 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::filesystem::path preset = std::filesystem::path(dir) / "preset.bin";
+    program_child_t p({"-mkdef"}, "", [] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+    });
+    EXPECT_EQ(p.wait_exit(), 0) << p.output();
+    const std::filesystem::path preset = std::filesystem::path(p.dir()) / "preset.bin";
     ASSERT_TRUE(std::filesystem::exists(preset));
     EXPECT_GT(std::filesystem::file_size(preset), 0u);
-    EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(dir) / "out.txt"), 0u)
-        << "nothing printed: no GUI was started";
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(p.output(), "") << "nothing printed: no GUI was started";
 }
-
-} // namespace
 
 // A preset file that could not be written is reported with its reason and a non-zero exit code.
 TEST(ProgramMkdef, ReportsWhyNothingWasWrittenAndExitsNonZero)

@@ -35,7 +35,7 @@ std::string udp_sim_test::stats()
 
 std::vector<uint16_t> udp_sim_test::read_values(const std::vector<uint16_t> &ids)
 {
-    bytes_t reply = ask(frame_of(MSG_PARAM_READ, words(ids)));
+    bytes_t reply = ask(make_frame(MSG_PARAM_READ, words(ids)));
     std::vector<uint16_t> values;
     if (!frame_check(reply.data(), static_cast<int32_t>(reply.size())) || frame_type(reply) != MSG_PARAM_READ)
         return values;

@@ -83,7 +83,7 @@ TEST_F(udp_sim, ReadAnswersKnownIdsInOrderAndSplitsLongReplies)
     std::vector<uint16_t> ids;
     for (uint16_t id = 100; id < 225; ++id)
         ids.push_back(id);
-    ASSERT_TRUE(client.send_to(frame_of(MSG_PARAM_READ, words(ids)), sim.udp_port));
+    ASSERT_TRUE(client.send_to(make_frame(MSG_PARAM_READ, words(ids)), sim.udp_port));
     std::vector<size_t> pairs;
     for (int i = 0; i < 3; ++i) {
         bytes_t r = client.recv().value_or(bytes_t{});
@@ -98,7 +98,7 @@ TEST_F(udp_sim, ReadAnswersKnownIdsInOrderAndSplitsLongReplies)
 TEST_F(udp_sim, WriteIsAcknowledgedByItsPairsAndReadsBack)
 {
     start();
-    const bytes_t write = frame_of(MSG_PARAM_WRITE, words({1000, 5, 10, 77, 4000, 1}));
+    const bytes_t write = make_frame(MSG_PARAM_WRITE, words({1000, 5, 10, 77, 4000, 1}));
     EXPECT_EQ(ask(write), write);
     EXPECT_EQ(read_values({1000, 10}), (std::vector<uint16_t>{5, 77}));
     EXPECT_EQ(sim.command("get 1000"), "value 1000 5");
@@ -109,8 +109,8 @@ TEST_F(udp_sim, LimitedParameterTakesAndAcknowledgesItsLimit)
 {
     start();
     ASSERT_EQ(sim.command("limit 1000 300"), "ok");
-    EXPECT_EQ(ask(frame_of(MSG_PARAM_WRITE, words({1000, 500, 10, 77}))), frame_of(MSG_PARAM_WRITE, words({1000, 300, 10, 77})));
-    EXPECT_EQ(ask(frame_of(MSG_PARAM_WRITE, words({1000, 200}))), frame_of(MSG_PARAM_WRITE, words({1000, 200})));
+    EXPECT_EQ(ask(make_frame(MSG_PARAM_WRITE, words({1000, 500, 10, 77}))), make_frame(MSG_PARAM_WRITE, words({1000, 300, 10, 77})));
+    EXPECT_EQ(ask(make_frame(MSG_PARAM_WRITE, words({1000, 200}))), make_frame(MSG_PARAM_WRITE, words({1000, 200})));
     EXPECT_EQ(sim.command("get 1000"), "value 1000 200");
     EXPECT_EQ(sim.command("limit 4000 1"), "error: bad command 'limit' (try help)");
 }
@@ -125,7 +125,7 @@ TEST_F(udp_sim, SetPushesTheChangeToThePeerAndCountsItsEcho)
 
     ASSERT_EQ(sim.command("set 10 300"), "ok");
     bytes_t push = client.recv().value_or(bytes_t{});
-    EXPECT_EQ(push, frame_of(MSG_PARAM_PUSH, words({10, 300})));
+    EXPECT_EQ(push, make_frame(MSG_PARAM_PUSH, words({10, 300})));
     EXPECT_FALSE(stranger.pending());
     ASSERT_TRUE(client.send_to(push, sim.udp_port));
     std::string s = stats();
@@ -213,7 +213,7 @@ TEST_F(udp_sim, KeyValueReadsWritesAndCommands)
     };
     for (const kv_step_t &s : steps) {
         SCOPED_TRACE(s.text);
-        bytes_t r = ask(frame_of(s.type, text_bytes(s.text)));
+        bytes_t r = ask(make_frame(s.type, text_bytes(s.text)));
         EXPECT_EQ(frame_type(r), s.type);
         EXPECT_EQ(frame_text(r), s.reply);
     }
@@ -223,7 +223,7 @@ TEST_F(udp_sim, KeyValueReadsWritesAndCommands)
 TEST_F(udp_sim, DeviceNameWrittenByKeyValueIsTheIdentityName)
 {
     start();
-    ASSERT_EQ(frame_text(ask(frame_of(MSG_KV_WRITE, text_bytes("DEVNAME=Vellanto")))), "DEVNAME=Vellanto");
+    ASSERT_EQ(frame_text(ask(make_frame(MSG_KV_WRITE, text_bytes("DEVNAME=Vellanto")))), "DEVNAME=Vellanto");
     bytes_t r = ask(IDENTITY_REQUEST);
     ASSERT_GT(r.size(), 10u);
     EXPECT_EQ(std::string(r.begin() + MSG_DEVICE_INFO_NAME_AT, r.end() - 2), "Vellanto");
@@ -232,29 +232,29 @@ TEST_F(udp_sim, DeviceNameWrittenByKeyValueIsTheIdentityName)
 TEST_F(udp_sim, FactoryResetCodeRestoresDefaultsAndReportsReset)
 {
     start();
-    ask(frame_of(MSG_PARAM_WRITE, words({100, 9})));
-    ask(frame_of(MSG_KV_WRITE, text_bytes("DEVNAME=Changed")));
-    const bytes_t reset = frame_of(MSG_PARAM_WRITE, words({REQ_FACTORY_RESET_PARAM, REQ_FACTORY_RESET_CODE}));
+    ask(make_frame(MSG_PARAM_WRITE, words({100, 9})));
+    ask(make_frame(MSG_KV_WRITE, text_bytes("DEVNAME=Changed")));
+    const bytes_t reset = make_frame(MSG_PARAM_WRITE, words({REQ_FACTORY_RESET_PARAM, REQ_FACTORY_RESET_CODE}));
     EXPECT_EQ(ask(reset), reset);
     bytes_t notice = client.recv().value_or(bytes_t{});
     EXPECT_EQ(frame_type(notice), MSG_KV_WRITE);
     EXPECT_EQ(frame_text(notice), "CMD=RESET\nRESULT=OK\n");
     EXPECT_EQ(read_values({100, REQ_FACTORY_RESET_PARAM}),
               (std::vector<uint16_t>{default_of(100), default_of(REQ_FACTORY_RESET_PARAM)}));
-    EXPECT_EQ(frame_text(ask(frame_of(MSG_KV_READ, text_bytes("DEVNAME=")))), "DEVNAME=unnamed\n");
+    EXPECT_EQ(frame_text(ask(make_frame(MSG_KV_READ, text_bytes("DEVNAME=")))), "DEVNAME=unnamed\n");
 }
 
 TEST_F(udp_sim, SceneSaveThenCallRestoresValuesAndChannelNames)
 {
     start();
-    ask(frame_of(MSG_PARAM_WRITE, words({100, 5})));
-    ask(frame_of(MSG_CHAN_NAME_WRITE, {0, 'K', 'i', 'c', 'k'}));
-    EXPECT_EQ(ask(frame_of(MSG_SCENE_SAVE, {3})), frame_of(MSG_SCENE_SAVE, {3}));
-    ask(frame_of(MSG_PARAM_WRITE, words({100, 9})));
-    ask(frame_of(MSG_CHAN_NAME_WRITE, {0, 'S', 'n', 'a', 'r', 'e'}));
-    EXPECT_EQ(ask(frame_of(MSG_SCENE_CALL, {3})), frame_of(MSG_SCENE_CALL, {3}));
+    ask(make_frame(MSG_PARAM_WRITE, words({100, 5})));
+    ask(make_frame(MSG_CHAN_NAME_WRITE, {0, 'K', 'i', 'c', 'k'}));
+    EXPECT_EQ(ask(make_frame(MSG_SCENE_SAVE, {3})), make_frame(MSG_SCENE_SAVE, {3}));
+    ask(make_frame(MSG_PARAM_WRITE, words({100, 9})));
+    ask(make_frame(MSG_CHAN_NAME_WRITE, {0, 'S', 'n', 'a', 'r', 'e'}));
+    EXPECT_EQ(ask(make_frame(MSG_SCENE_CALL, {3})), make_frame(MSG_SCENE_CALL, {3}));
     EXPECT_EQ(read_values({100, 2971}), (std::vector<uint16_t>{5, 3}));
-    EXPECT_EQ(ask(frame_of(MSG_CHAN_NAME_READ, {0})), frame_of(MSG_CHAN_NAME_READ, {0, 'K', 'i', 'c', 'k'}));
+    EXPECT_EQ(ask(make_frame(MSG_CHAN_NAME_READ, {0})), make_frame(MSG_CHAN_NAME_READ, {0, 'K', 'i', 'c', 'k'}));
 }
 
 TEST_F(udp_sim, NamesAreStoredCutAndOutOfRangeIsNotAnswered)
@@ -263,14 +263,14 @@ TEST_F(udp_sim, NamesAreStoredCutAndOutOfRangeIsNotAnswered)
     const std::string long_name(40, 'n');
     bytes_t write = {5};
     write.insert(write.end(), long_name.begin(), long_name.end());
-    EXPECT_EQ(ask(frame_of(MSG_SCENE_NAME_WRITE, write)), frame_of(MSG_SCENE_NAME_WRITE, {5}));
-    EXPECT_EQ(frame_payload(ask(frame_of(MSG_SCENE_NAME_READ, {5}))).size(), 1u + MSG_NAME_MAX);
-    EXPECT_EQ(frame_text(ask(frame_of(MSG_SCENE_NAME_READ, {1}))), std::string("\x01") + "Scene1");
-    EXPECT_EQ(ask(frame_of(MSG_CHAN_NAME_WRITE, {59, 'V', 'o', 'x'})), frame_of(MSG_CHAN_NAME_WRITE, {59}));
-    EXPECT_EQ(ask(frame_of(MSG_CHAN_NAME_READ, {59})), frame_of(MSG_CHAN_NAME_READ, {59, 'V', 'o', 'x'}));
+    EXPECT_EQ(ask(make_frame(MSG_SCENE_NAME_WRITE, write)), make_frame(MSG_SCENE_NAME_WRITE, {5}));
+    EXPECT_EQ(frame_payload(ask(make_frame(MSG_SCENE_NAME_READ, {5}))).size(), 1u + MSG_NAME_MAX);
+    EXPECT_EQ(frame_text(ask(make_frame(MSG_SCENE_NAME_READ, {1}))), std::string("\x01") + "Scene1");
+    EXPECT_EQ(ask(make_frame(MSG_CHAN_NAME_WRITE, {59, 'V', 'o', 'x'})), make_frame(MSG_CHAN_NAME_WRITE, {59}));
+    EXPECT_EQ(ask(make_frame(MSG_CHAN_NAME_READ, {59})), make_frame(MSG_CHAN_NAME_READ, {59, 'V', 'o', 'x'}));
 
-    for (const bytes_t &f : {frame_of(MSG_SCENE_NAME_READ, {17}), frame_of(MSG_SCENE_CALL, {0}),
-                             frame_of(MSG_CHAN_NAME_READ, {60}), frame_of(MSG_XFER_TEXT_READ, {1, 60})})
+    for (const bytes_t &f : {make_frame(MSG_SCENE_NAME_READ, {17}), make_frame(MSG_SCENE_CALL, {0}),
+                             make_frame(MSG_CHAN_NAME_READ, {60}), make_frame(MSG_XFER_TEXT_READ, {1, 60})})
         ASSERT_TRUE(client.send_to(f, sim.udp_port));
     std::string s = stats();
     EXPECT_EQ(stat_of(s, "rx_frames"), stat_of(s, "tx_frames") + 4);
@@ -288,38 +288,38 @@ TEST_F(udp_sim, SceneTransferStagesUntilCommit)
     data_write.insert(data_write.end(), start_word.begin(), start_word.end());
     bytes_t vals = words(values);
     data_write.insert(data_write.end(), vals.begin(), vals.end());
-    EXPECT_EQ(ask(frame_of(MSG_XFER_DATA_WRITE, data_write)), frame_of(MSG_XFER_DATA_WRITE, {2, 20, 0x0D, 0x48}));
-    EXPECT_EQ(ask(frame_of(MSG_XFER_TEXT_WRITE, {2, 7, 'B', 'a', 's', 's'})), frame_of(MSG_XFER_TEXT_WRITE, {2, 7}));
-    EXPECT_EQ(ask(frame_of(MSG_XFER_NAME_WRITE, {2, 'L', 'i', 'v', 'e'})), frame_of(MSG_XFER_NAME_WRITE, {2}));
+    EXPECT_EQ(ask(make_frame(MSG_XFER_DATA_WRITE, data_write)), make_frame(MSG_XFER_DATA_WRITE, {2, 20, 0x0D, 0x48}));
+    EXPECT_EQ(ask(make_frame(MSG_XFER_TEXT_WRITE, {2, 7, 'B', 'a', 's', 's'})), make_frame(MSG_XFER_TEXT_WRITE, {2, 7}));
+    EXPECT_EQ(ask(make_frame(MSG_XFER_NAME_WRITE, {2, 'L', 'i', 'v', 'e'})), make_frame(MSG_XFER_NAME_WRITE, {2}));
 
-    const bytes_t data_read = frame_of(MSG_XFER_DATA_READ, {2, 60, 0x0D, 0x48});
+    const bytes_t data_read = make_frame(MSG_XFER_DATA_READ, {2, 60, 0x0D, 0x48});
     bytes_t before = frame_payload(ask(data_read));
     ASSERT_EQ(before.size(), 4u + 2 * 13);
     EXPECT_EQ(before[1], 13);
     EXPECT_EQ(util_load16_be(&before[4]), default_of(3400));
 
-    EXPECT_EQ(ask(frame_of(MSG_XFER_COMMIT, {2})), frame_of(MSG_XFER_COMMIT, {2}));
+    EXPECT_EQ(ask(make_frame(MSG_XFER_COMMIT, {2})), make_frame(MSG_XFER_COMMIT, {2}));
     bytes_t after = frame_payload(ask(data_read));
     ASSERT_EQ(after.size(), 4u + 2 * 13);
     for (size_t i = 0; i < 13; ++i)
         EXPECT_EQ(util_load16_be(&after[4 + 2 * i]), values[i]);
-    EXPECT_EQ(ask(frame_of(MSG_XFER_TEXT_READ, {2, 7})), frame_of(MSG_XFER_TEXT_READ, {2, 7, 'B', 'a', 's', 's'}));
-    EXPECT_EQ(ask(frame_of(MSG_XFER_NAME_READ, {2})), frame_of(MSG_XFER_NAME_READ, {2, 'L', 'i', 'v', 'e'}));
-    EXPECT_EQ(ask(frame_of(MSG_SCENE_NAME_READ, {2})), frame_of(MSG_SCENE_NAME_READ, {2, 'L', 'i', 'v', 'e'}));
+    EXPECT_EQ(ask(make_frame(MSG_XFER_TEXT_READ, {2, 7})), make_frame(MSG_XFER_TEXT_READ, {2, 7, 'B', 'a', 's', 's'}));
+    EXPECT_EQ(ask(make_frame(MSG_XFER_NAME_READ, {2})), make_frame(MSG_XFER_NAME_READ, {2, 'L', 'i', 'v', 'e'}));
+    EXPECT_EQ(ask(make_frame(MSG_SCENE_NAME_READ, {2})), make_frame(MSG_SCENE_NAME_READ, {2, 'L', 'i', 'v', 'e'}));
 
-    ask(frame_of(MSG_SCENE_CALL, {2}));
+    ask(make_frame(MSG_SCENE_CALL, {2}));
     EXPECT_EQ(read_values({3400, 3412}), (std::vector<uint16_t>{500, 512}));
 }
 
 TEST_F(udp_sim, PanelUpdatesAreEchoedAndMediaCommandsGetAStatus)
 {
     start();
-    const bytes_t leds = frame_of(MSG_SURFACE_UPDATE, words({66, 1000, 98, 1}));
+    const bytes_t leds = make_frame(MSG_SURFACE_UPDATE, words({66, 1000, 98, 1}));
     EXPECT_EQ(ask(leds), leds);
-    bytes_t status = ask(frame_of(MSG_MEDIA_CMD, {0x01, 0x00, 0xD0}));
+    bytes_t status = ask(make_frame(MSG_MEDIA_CMD, {0x01, 0x00, 0xD0}));
     EXPECT_EQ(frame_type(status), MSG_MEDIA_STATUS);
     EXPECT_EQ(status.size(), static_cast<size_t>(MSG_MEDIA_STATUS_LEN));
-    bytes_t wifi = ask(frame_of(MSG_WIFI_SCAN, {}));
+    bytes_t wifi = ask(make_frame(MSG_WIFI_SCAN, {}));
     EXPECT_EQ(frame_text(wifi), std::string("\x03Studio\0Stage-5G\0Guest\0", 23));
 }
 

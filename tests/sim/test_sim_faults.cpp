@@ -96,7 +96,7 @@ std::set<uint16_t> answered_reads(udp_client_t &client, const std::string &seed)
     sim_process_t s;
     EXPECT_TRUE(s.start({"--udp", "0", "--bind", "127.0.0.1", "--drop-out", "50", "--seed", seed}));
     for (uint16_t id = 0; id < 40; ++id)
-        EXPECT_TRUE(client.send_to(frame_of(0x06, words({id})), s.udp_port));
+        EXPECT_TRUE(client.send_to(make_frame(0x06, words({id})), s.udp_port));
     s.command("stats");
     std::set<uint16_t> ids;
     while (client.pending()) {

@@ -80,7 +80,7 @@ struct media_sim : udp_sim_test {
         start(args);
     }
 
-    void send_units(const bytes_t &units) { ASSERT_TRUE(client.send_to(frame_of(MSG_MEDIA_CMD, units), sim.udp_port)); }
+    void send_units(const bytes_t &units) { ASSERT_TRUE(client.send_to(make_frame(MSG_MEDIA_CMD, units), sim.udp_port)); }
 
     // Takes datagrams, handing every status frame to the media link, until one satisfies pred.
     std::optional<bytes_t> wait_status(const std::function<bool(const bytes_t &)> &pred, int timeout_ms = WAIT_MS)

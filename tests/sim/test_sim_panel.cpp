@@ -73,11 +73,11 @@ TEST_F(sim_panel_test, UpdatesAreEchoedAndRecordedForThePanelCommand)
     start_with_peer();
     EXPECT_EQ(sim.command("panel"), "panel leds=0x0000,0x0000,0x0000,0x0000,0x0000,0x0000 lit=none "
                                     "faders=0,0,0,0,0,0,0,0,0,0 updates=0");
-    const bytes_t leds = frame_of(MSG_SURFACE_UPDATE, words({SURFACE_ID_LED_WORD_FIRST, 0x0180,
+    const bytes_t leds = make_frame(MSG_SURFACE_UPDATE, words({SURFACE_ID_LED_WORD_FIRST, 0x0180,
                                                               SURFACE_ID_LED_WORD_FIRST + 2, 0x0880,
                                                               SURFACE_ID_LED_WORD_FIRST + 5, 0x0040}));
     EXPECT_EQ(ask(leds), leds);
-    const bytes_t motors = frame_of(MSG_SURFACE_UPDATE, words({SURFACE_ID_MOTOR_FIRST, 1200,
+    const bytes_t motors = make_frame(MSG_SURFACE_UPDATE, words({SURFACE_ID_MOTOR_FIRST, 1200,
                                                                 SURFACE_ID_MOTOR_FIRST + 9, 900,
                                                                 SURFACE_ID_MOTOR_FIRST + 31, 5}));
     EXPECT_EQ(ask(motors), motors);

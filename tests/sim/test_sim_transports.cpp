@@ -33,7 +33,7 @@ TEST(sim_tcp, AnswersReadsAndTakesTheNextClientAfterOneLeaves)
         EXPECT_TRUE(is_read_reply_of_zero(c.recv()));
         EXPECT_EQ(frame_type(c.recv().value_or(bytes_t{})), MSG_DEVICE_INFO);
         ASSERT_EQ(sim.command("set 7 42"), "ok");
-        EXPECT_EQ(c.recv(), frame_of(MSG_PARAM_PUSH, words({7, 42})));
+        EXPECT_EQ(c.recv(), make_frame(MSG_PARAM_PUSH, words({7, 42})));
     }
 }
 

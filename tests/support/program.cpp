@@ -1,12 +1,11 @@
 // The real executable as a child process of a test.
-#include "program_child.h"
+#include "tests/support/program.h"
 
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <net/if.h>
@@ -65,10 +64,10 @@ int child_ms_left(child_clock_t::time_point end)
 
 program_child_t::program_child_t(const std::vector<std::string> &args, const std::string &ini, program_setup_t setup)
 {
-    char dir_template[] = "/tmp/vellanto-program-XXXXXX";
-    work_dir = mkdtemp(dir_template);
+    if (work_dir.path().empty())
+        return;
     if (!ini.empty())
-        std::ofstream(work_dir + "/nativecfg.ini") << ini;
+        std::ofstream(work_dir.path() + "/nativecfg.ini") << ini;
     std::vector<std::string> all{VELLANTO_EXE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -82,9 +81,9 @@ program_child_t::program_child_t(const std::vector<std::string> &args, const std
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
-        if (chdir(work_dir.c_str()) != 0)
+        if (chdir(work_dir.path().c_str()) != 0)
             _exit(127);
-        setenv("TMPDIR", work_dir.c_str(), 1);
+        setenv("TMPDIR", work_dir.path().c_str(), 1);
         if (setup)
             setup();
         execv(argv[0], argv.data());
@@ -102,8 +101,6 @@ program_child_t::~program_child_t()
     }
     if (out_fd >= 0)
         close(out_fd);
-    std::error_code ec;
-    std::filesystem::remove_all(work_dir, ec);
 }
 
 void program_child_t::read_output(int timeout_ms)

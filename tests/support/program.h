@@ -7,6 +7,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 // Generous upper bounds: reached only when the program is stuck, never on a slow machine.
 constexpr int PROGRAM_START_LIMIT_MS = 60000;
 constexpr int PROGRAM_EXIT_LIMIT_MS = 60000;
@@ -39,14 +41,14 @@ public:
     int wait_exit(int limit_ms = PROGRAM_EXIT_LIMIT_MS);
 
     const std::string &output() const { return out; }
-    const std::string &dir() const { return work_dir; }
+    const std::string &dir() const { return work_dir.path(); }
 
 private:
     void read_output(int timeout_ms);
     bool running();
     void pause_ms(int ms);
 
-    std::string work_dir;
+    temp_dir_t work_dir{"vellanto-program"};
     std::string out;
     pid_t pid = -1;
     int out_fd = -1;

@@ -69,44 +69,6 @@ int spawn(const std::vector<std::string> &args, int &to_child, int &from_child)
 
 } // namespace
 
-bytes_t frame_of(uint8_t type, const bytes_t &payload)
-{
-    std::array<uint8_t, FRAME_MAX_LEN> buf{};
-    int32_t n = frame_build(buf.data(), FRAME_MAX_LEN, type, payload.data(), static_cast<uint8_t>(payload.size()));
-    return bytes_t(buf.begin(), buf.begin() + n);
-}
-
-bytes_t text_bytes(const std::string &text)
-{
-    return bytes_t(text.begin(), text.end());
-}
-
-bytes_t words(const std::vector<uint16_t> &w)
-{
-    bytes_t out;
-    for (uint16_t v : w) {
-        out.push_back(static_cast<uint8_t>(v >> 8));
-        out.push_back(static_cast<uint8_t>(v & 0xFF));
-    }
-    return out;
-}
-
-uint8_t frame_type(const bytes_t &frame)
-{
-    return frame.size() > 2 ? frame[2] : 0xFF;
-}
-
-bytes_t frame_payload(const bytes_t &frame)
-{
-    return frame.size() >= 5 ? bytes_t(frame.begin() + 3, frame.end() - 2) : bytes_t();
-}
-
-std::string frame_text(const bytes_t &frame)
-{
-    bytes_t p = frame_payload(frame);
-    return std::string(p.begin(), p.end());
-}
-
 sim_process_t::~sim_process_t()
 {
     if (pid > 0) {

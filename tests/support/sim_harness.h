@@ -1,5 +1,6 @@
 // Test harness of the mixer simulator: starts it as a child process on loopback, talks to its
-// console, and small UDP, TCP and serial-line clients built on the link's frame codec.
+// console, and small UDP, TCP and serial-line clients built on the link's frame codec (the
+// frames themselves from frames.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/protocol/ringbuf.h"
+#include "tests/support/frames.h"
 
 namespace simtest {
 
@@ -15,14 +17,6 @@ using bytes_t = std::vector<uint8_t>;
 
 // Upper bound for anything the simulator is expected to do.
 constexpr int WAIT_MS = 2000;
-
-bytes_t frame_of(uint8_t type, const bytes_t &payload);
-bytes_t text_bytes(const std::string &text);
-// Big-endian 16-bit words.
-bytes_t words(const std::vector<uint16_t> &w);
-uint8_t frame_type(const bytes_t &frame);
-bytes_t frame_payload(const bytes_t &frame);
-std::string frame_text(const bytes_t &frame);
 
 // The simulator as a child process. start() returns once it has printed "ready".
 struct sim_process_t {
