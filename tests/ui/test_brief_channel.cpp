@@ -164,10 +164,12 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
 
-    static void long_press(QWidget *w)
+    // Holds the press until the long press has opened the edit box (a fixed wait can end
+    // before a busy machine has run the long-press timer), then lets go.
+    static void long_press_to_rename(QWidget *w)
     {
         QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
-        QTest::qWait(WIDGET_LONG_PRESS_MS + 100);
+        EXPECT_TRUE(QTest::qWaitFor([] { return textentry_is_open(); }, 5000));
         QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
     }
 
@@ -636,12 +638,12 @@ TEST_F(BriefChannelTest, RenamingStoresTheTextOrTheBuiltInName)
     show(-1);
     ovstrip_t *digi = strip_of(1, 24);
     ASSERT_NE(digi, nullptr);
-    long_press(digi->name_btn);
+    long_press_to_rename(digi->name_btn);
     ASSERT_TRUE(textentry_is_open());
     commit_text("Laptop");
     EXPECT_STREQ(names_chan_get(24), "Laptop");
     EXPECT_EQ(name_of(digi), "Laptop");
-    long_press(digi->name_btn);
+    long_press_to_rename(digi->name_btn);
     commit_text("");
     EXPECT_STREQ(names_chan_get(24), "DIGI");
     EXPECT_EQ(name_of(digi), "DIGI");
@@ -655,12 +657,12 @@ TEST_F(BriefChannelTest, RenamingStoresTheTextOrTheBuiltInName)
     ui_layer = 4;
     show(-1);
     QLabel *label = rec->dca_strips[1]->name_label;
-    long_press(label);
+    long_press_to_rename(label);
     ASSERT_TRUE(textentry_is_open());
     commit_text("Drums");
     EXPECT_STREQ(names_chan_get(CHAN_SLOT_DCA + 1), "Drums");
     EXPECT_EQ(label->text(), QStringLiteral("Drums"));
-    long_press(label);
+    long_press_to_rename(label);
     commit_text("");
     EXPECT_EQ(label->text(), QStringLiteral("DCA2"));
 }
