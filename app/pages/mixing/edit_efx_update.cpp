@@ -1,0 +1,315 @@
+// edit_efx update flow: the widgets filled from the parameter store (message, param_changed,
+// name changes), the fader bank of DIGI, FX1 and FX2, the meter and the group refresh.
+#include <algorithm>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/model/group.h"
+#include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
+#include "app/model/param_step.h"
+#include "app/model/param_store.h"
+#include "app/model/value.h"
+#include "app/pages/mixing/edit_efx.h"
+#include "app/ui/i18n.h"
+#include "app/ui/ui_util.h"
+#include "app/watchdog.h"
+#include "app/widgets/button.h"
+#include "app/widgets/eq_graph.h"
+#include "app/widgets/meter.h"
+#include "app/widgets/tile.h"
+
+namespace {
+
+constexpr int32_t EDIT_EFX_METER_STEP = 10;
+
+constexpr uint8_t EDIT_EFX_DIGI_INDEX = 24;
+constexpr int32_t EDIT_EFX_BANK_SHOWN = 3;
+
+// Own words of the channel types the fader bank shows (index: channel type 1-3).
+struct edit_efx_bank_codes_t {
+    uint8_t on;
+    uint8_t level;
+    uint8_t solo;
+};
+constexpr std::array<edit_efx_bank_codes_t, 4> EDIT_EFX_BANK_CODES = {{
+    {0, 0, 0},
+    {10, 12, 23},    // input
+    {172, 171, 183}, // effect return
+    {64, 62, 74},    // bus
+}};
+
+// The channels of the fader bank, in strip order.
+constexpr std::array<chan_ref_t, EDIT_EFX_BANK_SHOWN> EDIT_EFX_BANK_CHANS = {{
+    {CHAN_TYPE_INPUT, EDIT_EFX_DIGI_INDEX},
+    {CHAN_TYPE_FX, 0},
+    {CHAN_TYPE_FX, 1},
+}};
+
+// (Re)starts a timer of the record: created on first use with the page object as parent.
+QTimer *edit_efx_timer_start(edit_efx_t *rec, QTimer *timer, int32_t ms, bool single, void (*cb)(edit_efx_t *))
+{
+    if (!timer) {
+        timer = new QTimer(rec->obj);
+        timer->setInterval(ms);
+        timer->setSingleShot(single);
+        QObject::connect(timer, &QTimer::timeout, rec->obj, [rec, cb] { cb(rec); });
+    }
+    timer->start();
+    return timer;
+}
+
+void edit_efx_set_send_tile(QWidget *tile, uint16_t id, uint16_t value)
+{
+    tile_set_value(tile, param_format(id));
+    tile_set_badge_hidden(tile, !chan_level_tap(value));
+}
+
+// Text and level bar of a button from the stored value of id.
+void edit_efx_set_knob_button(QWidget *btn, uint16_t id)
+{
+    button_set_text(btn, param_format(id));
+    button_set_bar(btn, param_position(id));
+}
+
+// Filter type and slope texts of a filter word, and its design in both graphs.
+void edit_efx_show_filter(edit_efx_t *rec, uint16_t id, uint16_t value, bool low_cut)
+{
+    const char *text = param_format(id);
+    button_set_text(low_cut ? rec->lc_filter_btn : rec->hc_filter_btn, text);
+    button_set_text(low_cut ? rec->lc_slope_btn : rec->hc_slope_btn, text + std::strlen(text) + 1);
+    for (QWidget *graph : {rec->peq_graph, rec->peq_graph_small})
+        eqgraph_section_set_type(low_cut ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), value);
+}
+
+void edit_efx_show_filter_freq(edit_efx_t *rec, uint16_t id, bool low_cut)
+{
+    edit_efx_set_knob_button(low_cut ? rec->lc_freq_btn : rec->hc_freq_btn, id);
+    for (QWidget *graph : {rec->peq_graph, rec->peq_graph_small})
+        eqgraph_section_set_freq(low_cut ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), param_get_float(id));
+}
+
+void edit_efx_show_fx_type(edit_efx_t *rec, uint16_t value)
+{
+    int32_t b = value;
+    if (rec->index == 1 && value >= 17)
+        b -= 16;
+    if (b >= 1 && b <= EDIT_EFX_TYPE_COUNT)
+        choice_group_select(rec->type_group.get(), rec->type_btns[static_cast<size_t>(b - 1)]);
+    tile_set_title(rec->param1_tile, value_fx_param1_label(value));
+    tile_set_title(rec->param2_tile, value_fx_param2_label(value));
+    if (!rec->loading_type)
+        param_request_range(edit_efx_id(rec, FX_CODE_PARAM1), edit_efx_id(rec, FX_CODE_PARAM4));
+}
+
+// The own return's words (step 2 of param_changed, before the band rule).
+void edit_efx_show_own(edit_efx_t *rec, uint16_t id, uint16_t value, uint8_t code)
+{
+    if (code >= FX_CODE_SEND_FIRST && code < FX_CODE_SEND_FIRST + EDIT_EFX_SEND_COUNT) {
+        edit_efx_set_send_tile(rec->send_tiles[code - FX_CODE_SEND_FIRST], id, value);
+        return;
+    }
+    switch (code) {
+    case FX_CODE_LEVEL: tile_set_value(rec->vol_tile, param_format(id)); break;
+    case FX_CODE_ON: strip_set_mute(rec->vol_strip, value == 0); break;
+    case FX_CODE_SOLO: strip_set_solo(rec->vol_strip, chan_level_is_active(value)); break;
+    case FX_CODE_BYPASS: ui_set_checked(rec->bypass_btn, value == 0); break;
+    case FX_CODE_LOW_CUT: edit_efx_show_filter(rec, id, value, true); break;
+    case FX_CODE_LOW_CUT_FREQ: edit_efx_show_filter_freq(rec, id, true); break;
+    case FX_CODE_HIGH_CUT: edit_efx_show_filter(rec, id, value, false); break;
+    case FX_CODE_HIGH_CUT_FREQ: edit_efx_show_filter_freq(rec, id, false); break;
+    case FX_CODE_TYPE: edit_efx_show_fx_type(rec, value); break;
+    case FX_CODE_PARAM1: tile_set_value(rec->param1_tile, param_format(id)); break;
+    case FX_CODE_PARAM2: tile_set_value(rec->param2_tile, param_format(id)); break;
+    default: break;
+    }
+}
+
+// Band rule: frequency, gain and Q words of the bands reach their buttons and graph sections.
+void edit_efx_show_band(edit_efx_t *rec, uint16_t id, uint8_t code)
+{
+    const uint8_t kind = param_kind(id);
+    if (kind < VALUE_KIND_EQ_FREQ || kind > VALUE_KIND_EQ_Q)
+        return;
+    const int32_t b = param_eq_band(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), code);
+    if (b < 0)
+        return;
+    // Record order per band: gain, frequency, Q.
+    const int32_t k = kind == VALUE_KIND_EQ_GAIN ? 0 : kind == VALUE_KIND_EQ_FREQ ? 1 : 2;
+    if (b < EDIT_EFX_BAND_COUNT)
+        edit_efx_set_knob_button(rec->band_btns[static_cast<size_t>(b * 3 + k)], id);
+    const double v = param_get_float(id);
+    for (QWidget *graph : {rec->peq_graph, rec->peq_graph_small}) {
+        eqgraph_section_t *section = eqgraph_get_band(graph, b);
+        if (!section)
+            continue;
+        if (kind == VALUE_KIND_EQ_FREQ)
+            eqgraph_section_set_freq(section, v);
+        else if (kind == VALUE_KIND_EQ_GAIN)
+            eqgraph_section_set_gain(section, v);
+        else
+            eqgraph_section_set_q(section, v);
+    }
+}
+
+// Fader bank: level, on and solo words of the channels that have a strip.
+void edit_efx_show_bank(edit_efx_t *rec, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c)
+{
+    if (t < CHAN_TYPE_INPUT || t > CHAN_TYPE_BUS)
+        return;
+    const int8_t s = edit_efx_strip_map[chan_slot_of(t, i)];
+    if (s < 0)
+        return;
+    strip_t *strip = rec->strips[static_cast<size_t>(s)];
+    const edit_efx_bank_codes_t &codes = EDIT_EFX_BANK_CODES[t];
+    if (c == codes.on)
+        strip_set_mute(strip, value == 0);
+    else if (c == codes.level && !(rec->bank_dragging && rec->bank_drag_id == id))
+        fader_set_value(strip->fader, static_cast<float>(param_get_float(id)));
+    else if (c == codes.solo)
+        strip_set_solo(strip, chan_level_is_active(value));
+}
+
+void edit_efx_notify_chan(uint8_t chan_type, uint8_t index, uint8_t first, uint8_t last)
+{
+    for (int32_t c = first; c <= last; ++c)
+        page_notify_param(param_id(chan_type, index, static_cast<uint8_t>(c)));
+}
+
+} // namespace
+
+const chan_editor_ops_t edit_efx_ops = {
+    .partner_param = nullptr,
+    .bank_param =
+        [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c) {
+            auto *rec = static_cast<edit_efx_t *>(ed);
+            if (child_group_get_visible_index(rec->pager) == EDIT_EFX_VIEW_BANK)
+                edit_efx_show_bank(rec, id, value, t, i, c);
+        },
+    .own_param =
+        [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t code) {
+            auto *rec = static_cast<edit_efx_t *>(ed);
+            edit_efx_show_own(rec, id, value, code);
+            edit_efx_show_band(rec, id, code);
+        },
+    .groups_changed =
+        [](chan_editor_t *ed) {
+            auto *rec = static_cast<edit_efx_t *>(ed);
+            rec->group_timer =
+                edit_efx_timer_start(rec, rec->group_timer, EDIT_EFX_GROUP_MS, true, edit_efx_group_timer_cb);
+        },
+    .other_param = nullptr,
+    .meter = [](chan_editor_t *ed) { edit_efx_meter_timer_cb(static_cast<edit_efx_t *>(ed)); },
+};
+
+
+int32_t edit_efx_message(QWidget *page, int32_t arg)
+{
+    edit_efx_t *rec = page_record_get<edit_efx_t>(page);
+    if (!rec)
+        return 0;
+    chan_editor_message(rec, arg);
+    edit_efx_fill_strips(rec);
+
+    for (int32_t i = 0; i < EDIT_EFX_TYPE_COUNT; ++i) {
+        const int32_t type = i + 1 + (rec->index == 0 ? 0 : EDIT_EFX_TYPE_COUNT);
+        button_set_text_fmt(rec->type_btns[static_cast<size_t>(i)], "%d. %s", i + 1,
+                            value_format(VALUE_KIND_FX_TYPE, static_cast<uint16_t>(type)));
+    }
+
+    tile_set_title(rec->vol_tile, chan_name(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index)));
+    for (int32_t i = 0; i < 8; ++i)
+        tile_set_title(rec->send_tiles[static_cast<size_t>(i)], chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(i)));
+    tile_set_title(rec->send_tiles[8], chan_name(CHAN_TYPE_BUS, chan_main_left()));
+    tile_set_title(rec->send_tiles[9], chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(chan_main_left() + 1)));
+
+    edit_efx_notify_chan(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), FX_CODE_LEVEL,
+                         FX_CODE_SELECT);
+    for (uint8_t d = 0; d < EDIT_EFX_GROUP_COUNT; ++d)
+        edit_efx_notify_chan(CHAN_TYPE_DCA, d, DCA_CODE_MEMBERS_FIRST, DCA_CODE_MEMBERS_LAST);
+    for (uint8_t g = 0; g < EDIT_EFX_GROUP_COUNT; ++g)
+        edit_efx_notify_chan(CHAN_TYPE_MUTE_GROUP, g, MUTE_GROUP_CODE_SWITCH, MUTE_GROUP_CODE_LAST);
+
+    chan_editor_meter_start(rec, EDIT_EFX_METER_MS);
+    return 0;
+}
+
+void edit_efx_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
+{
+    if (edit_efx_t *rec = page_record_get<edit_efx_t>(page))
+        chan_editor_param_changed(rec, id, value);
+}
+
+void edit_efx_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
+{
+    edit_efx_t *rec = page_record_get<edit_efx_t>(page);
+    if (!rec)
+        return;
+    const bool empty = !name || !*name;
+    // The given name, or the built-in name of the channel being labelled.
+    auto label = [&](uint8_t chan_type, uint8_t index) { return empty ? chan_default_name(chan_type, index) : name; };
+
+    if (slot == chan_slot_of(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index)))
+        tile_set_title(rec->vol_tile, label(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index)));
+    for (uint8_t b = 0; b < 8; ++b) {
+        if (slot == chan_slot_of(CHAN_TYPE_BUS, b))
+            tile_set_title(rec->send_tiles[b], label(CHAN_TYPE_BUS, b));
+    }
+    for (uint8_t k = 0; k < 2; ++k) {
+        const uint8_t bus = static_cast<uint8_t>(chan_main_left() + k);
+        if (slot == chan_slot_of(CHAN_TYPE_BUS, bus))
+            tile_set_title(rec->send_tiles[static_cast<size_t>(8 + k)], label(CHAN_TYPE_BUS, bus));
+    }
+    for (int32_t s = 0; s < rec->strip_count; ++s) {
+        const uint16_t ch = rec->strip_chan[static_cast<size_t>(s)];
+        const uint8_t t = static_cast<uint8_t>(ch >> 8);
+        const uint8_t i = static_cast<uint8_t>(ch & 0xFF);
+        if (ch != 0 && slot == chan_slot_of(t, i))
+            strip_set_name(rec->strips[static_cast<size_t>(s)], label(t, i));
+    }
+}
+
+void edit_efx_fill_strips(edit_efx_t *rec)
+{
+    edit_efx_strip_map.fill(-1);
+    rec->filler->hide();
+    for (int32_t s = 0; s < rec->strip_count; ++s) {
+        rec->strips[static_cast<size_t>(s)]->hide();
+        rec->strip_chan[static_cast<size_t>(s)] = 0;
+    }
+    for (int32_t s = 0; s < EDIT_EFX_BANK_SHOWN; ++s) {
+        const chan_ref_t &ch = EDIT_EFX_BANK_CHANS[static_cast<size_t>(s)];
+        strip_t *strip = rec->strips[static_cast<size_t>(s)];
+        strip->show();
+        rec->strip_chan[static_cast<size_t>(s)] = static_cast<uint16_t>((ch.chan_type << 8) | ch.index);
+        edit_efx_strip_map[chan_slot_of(ch.chan_type, ch.index)] = static_cast<int8_t>(s);
+        strip_set_name(strip, ch.chan_type == CHAN_TYPE_INPUT ? i18n_get_text("DIGI") : chan_name(ch.chan_type, ch.index));
+    }
+    rec->filler->show();
+    ui_set_grow(rec->filler, static_cast<uint8_t>(rec->strip_count - EDIT_EFX_BANK_SHOWN));
+    for (const chan_ref_t &ch : EDIT_EFX_BANK_CHANS)
+        edit_efx_notify_chan(ch.chan_type, ch.index, PARAM_CODE_LEVEL, PARAM_CODE_SOLO);
+}
+
+void edit_efx_meter_timer_cb(edit_efx_t *rec)
+{
+    if (!app_link_alive)
+        return;
+    uint8_t half = 0;
+    const uint16_t word = param_get(chan_meter_ref(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), &half));
+    const auto level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
+    meter_set_value(rec->meter, std::max(meter_get_value(rec->meter) - EDIT_EFX_METER_STEP,
+                                         EDIT_EFX_METER_STEP * chan_meter_segments(level)));
+}
+
+void edit_efx_group_timer_cb(edit_efx_t *rec)
+{
+    const int32_t slot = chan_slot_of(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index));
+    for (uint8_t d = 0; d < EDIT_EFX_GROUP_COUNT; ++d)
+        ui_set_checked(rec->dca_btns[d], chan_dca_member_get(d, slot));
+    for (uint8_t g = 0; g < EDIT_EFX_GROUP_COUNT; ++g)
+        ui_set_checked(rec->mute_btns[g], chan_mute_member_get(g, slot));
+    if (rec->group_timer)
+        rec->group_timer->deleteLater();
+    rec->group_timer = nullptr;
+}
