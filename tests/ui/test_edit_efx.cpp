@@ -317,7 +317,7 @@ TEST_F(EditEfxTest, OwnReturnWordsReachTheirWidgets)
     EXPECT_EQ(efx_value(rec->vol_tile), param_format(id(rec, FX_CODE_LEVEL)));
     EXPECT_TRUE(rec->vol_strip->mute_btn->isChecked());
     EXPECT_TRUE(rec->vol_strip->solo_btn->isChecked());
-    EXPECT_TRUE(ui_is_checked(rec->bypass_btn));
+    EXPECT_TRUE(ui_is_checked(rec->peq.bypass));
     EXPECT_EQ(efx_value(rec->send_tiles[2]), param_format(id(rec, 175)));
     EXPECT_TRUE(efx_badge(rec->send_tiles[2]));
     EXPECT_EQ(efx_value(rec->send_tiles[8]), param_format(id(rec, 181)));
@@ -330,7 +330,7 @@ TEST_F(EditEfxTest, OwnReturnWordsReachTheirWidgets)
     push(id(rec, FX_CODE_ON), 1);
     push(id(rec, FX_CODE_BYPASS), 1);
     EXPECT_FALSE(rec->vol_strip->mute_btn->isChecked());
-    EXPECT_FALSE(ui_is_checked(rec->bypass_btn));
+    EXPECT_FALSE(ui_is_checked(rec->peq.bypass));
 
     // The other return's words leave the page alone.
     const std::string before = efx_value(rec->vol_tile);
@@ -346,15 +346,15 @@ TEST_F(EditEfxTest, FilterAndBandWordsReachButtonsAndGraphs)
     const char *text = param_format(lc);
     const std::string filter = text;
     const std::string slope = text + filter.size() + 1;
-    EXPECT_EQ(efx_btn(rec->lc_filter_btn), filter);
-    EXPECT_EQ(efx_btn(rec->lc_slope_btn), slope);
-    EXPECT_EQ(eqgraph_get_hpf(rec->peq_graph)->design, param_get(lc));
-    EXPECT_EQ(eqgraph_get_hpf(rec->peq_graph_small)->design, param_get(lc));
+    EXPECT_EQ(efx_btn(rec->peq.lc_type), filter);
+    EXPECT_EQ(efx_btn(rec->peq.lc_slope), slope);
+    EXPECT_EQ(eqgraph_get_hpf(rec->peq.graph)->design, param_get(lc));
+    EXPECT_EQ(eqgraph_get_hpf(rec->peq.small)->design, param_get(lc));
 
     const uint16_t hc_freq = id(rec, FX_CODE_HIGH_CUT_FREQ);
     push(hc_freq, value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 8000.0));
-    EXPECT_EQ(efx_btn(rec->hc_freq_btn), param_format(hc_freq));
-    EXPECT_NEAR(eqgraph_get_lpf(rec->peq_graph)->freq, param_get_float(hc_freq), 0.01);
+    EXPECT_EQ(efx_btn(rec->peq.hc_freq), param_format(hc_freq));
+    EXPECT_NEAR(eqgraph_get_lpf(rec->peq.graph)->freq, param_get_float(hc_freq), 0.01);
 
     // Band 3 (index 2): gain, frequency, Q buttons in that record order.
     const uint16_t gain = id(rec, FX_CODE_BAND1_GAIN + 2 * EQ_BAND_STRIDE);
@@ -363,10 +363,10 @@ TEST_F(EditEfxTest, FilterAndBandWordsReachButtonsAndGraphs)
     push(gain, value_float_to_raw(VALUE_KIND_EQ_GAIN, -4.5));
     push(freq, value_float_to_raw(VALUE_KIND_EQ_FREQ, 2500.0));
     push(q, value_float_to_raw(VALUE_KIND_EQ_Q, 2.0));
-    EXPECT_EQ(efx_btn(rec->band_btns[6]), param_format(gain));
-    EXPECT_EQ(efx_btn(rec->band_btns[7]), param_format(freq));
-    EXPECT_EQ(efx_btn(rec->band_btns[8]), param_format(q));
-    for (QWidget *graph : {rec->peq_graph, rec->peq_graph_small}) {
+    EXPECT_EQ(efx_btn(rec->peq.band_btns[6]), param_format(gain));
+    EXPECT_EQ(efx_btn(rec->peq.band_btns[7]), param_format(freq));
+    EXPECT_EQ(efx_btn(rec->peq.band_btns[8]), param_format(q));
+    for (QWidget *graph : {rec->peq.graph, rec->peq.small}) {
         eqgraph_section_t *band = eqgraph_get_band(graph, 2);
         EXPECT_NEAR(band->gain, param_get_float(gain), 0.01);
         EXPECT_NEAR(band->freq, param_get_float(freq), 0.01);
@@ -375,12 +375,12 @@ TEST_F(EditEfxTest, FilterAndBandWordsReachButtonsAndGraphs)
 
     // Band 5 (codes 207-210) has no button and no section in either graph.
     std::vector<std::string> texts;
-    for (QWidget *btn : rec->band_btns)
+    for (QWidget *btn : rec->peq.band_btns)
         texts.push_back(efx_btn(btn));
     for (uint8_t code = 207; code <= 210; ++code)
         push(id(rec, code), static_cast<uint16_t>(param_get(id(rec, code)) + 3));
-    for (size_t i = 0; i < rec->band_btns.size(); ++i)
-        EXPECT_EQ(efx_btn(rec->band_btns[i]), texts[i]) << i;
+    for (size_t i = 0; i < rec->peq.band_btns.size(); ++i)
+        EXPECT_EQ(efx_btn(rec->peq.band_btns[i]), texts[i]) << i;
 }
 
 TEST_F(EditEfxTest, TypeChangeFromTheMixerAsksForTheEffectParameters)
@@ -471,11 +471,11 @@ TEST_F(EditEfxTest, KnobSelectionSetsTargetAndFaderMode)
     const case_t cases[] = {
         {rec->send_tiles[0], 173, VALUE_KIND_SEND},
         {rec->send_tiles[9], 182, VALUE_KIND_SEND},
-        {rec->lc_freq_btn, FX_CODE_LOW_CUT_FREQ, VALUE_KIND_LOW_CUT_FREQ},
-        {rec->hc_freq_btn, FX_CODE_HIGH_CUT_FREQ, VALUE_KIND_HIGH_CUT_FREQ},
-        {rec->band_btns[0], 193, VALUE_KIND_EQ_GAIN},
-        {rec->band_btns[4], 196, VALUE_KIND_EQ_FREQ},
-        {rec->band_btns[11], 206, VALUE_KIND_EQ_Q},
+        {rec->peq.lc_freq, FX_CODE_LOW_CUT_FREQ, VALUE_KIND_LOW_CUT_FREQ},
+        {rec->peq.hc_freq, FX_CODE_HIGH_CUT_FREQ, VALUE_KIND_HIGH_CUT_FREQ},
+        {rec->peq.band_btns[0], 193, VALUE_KIND_EQ_GAIN},
+        {rec->peq.band_btns[4], 196, VALUE_KIND_EQ_FREQ},
+        {rec->peq.band_btns[11], 206, VALUE_KIND_EQ_Q},
         {rec->param2_tile, FX_CODE_PARAM2, 0},
         {rec->vol_tile, FX_CODE_LEVEL, -1},
     };
@@ -639,7 +639,7 @@ TEST_F(EditEfxTest, ResetWritesBypassFiltersAndPeqOnly)
     tap(rec->peq_tile);
     clear_pending();
 
-    tap(rec->reset_btn);
+    tap(rec->peq.reset);
 
     std::vector<uint16_t> expect;
     for (uint8_t code = FX_CODE_BYPASS; code <= FX_CODE_RESET_LAST; ++code) {
@@ -658,9 +658,9 @@ TEST_F(EditEfxTest, BypassAndFilterButtonsWrite)
     tap(rec->peq_tile);
     const uint16_t bypass = id(rec, FX_CODE_BYPASS);
     param_store(bypass, 1);
-    tap(rec->bypass_btn); // now checked: bypassed
+    tap(rec->peq.bypass); // now checked: bypassed
     EXPECT_EQ(param_get(bypass), 0);
-    tap(rec->bypass_btn);
+    tap(rec->peq.bypass);
     EXPECT_EQ(param_get(bypass), 1);
 
     struct case_t {
@@ -669,10 +669,10 @@ TEST_F(EditEfxTest, BypassAndFilterButtonsWrite)
         int32_t mode;
     };
     const case_t cases[] = {
-        {rec->lc_filter_btn, FX_CODE_LOW_CUT, VALUE_STEP_MODE_TYPE},
-        {rec->lc_slope_btn, FX_CODE_LOW_CUT, VALUE_STEP_MODE_SLOPE},
-        {rec->hc_filter_btn, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_TYPE},
-        {rec->hc_slope_btn, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_SLOPE},
+        {rec->peq.lc_type, FX_CODE_LOW_CUT, VALUE_STEP_MODE_TYPE},
+        {rec->peq.lc_slope, FX_CODE_LOW_CUT, VALUE_STEP_MODE_SLOPE},
+        {rec->peq.hc_type, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_TYPE},
+        {rec->peq.hc_slope, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_SLOPE},
     };
     for (const case_t &c : cases) {
         const uint16_t expect = value_step(id(rec, c.code), 1, c.mode);
@@ -698,21 +698,21 @@ TEST_F(EditEfxTest, PeqDragWritesFrequencyAndGainNeverQ)
 {
     edit_efx_t *rec = open(0);
     clear_pending();
-    eqgraph_section_t *band = eqgraph_get_band(rec->peq_graph, 1);
+    eqgraph_section_t *band = eqgraph_get_band(rec->peq.graph, 1);
     eqgraph_section_set_freq(band, 1000.0);
     eqgraph_section_set_gain(band, 3.0);
-    edit_efx_peq_drag_cb(rec->peq_graph, band, rec);
+    edit_efx_peq_drag_cb(rec->peq.graph, band, rec);
     EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{id(rec, 196), id(rec, 197)}));
     EXPECT_EQ(param_get(id(rec, 196)), value_float_to_raw(VALUE_KIND_EQ_FREQ, 1000.0));
     EXPECT_EQ(param_get(id(rec, 197)), value_float_to_raw(VALUE_KIND_EQ_GAIN, 3.0));
 
     clear_pending();
-    eqgraph_section_t *hpf = eqgraph_get_hpf(rec->peq_graph);
+    eqgraph_section_t *hpf = eqgraph_get_hpf(rec->peq.graph);
     eqgraph_section_set_freq(hpf, 80.0);
-    edit_efx_peq_drag_cb(rec->peq_graph, hpf, rec);
-    eqgraph_section_t *lpf = eqgraph_get_lpf(rec->peq_graph);
+    edit_efx_peq_drag_cb(rec->peq.graph, hpf, rec);
+    eqgraph_section_t *lpf = eqgraph_get_lpf(rec->peq.graph);
     eqgraph_section_set_freq(lpf, 12000.0);
-    edit_efx_peq_drag_cb(rec->peq_graph, lpf, rec);
+    edit_efx_peq_drag_cb(rec->peq.graph, lpf, rec);
     EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{id(rec, FX_CODE_LOW_CUT_FREQ), id(rec, FX_CODE_HIGH_CUT_FREQ)}));
     EXPECT_EQ(param_get(id(rec, FX_CODE_LOW_CUT_FREQ)), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, 80.0));
     EXPECT_EQ(param_get(id(rec, FX_CODE_HIGH_CUT_FREQ)), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 12000.0));
@@ -844,7 +844,7 @@ TEST_F(EditEfxTest, RendersTheViews)
     for (int32_t v = 0; v < 3; ++v) {
         tap(buttons[v]);
         // The graphs redraw from their own timer.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !eqgraph_get(rec->peq_graph)->pending; }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !eqgraph_get(rec->peq.graph)->pending; }, 1000));
         EXPECT_TRUE(app_root->grab().save(names[v]));
         EXPECT_EQ(child_group_get_visible_index(rec->pager), v);
     }

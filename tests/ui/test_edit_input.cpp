@@ -205,10 +205,10 @@ TEST_F(EditInputTest, MessageFillsTheWidgetsFromTheModel)
     EXPECT_TRUE(badge_shown(rec->sends[2]));
     EXPECT_FALSE(badge_shown(rec->sends[1]));
     EXPECT_TRUE(ui_is_checked(rec->phantom_btn));
-    EXPECT_TRUE(ui_is_checked(rec->bypass_btn));
-    EXPECT_TRUE(ui_is_checked(rec->gate_on));
-    EXPECT_EQ(text_of(rec->gate_on), "ON");
-    EXPECT_EQ(text_of(rec->comp_on), "OFF");
+    EXPECT_TRUE(ui_is_checked(rec->peq.bypass));
+    EXPECT_TRUE(ui_is_checked(rec->gate.on));
+    EXPECT_EQ(text_of(rec->gate.on), "ON");
+    EXPECT_EQ(text_of(rec->comp.on), "OFF");
     EXPECT_EQ(tile_title(rec->vol_tile), "CH4");
     EXPECT_EQ(text_of(rec->name_btn), "Name:CH4");
     EXPECT_EQ(rec->enc_target, id_of(3, INPUT_CODE_LEVEL));
@@ -268,8 +268,8 @@ TEST_F(EditInputTest, SimpleControlsWriteTheirWords)
     };
     const case_t toggles[] = {
         {rec->phase_tile, rec->view_peq, INPUT_CODE_PHASE},
-        {rec->gate_on, rec->view_gate, INPUT_CODE_GATE_ON},
-        {rec->comp_on, rec->view_comp, INPUT_CODE_COMP_ON},
+        {rec->gate.on, rec->view_gate, INPUT_CODE_GATE_ON},
+        {rec->comp.on, rec->view_comp, INPUT_CODE_COMP_ON},
     };
     for (const case_t &c : toggles) {
         child_group_select(rec->pager, c.view);
@@ -282,10 +282,10 @@ TEST_F(EditInputTest, SimpleControlsWriteTheirWords)
     }
     child_group_select(rec->pager, rec->view_peq);
     param_set(id_of(0, INPUT_CODE_EQ_ON), 1);
-    EXPECT_FALSE(ui_is_checked(rec->bypass_btn));
-    tap(rec->bypass_btn);
+    EXPECT_FALSE(ui_is_checked(rec->peq.bypass));
+    tap(rec->peq.bypass);
     EXPECT_EQ(param_get(id_of(0, INPUT_CODE_EQ_ON)), 0);
-    tap(rec->bypass_btn);
+    tap(rec->peq.bypass);
     EXPECT_EQ(param_get(id_of(0, INPUT_CODE_EQ_ON)), 1);
 }
 
@@ -293,7 +293,7 @@ TEST_F(EditInputTest, ResetWritesTheFactoryEqAndDynamicsOnly)
 {
     edit_input_t *rec = open(7);
     child_group_select(rec->pager, rec->view_peq);
-    tap(rec->reset_btn);
+    tap(rec->peq.reset);
     std::set<uint16_t> expected;
     for (uint8_t code = 36; code <= 61; ++code)
         expected.insert(id_of(7, code));
@@ -645,7 +645,7 @@ TEST_F(EditInputTest, GateGraphHandlesWriteTheirWords)
         edit_input_t *rec = open(0);
         tap(rec->gate_tile);
         QCoreApplication::processEvents();
-        QWidget *g = rec->gate_graph;
+        QWidget *g = rec->gate.graph;
         const gategraph_t *d = gategraph_record(g);
         const uint16_t before = param_get(c.id);
         const QPoint from = d->points[static_cast<size_t>(c.handle)];

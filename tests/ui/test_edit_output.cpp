@@ -172,7 +172,7 @@ TEST_F(EditOutputTest, ColumnsFillThePageAndThePagerTakesTheFreeHeight)
     EXPECT_EQ(rec->vol_strip->parentWidget()->geometry().right(), WINDOW_WIDTH - 1);
     EXPECT_EQ(rec->vol_strip->height(), WINDOW_HEIGHT - 56 - 4);
     // Every view fills the pager, and its controls lie inside it.
-    for (QWidget *control : {rec->peq_graph, rec->comp_on, rec->strips[7]}) {
+    for (QWidget *control : {rec->peq.graph, rec->comp.on, rec->strips[7]}) {
         QWidget *view = control->parentWidget();
         while (view->parentWidget() != rec->pager)
             view = view->parentWidget();
@@ -201,7 +201,7 @@ TEST_F(EditOutputTest, FilterTypeTextsShowWholeInTheirButtons)
         i18n_init(i18n_lang_pack);
         ASSERT_EQ(i18n_set_locale(locale), 0);
         for (const char *type : {"BUTTER\nWORTH", "BESSEL", "LINKWITZ\n-RILEY"}) {
-            for (QWidget *btn : {rec->lc_type, rec->hc_type}) {
+            for (QWidget *btn : {rec->peq.lc_type, rec->peq.hc_type}) {
                 button_set_text(btn, i18n_get_text(type));
                 QCoreApplication::processEvents();
                 EXPECT_TRUE(text_shown_whole(static_cast<button_t *>(btn)->label)) << locale;
@@ -250,7 +250,7 @@ TEST_F(EditOutputTest, ResetWritesTheFactoryValuesOfTheEqWordsOnly)
     for (int32_t c = 77; c <= 114; ++c)
         param_store(bus_id(0, static_cast<uint8_t>(c)), static_cast<uint16_t>(preset_factory_get(bus_id(0, c)) ^ 1));
     sync_write_bits.fill(0);
-    tap(rec->reset_btn);
+    tap(rec->peq.reset);
     for (int32_t c = 77; c <= 113; ++c) {
         const uint16_t id = bus_id(0, static_cast<uint8_t>(c));
         EXPECT_EQ(param_get(id), preset_factory_get(id)) << "code " << c;
@@ -265,7 +265,7 @@ TEST_F(EditOutputTest, KnobSelectionPointsTheVolFaderAndTheEncoder)
 {
     show(4);
     // Band 6's Q button: code 106 with the Q table.
-    QWidget *q6 = rec->band_btns[3 * 5 + 2];
+    QWidget *q6 = rec->peq.band_btns[3 * 5 + 2];
     tap(q6);
     EXPECT_EQ(rec->enc_target, bus_id(4, 106));
     const float *table = nullptr;
@@ -276,7 +276,7 @@ TEST_F(EditOutputTest, KnobSelectionPointsTheVolFaderAndTheEncoder)
     EXPECT_FLOAT_EQ(fader_get_value(fader()), static_cast<float>(param_get_float(bus_id(4, 106))));
     // The compressor attack is edited in linear mode over its range.
     tap(rec->comp_tile);
-    tap(rec->comp_attack);
+    tap(rec->comp.attack);
     EXPECT_EQ(rec->enc_target, bus_id(4, 70));
     EXPECT_EQ(fader_get_mode(fader()), FADER_MODE_LINEAR);
     EXPECT_EQ(fader_get_value_int(fader()), param_get_index(bus_id(4, 70)));
@@ -310,17 +310,17 @@ TEST_F(EditOutputTest, DelayBeyondTheFaderScaleStillStepsWithTheEncoder)
 TEST_F(EditOutputTest, BandChangesReachTheButtonsAndTheGraphsThatHaveTheBand)
 {
     show(1);
-    eqgraph_section_t *small6 = eqgraph_get_band(rec->peq_small, 5);
+    eqgraph_section_t *small6 = eqgraph_get_band(rec->peq.small, 5);
     EXPECT_EQ(small6, nullptr) << "the compact graph has four bands";
     const uint16_t f6 = bus_id(1, 104);
     param_set(f6, value_float_to_raw(VALUE_KIND_EQ_FREQ, 2500.0));
-    EXPECT_NEAR(eqgraph_section_get_freq(eqgraph_get_band(rec->peq_graph, 5)), param_get_float(f6), 0.01);
-    EXPECT_EQ(text_of(rec->band_btns[3 * 5 + 1]), std::string(param_format(f6)));
+    EXPECT_NEAR(eqgraph_section_get_freq(eqgraph_get_band(rec->peq.graph, 5)), param_get_float(f6), 0.01);
+    EXPECT_EQ(text_of(rec->peq.band_btns[3 * 5 + 1]), std::string(param_format(f6)));
     const uint16_t g2 = bus_id(1, 89);
     param_set(g2, value_float_to_raw(VALUE_KIND_EQ_GAIN, -6.0));
-    EXPECT_NEAR(eqgraph_section_get_gain(eqgraph_get_band(rec->peq_graph, 1)), -6.0, 0.01);
-    EXPECT_NEAR(eqgraph_section_get_gain(eqgraph_get_band(rec->peq_small, 1)), -6.0, 0.01);
-    EXPECT_EQ(text_of(rec->band_btns[3 * 1]), std::string(param_format(g2)));
+    EXPECT_NEAR(eqgraph_section_get_gain(eqgraph_get_band(rec->peq.graph, 1)), -6.0, 0.01);
+    EXPECT_NEAR(eqgraph_section_get_gain(eqgraph_get_band(rec->peq.small, 1)), -6.0, 0.01);
+    EXPECT_EQ(text_of(rec->peq.band_btns[3 * 1]), std::string(param_format(g2)));
 }
 
 TEST_F(EditOutputTest, ControlsWriteTheirWords)
@@ -336,24 +336,24 @@ TEST_F(EditOutputTest, ControlsWriteTheirWords)
     const case_t cases[] = {
         {"phase", rec->phase_tile, BUS_CODE_PHASE, 1, 0},
         {"phase back", rec->phase_tile, BUS_CODE_PHASE, 0, 1},
-        {"comp on", rec->comp_on, BUS_CODE_COMP_ON, 0, 1},
-        {"bypass on", rec->bypass_btn, BUS_CODE_EQ_ON, 1, 0},
-        {"bypass off", rec->bypass_btn, BUS_CODE_EQ_ON, 0, 1},
+        {"comp on", rec->comp.on, BUS_CODE_COMP_ON, 0, 1},
+        {"bypass on", rec->peq.bypass, BUS_CODE_EQ_ON, 1, 0},
+        {"bypass off", rec->peq.bypass, BUS_CODE_EQ_ON, 0, 1},
     };
     for (const case_t &c : cases) {
         param_set(bus_id(5, c.code), c.before);
-        if (c.control == rec->comp_on) {
+        if (c.control == rec->comp.on) {
             tap(rec->comp_tile);
         }
         tap(c.control);
         EXPECT_EQ(param_get(bus_id(5, c.code)), c.after) << c.name;
     }
-    EXPECT_TRUE(ui_is_checked(rec->comp_on));
-    EXPECT_EQ(text_of(rec->comp_on), "ON");
+    EXPECT_TRUE(ui_is_checked(rec->comp.on));
+    EXPECT_EQ(text_of(rec->comp.on), "ON");
     // The filter type button steps the low-cut code.
     const uint16_t lc = bus_id(5, BUS_CODE_LOW_CUT);
     const uint16_t expect = value_step(lc, 1, VALUE_STEP_MODE_TYPE);
-    tap(rec->lc_type);
+    tap(rec->peq.lc_type);
     EXPECT_EQ(param_get(lc), expect);
     // Group buttons set the bus's membership.
     tap(rec->dca_btns[2]);

@@ -43,14 +43,7 @@ constexpr uint16_t EDIT_EFX_TITLE_BG = UI_COLOR_GREY_35;
 constexpr uint16_t EDIT_EFX_LINE_COLOR = UI_COLOR_GREY_38;
 constexpr uint16_t EDIT_EFX_VIEW_BG = UI_COLOR_NAVY;
 // The curve colour of the EQ graphs: the palette's blue.
-constexpr uint16_t EDIT_EFX_CURVE_COLOR = UI_COLOR_BLUE;
 constexpr uint8_t EDIT_EFX_GRAPH_BORDER_OPA = 76;
-constexpr uint8_t EDIT_EFX_SMALL_FILL_OPA = 127;
-constexpr uint8_t EDIT_EFX_LARGE_FILL_OPA = 153;
-constexpr double EDIT_EFX_LC_FREQ_DEF = 23.0;
-constexpr double EDIT_EFX_HC_FREQ_DEF = 16000.0;
-constexpr int32_t EDIT_EFX_LC_DESIGN_DEF = 8;
-constexpr int32_t EDIT_EFX_HC_DESIGN_DEF = 9;
 constexpr uint8_t EDIT_EFX_TILE_BORDER_OPA = 102;
 constexpr uint16_t EDIT_EFX_TILE_BORDER = UI_COLOR_GREY_89;
 constexpr uint8_t EDIT_EFX_METER_BORDER_OPA = 178;
@@ -106,14 +99,7 @@ button_t *edit_efx_knob_button(QWidget *parent, const char *text)
 // The EQ graph look shared by the compact graph of the PEQ tile and the large graph.
 void edit_efx_graph_setup(QWidget *graph, bool compact)
 {
-    eqgraph_set_compact(graph, compact);
-    eqgraph_set_solid_grid(graph, true);
-    eqgraph_set_curve_color(graph, EDIT_EFX_CURVE_COLOR);
-    eqgraph_set_line(graph, false);
-    eqgraph_set_fill_opa(graph, compact ? EDIT_EFX_SMALL_FILL_OPA : EDIT_EFX_LARGE_FILL_OPA);
-    eqgraph_add_default_bands(graph, EDIT_EFX_BAND_COUNT);
-    eqgraph_add_hpf(graph, EDIT_EFX_LC_FREQ_DEF, EDIT_EFX_LC_DESIGN_DEF);
-    eqgraph_add_lpf(graph, EDIT_EFX_HC_FREQ_DEF, EDIT_EFX_HC_DESIGN_DEF);
+    editor_peq_graph_style(graph, EDIT_EFX_BAND_COUNT, compact);
     ui_set_border(graph, 1, UI_COLOR_WHITE, EDIT_EFX_GRAPH_BORDER_OPA);
 }
 
@@ -177,10 +163,10 @@ void edit_efx_create_left(edit_efx_t *rec, QWidget *page)
     rec->peq_tile = tile;
     QLabel *title = edit_efx_label(tile, "PEQ");
     ui_set_box(title, UI_PCT(100), UI_SIZE_CONTENT, 0, UI_OPA_COVER, EDIT_EFX_TITLE_BG, 0, 0);
-    rec->peq_graph_small = eqgraph_create(tile, nullptr, 0, nullptr, 0);
-    edit_efx_set_grow(rec->peq_graph_small, UI_PCT(100), UI_SIZE_UNSET);
-    edit_efx_graph_setup(rec->peq_graph_small, true);
-    rec->peq_graph_small->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rec->peq.small = eqgraph_create(tile, nullptr, 0, nullptr, 0);
+    edit_efx_set_grow(rec->peq.small, UI_PCT(100), UI_SIZE_UNSET);
+    edit_efx_graph_setup(rec->peq.small, true);
+    rec->peq.small->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 QWidget *edit_efx_create_effect_view(edit_efx_t *rec)
@@ -229,15 +215,15 @@ QWidget *edit_efx_create_peq_view(edit_efx_t *rec)
 
     QWidget *row = edit_efx_box(page, UI_PCT(96), -1);
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 12);
-    rec->peq_graph = eqgraph_create(row, nullptr, 0, nullptr, 0);
-    ui_set_box(rec->peq_graph, -1, UI_PCT(100), 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
-    edit_efx_graph_setup(rec->peq_graph, false);
+    rec->peq.graph = eqgraph_create(row, nullptr, 0, nullptr, 0);
+    ui_set_box(rec->peq.graph, -1, UI_PCT(100), 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
+    edit_efx_graph_setup(rec->peq.graph, false);
     QWidget *col = edit_efx_box(row, UI_PCT(13), UI_PCT(100));
     ui_set_flex(col, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
-    rec->bypass_btn = edit_efx_button(col, i18n_get_text("BYPASS"), EDIT_EFX_SCHEME_GREEN, true);
-    ui_set_size(rec->bypass_btn, UI_PCT(100), UI_PCT(23));
-    rec->reset_btn = edit_efx_button(col, i18n_get_text("RESET"), EDIT_EFX_SCHEME_RED, false);
-    ui_set_size(rec->reset_btn, UI_PCT(100), UI_PCT(23));
+    rec->peq.bypass = edit_efx_button(col, i18n_get_text("BYPASS"), EDIT_EFX_SCHEME_GREEN, true);
+    ui_set_size(rec->peq.bypass, UI_PCT(100), UI_PCT(23));
+    rec->peq.reset = edit_efx_button(col, i18n_get_text("RESET"), EDIT_EFX_SCHEME_RED, false);
+    ui_set_size(rec->peq.reset, UI_PCT(100), UI_PCT(23));
 
     QWidget *grid = edit_efx_box(page, UI_PCT(96), UI_PCT(50));
     ui_set_pad_sides(grid, 0, 0, 16, 16);
@@ -262,8 +248,8 @@ QWidget *edit_efx_create_peq_view(edit_efx_t *rec)
         layout->addWidget(edit_efx_label(grid, i18n_get_text(band_rows[r])), r + 1, LABEL_COL_BAND);
         layout->setRowStretch(r + 1, 1);
     }
-    QWidget **filters[2][3] = {{&rec->lc_freq_btn, &rec->lc_filter_btn, &rec->lc_slope_btn},
-                               {&rec->hc_freq_btn, &rec->hc_filter_btn, &rec->hc_slope_btn}};
+    QWidget **filters[2][3] = {{&rec->peq.lc_freq, &rec->peq.lc_type, &rec->peq.lc_slope},
+                               {&rec->peq.hc_freq, &rec->peq.hc_type, &rec->peq.hc_slope}};
     for (int32_t f = 0; f < 2; ++f) {
         *filters[f][0] = edit_efx_knob_button(grid, "400Hz");
         *filters[f][1] = edit_efx_button(grid, i18n_get_text("BUTTER\nWORTH"), 0, false);
@@ -280,7 +266,7 @@ QWidget *edit_efx_create_peq_view(edit_efx_t *rec)
         for (int32_t k = 0; k < 3; ++k) {
             button_t *btn = edit_efx_knob_button(grid, band_texts[k]);
             layout->addWidget(btn, BAND_ROW_OF[k], BAND_COL_FIRST + b);
-            rec->band_btns[static_cast<size_t>(b * 3 + k)] = btn;
+            rec->peq.band_btns[static_cast<size_t>(b * 3 + k)] = btn;
         }
         layout->setColumnStretch(BAND_COL_FIRST + b, 1);
     }
@@ -394,6 +380,7 @@ void edit_efx_create(QWidget *page, int32_t)
         return;
     edit_efx_rec = rec;
     chan_editor_init(rec, page, CHAN_TYPE_FX, &edit_efx_ops);
+    editor_peq_init(&rec->peq, &editor_peq_fx_codes, EDIT_EFX_BAND_COUNT);
     rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [rec] { edit_efx_delete_cb(rec); });
 

@@ -16,6 +16,7 @@
 
 #include "app/model/chan.h"
 #include "app/pages/mixing/chan_editor.h"
+#include "app/pages/mixing/editor_peq.h"
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
 #include "app/widgets/fader.h"
@@ -24,7 +25,6 @@
 constexpr int32_t EDIT_EFX_SEND_COUNT = 10;
 constexpr int32_t EDIT_EFX_TYPE_COUNT = 16;
 constexpr int32_t EDIT_EFX_BAND_COUNT = 4;
-constexpr int32_t EDIT_EFX_BAND_BTN_COUNT = EDIT_EFX_BAND_COUNT * 3; // gain, frequency, Q per band
 constexpr int32_t EDIT_EFX_GROUP_COUNT = 4;
 constexpr int32_t EDIT_EFX_STRIP_COUNT = 8;
 constexpr int32_t EDIT_EFX_KNOB_COUNT = 27;
@@ -45,7 +45,6 @@ struct edit_efx_t : chan_editor_t {
 
     QWidget *types_btn;       // "EFFECT\nTYPES"
     QWidget *peq_tile;
-    QWidget *peq_graph_small; // compact EQ graph of the PEQ tile
 
     QWidget *vol_tile;
     std::array<QWidget *, EDIT_EFX_SEND_COUNT> send_tiles; // AUX1-AUX8, LEFT, RIGHT
@@ -57,16 +56,7 @@ struct edit_efx_t : chan_editor_t {
     choice_group_ptr_t type_group;
     uint8_t loading_type; // set while the stored values of a chosen type are being loaded
 
-    QWidget *peq_graph; // the large EQ graph of the PEQ view
-    QWidget *bypass_btn;
-    QWidget *reset_btn;
-    QWidget *lc_freq_btn;
-    QWidget *lc_filter_btn;
-    QWidget *lc_slope_btn;
-    QWidget *hc_freq_btn;
-    QWidget *hc_filter_btn;
-    QWidget *hc_slope_btn;
-    std::array<QWidget *, EDIT_EFX_BAND_BTN_COUNT> band_btns; // per band: gain, frequency, Q
+    editor_peq_t peq;
 
     QWidget *bank_page;
 

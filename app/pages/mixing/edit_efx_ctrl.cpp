@@ -14,7 +14,6 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
-#include "app/model/preset.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/ui/textentry.h"
@@ -73,19 +72,6 @@ constexpr std::array<edit_efx_knob_t, EDIT_EFX_KNOB_COUNT> EDIT_EFX_KNOBS = {{
     edit_efx_band_knob(3, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
 }};
 
-// Filter buttons: a tap steps the filter word by type (mode 0) or by slope (mode 1).
-struct edit_efx_filter_step_t {
-    QWidget *edit_efx_t::*btn;
-    uint8_t code;
-    int32_t mode;
-};
-constexpr std::array<edit_efx_filter_step_t, 4> EDIT_EFX_FILTER_STEPS = {{
-    {&edit_efx_t::lc_filter_btn, FX_CODE_LOW_CUT, VALUE_STEP_MODE_TYPE},
-    {&edit_efx_t::lc_slope_btn, FX_CODE_LOW_CUT, VALUE_STEP_MODE_SLOPE},
-    {&edit_efx_t::hc_filter_btn, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_TYPE},
-    {&edit_efx_t::hc_slope_btn, FX_CODE_HIGH_CUT, VALUE_STEP_MODE_SLOPE},
-}};
-
 // Effect-parameter slots of each return: five words per effect type, type 1 first.
 constexpr std::array<uint16_t, 2> EDIT_EFX_SLOT_BASE = {3090, 3251};
 constexpr int32_t EDIT_EFX_SLOT_WORDS = 5;
@@ -130,8 +116,9 @@ void edit_efx_param_range(edit_efx_t *rec, bool param1)
 
 void edit_efx_ctrl_attach(edit_efx_t *rec)
 {
-    for (QWidget *obj : {rec->types_btn, rec->peq_tile, rec->param_btn, rec->fader_btn, rec->lc_filter_btn,
-                         rec->lc_slope_btn, rec->hc_filter_btn, rec->hc_slope_btn, rec->bypass_btn, rec->reset_btn})
+    for (QWidget *obj : {rec->types_btn, rec->peq_tile, rec->param_btn, rec->fader_btn})
+        edit_efx_on_tap(rec, obj);
+    for (QWidget *obj : editor_peq_taps(&rec->peq))
         edit_efx_on_tap(rec, obj);
     for (QWidget *obj : rec->dca_btns)
         edit_efx_on_tap(rec, obj);
@@ -142,18 +129,18 @@ void edit_efx_ctrl_attach(edit_efx_t *rec)
     for (QWidget *obj : rec->send_tiles)
         edit_efx_on_long_press(rec, obj);
 
-    eqgraph_set_callback(rec->peq_graph, edit_efx_peq_drag_cb, rec);
+    eqgraph_set_callback(rec->peq.graph, edit_efx_peq_drag_cb, rec);
     strip_set_callback(rec->vol_strip, edit_efx_vol_strip_cb, rec);
     for (strip_t *strip : rec->strips)
         strip_set_callback(strip, edit_efx_strip_cb, rec);
 
     std::array<QWidget *, EDIT_EFX_KNOB_COUNT> knobs{};
     size_t n = 0;
-    for (QWidget *obj : {rec->vol_tile, rec->param1_tile, rec->param2_tile, rec->lc_freq_btn, rec->hc_freq_btn})
+    for (QWidget *obj : {rec->vol_tile, rec->param1_tile, rec->param2_tile, rec->peq.lc_freq, rec->peq.hc_freq})
         knobs[n++] = obj;
     for (QWidget *obj : rec->send_tiles)
         knobs[n++] = obj;
-    for (QWidget *obj : rec->band_btns)
+    for (QWidget *obj : rec->peq.band_btns)
         knobs[n++] = obj;
     rec->knob_group.reset(choice_group_create(knobs.data(), EDIT_EFX_KNOB_COUNT));
     choice_group_set_user_data(rec->knob_group.get(), rec);
@@ -190,22 +177,8 @@ void edit_efx_click_cb(QWidget *target, edit_efx_t *rec)
         edit_efx_fill_strips(rec);
         return;
     }
-    for (const edit_efx_filter_step_t &step : EDIT_EFX_FILTER_STEPS) {
-        if (target == rec->*step.btn) {
-            param_step(edit_efx_id(rec, step.code), 1, step.mode);
-            return;
-        }
-    }
-    if (target == rec->bypass_btn) {
-        param_set(edit_efx_id(rec, FX_CODE_BYPASS), ui_is_checked(target) ? 0 : 1);
+    if (editor_peq_click(&rec->peq, rec, target))
         return;
-    }
-    if (target == rec->reset_btn) {
-        const uint16_t last = edit_efx_id(rec, FX_CODE_RESET_LAST);
-        for (uint16_t id = edit_efx_id(rec, FX_CODE_BYPASS); id <= last; ++id)
-            param_set(id, preset_factory_get(id));
-        return;
-    }
     const int32_t slot = chan_slot_of(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index));
     if (const int32_t d = edit_efx_find(rec->dca_btns, target); d >= 0) {
         chan_dca_member_set(static_cast<uint8_t>(d), slot, ui_is_checked(target));
@@ -318,27 +291,8 @@ void edit_efx_type_select_cb(choice_group_t *group, QWidget *obj)
 
 void edit_efx_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
 {
-    auto *rec = static_cast<edit_efx_t *>(user);
-    const double freq = eqgraph_section_get_freq(section);
-    if (section->kind == EQ_SECTION_HPF) {
-        param_set(edit_efx_id(rec, FX_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, freq));
-        return;
-    }
-    if (section->kind == EQ_SECTION_LPF) {
-        param_set(edit_efx_id(rec, FX_CODE_HIGH_CUT_FREQ), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, freq));
-        return;
-    }
-    const int32_t count = eqgraph_get_band_count(graph);
-    for (int32_t b = 0; b < count; ++b) {
-        if (eqgraph_get_band(graph, b) != section)
-            continue;
-        const double gain = eqgraph_section_get_gain(section);
-        param_set(edit_efx_id(rec, static_cast<uint8_t>(FX_CODE_BAND1_FREQ + EQ_BAND_STRIDE * b)),
-                  value_float_to_raw(VALUE_KIND_EQ_FREQ, freq));
-        param_set(edit_efx_id(rec, static_cast<uint8_t>(FX_CODE_BAND1_GAIN + EQ_BAND_STRIDE * b)),
-                  value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
-        return;
-    }
+    const auto *rec = static_cast<const edit_efx_t *>(user);
+    editor_peq_drag(&rec->peq, rec, graph, section);
 }
 
 void edit_efx_vol_strip_cb(QWidget *strip, uint8_t part, void *user)

@@ -1,13 +1,11 @@
 // edit_efx update flow: the widgets filled from the parameter store (message, param_changed,
 // name changes), the fader bank of DIGI, FX1 and FX2, the meter and the group refresh.
 #include <algorithm>
-#include <cstring>
 
 #include "app/app.h"
 #include "app/model/group.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
-#include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_efx.h"
@@ -15,7 +13,6 @@
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
-#include "app/widgets/eq_graph.h"
 #include "app/widgets/meter.h"
 #include "app/widgets/tile.h"
 
@@ -65,30 +62,6 @@ void edit_efx_set_send_tile(QWidget *tile, uint16_t id, uint16_t value)
     tile_set_badge_hidden(tile, !chan_level_tap(value));
 }
 
-// Text and level bar of a button from the stored value of id.
-void edit_efx_set_knob_button(QWidget *btn, uint16_t id)
-{
-    button_set_text(btn, param_format(id));
-    button_set_bar(btn, param_position(id));
-}
-
-// Filter type and slope texts of a filter word, and its design in both graphs.
-void edit_efx_show_filter(edit_efx_t *rec, uint16_t id, uint16_t value, bool low_cut)
-{
-    const char *text = param_format(id);
-    button_set_text(low_cut ? rec->lc_filter_btn : rec->hc_filter_btn, text);
-    button_set_text(low_cut ? rec->lc_slope_btn : rec->hc_slope_btn, text + std::strlen(text) + 1);
-    for (QWidget *graph : {rec->peq_graph, rec->peq_graph_small})
-        eqgraph_section_set_type(low_cut ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), value);
-}
-
-void edit_efx_show_filter_freq(edit_efx_t *rec, uint16_t id, bool low_cut)
-{
-    edit_efx_set_knob_button(low_cut ? rec->lc_freq_btn : rec->hc_freq_btn, id);
-    for (QWidget *graph : {rec->peq_graph, rec->peq_graph_small})
-        eqgraph_section_set_freq(low_cut ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), param_get_float(id));
-}
-
 void edit_efx_show_fx_type(edit_efx_t *rec, uint16_t value)
 {
     int32_t b = value;
@@ -102,7 +75,7 @@ void edit_efx_show_fx_type(edit_efx_t *rec, uint16_t value)
         param_request_range(edit_efx_id(rec, FX_CODE_PARAM1), edit_efx_id(rec, FX_CODE_PARAM4));
 }
 
-// The own return's words (step 2 of param_changed, before the band rule).
+// The own return's words that the PEQ view does not take.
 void edit_efx_show_own(edit_efx_t *rec, uint16_t id, uint16_t value, uint8_t code)
 {
     if (code >= FX_CODE_SEND_FIRST && code < FX_CODE_SEND_FIRST + EDIT_EFX_SEND_COUNT) {
@@ -113,42 +86,10 @@ void edit_efx_show_own(edit_efx_t *rec, uint16_t id, uint16_t value, uint8_t cod
     case FX_CODE_LEVEL: tile_set_value(rec->vol_tile, param_format(id)); break;
     case FX_CODE_ON: strip_set_mute(rec->vol_strip, value == 0); break;
     case FX_CODE_SOLO: strip_set_solo(rec->vol_strip, chan_level_is_active(value)); break;
-    case FX_CODE_BYPASS: ui_set_checked(rec->bypass_btn, value == 0); break;
-    case FX_CODE_LOW_CUT: edit_efx_show_filter(rec, id, value, true); break;
-    case FX_CODE_LOW_CUT_FREQ: edit_efx_show_filter_freq(rec, id, true); break;
-    case FX_CODE_HIGH_CUT: edit_efx_show_filter(rec, id, value, false); break;
-    case FX_CODE_HIGH_CUT_FREQ: edit_efx_show_filter_freq(rec, id, false); break;
     case FX_CODE_TYPE: edit_efx_show_fx_type(rec, value); break;
     case FX_CODE_PARAM1: tile_set_value(rec->param1_tile, param_format(id)); break;
     case FX_CODE_PARAM2: tile_set_value(rec->param2_tile, param_format(id)); break;
     default: break;
-    }
-}
-
-// Band rule: frequency, gain and Q words of the bands reach their buttons and graph sections.
-void edit_efx_show_band(edit_efx_t *rec, uint16_t id, uint8_t code)
-{
-    const uint8_t kind = param_kind(id);
-    if (kind < VALUE_KIND_EQ_FREQ || kind > VALUE_KIND_EQ_Q)
-        return;
-    const int32_t b = param_eq_band(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), code);
-    if (b < 0)
-        return;
-    // Record order per band: gain, frequency, Q.
-    const int32_t k = kind == VALUE_KIND_EQ_GAIN ? 0 : kind == VALUE_KIND_EQ_FREQ ? 1 : 2;
-    if (b < EDIT_EFX_BAND_COUNT)
-        edit_efx_set_knob_button(rec->band_btns[static_cast<size_t>(b * 3 + k)], id);
-    const double v = param_get_float(id);
-    for (QWidget *graph : {rec->peq_graph, rec->peq_graph_small}) {
-        eqgraph_section_t *section = eqgraph_get_band(graph, b);
-        if (!section)
-            continue;
-        if (kind == VALUE_KIND_EQ_FREQ)
-            eqgraph_section_set_freq(section, v);
-        else if (kind == VALUE_KIND_EQ_GAIN)
-            eqgraph_section_set_gain(section, v);
-        else
-            eqgraph_section_set_q(section, v);
     }
 }
 
@@ -189,8 +130,8 @@ const chan_editor_ops_t edit_efx_ops = {
     .own_param =
         [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t code) {
             auto *rec = static_cast<edit_efx_t *>(ed);
-            edit_efx_show_own(rec, id, value, code);
-            edit_efx_show_band(rec, id, code);
+            if (!editor_peq_show(&rec->peq, rec, id, value, code))
+                edit_efx_show_own(rec, id, value, code);
         },
     .groups_changed =
         [](chan_editor_t *ed) {

@@ -18,10 +18,8 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
-#include "app/widgets/dyn_graph.h"
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/fader.h"
-#include "app/widgets/gate_graph.h"
 #include "app/widgets/meter.h"
 #include "app/widgets/pan_knob.h"
 #include "app/widgets/strip.h"
@@ -58,20 +56,9 @@ constexpr int16_t EI_SEND_ROW_MAX_H = 90;
 constexpr int16_t EI_METER_W = 12;
 constexpr uint16_t EI_VIEW_TITLE_BG = UI_COLOR_GREY_35;
 constexpr uint16_t EI_LINE_COLOR = UI_COLOR_GREY_38;
-constexpr uint16_t EI_CURVE_COLOR = UI_COLOR_BLUE; // the palette's blue
-constexpr uint16_t EI_GATE_COLOR = UI_COLOR_GREEN;
-constexpr uint16_t EI_COMP_COLOR = UI_COLOR_YELLOW;
 constexpr uint16_t EI_CONFIRM_BG = UI_COLOR_ORANGE;
 constexpr uint16_t EI_SELECT_BG = UI_COLOR_EMERALD;
 constexpr uint16_t EI_SELECT_GRAD = UI_COLOR_PINE;
-constexpr int32_t EI_GATE_ATTACK = 80;
-constexpr int32_t EI_GATE_HOLD = 2300;
-constexpr int32_t EI_GATE_DECAY = 1500;
-constexpr double EI_LOW_CUT_HZ = 23.0;
-constexpr double EI_HIGH_CUT_HZ = 16000.0;
-constexpr int32_t EI_LOW_CUT_DESIGN = 8;
-constexpr int32_t EI_HIGH_CUT_DESIGN = 9;
-constexpr int16_t EI_PARAM_BTN_W = 120;
 constexpr int16_t EI_PARAM_BTN_H = 48;
 // The routing row: the name button's least width; the toggles' widths in units of the row's
 // height (2.4 for IN-% and PLAY-%, 1.2 for REC-IN, REC-PLAY and GAIN).
@@ -79,14 +66,6 @@ constexpr int16_t EI_NAME_MIN_W = 200;
 constexpr double EI_ROUTING_UNITS = 2 * 2.4 + 3 * 1.2;
 
 const widget_class_t ei_view_tile_class = {"edit_input_view_tile", 100, 60};
-
-const std::array<dyngraph_grid_t, 5> ei_comp_grid = {{
-    {-80.0, "-80", 0},
-    {-60.0, "-60", 0},
-    {-40.0, "-40", 0},
-    {-20.0, "-20", 0},
-    {0.0, "0", 0},
-}};
 
 // Runs fn whenever the watched widget changes size.
 class ei_resize_watch_t : public QObject {
@@ -184,28 +163,6 @@ QLabel *ei_image(QWidget *parent, const char *rel)
     return img;
 }
 
-void ei_eqgraph_style(QWidget *graph, bool compact)
-{
-    eqgraph_set_compact(graph, compact);
-    eqgraph_set_solid_grid(graph, true);
-    eqgraph_set_curve_color(graph, EI_CURVE_COLOR);
-    eqgraph_set_line(graph, false);
-    eqgraph_set_fill_opa(graph, compact ? 127 : 153);
-    eqgraph_add_default_bands(graph, EDIT_INPUT_BANDS);
-    eqgraph_add_hpf(graph, EI_LOW_CUT_HZ, EI_LOW_CUT_DESIGN);
-    eqgraph_add_lpf(graph, EI_HIGH_CUT_HZ, EI_HIGH_CUT_DESIGN);
-}
-
-void ei_gategraph_style(QWidget *graph, bool compact)
-{
-    gategraph_set_compact(graph, compact);
-    ui_set_bg(graph, UI_COLOR_BLACK, UI_OPA_COVER);
-    dyngraph_set_indicator_color(graph, EI_GATE_COLOR);
-    gategraph_set_attack(graph, EI_GATE_ATTACK);
-    gategraph_set_hold(graph, EI_GATE_HOLD);
-    gategraph_set_decay(graph, EI_GATE_DECAY);
-}
-
 // A view tile of the left column: a title over a compact graph; the tile takes the taps.
 QWidget *ei_view_tile(QWidget *parent, const char *title)
 {
@@ -279,22 +236,18 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     }
 
     rec->peq_tile = ei_view_tile(left, "PEQ");
-    rec->peq_small = eqgraph_create(rec->peq_tile, nullptr, 0, nullptr, 0);
-    ei_eqgraph_style(rec->peq_small, true);
-    ui_set_border(rec->peq_small, 1, UI_COLOR_WHITE, 76);
-    ei_compact_graph(rec->peq_small);
+    rec->peq.small = eqgraph_create(rec->peq_tile, nullptr, 0, nullptr, 0);
+    editor_peq_graph_style(rec->peq.small, EDIT_INPUT_BANDS, true);
+    ui_set_border(rec->peq.small, 1, UI_COLOR_WHITE, 76);
+    ei_compact_graph(rec->peq.small);
 
     rec->gate_tile = ei_view_tile(left, ei_tr("GATE"));
-    rec->gate_small = gategraph_create(rec->gate_tile, nullptr, 0, nullptr, 0);
-    ei_gategraph_style(rec->gate_small, true);
-    ei_compact_graph(rec->gate_small);
+    rec->gate.small = editor_gate_graph_create(rec->gate_tile, true);
+    ei_compact_graph(rec->gate.small);
 
     rec->comp_tile = ei_view_tile(left, ei_tr("COMP"));
-    rec->comp_small = dyngraph_create(rec->comp_tile, nullptr, 0, nullptr, 0);
-    dyngraph_set_compact(rec->comp_small, true);
-    ui_set_bg(rec->comp_small, UI_COLOR_BLACK, UI_OPA_COVER);
-    dyngraph_set_indicator_color(rec->comp_small, EI_COMP_COLOR);
-    ei_compact_graph(rec->comp_small);
+    rec->comp.small = editor_comp_small_create(rec->comp_tile);
+    ei_compact_graph(rec->comp.small);
 }
 
 // The width a button needs for content of content_w pixels: that plus the button's padding.
@@ -569,17 +522,17 @@ void ei_build_peq_view(edit_input_t *rec, QWidget *view)
 {
     ui_set_flex(view, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 4);
     QWidget *top = ei_box(view, UI_PCT(96), -1, UI_FLEX_FLOW_ROW, 8);
-    rec->peq_graph = eqgraph_create(top, nullptr, 0, nullptr, 0);
-    ei_eqgraph_style(rec->peq_graph, false);
-    ui_set_radius(rec->peq_graph, 6);
-    ui_set_bg(rec->peq_graph, UI_COLOR_BLACK, UI_OPA_COVER);
-    ui_set_border(rec->peq_graph, 1, UI_COLOR_WHITE, 76);
-    ui_set_size(rec->peq_graph, UI_SIZE_UNSET, UI_PCT(100));
-    ui_set_grow(rec->peq_graph, 1);
+    rec->peq.graph = eqgraph_create(top, nullptr, 0, nullptr, 0);
+    editor_peq_graph_style(rec->peq.graph, EDIT_INPUT_BANDS, false);
+    ui_set_radius(rec->peq.graph, 6);
+    ui_set_bg(rec->peq.graph, UI_COLOR_BLACK, UI_OPA_COVER);
+    ui_set_border(rec->peq.graph, 1, UI_COLOR_WHITE, 76);
+    ui_set_size(rec->peq.graph, UI_SIZE_UNSET, UI_PCT(100));
+    ui_set_grow(rec->peq.graph, 1);
     QWidget *side = ei_box(top, 120, UI_PCT(100), UI_FLEX_FLOW_COLUMN, 8);
-    rec->bypass_btn = ei_button(side, ei_tr("BYPASS"), 4, true);
-    rec->reset_btn = ei_button(side, ei_tr("RESET"), 1, false);
-    for (QWidget *b : {rec->bypass_btn, rec->reset_btn})
+    rec->peq.bypass = ei_button(side, ei_tr("BYPASS"), 4, true);
+    rec->peq.reset = ei_button(side, ei_tr("RESET"), 1, false);
+    for (QWidget *b : {rec->peq.bypass, rec->peq.reset})
         ui_set_size(b, UI_PCT(100), EI_PARAM_BTN_H);
 
     QWidget *grid_box = nullptr;
@@ -595,19 +548,19 @@ void ei_build_peq_view(edit_input_t *rec, QWidget *view)
         grid->addWidget(ei_label(grid_box, ei_tr(filter_rows[r]), 14), r + 1, 0);
         grid->addWidget(ei_label(grid_box, ei_tr(band_rows[r]), 14), r + 1, 4);
     }
-    rec->lc_freq = ei_param_button(grid_box, "400Hz", 30);
-    rec->hc_freq = ei_param_button(grid_box, "400Hz", 30);
-    rec->lc_type = ei_button(grid_box, ei_tr("BUTTER\nWORTH"), 2, false);
-    rec->hc_type = ei_button(grid_box, ei_tr("BUTTER\nWORTH"), 2, false);
-    rec->lc_slope = ei_button(grid_box, "12dB", 2, false);
-    rec->hc_slope = ei_button(grid_box, "12dB", 2, false);
-    grid->addWidget(rec->lc_freq, 1, 1);
-    grid->addWidget(rec->hc_freq, 1, 2);
-    grid->addWidget(rec->lc_type, 2, 1);
-    grid->addWidget(rec->hc_type, 2, 2);
-    grid->addWidget(rec->lc_slope, 3, 1);
-    grid->addWidget(rec->hc_slope, 3, 2);
-    for (QWidget *w : {rec->lc_freq, rec->hc_freq, rec->lc_type, rec->hc_type, rec->lc_slope, rec->hc_slope})
+    rec->peq.lc_freq = ei_param_button(grid_box, "400Hz", 30);
+    rec->peq.hc_freq = ei_param_button(grid_box, "400Hz", 30);
+    rec->peq.lc_type = ei_button(grid_box, ei_tr("BUTTER\nWORTH"), 2, false);
+    rec->peq.hc_type = ei_button(grid_box, ei_tr("BUTTER\nWORTH"), 2, false);
+    rec->peq.lc_slope = ei_button(grid_box, "12dB", 2, false);
+    rec->peq.hc_slope = ei_button(grid_box, "12dB", 2, false);
+    grid->addWidget(rec->peq.lc_freq, 1, 1);
+    grid->addWidget(rec->peq.hc_freq, 1, 2);
+    grid->addWidget(rec->peq.lc_type, 2, 1);
+    grid->addWidget(rec->peq.hc_type, 2, 2);
+    grid->addWidget(rec->peq.lc_slope, 3, 1);
+    grid->addWidget(rec->peq.hc_slope, 3, 2);
+    for (QWidget *w : {rec->peq.lc_freq, rec->peq.hc_freq, rec->peq.lc_type, rec->peq.hc_type, rec->peq.lc_slope, rec->peq.hc_slope})
         ei_expand(w);
     for (int32_t b = 0; b < EDIT_INPUT_BANDS; ++b) {
         button_t *gain = ei_param_button(grid_box, "0.0dB", 30);
@@ -618,60 +571,11 @@ void ei_build_peq_view(edit_input_t *rec, QWidget *view)
         grid->addWidget(q, 3, 5 + b);
         for (QWidget *w : {static_cast<QWidget *>(gain), static_cast<QWidget *>(freq), static_cast<QWidget *>(q)})
             ei_expand(w);
-        rec->band_btns[static_cast<size_t>(b * 3)] = gain;
-        rec->band_btns[static_cast<size_t>(b * 3 + 1)] = freq;
-        rec->band_btns[static_cast<size_t>(b * 3 + 2)] = q;
+        rec->peq.band_btns[static_cast<size_t>(b * 3)] = gain;
+        rec->peq.band_btns[static_cast<size_t>(b * 3 + 1)] = freq;
+        rec->peq.band_btns[static_cast<size_t>(b * 3 + 2)] = q;
     }
     grid->setColumnMinimumWidth(3, 16);
-}
-
-// One label/button row of the gate and compressor views.
-QWidget *ei_param_row(QWidget *parent, const char *label, QWidget **btn, const char *text, uint32_t scheme,
-                      int32_t bar)
-{
-    QWidget *row = ei_box(parent, UI_SIZE_CONTENT, UI_SIZE_CONTENT, UI_FLEX_FLOW_ROW, 8);
-    QLabel *l = ei_label(row, label, 16);
-    l->setMinimumWidth(120);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    button_t *b = ei_button(row, text, scheme, scheme == 4);
-    if (bar >= 0)
-        button_set_bar(b, bar);
-    ui_set_size(b, EI_PARAM_BTN_W, EI_PARAM_BTN_H);
-    *btn = b;
-    return row;
-}
-
-void ei_build_gate_view(edit_input_t *rec, QWidget *view)
-{
-    ui_set_flex(view, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 16);
-    rec->gate_graph = gategraph_create(view, nullptr, 0, nullptr, 0);
-    ei_gategraph_style(rec->gate_graph, false);
-    ui_set_radius(rec->gate_graph, 6);
-    ui_set_size(rec->gate_graph, 380, 360);
-    QWidget *col = ei_box(view, UI_SIZE_CONTENT, UI_SIZE_CONTENT, UI_FLEX_FLOW_COLUMN, 12);
-    ei_param_row(col, ei_tr("GATE"), &rec->gate_on, ei_tr("ON"), 4, -1);
-    ei_param_row(col, ei_tr("THRESHOLD"), &rec->gate_threshold, "0.0dB", 2, 0);
-    ei_param_row(col, ei_tr("ATTACK"), &rec->gate_attack, "0ms", 2, 0);
-    ei_param_row(col, ei_tr("DECAY"), &rec->gate_decay, "x2", 2, 0);
-    ei_param_row(col, ei_tr("HOLD"), &rec->gate_hold, "0ms", 2, 0);
-}
-
-void ei_build_comp_view(edit_input_t *rec, QWidget *view)
-{
-    ui_set_flex(view, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 16);
-    rec->comp_graph = dyngraph_create(view, ei_comp_grid.data(), static_cast<int32_t>(ei_comp_grid.size()),
-                                      ei_comp_grid.data(), static_cast<int32_t>(ei_comp_grid.size()));
-    dyngraph_set_indicator_color(rec->comp_graph, EI_COMP_COLOR);
-    ui_set_bg(rec->comp_graph, UI_COLOR_BLACK, UI_OPA_COVER);
-    ui_set_radius(rec->comp_graph, 6);
-    ui_set_size(rec->comp_graph, 360, 360);
-    QWidget *col = ei_box(view, UI_SIZE_CONTENT, UI_SIZE_CONTENT, UI_FLEX_FLOW_COLUMN, 12);
-    ei_param_row(col, ei_tr("COMPRESSOR"), &rec->comp_on, ei_tr("ON"), 4, -1);
-    ei_param_row(col, ei_tr("GAIN"), &rec->comp_gain, "0.0dB", 2, 50);
-    ei_param_row(col, ei_tr("THRESHOLD"), &rec->comp_threshold, "0.0dB", 2, 50);
-    ei_param_row(col, ei_tr("RATIO"), &rec->comp_ratio, "0.0dB", 2, 50);
-    ei_param_row(col, ei_tr("ATTACK"), &rec->comp_attack, "0.0dB", 2, 50);
-    ei_param_row(col, ei_tr("RELEASE"), &rec->comp_release, "0.0dB", 2, 50);
 }
 
 void ei_build_bank_view(edit_input_t *rec, QWidget *view)
@@ -740,8 +644,8 @@ void edit_input_create_views(edit_input_t *rec, QWidget *centre)
     rec->view_bank = ei_view(rec->pager);
     ei_build_input_view(rec, rec->view_input);
     ei_build_peq_view(rec, rec->view_peq);
-    ei_build_gate_view(rec, rec->view_gate);
-    ei_build_comp_view(rec, rec->view_comp);
+    editor_gate_build(&rec->gate, rec->view_gate);
+    editor_comp_build_rows(&rec->comp, rec->view_comp);
     ei_build_confirm_view(rec, rec->view_confirm);
     ei_build_bank_view(rec, rec->view_bank);
     child_group_select(rec->pager, rec->view_input);
@@ -758,6 +662,8 @@ void edit_input_create(QWidget *page, int32_t)
         return;
     edit_input_rec = rec;
     chan_editor_init(rec, page, EDIT_INPUT_TYPE, &edit_input_ops);
+    editor_peq_init(&rec->peq, &editor_peq_input_codes, EDIT_INPUT_BANDS);
+    rec->comp.codes = &editor_comp_input_codes;
     rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [] {
         edit_input_rec = nullptr;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/pages/mixing/chan_editor.h"
+#include "app/pages/mixing/editor_dynamics.h"
+#include "app/pages/mixing/editor_peq.h"
 #include "app/ui/page.h"
 
 constexpr int32_t EDIT_INPUT_TYPE = 1;
@@ -58,9 +60,6 @@ struct edit_input_t : chan_editor_t {
     QWidget *peq_tile;
     QWidget *gate_tile;
     QWidget *comp_tile;
-    QWidget *peq_small;
-    QWidget *gate_small;
-    QWidget *comp_small;
 
     QWidget *phantom_btn;
     QWidget *phase_tile;
@@ -94,30 +93,10 @@ struct edit_input_t : chan_editor_t {
 
     QTimer *routing_timer;
 
-    QWidget *peq_graph;
-    QWidget *bypass_btn;
-    QWidget *reset_btn;
-    QWidget *lc_freq;
-    QWidget *lc_type;
-    QWidget *lc_slope;
-    QWidget *hc_freq;
-    QWidget *hc_type;
-    QWidget *hc_slope;
-    std::array<QWidget *, 3 * EDIT_INPUT_BANDS> band_btns; // gain, freq, Q per band
+    editor_peq_t peq;
 
-    QWidget *gate_graph;
-    QWidget *gate_on;
-    QWidget *gate_threshold;
-    QWidget *gate_attack;
-    QWidget *gate_decay;
-    QWidget *gate_hold;
-    QWidget *comp_graph;
-    QWidget *comp_on;
-    QWidget *comp_gain;
-    QWidget *comp_threshold;
-    QWidget *comp_ratio;
-    QWidget *comp_attack;
-    QWidget *comp_release;
+    editor_gate_t gate;
+    editor_comp_t comp;
 
     QLabel *confirm_label;
     QWidget *confirm_no;
@@ -201,6 +180,7 @@ void edit_input_source_select_cb(choice_group_t *group, QWidget *selected);
 void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user);
 void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user);
 void edit_input_dyn_cb(QWidget *graph, edit_input_t *rec);
+void edit_input_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user);
 void edit_input_rename_done_cb(QWidget *obj, uint16_t id, uint8_t flags, void *user, const char *text);
 void edit_input_select_fader(edit_input_t *rec);
 void edit_input_set_select(edit_input_t *rec, bool on);

@@ -11,7 +11,6 @@
 #include "app/model/param_codes.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
-#include "app/model/preset.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/chan_copy.h"
 #include "app/pages/mixing/edit_cont.h"
@@ -25,7 +24,6 @@
 #include "app/widgets/dyn_graph.h"
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/fader.h"
-#include "app/widgets/gate_graph.h"
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
 
@@ -114,15 +112,15 @@ std::array<QWidget *, EDIT_INPUT_KNOB_COUNT> ei_knob_objs(const edit_input_t *re
 {
     std::array<QWidget *, EDIT_INPUT_KNOB_COUNT> objs{};
     size_t n = 0;
-    for (QWidget *w : {rec->vol_tile, rec->gain_tile, rec->delay_tile, rec->pan_btn, rec->lc_freq, rec->hc_freq,
-                       rec->gate_threshold, rec->gate_attack, rec->gate_hold, rec->gate_decay, rec->in_pct,
+    for (QWidget *w : {rec->vol_tile, rec->gain_tile, rec->delay_tile, rec->pan_btn, rec->peq.lc_freq, rec->peq.hc_freq,
+                       rec->gate.threshold, rec->gate.attack, rec->gate.hold, rec->gate.decay, rec->in_pct,
                        rec->play_pct})
         objs[n++] = w;
     for (QWidget *w : rec->sends)
         objs[n++] = w;
-    for (QWidget *w : rec->band_btns)
+    for (QWidget *w : rec->peq.band_btns)
         objs[n++] = w;
-    for (QWidget *w : {rec->comp_gain, rec->comp_threshold, rec->comp_ratio, rec->comp_attack, rec->comp_release})
+    for (QWidget *w : {rec->comp.gain, rec->comp.threshold, rec->comp.ratio, rec->comp.attack, rec->comp.release})
         objs[n++] = w;
     return objs;
 }
@@ -257,14 +255,6 @@ void ei_click_fader(edit_input_t *rec, QWidget *)
     edit_input_fill_strips(rec);
 }
 
-void ei_click_filter(edit_input_t *rec, QWidget *target)
-{
-    const bool low = target == rec->lc_type || target == rec->lc_slope;
-    const bool slope = target == rec->lc_slope || target == rec->hc_slope;
-    param_step(ei_id(rec, low ? INPUT_CODE_LOW_CUT : INPUT_CODE_HIGH_CUT), 1,
-               slope ? VALUE_STEP_MODE_SLOPE : VALUE_STEP_MODE_TYPE);
-}
-
 void ei_click_link(edit_input_t *rec, QWidget *)
 {
     if (ei_stereo(rec))
@@ -293,29 +283,6 @@ void ei_click_copy(edit_input_t *rec, QWidget *)
 void ei_click_paste(edit_input_t *rec, QWidget *)
 {
     edit_input_paste(rec);
-}
-
-void ei_click_bypass(edit_input_t *rec, QWidget *target)
-{
-    param_set(ei_id(rec, INPUT_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
-}
-
-void ei_click_reset(edit_input_t *rec, QWidget *)
-{
-    for (uint8_t code = INPUT_CODE_EQ_ON; code <= INPUT_CODE_LAST; ++code) {
-        const uint16_t id = ei_id(rec, code);
-        param_set(id, preset_factory_get(id));
-    }
-}
-
-void ei_click_gate_on(edit_input_t *rec, QWidget *)
-{
-    ei_toggle(ei_id(rec, INPUT_CODE_GATE_ON));
-}
-
-void ei_click_comp_on(edit_input_t *rec, QWidget *)
-{
-    ei_toggle(ei_id(rec, INPUT_CODE_COMP_ON));
 }
 
 void ei_click_marker(edit_input_t *rec, QWidget *)
@@ -370,10 +337,6 @@ const ei_click_t ei_clicks[] = {
     {&edit_input_t::comp_tile, ei_click_view_tile}, {&edit_input_t::link_btn, ei_click_link},
     {&edit_input_t::copy_btn, ei_click_copy},       {&edit_input_t::paste_btn, ei_click_paste},
     {&edit_input_t::param_btn, ei_click_param},     {&edit_input_t::fader_btn, ei_click_fader},
-    {&edit_input_t::lc_type, ei_click_filter},      {&edit_input_t::lc_slope, ei_click_filter},
-    {&edit_input_t::hc_type, ei_click_filter},      {&edit_input_t::hc_slope, ei_click_filter},
-    {&edit_input_t::bypass_btn, ei_click_bypass},   {&edit_input_t::reset_btn, ei_click_reset},
-    {&edit_input_t::gate_on, ei_click_gate_on},     {&edit_input_t::comp_on, ei_click_comp_on},
     {&edit_input_t::marker_l, ei_click_marker},     {&edit_input_t::marker_r, ei_click_marker},
     {&edit_input_t::name_btn, ei_click_name},
 };
@@ -382,41 +345,6 @@ void ei_on_short_click(QWidget *w, edit_input_t *rec)
 {
     if (auto *b = qobject_cast<widget_base_t *>(w))
         QObject::connect(b, &widget_base_t::short_clicked, b, [b, rec] { edit_input_click_cb(b, rec); });
-}
-
-void ei_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
-{
-    auto *rec = static_cast<edit_input_t *>(user);
-    // Both values are read before the first write, whose echo sets the section again.
-    const double hz = eqgraph_section_get_freq(section);
-    const double gain = eqgraph_section_get_gain(section);
-    if (section == eqgraph_get_hpf(graph)) {
-        param_set(ei_id(rec, INPUT_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
-        return;
-    }
-    if (section == eqgraph_get_lpf(graph)) {
-        param_set(ei_id(rec, INPUT_CODE_HIGH_CUT_FREQ), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
-        return;
-    }
-    for (int32_t b = 0; b < eqgraph_get_band_count(graph); ++b) {
-        if (eqgraph_get_band(graph, b) != section)
-            continue;
-        const auto code = static_cast<uint8_t>(INPUT_CODE_BAND1_FREQ + 4 * b);
-        param_set(ei_id(rec, code), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
-        param_set(ei_id(rec, static_cast<uint8_t>(code + 1)), value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
-        return;
-    }
-}
-
-// The decay factor nearest to the graph's decay over its attack.
-double ei_decay_factor(int32_t attack, int32_t decay)
-{
-    const double ratio = attack > 0 ? static_cast<double>(decay) / attack : 0.0;
-    int32_t best = 0;
-    for (int32_t i = 1; i < 6; ++i)
-        if (std::fabs(value_decay_factor(i) - ratio) < std::fabs(value_decay_factor(best) - ratio))
-            best = i;
-    return value_decay_factor(best);
 }
 
 } // namespace
@@ -431,6 +359,10 @@ void edit_input_attach_controls(edit_input_t *rec)
 {
     for (const ei_click_t &c : ei_clicks)
         ei_on_short_click(rec->*c.ctrl, rec);
+    for (QWidget *w : {rec->gate.on, rec->comp.on})
+        ei_on_short_click(w, rec);
+    for (QWidget *w : editor_peq_taps(&rec->peq))
+        ei_on_short_click(w, rec);
     for (QWidget *w : rec->dca_btns)
         ei_on_short_click(w, rec);
     for (QWidget *w : rec->mute_btns)
@@ -443,8 +375,8 @@ void edit_input_attach_controls(edit_input_t *rec)
         auto *b = qobject_cast<widget_base_t *>(w);
         QObject::connect(b, &widget_base_t::long_pressed, b, [b, rec] { edit_input_knob_click_cb(b, rec); });
     }
-    eqgraph_set_callback(rec->peq_graph, ei_peq_drag_cb, rec);
-    for (QWidget *g : {rec->gate_graph, rec->comp_graph}) {
+    eqgraph_set_callback(rec->peq.graph, edit_input_peq_drag_cb, rec);
+    for (QWidget *g : {rec->gate.graph, rec->comp.graph}) {
         auto *graph = qobject_cast<dyngraph_base_t *>(g);
         QObject::connect(graph, &dyngraph_base_t::value_changed, graph, [graph, rec] { edit_input_dyn_cb(graph, rec); });
     }
@@ -469,6 +401,9 @@ void edit_input_click_cb(QWidget *target, edit_input_t *rec)
             return;
         }
     }
+    if (editor_gate_click(&rec->gate, rec, target) || editor_comp_click(&rec->comp, rec, target) ||
+        editor_peq_click(&rec->peq, rec, target))
+        return;
     ei_click_group(rec, target);
 }
 
@@ -594,27 +529,19 @@ void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user)
     }
 }
 
-// Every value is read from the graph before the first write: each write comes back at once
-// through param_changed, which sets the graph again from the stored words (a new attack also
-// moves the decay to attack x the stored factor).
+void edit_input_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
+{
+    const auto *rec = static_cast<const edit_input_t *>(user);
+    editor_peq_drag(&rec->peq, rec, graph, section);
+}
+
+// Each drag step of the gate or the compressor graph writes what it shows.
 void edit_input_dyn_cb(QWidget *graph, edit_input_t *rec)
 {
-    if (graph == rec->comp_graph) {
-        const uint16_t threshold = value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(graph));
-        const uint16_t ratio = value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(graph));
-        param_set(ei_id(rec, INPUT_CODE_COMP_THRESHOLD), threshold);
-        param_set(ei_id(rec, INPUT_CODE_COMP_RATIO), ratio);
-        return;
-    }
-    const int32_t attack = gategraph_get_attack(graph);
-    const uint16_t threshold = value_float_to_raw(VALUE_KIND_GATE_THRESHOLD, gategraph_get_threshold(graph));
-    const uint16_t hold = value_float_to_raw(7, gategraph_get_hold(graph));
-    const uint16_t decay =
-        value_float_to_raw(VALUE_KIND_GATE_DECAY, ei_decay_factor(attack, gategraph_get_decay(graph)));
-    param_set(ei_id(rec, INPUT_CODE_GATE_THRESHOLD), threshold);
-    param_set(ei_id(rec, INPUT_CODE_GATE_ATTACK), value_float_to_raw(6, attack));
-    param_set(ei_id(rec, INPUT_CODE_GATE_HOLD), hold);
-    param_set(ei_id(rec, INPUT_CODE_GATE_DECAY), decay);
+    if (graph == rec->comp.graph)
+        editor_comp_drag(&rec->comp, rec);
+    else
+        editor_gate_drag(&rec->gate, rec);
 }
 
 void edit_input_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const char *text)

@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_codes.h"
-#include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_input.h"
@@ -22,7 +20,6 @@
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
 #include "app/widgets/dyn_graph.h"
-#include "app/widgets/eq_graph.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/gate_graph.h"
 #include "app/widgets/meter.h"
@@ -44,13 +41,6 @@ uint16_t ei_id(const edit_input_t *rec, uint8_t code)
 bool ei_stereo(const edit_input_t *rec)
 {
     return chan_has_partner(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)) != 0;
-}
-
-// Text and bar of a parameter button.
-void ei_text_bar(QWidget *btn, uint16_t id)
-{
-    button_set_text(btn, param_format(id));
-    button_set_bar(btn, param_position(id));
 }
 
 void ei_send_tile(QWidget *tile, uint16_t id, uint16_t value)
@@ -116,47 +106,15 @@ void ei_layout_for_channel(edit_input_t *rec)
 // The own channel's words (step 4 of param_changed).
 void ei_own_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t code)
 {
+    if (editor_gate_show(&rec->gate, rec, id, value, code) || editor_comp_show(&rec->comp, id, value, code) ||
+        editor_peq_show(&rec->peq, rec, id, value, code))
+        return;
     switch (code) {
     case INPUT_CODE_OPTIONS:
         ui_set_checked(rec->hiz_btn, (value & 1) != 0);
         break;
     case INPUT_CODE_PHANTOM:
         ui_set_checked(rec->phantom_btn, value != 0);
-        break;
-    case INPUT_CODE_GATE_ON:
-    case INPUT_CODE_COMP_ON: {
-        QWidget *btn = code == INPUT_CODE_GATE_ON ? rec->gate_on : rec->comp_on;
-        ui_set_checked(btn, value != 0);
-        button_set_text(btn, i18n_get_text(value != 0 ? "ON" : "OFF"));
-        dyngraph_set_active(code == INPUT_CODE_GATE_ON ? rec->gate_graph : rec->comp_graph, value != 0);
-        break;
-    }
-    case INPUT_CODE_GATE_THRESHOLD:
-        ei_text_bar(rec->gate_threshold, id);
-        for (QWidget *g : {rec->gate_graph, rec->gate_small})
-            gategraph_set_threshold(g, static_cast<float>(param_get_float(id)));
-        break;
-    case INPUT_CODE_GATE_ATTACK:
-    case INPUT_CODE_GATE_DECAY: {
-        if (code == INPUT_CODE_GATE_ATTACK) {
-            ei_text_bar(rec->gate_attack, id);
-        } else {
-            button_set_text_fmt(rec->gate_decay, "x%s", param_format(id));
-            button_set_bar(rec->gate_decay, param_position(id));
-        }
-        const double attack = param_get_float(ei_id(rec, INPUT_CODE_GATE_ATTACK));
-        const double decay = attack * param_get_float(ei_id(rec, INPUT_CODE_GATE_DECAY));
-        for (QWidget *g : {rec->gate_graph, rec->gate_small}) {
-            if (code == INPUT_CODE_GATE_ATTACK)
-                gategraph_set_attack(g, static_cast<int32_t>(attack));
-            gategraph_set_decay(g, static_cast<int32_t>(decay));
-        }
-        break;
-    }
-    case INPUT_CODE_GATE_HOLD:
-        ei_text_bar(rec->gate_hold, id);
-        for (QWidget *g : {rec->gate_graph, rec->gate_small})
-            gategraph_set_hold(g, static_cast<int32_t>(param_get_float(id)));
         break;
     case INPUT_CODE_GAIN:
         tile_set_value(rec->gain_tile, param_format(id));
@@ -181,49 +139,6 @@ void ei_own_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t code)
     case INPUT_CODE_DELAY:
         tile_set_value(rec->delay_tile, param_format(id));
         break;
-    case INPUT_CODE_COMP_RATIO:
-        ei_text_bar(rec->comp_ratio, id);
-        for (QWidget *g : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_ratio(g, param_get_float(id));
-        break;
-    case INPUT_CODE_COMP_ATTACK:
-        ei_text_bar(rec->comp_attack, id);
-        break;
-    case INPUT_CODE_COMP_RELEASE:
-        ei_text_bar(rec->comp_release, id);
-        break;
-    case INPUT_CODE_COMP_THRESHOLD:
-        ei_text_bar(rec->comp_threshold, id);
-        for (QWidget *g : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_threshold(g, param_get_float(id));
-        break;
-    case INPUT_CODE_COMP_GAIN:
-        ei_text_bar(rec->comp_gain, id);
-        for (QWidget *g : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_gain(g, param_get_float(id));
-        break;
-    case INPUT_CODE_EQ_ON:
-        ui_set_checked(rec->bypass_btn, value == 0);
-        break;
-    case INPUT_CODE_LOW_CUT:
-    case INPUT_CODE_HIGH_CUT: {
-        const bool low = code == INPUT_CODE_LOW_CUT;
-        const char *type_text = param_format(id);
-        const char *slope_text = type_text + std::strlen(type_text) + 1;
-        button_set_text(low ? rec->lc_slope : rec->hc_slope, slope_text);
-        button_set_text(low ? rec->lc_type : rec->hc_type, type_text);
-        for (QWidget *g : {rec->peq_graph, rec->peq_small})
-            eqgraph_section_set_type(low ? eqgraph_get_hpf(g) : eqgraph_get_lpf(g), value);
-        break;
-    }
-    case INPUT_CODE_LOW_CUT_FREQ:
-    case INPUT_CODE_HIGH_CUT_FREQ: {
-        const bool low = code == INPUT_CODE_LOW_CUT_FREQ;
-        ei_text_bar(low ? rec->lc_freq : rec->hc_freq, id);
-        for (QWidget *g : {rec->peq_graph, rec->peq_small})
-            eqgraph_section_set_freq(low ? eqgraph_get_hpf(g) : eqgraph_get_lpf(g), param_get_float(id));
-        break;
-    }
     default:
         if (code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8)
             ei_send_tile(rec->sends[static_cast<size_t>(code - INPUT_CODE_AUX1)], id, value);
@@ -232,33 +147,6 @@ void ei_own_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t code)
         else if (code == INPUT_CODE_FX1 || code == INPUT_CODE_FX2)
             ei_send_tile(rec->sends[static_cast<size_t>(EDIT_INPUT_SEND_FX1 + code - INPUT_CODE_FX1)], id, value);
         break;
-    }
-}
-
-// Band buttons and graph sections of the EQ bands.
-void ei_band_param(edit_input_t *rec, uint16_t id, uint8_t code)
-{
-    const int32_t kind = param_kind(id);
-    if (kind < VALUE_KIND_EQ_FREQ || kind > VALUE_KIND_EQ_Q)
-        return;
-    const int32_t b = param_eq_band(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index), code);
-    if (b < 0)
-        return;
-    // band_btns holds gain, frequency, Q of each band.
-    const int32_t slot = kind == VALUE_KIND_EQ_GAIN ? 0 : kind == VALUE_KIND_EQ_FREQ ? 1 : 2;
-    if (b < EDIT_INPUT_BANDS)
-        ei_text_bar(rec->band_btns[static_cast<size_t>(b * 3 + slot)], id);
-    const double v = param_get_float(id);
-    for (QWidget *g : {rec->peq_graph, rec->peq_small}) {
-        eqgraph_section_t *s = eqgraph_get_band(g, b);
-        if (!s)
-            continue;
-        if (kind == VALUE_KIND_EQ_FREQ)
-            eqgraph_section_set_freq(s, v);
-        else if (kind == VALUE_KIND_EQ_GAIN)
-            eqgraph_section_set_gain(s, v);
-        else
-            eqgraph_section_set_q(s, v);
     }
 }
 
@@ -449,7 +337,6 @@ const chan_editor_ops_t edit_input_ops = {
         [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t code) {
             auto *rec = static_cast<edit_input_t *>(ed);
             ei_own_param(rec, id, value, code);
-            ei_band_param(rec, id, code);
         },
     .groups_changed =
         [](chan_editor_t *ed) {

@@ -16,7 +16,6 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
-#include "app/widgets/dyn_graph.h"
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/meter.h"
@@ -54,7 +53,6 @@ constexpr uint16_t EDIT_OUTPUT_TILE_HEAD_BG = UI_COLOR_GREY_35;
 constexpr uint16_t EDIT_OUTPUT_LINE_COLOR = UI_COLOR_GREY_38;
 constexpr uint16_t EDIT_OUTPUT_SELECT_BG = UI_COLOR_EMERALD;
 constexpr uint16_t EDIT_OUTPUT_SELECT_GRAD = UI_COLOR_PINE;
-constexpr uint16_t EDIT_OUTPUT_COMP_COLOR = UI_COLOR_YELLOW;
 constexpr uint16_t EDIT_OUTPUT_CURVE_COLOR = 0x2D7F; // the palette's blue (main shade)
 constexpr uint8_t EDIT_OUTPUT_METER_BORDER_OPA = 178;
 constexpr uint8_t EDIT_OUTPUT_SMALL_BORDER_OPA = 76;
@@ -68,14 +66,6 @@ constexpr int32_t EDIT_OUTPUT_HIGH_CUT_DESIGN = 9;
 // The filter type buttons of the twelve-column grid are narrower than the longest type
 // texts ("LINKWITZ", "巴特沃斯") in the screen's 20-pixel font; they take the grid's font.
 constexpr int32_t EDIT_OUTPUT_GRID_FONT_PX = 16;
-
-constexpr std::array<dyngraph_grid_t, 5> EDIT_OUTPUT_COMP_GRID = {{
-    {-80.0, "-80", 0},
-    {-60.0, "-60", 0},
-    {-40.0, "-40", 0},
-    {-20.0, "-20", 0},
-    {0.0, "0", 0},
-}};
 
 // The class of the two view tiles: a box that reports its taps.
 const widget_class_t edit_output_view_tile_class = {"edit_output_view_tile", 100, 60};
@@ -201,22 +191,19 @@ void edit_output_build_left(edit_output_t *rec, QWidget *page)
     edit_output_set_phase_img(rec, true);
 
     rec->peq_tile = edit_output_view_tile(left, "PEQ");
-    rec->peq_small = eqgraph_create(rec->peq_tile, nullptr, 0, nullptr, 0);
-    eqgraph_set_compact(rec->peq_small, true);
-    eqgraph_set_solid_grid(rec->peq_small, true);
-    edit_output_eq_defaults(rec->peq_small, EDIT_OUTPUT_SMALL_BANDS);
-    eqgraph_set_fill_opa(rec->peq_small, EDIT_OUTPUT_SMALL_FILL_OPA);
-    ui_set_border(rec->peq_small, 1, UI_COLOR_WHITE, EDIT_OUTPUT_SMALL_BORDER_OPA);
-    edit_output_grow(rec->peq_small, UI_PCT(100), UI_SIZE_UNSET);
-    rec->peq_small->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rec->peq.small = eqgraph_create(rec->peq_tile, nullptr, 0, nullptr, 0);
+    eqgraph_set_compact(rec->peq.small, true);
+    eqgraph_set_solid_grid(rec->peq.small, true);
+    edit_output_eq_defaults(rec->peq.small, EDIT_OUTPUT_SMALL_BANDS);
+    eqgraph_set_fill_opa(rec->peq.small, EDIT_OUTPUT_SMALL_FILL_OPA);
+    ui_set_border(rec->peq.small, 1, UI_COLOR_WHITE, EDIT_OUTPUT_SMALL_BORDER_OPA);
+    edit_output_grow(rec->peq.small, UI_PCT(100), UI_SIZE_UNSET);
+    rec->peq.small->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     rec->comp_tile = edit_output_view_tile(left, "COMP");
-    rec->comp_small = dyngraph_create(rec->comp_tile, nullptr, 0, nullptr, 0);
-    dyngraph_set_compact(rec->comp_small, true);
-    ui_set_bg(rec->comp_small, UI_COLOR_BLACK, UI_OPA_COVER);
-    dyngraph_set_indicator_color(rec->comp_small, EDIT_OUTPUT_COMP_COLOR);
-    edit_output_grow(rec->comp_small, UI_PCT(100), UI_SIZE_UNSET);
-    rec->comp_small->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rec->comp.small = editor_comp_small_create(rec->comp_tile);
+    edit_output_grow(rec->comp.small, UI_PCT(100), UI_SIZE_UNSET);
+    rec->comp.small->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 // A label of a grid.
@@ -242,18 +229,18 @@ QWidget *edit_output_build_peq(edit_output_t *rec, QWidget *pager)
     QWidget *top = ui_box_create(view);
     ui_set_box(top, UI_PCT(100), -1, 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(top, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 4);
-    rec->peq_graph = eqgraph_create(top, nullptr, 0, nullptr, 0);
-    ui_set_box(rec->peq_graph, -1, UI_PCT(100), 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
-    rec->peq_graph->setFont(*res_font_get(16, false));
-    edit_output_eq_defaults(rec->peq_graph, EDIT_OUTPUT_BANDS);
-    eqgraph_set_fill_opa(rec->peq_graph, EDIT_OUTPUT_LARGE_FILL_OPA);
+    rec->peq.graph = eqgraph_create(top, nullptr, 0, nullptr, 0);
+    ui_set_box(rec->peq.graph, -1, UI_PCT(100), 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
+    rec->peq.graph->setFont(*res_font_get(16, false));
+    edit_output_eq_defaults(rec->peq.graph, EDIT_OUTPUT_BANDS);
+    eqgraph_set_fill_opa(rec->peq.graph, EDIT_OUTPUT_LARGE_FILL_OPA);
     QWidget *side = ui_box_create(top);
     ui_set_box(side, UI_PCT(13), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(side, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 8);
-    rec->bypass_btn = edit_output_plain_btn(side, i18n_get_text("BYPASS"), 4, true);
-    ui_set_size(rec->bypass_btn, UI_PCT(100), 56);
-    rec->reset_btn = edit_output_plain_btn(side, i18n_get_text("RESET"), 1, false);
-    ui_set_size(rec->reset_btn, UI_PCT(100), 56);
+    rec->peq.bypass = edit_output_plain_btn(side, i18n_get_text("BYPASS"), 4, true);
+    ui_set_size(rec->peq.bypass, UI_PCT(100), 56);
+    rec->peq.reset = edit_output_plain_btn(side, i18n_get_text("RESET"), 1, false);
+    ui_set_size(rec->peq.reset, UI_PCT(100), 56);
 
     QWidget *box = ui_box_create(view);
     ui_set_box(box, UI_PCT(96), UI_PCT(50), 0, UI_OPA_TRANSP, 0, 0, 0);
@@ -270,16 +257,16 @@ QWidget *edit_output_build_peq(edit_output_t *rec, QWidget *pager)
         edit_output_grid_label(grid, box, filter_rows[r], r + 1, 0);
         edit_output_grid_label(grid, box, band_rows[r], r + 1, 4);
     }
-    rec->lc_freq = edit_output_value_btn(box, "400Hz", 30);
-    rec->lc_type = edit_output_plain_btn(box, i18n_get_text("BUTTER\nWORTH"), 0, false);
-    rec->lc_slope = edit_output_plain_btn(box, "12dB", 0, false);
-    rec->hc_freq = edit_output_value_btn(box, "400Hz", 30);
-    rec->hc_type = edit_output_plain_btn(box, i18n_get_text("BUTTER\nWORTH"), 0, false);
-    rec->hc_slope = edit_output_plain_btn(box, "12dB", 0, false);
-    for (QWidget *type : {rec->lc_type, rec->hc_type})
+    rec->peq.lc_freq = edit_output_value_btn(box, "400Hz", 30);
+    rec->peq.lc_type = edit_output_plain_btn(box, i18n_get_text("BUTTER\nWORTH"), 0, false);
+    rec->peq.lc_slope = edit_output_plain_btn(box, "12dB", 0, false);
+    rec->peq.hc_freq = edit_output_value_btn(box, "400Hz", 30);
+    rec->peq.hc_type = edit_output_plain_btn(box, i18n_get_text("BUTTER\nWORTH"), 0, false);
+    rec->peq.hc_slope = edit_output_plain_btn(box, "12dB", 0, false);
+    for (QWidget *type : {rec->peq.lc_type, rec->peq.hc_type})
         ui_set_font_px(type, EDIT_OUTPUT_GRID_FONT_PX);
-    const QWidget *filters[2][3] = {{rec->lc_freq, rec->lc_type, rec->lc_slope},
-                                   {rec->hc_freq, rec->hc_type, rec->hc_slope}};
+    const QWidget *filters[2][3] = {{rec->peq.lc_freq, rec->peq.lc_type, rec->peq.lc_slope},
+                                   {rec->peq.hc_freq, rec->peq.hc_type, rec->peq.hc_slope}};
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 3; ++r)
             edit_output_grid_add(grid, const_cast<QWidget *>(filters[c][r]), r + 1, c + 1);
@@ -289,9 +276,9 @@ QWidget *edit_output_build_peq(edit_output_t *rec, QWidget *pager)
         QWidget *gain = edit_output_value_btn(box, "0.0dB", 30);
         QWidget *freq = edit_output_value_btn(box, "400Hz", 30);
         QWidget *q = edit_output_value_btn(box, "1.00", 30);
-        rec->band_btns[static_cast<size_t>(3 * b)] = gain;
-        rec->band_btns[static_cast<size_t>(3 * b + 1)] = freq;
-        rec->band_btns[static_cast<size_t>(3 * b + 2)] = q;
+        rec->peq.band_btns[static_cast<size_t>(3 * b)] = gain;
+        rec->peq.band_btns[static_cast<size_t>(3 * b + 1)] = freq;
+        rec->peq.band_btns[static_cast<size_t>(3 * b + 2)] = q;
         edit_output_grid_add(grid, freq, 1, 5 + b);
         edit_output_grid_add(grid, gain, 2, 5 + b);
         edit_output_grid_add(grid, q, 3, 5 + b);
@@ -306,10 +293,8 @@ QWidget *edit_output_build_comp(edit_output_t *rec, QWidget *pager)
     QWidget *view = ui_box_create(pager);
     ui_set_box(view, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(view, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 12);
-    rec->comp_graph = dyngraph_create(view, EDIT_OUTPUT_COMP_GRID.data(), EDIT_OUTPUT_COMP_GRID.size(),
-                                      EDIT_OUTPUT_COMP_GRID.data(), EDIT_OUTPUT_COMP_GRID.size());
-    ui_set_box(rec->comp_graph, 360, 360, 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
-    dyngraph_set_indicator_color(rec->comp_graph, EDIT_OUTPUT_COMP_COLOR);
+    rec->comp.graph = editor_comp_graph_create(view);
+    ui_set_box(rec->comp.graph, 360, 360, 0, UI_OPA_COVER, UI_COLOR_BLACK, 6, 0);
 
     QWidget *box = ui_box_create(view);
     ui_set_box(box, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
@@ -317,14 +302,14 @@ QWidget *edit_output_build_comp(edit_output_t *rec, QWidget *pager)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
     const char *labels[] = {"COMPRESSOR", "GAIN", "THRESHOLD", "RATIO", "ATTACK", "RELEASE"};
-    rec->comp_on = edit_output_plain_btn(box, i18n_get_text("ON"), 4, true);
-    rec->comp_gain = edit_output_value_btn(box, "0.0dB", 50);
-    rec->comp_threshold = edit_output_value_btn(box, "0.0dB", 50);
-    rec->comp_ratio = edit_output_value_btn(box, "0.0dB", 50);
-    rec->comp_attack = edit_output_value_btn(box, "0.0dB", 50);
-    rec->comp_release = edit_output_value_btn(box, "0.0dB", 50);
-    QWidget *btns[] = {rec->comp_on, rec->comp_gain, rec->comp_threshold,
-                       rec->comp_ratio, rec->comp_attack, rec->comp_release};
+    rec->comp.on = edit_output_plain_btn(box, i18n_get_text("ON"), 4, true);
+    rec->comp.gain = edit_output_value_btn(box, "0.0dB", 50);
+    rec->comp.threshold = edit_output_value_btn(box, "0.0dB", 50);
+    rec->comp.ratio = edit_output_value_btn(box, "0.0dB", 50);
+    rec->comp.attack = edit_output_value_btn(box, "0.0dB", 50);
+    rec->comp.release = edit_output_value_btn(box, "0.0dB", 50);
+    QWidget *btns[] = {rec->comp.on, rec->comp.gain, rec->comp.threshold,
+                       rec->comp.ratio, rec->comp.attack, rec->comp.release};
     for (int r = 0; r < 6; ++r) {
         QLabel *label = edit_output_label(box, i18n_get_text(labels[r]), 20);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -499,6 +484,8 @@ void edit_output_create(QWidget *page, int32_t)
         return;
     edit_output_rec = rec;
     chan_editor_init(rec, page, EDIT_OUTPUT_TYPE, &edit_output_ops);
+    editor_peq_init(&rec->peq, &editor_peq_bus_codes, EDIT_OUTPUT_BANDS);
+    rec->comp.codes = &editor_comp_bus_codes;
     rec->bank_drag_id = PARAM_ID_NONE;
     QObject::connect(page, &QObject::destroyed, [rec] {
         if (edit_output_rec == rec) {

@@ -17,6 +17,8 @@
 
 #include "app/model/chan.h"
 #include "app/pages/mixing/chan_editor.h"
+#include "app/pages/mixing/editor_dynamics.h"
+#include "app/pages/mixing/editor_peq.h"
 #include "app/ui/page.h"
 #include "app/widgets/eq_graph.h"
 
@@ -41,32 +43,15 @@ struct edit_output_t : chan_editor_t {
 
     QWidget *peq_tile;
     QWidget *comp_tile;
-    QWidget *peq_small;
-    QWidget *comp_small;
 
     QWidget *phase_tile;
     QLabel *phase_img;
     QWidget *vol_tile;
     QWidget *delay_tile;
 
-    QWidget *peq_graph;
-    QWidget *bypass_btn;
-    QWidget *reset_btn;
-    QWidget *lc_freq;
-    QWidget *lc_type;
-    QWidget *lc_slope;
-    QWidget *hc_freq;
-    QWidget *hc_type;
-    QWidget *hc_slope;
-    std::array<QWidget *, 3 * EDIT_OUTPUT_BANDS> band_btns; // gain, freq, Q per band
+    editor_peq_t peq;
 
-    QWidget *comp_graph;
-    QWidget *comp_on;
-    QWidget *comp_gain;
-    QWidget *comp_threshold;
-    QWidget *comp_ratio;
-    QWidget *comp_attack;
-    QWidget *comp_release;
+    editor_comp_t comp;
 
     QWidget *view_bank;
 
@@ -136,8 +121,8 @@ void edit_output_knob_select_cb(choice_group_t *group, QWidget *selected);
 void edit_output_vol_strip_cb(QWidget *strip, uint8_t part, void *user);
 void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user);
 // A drag step of the large EQ graph: the dragged section's frequency (and a band's gain).
-void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user);
 void edit_output_comp_cb(edit_output_t *rec);
+void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user);
 void edit_output_select_fader(edit_output_t *rec);
 void edit_output_set_select(edit_output_t *rec, bool on);
 

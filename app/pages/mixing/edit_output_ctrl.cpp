@@ -9,9 +9,7 @@
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
-#include "app/model/param_step.h"
 #include "app/model/param_store.h"
-#include "app/model/preset.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_input.h"
@@ -58,14 +56,14 @@ std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> edit_output_knob_controls(const ed
     std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> k{};
     k[0] = rec->vol_tile;
     k[1] = rec->delay_tile;
-    k[2] = rec->lc_freq;
-    k[3] = rec->hc_freq;
-    std::copy(rec->band_btns.begin(), rec->band_btns.end(), k.begin() + 4);
-    k[25] = rec->comp_gain;
-    k[26] = rec->comp_threshold;
-    k[27] = rec->comp_ratio;
-    k[28] = rec->comp_attack;
-    k[29] = rec->comp_release;
+    k[2] = rec->peq.lc_freq;
+    k[3] = rec->peq.hc_freq;
+    std::copy(rec->peq.band_btns.begin(), rec->peq.band_btns.end(), k.begin() + 4);
+    k[25] = rec->comp.gain;
+    k[26] = rec->comp.threshold;
+    k[27] = rec->comp.ratio;
+    k[28] = rec->comp.attack;
+    k[29] = rec->comp.release;
     return k;
 }
 
@@ -92,14 +90,15 @@ void edit_output_attach(edit_output_t *rec)
     choice_group_set_user_data(rec->knob_group.get(), rec);
     choice_group_set_cb(rec->knob_group.get(), edit_output_knob_select_cb);
 
-    QWidget *clicks[] = {rec->phase_tile, rec->peq_tile,   rec->comp_tile, rec->param_btn, rec->fader_btn,
-                         rec->copy_btn,   rec->paste_btn,  rec->bypass_btn, rec->reset_btn, rec->comp_on,
-                         rec->lc_type,    rec->lc_slope,   rec->hc_type,   rec->hc_slope};
+    QWidget *clicks[] = {rec->phase_tile, rec->peq_tile, rec->comp_tile, rec->param_btn,
+                         rec->fader_btn,  rec->copy_btn, rec->paste_btn, rec->comp.on};
     auto attach = [rec](QWidget *w) {
         auto *base = static_cast<widget_base_t *>(w);
         QObject::connect(base, &widget_base_t::short_clicked, base, [rec, w] { edit_output_click_cb(w, rec); });
     };
     for (QWidget *w : clicks)
+        attach(w);
+    for (QWidget *w : editor_peq_taps(&rec->peq))
         attach(w);
     for (QWidget *w : rec->dca_btns)
         attach(w);
@@ -107,8 +106,8 @@ void edit_output_attach(edit_output_t *rec)
         attach(w);
     auto *vol = static_cast<widget_base_t *>(rec->vol_tile);
     QObject::connect(vol, &widget_base_t::long_pressed, vol, [rec] { edit_output_rename_cb(rec); });
-    eqgraph_set_callback(rec->peq_graph, edit_output_peq_drag_cb, rec);
-    auto *comp = static_cast<dyngraph_base_t *>(rec->comp_graph);
+    eqgraph_set_callback(rec->peq.graph, edit_output_peq_drag_cb, rec);
+    auto *comp = static_cast<dyngraph_base_t *>(rec->comp.graph);
     QObject::connect(comp, &dyngraph_base_t::value_changed, comp, [rec] { edit_output_comp_cb(rec); });
 }
 
@@ -136,27 +135,11 @@ void edit_output_click_cb(QWidget *target, edit_output_t *rec)
         edit_output_reset_selection(rec);
         edit_output_set_select(rec, false);
         edit_output_fill_strips(rec);
-    } else if (target == rec->lc_type || target == rec->lc_slope) {
-        param_step(edit_output_id(rec, BUS_CODE_LOW_CUT), 1,
-                   target == rec->lc_type ? VALUE_STEP_MODE_TYPE : VALUE_STEP_MODE_SLOPE);
-    } else if (target == rec->hc_type || target == rec->hc_slope) {
-        param_step(edit_output_id(rec, BUS_CODE_HIGH_CUT), 1,
-                   target == rec->hc_type ? VALUE_STEP_MODE_TYPE : VALUE_STEP_MODE_SLOPE);
     } else if (target == rec->copy_btn) {
         edit_input_copy_chan(rec->type, rec->index);
     } else if (target == rec->paste_btn) {
         edit_input_paste_chan(rec->type, rec->index);
-    } else if (target == rec->bypass_btn) {
-        param_set(edit_output_id(rec, BUS_CODE_EQ_ON), ui_is_checked(target) ? 0 : 1);
-    } else if (target == rec->reset_btn) {
-        for (int32_t c = BUS_CODE_EQ_ON; c <= BUS_CODE_EQ_LAST; ++c) {
-            const uint16_t id = edit_output_id(rec, static_cast<uint8_t>(c));
-            if (id != PARAM_ID_INVALID)
-                param_set(id, preset_factory_get(id));
-        }
-    } else if (target == rec->comp_on) {
-        edit_output_toggle(edit_output_id(rec, BUS_CODE_COMP_ON));
-    } else {
+    } else if (!editor_peq_click(&rec->peq, rec, target) && !editor_comp_click(&rec->comp, rec, target)) {
         for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g) {
             if (target == rec->dca_btns[g])
                 chan_dca_member_set(g, slot, ui_is_checked(target));
@@ -235,36 +218,13 @@ void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
 
 void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
 {
-    auto *rec = static_cast<edit_output_t *>(user);
-    // Both values are read before the first write, whose echo sets the section again.
-    const double hz = eqgraph_section_get_freq(section);
-    const double gain = eqgraph_section_get_gain(section);
-    if (section == eqgraph_get_hpf(graph)) {
-        param_set(edit_output_id(rec, BUS_CODE_LOW_CUT_FREQ), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, hz));
-        return;
-    }
-    if (section == eqgraph_get_lpf(graph)) {
-        param_set(edit_output_id(rec, BUS_CODE_HIGH_CUT_FREQ),
-                  value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, hz));
-        return;
-    }
-    for (int32_t b = 0; b < eqgraph_get_band_count(graph); ++b) {
-        if (eqgraph_get_band(graph, b) != section)
-            continue;
-        const auto freq = static_cast<uint8_t>(BUS_CODE_BAND1_FREQ + 4 * b);
-        param_set(edit_output_id(rec, freq), value_float_to_raw(VALUE_KIND_EQ_FREQ, hz));
-        param_set(edit_output_id(rec, static_cast<uint8_t>(freq + 1)), value_float_to_raw(VALUE_KIND_EQ_GAIN, gain));
-        return;
-    }
+    const auto *rec = static_cast<const edit_output_t *>(user);
+    editor_peq_drag(&rec->peq, rec, graph, section);
 }
 
-// Both values are read before the first write, whose echo sets the graph again.
 void edit_output_comp_cb(edit_output_t *rec)
 {
-    const uint16_t threshold = value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, dyngraph_get_threshold(rec->comp_graph));
-    const uint16_t ratio = value_float_to_raw(VALUE_KIND_COMP_RATIO, dyngraph_get_ratio(rec->comp_graph));
-    param_set(edit_output_id(rec, BUS_CODE_COMP_THRESHOLD), threshold);
-    param_set(edit_output_id(rec, BUS_CODE_COMP_RATIO), ratio);
+    editor_comp_drag(&rec->comp, rec);
 }
 
 void edit_output_encoder(QWidget *page, uint16_t encoder, int16_t delta)

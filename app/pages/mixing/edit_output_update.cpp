@@ -3,7 +3,6 @@
 #include "app/pages/mixing/edit_output.h"
 
 #include <algorithm>
-#include <string>
 
 #include "app/model/group.h"
 #include "app/model/param_codes.h"
@@ -16,8 +15,6 @@
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
-#include "app/widgets/dyn_graph.h"
-#include "app/widgets/eq_graph.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/meter.h"
 #include "app/widgets/strip.h"
@@ -28,65 +25,11 @@ namespace {
 constexpr int32_t EDIT_OUTPUT_METER_FALL = 10;
 constexpr int32_t EDIT_OUTPUT_METER_STEP = 10;
 
-// Text and bar of a value button from the stored value.
-void edit_output_show_value(QWidget *btn, uint16_t id)
-{
-    button_set_text(btn, param_format(id));
-    button_set_bar(btn, param_position(id));
-}
-
-void edit_output_show_on(QWidget *btn, QWidget *graph, bool on)
-{
-    ui_set_checked(btn, on);
-    button_set_text(btn, i18n_get_text(on ? "ON" : "OFF"));
-    dyngraph_set_active(graph, on);
-}
-
-void edit_output_band_rule(edit_output_t *rec, uint16_t id, uint8_t code, uint8_t kind)
-{
-    const int32_t b = param_eq_band(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), code);
-    if (b < 0)
-        return;
-    // Position of the button within its band: gain, frequency, Q.
-    const int32_t part = kind == VALUE_KIND_EQ_GAIN ? 0 : kind == VALUE_KIND_EQ_FREQ ? 1 : 2;
-    if (b < EDIT_OUTPUT_BANDS)
-        edit_output_show_value(rec->band_btns[static_cast<size_t>(3 * b + part)], id);
-    const double v = param_get_float(id);
-    for (QWidget *graph : {rec->peq_graph, rec->peq_small}) {
-        eqgraph_section_t *section = eqgraph_get_band(graph, b);
-        if (!section)
-            continue;
-        if (kind == VALUE_KIND_EQ_FREQ)
-            eqgraph_section_set_freq(section, v);
-        else if (kind == VALUE_KIND_EQ_GAIN)
-            eqgraph_section_set_gain(section, v);
-        else
-            eqgraph_section_set_q(section, v);
-    }
-}
-
-void edit_output_filter(edit_output_t *rec, uint16_t id, QWidget *type_btn, QWidget *slope_btn, bool low)
-{
-    const char *text = param_format(id);
-    const std::string type = text;
-    const std::string slope = text + type.size() + 1;
-    button_set_text(type_btn, type.c_str());
-    button_set_text(slope_btn, slope.c_str());
-    for (QWidget *graph : {rec->peq_graph, rec->peq_small})
-        eqgraph_section_set_type(low ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), param_get(id));
-}
-
-void edit_output_filter_freq(edit_output_t *rec, uint16_t id, QWidget *btn, bool low)
-{
-    edit_output_show_value(btn, id);
-    const double hz = param_get_float(id);
-    for (QWidget *graph : {rec->peq_graph, rec->peq_small})
-        eqgraph_section_set_freq(low ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph), hz);
-}
-
 // The bus's own words.
 void edit_output_own(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t code)
 {
+    if (editor_comp_show(&rec->comp, id, value, code) || editor_peq_show(&rec->peq, rec, id, value, code))
+        return;
     auto *vol = static_cast<strip_t *>(rec->vol_strip);
     const bool right = rec->index == chan_main_right();
     switch (code) {
@@ -102,30 +45,6 @@ void edit_output_own(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t co
     case BUS_CODE_DELAY:
         tile_set_value(rec->delay_tile, param_format(id));
         break;
-    case BUS_CODE_COMP_ON:
-        edit_output_show_on(rec->comp_on, rec->comp_graph, value != 0);
-        break;
-    case BUS_CODE_COMP_RATIO:
-        edit_output_show_value(rec->comp_ratio, id);
-        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_ratio(graph, param_get_float(id));
-        break;
-    case BUS_CODE_COMP_ATTACK:
-        edit_output_show_value(rec->comp_attack, id);
-        break;
-    case BUS_CODE_COMP_RELEASE:
-        edit_output_show_value(rec->comp_release, id);
-        break;
-    case BUS_CODE_COMP_THRESHOLD:
-        edit_output_show_value(rec->comp_threshold, id);
-        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_threshold(graph, param_get_float(id));
-        break;
-    case BUS_CODE_COMP_GAIN:
-        edit_output_show_value(rec->comp_gain, id);
-        for (QWidget *graph : {rec->comp_graph, rec->comp_small})
-            dyngraph_set_gain(graph, param_get_float(id));
-        break;
     case BUS_CODE_MONITOR_LEFT:
         if (!right)
             strip_set_solo(vol, chan_level_is_active(value));
@@ -134,27 +53,9 @@ void edit_output_own(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t co
         if (right)
             strip_set_solo(vol, chan_level_is_active(value));
         break;
-    case BUS_CODE_EQ_ON:
-        ui_set_checked(rec->bypass_btn, value == 0);
-        break;
-    case BUS_CODE_LOW_CUT:
-        edit_output_filter(rec, id, rec->lc_type, rec->lc_slope, true);
-        break;
-    case BUS_CODE_LOW_CUT_FREQ:
-        edit_output_filter_freq(rec, id, rec->lc_freq, true);
-        break;
-    case BUS_CODE_HIGH_CUT:
-        edit_output_filter(rec, id, rec->hc_type, rec->hc_slope, false);
-        break;
-    case BUS_CODE_HIGH_CUT_FREQ:
-        edit_output_filter_freq(rec, id, rec->hc_freq, false);
-        break;
     default:
         break;
     }
-    const uint8_t kind = param_kind(id);
-    if (kind == VALUE_KIND_EQ_FREQ || kind == VALUE_KIND_EQ_GAIN || kind == VALUE_KIND_EQ_Q)
-        edit_output_band_rule(rec, id, code, kind);
 }
 
 void edit_output_bank(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c)
