@@ -248,6 +248,42 @@ TEST_F(ChanCopyTest, StereoRefusalIsARedModalToast)
     EXPECT_FALSE(toast->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+// The editors' COPY and PASTE keys, the same for every channel type they show: COPY starts copy
+// mode on the channel or ends it on the source, PASTE onto the source does nothing, another
+// key does nothing, and a stereo input is refused.
+TEST_F(ChanCopyTest, EditorKeysOfEachChannelType)
+{
+    const struct {
+        int32_t type;
+        int32_t index;
+    } chans[] = {{COPY_TYPE_INPUT, 4}, {COPY_TYPE_FX, 1}, {COPY_TYPE_BUS, 2}};
+    for (const auto &c : chans) {
+        SCOPED_TRACE(c.type);
+        int32_t type = 0;
+        int32_t source = -1;
+        copy_editor_key(c.type, c.index, COPY_KEY_COPY + 2);
+        copy_get_state(&type, &source);
+        EXPECT_EQ(type, COPY_TYPE_NONE);
+        copy_editor_key(c.type, c.index, COPY_KEY_COPY);
+        copy_get_state(&type, &source);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(source, c.index);
+        copy_editor_key(c.type, c.index, COPY_KEY_PASTE);
+        copy_get_state(&type, &source);
+        EXPECT_EQ(type, c.type) << "a paste onto the source does nothing";
+        EXPECT_EQ(toast_with("COPY DONE!"), nullptr);
+        copy_editor_key(c.type, c.index, COPY_KEY_COPY);
+        copy_get_state(&type, &source);
+        EXPECT_EQ(type, COPY_TYPE_NONE) << "a second COPY on the source ends copy mode";
+    }
+    copy_editor_key(COPY_TYPE_INPUT, 16, COPY_KEY_COPY);
+    int32_t type = 0;
+    int32_t source = -1;
+    copy_get_state(&type, &source);
+    EXPECT_EQ(type, COPY_TYPE_NONE);
+    EXPECT_NE(toast_with("Stereo copying is unsupported!"), nullptr);
+}
+
 TEST_F(ChanCopyTest, Picture)
 {
     QWidget *page = ui_box_create(window_screen());

@@ -603,8 +603,8 @@ TEST_F(EditEfxTest, BankStripsWriteTheirChannelWithTheEchoGuard)
     const uint16_t level = param_id(CHAN_TYPE_INPUT, 24, PARAM_CODE_LEVEL);
     EXPECT_EQ(param_get(level), value_float_to_raw(VALUE_KIND_FADER, -6.0));
     EXPECT_FLOAT_EQ(fader_get_value(digi->fader), -6.0f);
-    EXPECT_EQ(rec->bank_dragging, 0);
-    EXPECT_EQ(rec->bank_drag_id, PARAM_ID_NONE);
+    EXPECT_EQ(rec->bank.dragging, 0);
+    EXPECT_EQ(rec->bank.drag_id, PARAM_ID_NONE);
 
     const uint16_t fx2_on = param_id(CHAN_TYPE_FX, 1, PARAM_CODE_ON);
     param_store(fx2_on, 1);
@@ -745,24 +745,24 @@ TEST_F(EditEfxTest, GroupButtonsWriteMembershipAndFollowItAfterOneRefresh)
 {
     edit_efx_t *rec = open(1);
     const int32_t slot = chan_slot_of(CHAN_TYPE_FX, 1);
-    tap(rec->dca_btns[2]);
+    tap(rec->groups.dca_btns[2]);
     EXPECT_TRUE(chan_dca_member_get(2, slot));
-    tap(rec->mute_btns[1]);
+    tap(rec->groups.mute_btns[1]);
     EXPECT_TRUE(chan_mute_member_get(1, slot));
-    tap(rec->dca_btns[2]);
+    tap(rec->groups.dca_btns[2]);
     EXPECT_FALSE(chan_dca_member_get(2, slot));
 
     // Membership changed elsewhere: one refresh 50 ms after the burst.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->group_timer == nullptr; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->groups.timer == nullptr; }, 1000));
     chan_dca_member_set(3, slot, 1);
     chan_mute_member_set(0, slot, 1);
-    ASSERT_NE(rec->group_timer, nullptr);
-    EXPECT_FALSE(ui_is_checked(rec->dca_btns[3]));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->group_timer == nullptr; }, 1000));
-    EXPECT_TRUE(ui_is_checked(rec->dca_btns[3]));
-    EXPECT_TRUE(ui_is_checked(rec->mute_btns[0]));
-    EXPECT_TRUE(ui_is_checked(rec->mute_btns[1]));
-    EXPECT_FALSE(ui_is_checked(rec->dca_btns[2]));
+    ASSERT_NE(rec->groups.timer, nullptr);
+    EXPECT_FALSE(ui_is_checked(rec->groups.dca_btns[3]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->groups.timer == nullptr; }, 1000));
+    EXPECT_TRUE(ui_is_checked(rec->groups.dca_btns[3]));
+    EXPECT_TRUE(ui_is_checked(rec->groups.mute_btns[0]));
+    EXPECT_TRUE(ui_is_checked(rec->groups.mute_btns[1]));
+    EXPECT_FALSE(ui_is_checked(rec->groups.dca_btns[2]));
 }
 
 TEST_F(EditEfxTest, NameChangesLabelTilesAndStrips)

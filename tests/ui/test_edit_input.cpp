@@ -447,7 +447,7 @@ TEST_F(EditInputTest, FaderBankFillsFromTheLayerAndGuardsItsEcho)
     strip->report(STRIP_PART_FADER);
     EXPECT_TRUE(sync_write_pending(id_of(2, INPUT_CODE_LEVEL)));
     EXPECT_FLOAT_EQ(fader_get_value(strip->fader), -3.37f);
-    EXPECT_EQ(rec->bank_drag_id, PARAM_ID_NONE);
+    EXPECT_EQ(rec->bank.drag_id, PARAM_ID_NONE);
 
     const int8_t other = edit_input_strip_map[chan_slot_of(1, 3)];
     ASSERT_GE(other, 0);
@@ -542,18 +542,18 @@ TEST_F(EditInputTest, GroupWordsRefreshOnceAfterABurst)
 {
     edit_input_t *rec = open(4);
     QCoreApplication::processEvents();
-    QTRY_VERIFY_WITH_TIMEOUT(rec->group_timer == nullptr, 10000);
-    tap(rec->dca_btns[1]);
+    QTRY_VERIFY_WITH_TIMEOUT(rec->groups.timer == nullptr, 10000);
+    tap(rec->groups.dca_btns[1]);
     EXPECT_EQ(chan_dca_member_get(1, chan_slot_of(1, 4)), 1);
-    QTimer *first = rec->group_timer;
+    QTimer *first = rec->groups.timer;
     ASSERT_NE(first, nullptr);
-    tap(rec->mute_btns[2]);
+    tap(rec->groups.mute_btns[2]);
     EXPECT_EQ(chan_mute_member_get(2, chan_slot_of(1, 4)), 1);
-    EXPECT_EQ(rec->group_timer, first) << "one timer for the burst";
-    ui_set_checked(rec->dca_btns[1], false);
-    QTRY_VERIFY_WITH_TIMEOUT(rec->group_timer == nullptr, 10000);
-    EXPECT_TRUE(ui_is_checked(rec->dca_btns[1])) << "the refresh shows the model";
-    EXPECT_TRUE(ui_is_checked(rec->mute_btns[2]));
+    EXPECT_EQ(rec->groups.timer, first) << "one timer for the burst";
+    ui_set_checked(rec->groups.dca_btns[1], false);
+    QTRY_VERIFY_WITH_TIMEOUT(rec->groups.timer == nullptr, 10000);
+    EXPECT_TRUE(ui_is_checked(rec->groups.dca_btns[1])) << "the refresh shows the model";
+    EXPECT_TRUE(ui_is_checked(rec->groups.mute_btns[2]));
 }
 
 TEST_F(EditInputTest, NamesFollowTheStoreWithBuiltInFallback)

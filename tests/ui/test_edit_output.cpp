@@ -356,9 +356,9 @@ TEST_F(EditOutputTest, ControlsWriteTheirWords)
     tap(rec->peq.lc_type);
     EXPECT_EQ(param_get(lc), expect);
     // Group buttons set the bus's membership.
-    tap(rec->dca_btns[2]);
+    tap(rec->groups.dca_btns[2]);
     EXPECT_TRUE(chan_dca_member_get(2, chan_slot_of(CHAN_TYPE_BUS, 5)));
-    tap(rec->mute_btns[1]);
+    tap(rec->groups.mute_btns[1]);
     EXPECT_TRUE(chan_mute_member_get(1, chan_slot_of(CHAN_TYPE_BUS, 5)));
 }
 
@@ -395,8 +395,8 @@ TEST_F(EditOutputTest, FaderBankFollowsItsBusesOnlyWhileShown)
     fader_set_value(s2->fader, -5.0f);
     edit_output_strip_cb(s2, STRIP_PART_FADER, rec);
     EXPECT_EQ(param_get(aux3), value_float_to_raw(VALUE_KIND_FADER, -5.0));
-    EXPECT_EQ(rec->bank_dragging, 0);
-    EXPECT_EQ(rec->bank_drag_id, PARAM_ID_NONE);
+    EXPECT_EQ(rec->bank.dragging, 0);
+    EXPECT_EQ(rec->bank.drag_id, PARAM_ID_NONE);
     tap(s2->mute_btn);
     EXPECT_EQ(param_get(bus_id(2, BUS_CODE_ON)), 0);
     EXPECT_TRUE(ui_is_checked(s2->mute_btn));
@@ -435,20 +435,20 @@ TEST_F(EditOutputTest, GroupWordsRefreshTheButtonsOnceAfterTheBurst)
     // calls it, however long the page takes to show.
     eo_page = page_container_show_get(3);
     const int32_t slot = chan_slot_of(CHAN_TYPE_BUS, 3);
-    ASSERT_NE(rec->group_timer, nullptr) << "the message re-notifies the group words";
+    ASSERT_NE(rec->groups.timer, nullptr) << "the message re-notifies the group words";
     edit_output_group_timer_cb(rec);
-    EXPECT_EQ(rec->group_timer, nullptr);
+    EXPECT_EQ(rec->groups.timer, nullptr);
     chan_mute_member_set(2, slot, 1);
     chan_dca_member_set(0, slot, 1);
-    ASSERT_NE(rec->group_timer, nullptr);
-    EXPECT_TRUE(rec->group_timer->isActive());
-    EXPECT_EQ(rec->group_timer->interval(), EDIT_OUTPUT_GROUP_MS);
-    EXPECT_FALSE(ui_is_checked(rec->mute_btns[2])) << "not before the timer";
+    ASSERT_NE(rec->groups.timer, nullptr);
+    EXPECT_TRUE(rec->groups.timer->isActive());
+    EXPECT_EQ(rec->groups.timer->interval(), EDITOR_GROUPS_REFRESH_MS);
+    EXPECT_FALSE(ui_is_checked(rec->groups.mute_btns[2])) << "not before the timer";
     edit_output_group_timer_cb(rec);
-    EXPECT_TRUE(ui_is_checked(rec->mute_btns[2]));
-    EXPECT_TRUE(ui_is_checked(rec->dca_btns[0]));
-    EXPECT_FALSE(ui_is_checked(rec->dca_btns[1]));
-    EXPECT_EQ(rec->group_timer, nullptr);
+    EXPECT_TRUE(ui_is_checked(rec->groups.mute_btns[2]));
+    EXPECT_TRUE(ui_is_checked(rec->groups.dca_btns[0]));
+    EXPECT_FALSE(ui_is_checked(rec->groups.dca_btns[1]));
+    EXPECT_EQ(rec->groups.timer, nullptr);
 }
 
 TEST_F(EditOutputTest, PanelKeysCopyAndPasteBuses)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/model/chan.h"
 #include "app/pages/system/set_copy.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
@@ -178,4 +179,44 @@ void copy_badge_timer_cb()
 void copy_led54_off_cb(void *, void *)
 {
     surface_led_update(COPY_PASTE_LED, false);
+}
+
+void copy_editor_copy(int32_t chan_type, int32_t index)
+{
+    int32_t type = 0;
+    int32_t source = -1;
+    copy_get_state(&type, &source);
+    if (type == chan_type && source == index) {
+        copy_cancel();
+        return;
+    }
+    if (chan_has_partner(static_cast<uint8_t>(chan_type), static_cast<uint8_t>(index))) {
+        copy_stereo_refused();
+        copy_cancel();
+        return;
+    }
+    copy_begin(chan_type, index);
+}
+
+void copy_editor_paste(int32_t chan_type, int32_t index)
+{
+    int32_t type = 0;
+    int32_t source = -1;
+    copy_get_state(&type, &source);
+    if (type != chan_type || source == index)
+        return;
+    if (chan_has_partner(static_cast<uint8_t>(chan_type), static_cast<uint8_t>(index))) {
+        copy_stereo_refused();
+        copy_cancel();
+        return;
+    }
+    copy_paste(chan_type, index);
+}
+
+void copy_editor_key(int32_t chan_type, int32_t index, int32_t key)
+{
+    if (key == COPY_KEY_COPY)
+        copy_editor_copy(chan_type, index);
+    else if (key == COPY_KEY_PASTE)
+        copy_editor_paste(chan_type, index);
 }

@@ -25,6 +25,9 @@ constexpr uint32_t COPY_BADGE_MS = 500;
 constexpr uint32_t COPY_PASTE_LED_MS = 1000;
 constexpr uint32_t COPY_TOAST_MS = 1500;
 constexpr int32_t COPY_TOAST_FONT_PX = 24;
+// The panel keys the channel editors take.
+constexpr int32_t COPY_KEY_COPY = 53;
+constexpr int32_t COPY_KEY_PASTE = 54;
 
 // State of copy mode; it outlives every page.
 extern int32_t copy_type;   // COPY_TYPE_*, COPY_TYPE_NONE outside copy mode
@@ -46,6 +49,13 @@ void copy_get_state(int32_t *type, int32_t *source);
 void copy_paste(int32_t type, int32_t dest);
 // The refusal toast for stereo pairs.
 void copy_stereo_refused();
+
+// COPY in the editor of a channel: copy mode on it, or no copy mode when it is the source
+// already. PASTE: the source pasted onto it. A channel of a stereo pair is refused either way.
+void copy_editor_copy(int32_t chan_type, int32_t index);
+void copy_editor_paste(int32_t chan_type, int32_t index);
+// The panel's COPY and PASTE keys in the editor of a channel; other keys do nothing.
+void copy_editor_key(int32_t chan_type, int32_t index, int32_t key);
 
 void copy_led_timer_cb();
 void copy_badge_timer_cb();

@@ -1,6 +1,8 @@
 // chan_editor: the steps the channel editors share (see chan_editor.h).
 #include "app/pages/mixing/chan_editor.h"
 
+#include <algorithm>
+
 #include "app/model/group.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
@@ -9,9 +11,13 @@
 #include "app/model/value.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/fader.h"
+#include "app/widgets/meter.h"
 #include "app/widgets/strip.h"
 
 namespace {
+
+// A meter segment in meter units.
+constexpr int32_t CHAN_EDITOR_METER_SEGMENT = 10;
 
 // Member words of the four DCA groups and the mute state words.
 bool chan_editor_is_group_word(uint16_t id, uint8_t type, uint8_t code)
@@ -159,4 +165,10 @@ void chan_editor_follow_target(chan_editor_t *ed, uint16_t id)
     const bool index_units = kind == VALUE_KIND_GATE_DECAY || kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP;
     fader_set_value(ed->vol_fader,
                     index_units ? static_cast<float>(param_get_index(id)) : static_cast<float>(param_get_float(id)));
+}
+
+void chan_editor_meter_fall(QWidget *meter, int8_t level)
+{
+    meter_set_value(meter, std::max(meter_get_value(meter) - CHAN_EDITOR_METER_SEGMENT,
+                                    CHAN_EDITOR_METER_SEGMENT * chan_meter_segments(level)));
 }

@@ -115,7 +115,7 @@ QWidget *edit_efx_send_tile(QWidget *parent, const char *title)
     return tile;
 }
 
-void edit_efx_group_block(QWidget *bar, int16_t width, const char *title, QWidget **label,
+void edit_efx_group_block(QWidget *bar, int16_t width, const char *title, QLabel **label,
                           std::array<QWidget *, EDIT_EFX_GROUP_COUNT> &btns)
 {
     QWidget *block = edit_efx_box(bar, UI_PCT(width), UI_PCT(100));
@@ -311,8 +311,8 @@ void edit_efx_create_centre(edit_efx_t *rec, QWidget *page)
     QWidget *bar = edit_efx_box(centre, UI_PCT(100), UI_PCT(17));
     ui_set_font_px(bar, 16);
     ui_set_flex(bar, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
-    edit_efx_group_block(bar, 32, "DCA GROUP", &rec->dca_label, rec->dca_btns);
-    edit_efx_group_block(bar, 24, "MUTE GROUP", &rec->mute_label, rec->mute_btns);
+    edit_efx_group_block(bar, 32, "DCA GROUP", &rec->groups.dca_label, rec->groups.dca_btns);
+    edit_efx_group_block(bar, 24, "MUTE GROUP", &rec->groups.mute_label, rec->groups.mute_btns);
 
     QWidget *select = edit_efx_box(bar, UI_PCT(20), UI_PCT(100));
     ui_set_flex(select, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_START, 2);
@@ -381,7 +381,7 @@ void edit_efx_create(QWidget *page, int32_t)
     edit_efx_rec = rec;
     chan_editor_init(rec, page, CHAN_TYPE_FX, &edit_efx_ops);
     editor_peq_init(&rec->peq, &editor_peq_fx_codes, EDIT_EFX_BAND_COUNT);
-    rec->bank_drag_id = PARAM_ID_NONE;
+    editor_bank_init(&rec->bank);
     QObject::connect(page, &QObject::destroyed, [rec] { edit_efx_delete_cb(rec); });
 
     ui_set_box(page, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);

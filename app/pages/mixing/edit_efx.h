@@ -16,6 +16,8 @@
 
 #include "app/model/chan.h"
 #include "app/pages/mixing/chan_editor.h"
+#include "app/pages/mixing/editor_bank.h"
+#include "app/pages/mixing/editor_groups.h"
 #include "app/pages/mixing/editor_peq.h"
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
@@ -35,7 +37,6 @@ constexpr int32_t EDIT_EFX_VIEW_PEQ = 1;
 constexpr int32_t EDIT_EFX_VIEW_BANK = 2;
 
 constexpr int32_t EDIT_EFX_METER_MS = 100;
-constexpr int32_t EDIT_EFX_GROUP_MS = 50;
 
 // The skeleton's channel type is always 2 (effect return); its index is 0 = FX1, 1 = FX2, 0 until
 // the first message.
@@ -60,10 +61,7 @@ struct edit_efx_t : chan_editor_t {
 
     QWidget *bank_page;
 
-    QWidget *dca_label;
-    std::array<QWidget *, EDIT_EFX_GROUP_COUNT> dca_btns;
-    QWidget *mute_label;
-    std::array<QWidget *, EDIT_EFX_GROUP_COUNT> mute_btns;
+    editor_groups_t groups;
 
     std::array<strip_t *, EDIT_EFX_STRIP_COUNT> strips;
     // The channel each bank strip shows: (channel type << 8) | channel index, 0 for none.
@@ -71,10 +69,8 @@ struct edit_efx_t : chan_editor_t {
     int32_t strip_count;
     QWidget *filler;
 
-    uint8_t bank_dragging;
-    uint16_t bank_drag_id; // 0xFFFF when none
+    editor_bank_t bank;
 
-    QTimer *group_timer; // NULL when none
 };
 
 // The record of the built page; NULL before the page is built and after it is deleted.

@@ -120,9 +120,9 @@ void edit_efx_ctrl_attach(edit_efx_t *rec)
         edit_efx_on_tap(rec, obj);
     for (QWidget *obj : editor_peq_taps(&rec->peq))
         edit_efx_on_tap(rec, obj);
-    for (QWidget *obj : rec->dca_btns)
+    for (QWidget *obj : rec->groups.dca_btns)
         edit_efx_on_tap(rec, obj);
-    for (QWidget *obj : rec->mute_btns)
+    for (QWidget *obj : rec->groups.mute_btns)
         edit_efx_on_tap(rec, obj);
 
     edit_efx_on_long_press(rec, rec->vol_tile);
@@ -179,13 +179,7 @@ void edit_efx_click_cb(QWidget *target, edit_efx_t *rec)
     }
     if (editor_peq_click(&rec->peq, rec, target))
         return;
-    const int32_t slot = chan_slot_of(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index));
-    if (const int32_t d = edit_efx_find(rec->dca_btns, target); d >= 0) {
-        chan_dca_member_set(static_cast<uint8_t>(d), slot, ui_is_checked(target));
-        return;
-    }
-    if (const int32_t g = edit_efx_find(rec->mute_btns, target); g >= 0)
-        chan_mute_member_set(static_cast<uint8_t>(g), slot, ui_is_checked(target));
+    editor_groups_click(&rec->groups, target, chan_slot_of(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index)), -1);
 }
 
 void edit_efx_knob_click_cb(QWidget *target, edit_efx_t *rec)
@@ -330,27 +324,13 @@ void edit_efx_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
 void edit_efx_strip_cb(QWidget *strip, uint8_t part, void *user)
 {
     auto *rec = static_cast<edit_efx_t *>(user);
-    auto *s = qobject_cast<strip_t *>(strip);
     const int32_t n = edit_efx_find(rec->strips, strip);
-    if (!s || n < 0)
+    if (n < 0)
         return;
     const uint16_t ch = rec->strip_chan[static_cast<size_t>(n)];
     const auto t = static_cast<uint8_t>(ch >> 8);
     const auto i = static_cast<uint8_t>(ch & 0xFF);
-    switch (part) {
-    case STRIP_PART_MUTE: edit_efx_toggle(param_id(t, i, PARAM_CODE_ON)); break;
-    case STRIP_PART_SOLO: chan_solo_set(t, i, s->solo_btn->isChecked()); break;
-    case STRIP_PART_FADER: {
-        const uint16_t id = param_id(t, i, PARAM_CODE_LEVEL);
-        rec->bank_dragging = 1;
-        rec->bank_drag_id = id;
-        param_set(id, value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader)));
-        rec->bank_drag_id = PARAM_ID_NONE;
-        rec->bank_dragging = 0;
-        break;
-    }
-    default: break;
-    }
+    editor_bank_strip(&rec->bank, strip, part, t, i);
 }
 
 void edit_efx_encoder(QWidget *page, uint16_t encoder, int16_t delta)

@@ -18,23 +18,9 @@
 
 namespace {
 
-constexpr int32_t EDIT_EFX_METER_STEP = 10;
 
 constexpr uint8_t EDIT_EFX_DIGI_INDEX = 24;
 constexpr int32_t EDIT_EFX_BANK_SHOWN = 3;
-
-// Own words of the channel types the fader bank shows (index: channel type 1-3).
-struct edit_efx_bank_codes_t {
-    uint8_t on;
-    uint8_t level;
-    uint8_t solo;
-};
-constexpr std::array<edit_efx_bank_codes_t, 4> EDIT_EFX_BANK_CODES = {{
-    {0, 0, 0},
-    {10, 12, 23},    // input
-    {172, 171, 183}, // effect return
-    {64, 62, 74},    // bus
-}};
 
 // The channels of the fader bank, in strip order.
 constexpr std::array<chan_ref_t, EDIT_EFX_BANK_SHOWN> EDIT_EFX_BANK_CHANS = {{
@@ -42,19 +28,6 @@ constexpr std::array<chan_ref_t, EDIT_EFX_BANK_SHOWN> EDIT_EFX_BANK_CHANS = {{
     {CHAN_TYPE_FX, 0},
     {CHAN_TYPE_FX, 1},
 }};
-
-// (Re)starts a timer of the record: created on first use with the page object as parent.
-QTimer *edit_efx_timer_start(edit_efx_t *rec, QTimer *timer, int32_t ms, bool single, void (*cb)(edit_efx_t *))
-{
-    if (!timer) {
-        timer = new QTimer(rec->obj);
-        timer->setInterval(ms);
-        timer->setSingleShot(single);
-        QObject::connect(timer, &QTimer::timeout, rec->obj, [rec, cb] { cb(rec); });
-    }
-    timer->start();
-    return timer;
-}
 
 void edit_efx_set_send_tile(QWidget *tile, uint16_t id, uint16_t value)
 {
@@ -101,14 +74,7 @@ void edit_efx_show_bank(edit_efx_t *rec, uint16_t id, uint16_t value, uint8_t t,
     const int8_t s = edit_efx_strip_map[chan_slot_of(t, i)];
     if (s < 0)
         return;
-    strip_t *strip = rec->strips[static_cast<size_t>(s)];
-    const edit_efx_bank_codes_t &codes = EDIT_EFX_BANK_CODES[t];
-    if (c == codes.on)
-        strip_set_mute(strip, value == 0);
-    else if (c == codes.level && !(rec->bank_dragging && rec->bank_drag_id == id))
-        fader_set_value(strip->fader, static_cast<float>(param_get_float(id)));
-    else if (c == codes.solo)
-        strip_set_solo(strip, chan_level_is_active(value));
+    editor_bank_show(&rec->bank, rec->strips[static_cast<size_t>(s)], id, value, c);
 }
 
 void edit_efx_notify_chan(uint8_t chan_type, uint8_t index, uint8_t first, uint8_t last)
@@ -136,8 +102,7 @@ const chan_editor_ops_t edit_efx_ops = {
     .groups_changed =
         [](chan_editor_t *ed) {
             auto *rec = static_cast<edit_efx_t *>(ed);
-            rec->group_timer =
-                edit_efx_timer_start(rec, rec->group_timer, EDIT_EFX_GROUP_MS, true, edit_efx_group_timer_cb);
+            editor_groups_restart(&rec->groups, rec->obj, [rec] { edit_efx_group_timer_cb(rec); });
         },
     .other_param = nullptr,
     .meter = [](chan_editor_t *ed) { edit_efx_meter_timer_cb(static_cast<edit_efx_t *>(ed)); },
@@ -239,18 +204,10 @@ void edit_efx_meter_timer_cb(edit_efx_t *rec)
     uint8_t half = 0;
     const uint16_t word = param_get(chan_meter_ref(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), &half));
     const auto level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
-    meter_set_value(rec->meter, std::max(meter_get_value(rec->meter) - EDIT_EFX_METER_STEP,
-                                         EDIT_EFX_METER_STEP * chan_meter_segments(level)));
+    chan_editor_meter_fall(rec->meter, level);
 }
 
 void edit_efx_group_timer_cb(edit_efx_t *rec)
 {
-    const int32_t slot = chan_slot_of(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index));
-    for (uint8_t d = 0; d < EDIT_EFX_GROUP_COUNT; ++d)
-        ui_set_checked(rec->dca_btns[d], chan_dca_member_get(d, slot));
-    for (uint8_t g = 0; g < EDIT_EFX_GROUP_COUNT; ++g)
-        ui_set_checked(rec->mute_btns[g], chan_mute_member_get(g, slot));
-    if (rec->group_timer)
-        rec->group_timer->deleteLater();
-    rec->group_timer = nullptr;
+    editor_groups_show(&rec->groups, chan_slot_of(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index)));
 }

@@ -300,8 +300,8 @@ void ei_build_bottom(edit_input_t *rec, QWidget *centre)
         std::array<QWidget *, EDIT_INPUT_GROUPS> *btns;
     };
     const block_t blocks[] = {
-        {"DCA GROUP", 32, &rec->dca_label, &rec->dca_btns},
-        {"MUTE GROUP", 24, &rec->mute_label, &rec->mute_btns},
+        {"DCA GROUP", 32, &rec->groups.dca_label, &rec->groups.dca_btns},
+        {"MUTE GROUP", 24, &rec->groups.mute_label, &rec->groups.mute_btns},
     };
     for (const block_t &b : blocks) {
         QWidget *block = ei_box(bar, UI_PCT(b.pct), UI_PCT(100), UI_FLEX_FLOW_COLUMN, 2);
@@ -664,7 +664,7 @@ void edit_input_create(QWidget *page, int32_t)
     chan_editor_init(rec, page, EDIT_INPUT_TYPE, &edit_input_ops);
     editor_peq_init(&rec->peq, &editor_peq_input_codes, EDIT_INPUT_BANDS);
     rec->comp.codes = &editor_comp_input_codes;
-    rec->bank_drag_id = PARAM_ID_NONE;
+    editor_bank_init(&rec->bank);
     QObject::connect(page, &QObject::destroyed, [] {
         edit_input_rec = nullptr;
         edit_input_strip_map.fill(-1);

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/pages/mixing/chan_editor.h"
+#include "app/pages/mixing/editor_bank.h"
 #include "app/pages/mixing/editor_dynamics.h"
+#include "app/pages/mixing/editor_groups.h"
 #include "app/pages/mixing/editor_peq.h"
 #include "app/ui/page.h"
 
@@ -110,10 +112,7 @@ struct edit_input_t : chan_editor_t {
     QWidget *view_bank;
     QWidget *return_view;
 
-    QLabel *dca_label;
-    std::array<QWidget *, EDIT_INPUT_GROUPS> dca_btns;
-    QLabel *mute_label;
-    std::array<QWidget *, EDIT_INPUT_GROUPS> mute_btns;
+    editor_groups_t groups;
 
     QWidget *bottom_grid;
     QLabel *link_label;
@@ -129,10 +128,8 @@ struct edit_input_t : chan_editor_t {
     int32_t strip_count;
     QWidget *filler;
 
-    uint8_t bank_dragging;
-    uint16_t bank_drag_id;
+    editor_bank_t bank;
 
-    QTimer *group_timer;
 
     QWidget *marker;
     QWidget *marker_l;
@@ -153,11 +150,6 @@ void edit_input_create(QWidget *page, int32_t id);
 void edit_input_leave(QWidget *page);
 int32_t edit_input_message(QWidget *page, int32_t arg);
 void edit_input_key(QWidget *page, int32_t key);
-// What the panel's COPY (53) and PASTE (54) keys do in the editor of a channel; other keys do
-// nothing. The output editor's key slot shares it.
-void edit_input_chan_key(int32_t chan_type, int32_t index, int32_t key);
-void edit_input_copy_chan(int32_t chan_type, int32_t index);
-void edit_input_paste_chan(int32_t chan_type, int32_t index);
 void edit_input_encoder(QWidget *page, uint16_t encoder, int16_t delta);
 void edit_input_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer);
 void edit_input_chan_name_changed(QWidget *page, uint8_t slot, const char *name);

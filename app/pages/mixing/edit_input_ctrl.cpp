@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int32_t EI_KEY_COPY = 53;
-constexpr int32_t EI_KEY_PASTE = 54;
 constexpr uint16_t EI_PAN_CENTRE = 100;
 constexpr uint16_t EI_PAN_HARD_LEFT = 0;
 constexpr uint16_t EI_PAN_HARD_RIGHT = 200;
@@ -311,16 +309,8 @@ void ei_click_group(edit_input_t *rec, QWidget *target)
 {
     const auto type = static_cast<uint8_t>(rec->type);
     const auto index = static_cast<uint8_t>(rec->index);
-    const auto on = static_cast<uint8_t>(ui_is_checked(target) ? 1 : 0);
-    for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g) {
-        const bool dca = rec->dca_btns[g] == target;
-        if (!dca && rec->mute_btns[g] != target)
-            continue;
-        auto set = dca ? chan_dca_member_set : chan_mute_member_set;
-        set(g, chan_slot_of(type, index), on);
-        if (ei_stereo(rec))
-            set(g, chan_slot_of(type, static_cast<uint8_t>(index + 1)), on);
-    }
+    const int32_t partner = ei_stereo(rec) ? chan_slot_of(type, static_cast<uint8_t>(index + 1)) : -1;
+    editor_groups_click(&rec->groups, target, chan_slot_of(type, index), partner);
 }
 
 using ei_click_fn_t = void (*)(edit_input_t *, QWidget *);
@@ -363,9 +353,9 @@ void edit_input_attach_controls(edit_input_t *rec)
         ei_on_short_click(w, rec);
     for (QWidget *w : editor_peq_taps(&rec->peq))
         ei_on_short_click(w, rec);
-    for (QWidget *w : rec->dca_btns)
+    for (QWidget *w : rec->groups.dca_btns)
         ei_on_short_click(w, rec);
-    for (QWidget *w : rec->mute_btns)
+    for (QWidget *w : rec->groups.mute_btns)
         ei_on_short_click(w, rec);
     for (QWidget *w : rec->sends) {
         auto *b = qobject_cast<widget_base_t *>(w);
@@ -503,30 +493,8 @@ void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
 void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user)
 {
     auto *rec = static_cast<edit_input_t *>(user);
-    auto *s = qobject_cast<strip_t *>(strip);
     const auto data = static_cast<uint16_t>(strip->property(EDIT_INPUT_STRIP_CHAN).toUInt());
-    const auto type = static_cast<uint8_t>(data >> 8);
-    const auto index = static_cast<uint8_t>(data & 0xFF);
-    switch (part) {
-    case STRIP_PART_MUTE:
-        ei_toggle(param_id(type, index, PARAM_CODE_ON));
-        break;
-    case STRIP_PART_SOLO:
-        chan_solo_set(type, index, ui_is_checked(s->solo_btn) ? 1 : 0);
-        break;
-    case STRIP_PART_FADER: {
-        const uint16_t id = param_id(type, index, PARAM_CODE_LEVEL);
-        const uint16_t raw = value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader));
-        rec->bank_dragging = 1;
-        rec->bank_drag_id = id;
-        param_set(id, raw);
-        rec->bank_drag_id = PARAM_ID_NONE;
-        rec->bank_dragging = 0;
-        break;
-    }
-    default:
-        break;
-    }
+    editor_bank_strip(&rec->bank, strip, part, static_cast<uint8_t>(data >> 8), static_cast<uint8_t>(data & 0xFF));
 }
 
 void edit_input_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
@@ -577,58 +545,18 @@ void edit_input_set_select(edit_input_t *rec, bool on)
 
 void edit_input_copy(edit_input_t *rec)
 {
-    edit_input_copy_chan(rec->type, rec->index);
+    copy_editor_copy(rec->type, rec->index);
 }
 
 void edit_input_paste(edit_input_t *rec)
 {
-    edit_input_paste_chan(rec->type, rec->index);
-}
-
-void edit_input_copy_chan(int32_t chan_type, int32_t index)
-{
-    int32_t type = 0;
-    int32_t source = -1;
-    copy_get_state(&type, &source);
-    if (type == chan_type && source == index) {
-        copy_cancel();
-        return;
-    }
-    if (chan_has_partner(static_cast<uint8_t>(chan_type), static_cast<uint8_t>(index))) {
-        copy_stereo_refused();
-        copy_cancel();
-        return;
-    }
-    copy_begin(chan_type, index);
-}
-
-void edit_input_paste_chan(int32_t chan_type, int32_t index)
-{
-    int32_t type = 0;
-    int32_t source = -1;
-    copy_get_state(&type, &source);
-    if (type != chan_type || source == index)
-        return;
-    if (chan_has_partner(static_cast<uint8_t>(chan_type), static_cast<uint8_t>(index))) {
-        copy_stereo_refused();
-        copy_cancel();
-        return;
-    }
-    copy_paste(chan_type, index);
-}
-
-void edit_input_chan_key(int32_t chan_type, int32_t index, int32_t key)
-{
-    if (key == EI_KEY_COPY)
-        edit_input_copy_chan(chan_type, index);
-    else if (key == EI_KEY_PASTE)
-        edit_input_paste_chan(chan_type, index);
+    copy_editor_paste(rec->type, rec->index);
 }
 
 void edit_input_key(QWidget *page, int32_t key)
 {
     if (const edit_input_t *rec = page_record_get<edit_input_t>(page))
-        edit_input_chan_key(rec->type, rec->index, key);
+        copy_editor_key(rec->type, rec->index, key);
 }
 
 void edit_input_encoder(QWidget *page, uint16_t encoder, int16_t delta)

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int32_t EI_METER_FALL = 10;
-constexpr int32_t EI_METER_SCALE = 10;
 
 uint16_t ei_id(const edit_input_t *rec, uint8_t code)
 {
@@ -206,7 +204,7 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
         }
     } else if ((id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST) ||
                (id >= EDIT_INPUT_ROUTE_FIRST && id <= EDIT_INPUT_ROUTE_LAST)) {
-        ei_restart(rec, &rec->group_timer, edit_input_group_timer_cb);
+        editor_groups_restart(&rec->groups, rec->obj, [rec] { edit_input_group_timer_cb(rec); });
     }
 }
 
@@ -245,13 +243,7 @@ void ei_bank_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t t, ui
     if (child_group_get_visible(rec->pager) == rec->view_bank && t >= CHAN_TYPE_INPUT && t <= CHAN_TYPE_BUS) {
         const int8_t s = edit_input_strip_map[chan_slot_of(t, i)];
         if (s >= 0) {
-            QWidget *strip = rec->strips[static_cast<size_t>(s)];
-            if (c == 10 || c == 64 || c == 172)
-                strip_set_mute(strip, value == 0);
-            else if ((c == 12 || c == 62 || c == 171) && !(rec->bank_dragging && rec->bank_drag_id == id))
-                fader_set_value(qobject_cast<strip_t *>(strip)->fader, static_cast<float>(param_get_float(id)));
-            else if (c == 23 || c == 74 || c == 183)
-                strip_set_solo(strip, chan_level_is_active(value));
+            editor_bank_show(&rec->bank, rec->strips[static_cast<size_t>(s)], id, value, c);
         }
     }
 }
@@ -341,7 +333,7 @@ const chan_editor_ops_t edit_input_ops = {
     .groups_changed =
         [](chan_editor_t *ed) {
             auto *rec = static_cast<edit_input_t *>(ed);
-            ei_restart(rec, &rec->group_timer, edit_input_group_timer_cb);
+            editor_groups_restart(&rec->groups, rec->obj, [rec] { edit_input_group_timer_cb(rec); });
         },
     .other_param = [](chan_editor_t *ed, uint16_t id,
                       uint16_t value) { ei_global_param(static_cast<edit_input_t *>(ed), id, value); },
@@ -432,13 +424,9 @@ void edit_input_meter_timer_cb(edit_input_t *rec)
         return;
     const uint16_t word = param_get(ref);
     const auto own = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
-    meter_set_value(rec->meter, std::max(meter_get_value(rec->meter) - EI_METER_FALL,
-                                         EI_METER_SCALE * chan_meter_segments(own)));
-    if (ei_stereo(rec) && rec->meter_partner->isVisibleTo(rec->obj)) {
-        const auto right = static_cast<int8_t>(word >> 8);
-        meter_set_value(rec->meter_partner, std::max(meter_get_value(rec->meter_partner) - EI_METER_FALL,
-                                                     EI_METER_SCALE * chan_meter_segments(right)));
-    }
+    chan_editor_meter_fall(rec->meter, own);
+    if (ei_stereo(rec) && rec->meter_partner->isVisibleTo(rec->obj))
+        chan_editor_meter_fall(rec->meter_partner, static_cast<int8_t>(word >> 8));
 }
 
 void edit_input_group_timer_cb(edit_input_t *rec)
@@ -452,13 +440,7 @@ void edit_input_group_timer_cb(edit_input_t *rec)
         }
         tile_set_caption(rec->sends[i], caption);
     }
-    const int32_t slot = chan_slot_of(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index));
-    for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g) {
-        ui_set_checked(rec->dca_btns[g], chan_dca_member_get(g, slot) != 0);
-        ui_set_checked(rec->mute_btns[g], chan_mute_member_get(g, slot) != 0);
-    }
-    rec->group_timer->deleteLater();
-    rec->group_timer = nullptr;
+    editor_groups_show(&rec->groups, chan_slot_of(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)));
 }
 
 void edit_input_routing_timer_cb(edit_input_t *rec)

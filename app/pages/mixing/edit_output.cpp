@@ -389,8 +389,8 @@ void edit_output_build_centre(edit_output_t *rec, QWidget *page)
     ui_set_box(rec->bottom_bar, UI_PCT(100), UI_PCT(17), 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(rec->bottom_bar, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER,
                 UI_FLEX_ALIGN_CENTER, 0);
-    rec->dca_label = edit_output_group_block(rec->bottom_bar, 32, "DCA GROUP", &rec->dca_btns);
-    rec->mute_label = edit_output_group_block(rec->bottom_bar, 24, "MUTE GROUP", &rec->mute_btns);
+    rec->groups.dca_label = edit_output_group_block(rec->bottom_bar, 32, "DCA GROUP", &rec->groups.dca_btns);
+    rec->groups.mute_label = edit_output_group_block(rec->bottom_bar, 24, "MUTE GROUP", &rec->groups.mute_btns);
 
     rec->bottom_grid = ui_box_create(rec->bottom_bar);
     ui_set_box(rec->bottom_grid, UI_PCT(25), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
@@ -486,7 +486,7 @@ void edit_output_create(QWidget *page, int32_t)
     chan_editor_init(rec, page, EDIT_OUTPUT_TYPE, &edit_output_ops);
     editor_peq_init(&rec->peq, &editor_peq_bus_codes, EDIT_OUTPUT_BANDS);
     rec->comp.codes = &editor_comp_bus_codes;
-    rec->bank_drag_id = PARAM_ID_NONE;
+    editor_bank_init(&rec->bank);
     QObject::connect(page, &QObject::destroyed, [rec] {
         if (edit_output_rec == rec) {
             edit_output_rec = nullptr;

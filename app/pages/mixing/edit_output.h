@@ -17,7 +17,9 @@
 
 #include "app/model/chan.h"
 #include "app/pages/mixing/chan_editor.h"
+#include "app/pages/mixing/editor_bank.h"
 #include "app/pages/mixing/editor_dynamics.h"
+#include "app/pages/mixing/editor_groups.h"
 #include "app/pages/mixing/editor_peq.h"
 #include "app/ui/page.h"
 #include "app/widgets/eq_graph.h"
@@ -28,7 +30,6 @@ constexpr int32_t EDIT_OUTPUT_GROUPS = 4;
 constexpr int32_t EDIT_OUTPUT_STRIPS = 8;
 constexpr int32_t EDIT_OUTPUT_KNOB_COUNT = 30;
 constexpr int32_t EDIT_OUTPUT_METER_MS = 100;
-constexpr int32_t EDIT_OUTPUT_GROUP_MS = 50;
 // Property of a fader-bank strip: its channel as (type << 8) | index, 0 for none.
 constexpr const char *EDIT_OUTPUT_CHAN_PROP = "edit_output_chan";
 
@@ -55,10 +56,7 @@ struct edit_output_t : chan_editor_t {
 
     QWidget *view_bank;
 
-    QLabel *dca_label;
-    std::array<QWidget *, EDIT_OUTPUT_GROUPS> dca_btns;
-    QLabel *mute_label;
-    std::array<QWidget *, EDIT_OUTPUT_GROUPS> mute_btns;
+    editor_groups_t groups;
 
     QWidget *line;
     QWidget *bottom_bar;
@@ -73,10 +71,8 @@ struct edit_output_t : chan_editor_t {
     int32_t strip_count;
     QWidget *filler;
 
-    uint8_t bank_dragging;
-    uint16_t bank_drag_id;
+    editor_bank_t bank;
 
-    QTimer *group_timer;
 };
 
 // The record of the built page; NULL before the page is built and after it is deleted.

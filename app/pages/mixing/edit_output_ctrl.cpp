@@ -11,6 +11,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
+#include "app/pages/mixing/chan_copy.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_input.h"
 #include "app/ui/textentry.h"
@@ -100,9 +101,9 @@ void edit_output_attach(edit_output_t *rec)
         attach(w);
     for (QWidget *w : editor_peq_taps(&rec->peq))
         attach(w);
-    for (QWidget *w : rec->dca_btns)
+    for (QWidget *w : rec->groups.dca_btns)
         attach(w);
-    for (QWidget *w : rec->mute_btns)
+    for (QWidget *w : rec->groups.mute_btns)
         attach(w);
     auto *vol = static_cast<widget_base_t *>(rec->vol_tile);
     QObject::connect(vol, &widget_base_t::long_pressed, vol, [rec] { edit_output_rename_cb(rec); });
@@ -123,7 +124,6 @@ void edit_output_set_select(edit_output_t *rec, bool on)
 
 void edit_output_click_cb(QWidget *target, edit_output_t *rec)
 {
-    const uint8_t slot = edit_output_slot(rec);
     if (target == rec->phase_tile) {
         edit_output_toggle(edit_output_id(rec, BUS_CODE_PHASE));
     } else if (target == rec->peq_tile || target == rec->param_btn) {
@@ -136,16 +136,11 @@ void edit_output_click_cb(QWidget *target, edit_output_t *rec)
         edit_output_set_select(rec, false);
         edit_output_fill_strips(rec);
     } else if (target == rec->copy_btn) {
-        edit_input_copy_chan(rec->type, rec->index);
+        copy_editor_copy(rec->type, rec->index);
     } else if (target == rec->paste_btn) {
-        edit_input_paste_chan(rec->type, rec->index);
+        copy_editor_paste(rec->type, rec->index);
     } else if (!editor_peq_click(&rec->peq, rec, target) && !editor_comp_click(&rec->comp, rec, target)) {
-        for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g) {
-            if (target == rec->dca_btns[g])
-                chan_dca_member_set(g, slot, ui_is_checked(target));
-            else if (target == rec->mute_btns[g])
-                chan_mute_member_set(g, slot, ui_is_checked(target));
-        }
+        editor_groups_click(&rec->groups, target, edit_output_slot(rec), -1);
     }
 }
 
@@ -198,22 +193,7 @@ void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
     const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
     if (chan == 0)
         return;
-    const auto t = static_cast<uint8_t>(chan >> 8);
-    const auto i = static_cast<uint8_t>(chan & 0xFF);
-    auto *s = static_cast<strip_t *>(strip);
-    if (part == STRIP_PART_MUTE) {
-        edit_output_toggle(param_id(t, i, PARAM_CODE_ON));
-    } else if (part == STRIP_PART_SOLO) {
-        chan_solo_set(t, i, ui_is_checked(s->solo_btn));
-    } else if (part == STRIP_PART_FADER) {
-        const uint16_t id = param_id(t, i, PARAM_CODE_LEVEL);
-        const uint16_t raw = value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader));
-        rec->bank_dragging = 1;
-        rec->bank_drag_id = id;
-        param_set(id, raw);
-        rec->bank_drag_id = PARAM_ID_NONE;
-        rec->bank_dragging = 0;
-    }
+    editor_bank_strip(&rec->bank, strip, part, static_cast<uint8_t>(chan >> 8), static_cast<uint8_t>(chan & 0xFF));
 }
 
 void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
@@ -236,5 +216,5 @@ void edit_output_encoder(QWidget *page, uint16_t encoder, int16_t delta)
 void edit_output_key(QWidget *page, int32_t key)
 {
     if (const edit_output_t *rec = page_record_get<edit_output_t>(page))
-        edit_input_chan_key(rec->type, rec->index, key);
+        copy_editor_key(rec->type, rec->index, key);
 }

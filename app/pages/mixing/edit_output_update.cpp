@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t EDIT_OUTPUT_METER_FALL = 10;
-constexpr int32_t EDIT_OUTPUT_METER_STEP = 10;
 
 // The bus's own words.
 void edit_output_own(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t code)
@@ -65,26 +63,7 @@ void edit_output_bank(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t t
     const int8_t s = edit_output_strip_map[chan_slot_of(t, i)];
     if (s < 0)
         return;
-    QWidget *strip = rec->strips[static_cast<size_t>(s)];
-    if (c == 10 || c == 64 || c == 172) {
-        strip_set_mute(strip, value == 0);
-    } else if (c == 12 || c == 62 || c == 171) {
-        if (!(rec->bank_dragging && rec->bank_drag_id == id))
-            fader_set_value(static_cast<strip_t *>(strip)->fader, static_cast<float>(param_get_float(id)));
-    } else if (c == 23 || c == 74 || c == 183) {
-        strip_set_solo(strip, chan_level_is_active(value));
-    }
-}
-
-void edit_output_restart_group_timer(edit_output_t *rec)
-{
-    if (!rec->group_timer) {
-        rec->group_timer = new QTimer(rec->obj);
-        rec->group_timer->setSingleShot(true);
-        rec->group_timer->setInterval(EDIT_OUTPUT_GROUP_MS);
-        QObject::connect(rec->group_timer, &QTimer::timeout, rec->obj, [rec] { edit_output_group_timer_cb(rec); });
-    }
-    rec->group_timer->start();
+    editor_bank_show(&rec->bank, rec->strips[static_cast<size_t>(s)], id, value, c);
 }
 
 } // namespace
@@ -99,7 +78,11 @@ const chan_editor_ops_t edit_output_ops = {
         },
     .own_param = [](chan_editor_t *ed, uint16_t id, uint16_t value,
                     uint8_t code) { edit_output_own(static_cast<edit_output_t *>(ed), id, value, code); },
-    .groups_changed = [](chan_editor_t *ed) { edit_output_restart_group_timer(static_cast<edit_output_t *>(ed)); },
+    .groups_changed =
+        [](chan_editor_t *ed) {
+            auto *rec = static_cast<edit_output_t *>(ed);
+            editor_groups_restart(&rec->groups, rec->obj, [rec] { edit_output_group_timer_cb(rec); });
+        },
     .other_param = nullptr,
     .meter = [](chan_editor_t *ed) { edit_output_meter_timer_cb(static_cast<edit_output_t *>(ed)); },
 };
@@ -188,19 +171,10 @@ void edit_output_meter_timer_cb(edit_output_t *rec)
     auto level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
     if (app_meter_post_fader)
         level = chan_level_add_db(level, chan_level_trimmed(edit_output_id(rec, PARAM_CODE_LEVEL)));
-    const int32_t lit = EDIT_OUTPUT_METER_STEP * chan_meter_segments(level);
-    meter_set_value(rec->meter, std::max(meter_get_value(rec->meter) - EDIT_OUTPUT_METER_FALL, lit));
+    chan_editor_meter_fall(rec->meter, level);
 }
 
 void edit_output_group_timer_cb(edit_output_t *rec)
 {
-    const uint8_t slot = edit_output_slot(rec);
-    for (uint8_t g = 0; g < EDIT_OUTPUT_GROUPS; ++g) {
-        ui_set_checked(rec->dca_btns[g], chan_dca_member_get(g, slot) != 0);
-        ui_set_checked(rec->mute_btns[g], chan_mute_member_get(g, slot) != 0);
-    }
-    if (rec->group_timer) {
-        rec->group_timer->deleteLater();
-        rec->group_timer = nullptr;
-    }
+    editor_groups_show(&rec->groups, edit_output_slot(rec));
 }
