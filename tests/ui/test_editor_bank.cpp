@@ -1,12 +1,14 @@
 // editor_bank: the fader-bank strips shared by the channel editors. For an input, a bus and an
 // effect return: their on, level and solo words reach the strip, touching the strip writes them,
-// and the echo of a bank fader's own write does not move that fader back.
+// the echo of a bank fader's own write does not move that fader back, and the strip follows
+// its channel's name; a strip of no channel writes nothing.
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/model_events.h"
+#include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
@@ -104,14 +106,15 @@ TEST_F(EditorBankTest, TouchesWriteTheChannelAndTheFaderIgnoresItsOwnEcho)
         const uint16_t on = param_id(c.type, c.index, c.on);
         const uint16_t level = param_id(c.type, c.index, c.level);
         const uint16_t was_on = param_get(on);
-        editor_bank_strip(&bank, strip, STRIP_PART_MUTE, c.type, c.index);
+        editor_bank_set_chan(strip, c.type, c.index);
+        editor_bank_strip(&bank, strip, STRIP_PART_MUTE);
         EXPECT_EQ(param_get(on), was_on == 0 ? 1 : 0);
         EXPECT_EQ(ui_is_checked(strip->mute_btn), param_get(on) == 0) << "the echo shows the new on word";
 
         // The fader's position goes out as a raw step; the echo of that step must not snap the
         // fader back onto the step's value.
         fader_set_value(strip->fader, -10.37f);
-        editor_bank_strip(&bank, strip, STRIP_PART_FADER, c.type, c.index);
+        editor_bank_strip(&bank, strip, STRIP_PART_FADER);
         EXPECT_EQ(param_get(level), value_float_to_raw(VALUE_KIND_FADER, -10.37));
         EXPECT_FLOAT_EQ(fader_get_value(strip->fader), -10.37f);
         EXPECT_EQ(bank.dragging, 0);
@@ -120,6 +123,45 @@ TEST_F(EditorBankTest, TouchesWriteTheChannelAndTheFaderIgnoresItsOwnEcho)
         param_set(level, value_float_to_raw(VALUE_KIND_FADER, -20.0));
         EXPECT_NEAR(fader_get_value(strip->fader), param_get_float(level), 0.01);
     }
+}
+
+TEST_F(EditorBankTest, StripOfNoChannelWritesNothing)
+{
+    editor_bank_set_chan(strip, CHAN_TYPE_BUS, 2);
+    editor_bank_set_chan(strip, 0, 0);
+    uint8_t type = 9;
+    uint8_t index = 9;
+    EXPECT_FALSE(editor_bank_chan(strip, &type, &index));
+    const auto before = param_values;
+    fader_set_value(strip->fader, -3.0f);
+    for (uint8_t part : {STRIP_PART_MUTE, STRIP_PART_SOLO, STRIP_PART_FADER})
+        editor_bank_strip(&bank, strip, part);
+    EXPECT_EQ(param_values, before);
+}
+
+TEST_F(EditorBankTest, StripFollowsTheNameOfItsChannel)
+{
+    names_init();
+    for (const eb_chan_t &c : eb_chans) {
+        SCOPED_TRACE(c.name);
+        editor_bank_set_chan(strip, c.type, c.index);
+        uint8_t type = 0;
+        uint8_t index = 0;
+        ASSERT_TRUE(editor_bank_chan(strip, &type, &index));
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(index, c.index);
+        const uint8_t slot = chan_slot_of(c.type, c.index);
+        editor_bank_name_changed(strip, slot, "Vox");
+        EXPECT_EQ(strip->name_label->text().toStdString(), "Vox");
+        editor_bank_name_changed(strip, static_cast<uint8_t>(slot + 1), "Other");
+        EXPECT_EQ(strip->name_label->text().toStdString(), "Vox") << "another channel's name";
+        editor_bank_name_changed(strip, slot, "");
+        EXPECT_EQ(strip->name_label->text().toStdString(), chan_default_name(c.type, c.index));
+        names_chan_set(slot, "Keys");
+        editor_bank_show_name(strip);
+        EXPECT_EQ(strip->name_label->text().toStdString(), "Keys");
+    }
+    names_init();
 }
 
 } // namespace

@@ -64,8 +64,6 @@ struct edit_efx_t : chan_editor_t {
     editor_groups_t groups;
 
     std::array<strip_t *, EDIT_EFX_STRIP_COUNT> strips;
-    // The channel each bank strip shows: (channel type << 8) | channel index, 0 for none.
-    std::array<uint16_t, EDIT_EFX_STRIP_COUNT> strip_chan;
     int32_t strip_count;
     QWidget *filler;
 

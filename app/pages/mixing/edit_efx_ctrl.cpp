@@ -206,12 +206,8 @@ void edit_efx_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const cha
     names_chan_set(chan_slot_of(CHAN_TYPE_FX, index), name.c_str());
     tile_set_title(rec->vol_tile, name.c_str());
     edit_cont_refresh_title();
-    for (int32_t s = 0; s < rec->strip_count; ++s) {
-        strip_t *strip = rec->strips[static_cast<size_t>(s)];
-        const uint16_t ch = rec->strip_chan[static_cast<size_t>(s)];
-        if (!strip->isHidden() && ch != 0)
-            strip_set_name(strip, chan_name(static_cast<uint8_t>(ch >> 8), static_cast<uint8_t>(ch & 0xFF)));
-    }
+    for (int32_t s = 0; s < rec->strip_count; ++s)
+        editor_bank_show_name(rec->strips[static_cast<size_t>(s)]);
 }
 
 void edit_efx_knob_select_cb(choice_group_t *group, QWidget *obj)
@@ -323,14 +319,7 @@ void edit_efx_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
 
 void edit_efx_strip_cb(QWidget *strip, uint8_t part, void *user)
 {
-    auto *rec = static_cast<edit_efx_t *>(user);
-    const int32_t n = edit_efx_find(rec->strips, strip);
-    if (n < 0)
-        return;
-    const uint16_t ch = rec->strip_chan[static_cast<size_t>(n)];
-    const auto t = static_cast<uint8_t>(ch >> 8);
-    const auto i = static_cast<uint8_t>(ch & 0xFF);
-    editor_bank_strip(&rec->bank, strip, part, t, i);
+    editor_bank_strip(&static_cast<edit_efx_t *>(user)->bank, strip, part);
 }
 
 void edit_efx_encoder(QWidget *page, uint16_t encoder, int16_t delta)

@@ -166,13 +166,8 @@ void edit_efx_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
         if (slot == chan_slot_of(CHAN_TYPE_BUS, bus))
             tile_set_title(rec->send_tiles[static_cast<size_t>(8 + k)], label(CHAN_TYPE_BUS, bus));
     }
-    for (int32_t s = 0; s < rec->strip_count; ++s) {
-        const uint16_t ch = rec->strip_chan[static_cast<size_t>(s)];
-        const uint8_t t = static_cast<uint8_t>(ch >> 8);
-        const uint8_t i = static_cast<uint8_t>(ch & 0xFF);
-        if (ch != 0 && slot == chan_slot_of(t, i))
-            strip_set_name(rec->strips[static_cast<size_t>(s)], label(t, i));
-    }
+    for (int32_t s = 0; s < rec->strip_count; ++s)
+        editor_bank_name_changed(rec->strips[static_cast<size_t>(s)], slot, name);
 }
 
 void edit_efx_fill_strips(edit_efx_t *rec)
@@ -181,13 +176,13 @@ void edit_efx_fill_strips(edit_efx_t *rec)
     rec->filler->hide();
     for (int32_t s = 0; s < rec->strip_count; ++s) {
         rec->strips[static_cast<size_t>(s)]->hide();
-        rec->strip_chan[static_cast<size_t>(s)] = 0;
+        editor_bank_set_chan(rec->strips[static_cast<size_t>(s)], 0, 0);
     }
     for (int32_t s = 0; s < EDIT_EFX_BANK_SHOWN; ++s) {
         const chan_ref_t &ch = EDIT_EFX_BANK_CHANS[static_cast<size_t>(s)];
         strip_t *strip = rec->strips[static_cast<size_t>(s)];
         strip->show();
-        rec->strip_chan[static_cast<size_t>(s)] = static_cast<uint16_t>((ch.chan_type << 8) | ch.index);
+        editor_bank_set_chan(strip, ch.chan_type, ch.index);
         edit_efx_strip_map[chan_slot_of(ch.chan_type, ch.index)] = static_cast<int8_t>(s);
         strip_set_name(strip, ch.chan_type == CHAN_TYPE_INPUT ? i18n_get_text("DIGI") : chan_name(ch.chan_type, ch.index));
     }

@@ -31,8 +31,6 @@ constexpr int32_t EDIT_INPUT_SEND_COUNT = 12; // AUX1-8, FX1, FX2, LEFT, RIGHT
 constexpr int32_t EDIT_INPUT_BANDS = 4;
 constexpr int32_t EDIT_INPUT_GROUPS = 4;
 constexpr int32_t EDIT_INPUT_KNOB_COUNT = 41;
-// Property of a fader-bank strip: its channel as (type << 8) | index, 0 for none.
-constexpr const char *EDIT_INPUT_STRIP_CHAN = "edit_input_chan";
 constexpr int32_t EDIT_INPUT_METER_MS = 100;
 constexpr int32_t EDIT_INPUT_REFRESH_MS = 50;
 constexpr int32_t EDIT_INPUT_REC_TRACKS = 16;

@@ -492,9 +492,7 @@ void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
 
 void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user)
 {
-    auto *rec = static_cast<edit_input_t *>(user);
-    const auto data = static_cast<uint16_t>(strip->property(EDIT_INPUT_STRIP_CHAN).toUInt());
-    editor_bank_strip(&rec->bank, strip, part, static_cast<uint8_t>(data >> 8), static_cast<uint8_t>(data & 0xFF));
+    editor_bank_strip(&static_cast<edit_input_t *>(user)->bank, strip, part);
 }
 
 void edit_input_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
@@ -524,12 +522,8 @@ void edit_input_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const c
     edit_cont_refresh_title();
     if (rec->index < EDIT_INPUT_MONO_COUNT)
         button_set_text(rec->in_btns[static_cast<size_t>(rec->index)], name.constData());
-    for (QWidget *s : rec->strips) {
-        if (s->isHidden())
-            continue;
-        const auto data = static_cast<uint16_t>(s->property(EDIT_INPUT_STRIP_CHAN).toUInt());
-        strip_set_name(s, chan_name(static_cast<uint8_t>(data >> 8), static_cast<uint8_t>(data & 0xFF)));
-    }
+    for (QWidget *s : rec->strips)
+        editor_bank_show_name(s);
 }
 
 void edit_input_select_fader(edit_input_t *rec)

@@ -370,13 +370,8 @@ void edit_input_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
         if (slot == chan_slot_of(CHAN_TYPE_BUS, bus))
             ei_set_title(rec->sends[EDIT_INPUT_SEND_LEFT + m], name, CHAN_TYPE_BUS, bus);
     }
-    for (QWidget *s : rec->strips) {
-        const auto data = static_cast<uint16_t>(s->property(EDIT_INPUT_STRIP_CHAN).toUInt());
-        const auto st = static_cast<uint8_t>(data >> 8);
-        const auto si = static_cast<uint8_t>(data & 0xFF);
-        if (data != 0 && chan_slot_of(st, si) == slot)
-            strip_set_name(s, name && *name ? name : chan_default_name(st, si));
-    }
+    for (QWidget *s : rec->strips)
+        editor_bank_name_changed(s, slot, name);
 }
 
 void edit_input_fill_strips(edit_input_t *rec)
@@ -385,7 +380,7 @@ void edit_input_fill_strips(edit_input_t *rec)
     rec->filler->hide();
     for (QWidget *s : rec->strips) {
         s->hide();
-        s->setProperty(EDIT_INPUT_STRIP_CHAN, 0u);
+        editor_bank_set_chan(s, 0, 0);
     }
     const int8_t layer =
         chan_slot_layer_of(chan_slot_of(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)));
@@ -396,7 +391,7 @@ void edit_input_fill_strips(edit_input_t *rec)
             const chan_ref_t &ch = l.chans[p];
             QWidget *s = rec->strips[static_cast<size_t>(p)];
             s->show();
-            s->setProperty(EDIT_INPUT_STRIP_CHAN, static_cast<uint32_t>((ch.chan_type << 8) | ch.index));
+            editor_bank_set_chan(s, ch.chan_type, ch.index);
             edit_input_strip_map[chan_slot_of(ch.chan_type, ch.index)] = static_cast<int8_t>(p);
             strip_set_name(s, chan_name(ch.chan_type, ch.index));
             ++shown;
@@ -408,9 +403,11 @@ void edit_input_fill_strips(edit_input_t *rec)
         }
     }
     for (int32_t p = 0; p < shown; ++p) {
-        const auto data = static_cast<uint16_t>(rec->strips[static_cast<size_t>(p)]->property(EDIT_INPUT_STRIP_CHAN).toUInt());
+        uint8_t type = 0;
+        uint8_t index = 0;
+        editor_bank_chan(rec->strips[static_cast<size_t>(p)], &type, &index);
         for (uint8_t code : {PARAM_CODE_LEVEL, PARAM_CODE_ON, PARAM_CODE_SOLO})
-            page_notify_param(param_id(static_cast<uint8_t>(data >> 8), static_cast<uint8_t>(data & 0xFF), code));
+            page_notify_param(param_id(type, index, code));
     }
 }
 

@@ -336,7 +336,7 @@ QWidget *edit_output_build_bank(edit_output_t *rec, QWidget *pager)
         button_set_text(strip->mute_btn, i18n_get_text("MUTE"));
         strip->fader->setFont(*res_font_get(16, false));
         fader_set_ticks(strip->fader, 4, 4, 4);
-        strip->setProperty(EDIT_OUTPUT_CHAN_PROP, 0);
+        editor_bank_set_chan(strip, 0, 0);
         strip_set_callback(strip, edit_output_strip_cb, rec);
         rec->strips[static_cast<size_t>(j)] = strip;
     }

@@ -30,8 +30,6 @@ constexpr int32_t EDIT_OUTPUT_GROUPS = 4;
 constexpr int32_t EDIT_OUTPUT_STRIPS = 8;
 constexpr int32_t EDIT_OUTPUT_KNOB_COUNT = 30;
 constexpr int32_t EDIT_OUTPUT_METER_MS = 100;
-// Property of a fader-bank strip: its channel as (type << 8) | index, 0 for none.
-constexpr const char *EDIT_OUTPUT_CHAN_PROP = "edit_output_chan";
 
 // Pager views.
 constexpr int32_t EDIT_OUTPUT_VIEW_PEQ = 0;

@@ -160,11 +160,8 @@ void edit_output_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const 
     names_chan_set(edit_output_slot(rec), name.c_str());
     tile_set_title(rec->vol_tile, name.c_str());
     edit_cont_refresh_title();
-    for (QWidget *strip : rec->strips) {
-        const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
-        if (!strip->isHidden() && chan != 0)
-            strip_set_name(strip, chan_name(static_cast<uint8_t>(chan >> 8), static_cast<uint8_t>(chan & 0xFF)));
-    }
+    for (QWidget *strip : rec->strips)
+        editor_bank_show_name(strip);
 }
 
 void edit_output_knob_select_cb(choice_group_t *group, QWidget *selected)
@@ -189,11 +186,7 @@ void edit_output_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
 
 void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
 {
-    auto *rec = static_cast<edit_output_t *>(user);
-    const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
-    if (chan == 0)
-        return;
-    editor_bank_strip(&rec->bank, strip, part, static_cast<uint8_t>(chan >> 8), static_cast<uint8_t>(chan & 0xFF));
+    editor_bank_strip(&static_cast<edit_output_t *>(user)->bank, strip, part);
 }
 
 void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)

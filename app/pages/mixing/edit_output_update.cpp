@@ -132,15 +132,8 @@ void edit_output_chan_name_changed(QWidget *page, uint8_t slot, const char *name
     if (slot == edit_output_slot(rec))
         tile_set_title(rec->vol_tile,
                        empty ? chan_default_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)) : name);
-    for (QWidget *strip : rec->strips) {
-        const int32_t chan = strip->property(EDIT_OUTPUT_CHAN_PROP).toInt();
-        if (chan == 0)
-            continue;
-        const auto t = static_cast<uint8_t>(chan >> 8);
-        const auto i = static_cast<uint8_t>(chan & 0xFF);
-        if (chan_slot_of(t, i) == slot)
-            strip_set_name(strip, empty ? chan_default_name(t, i) : name);
-    }
+    for (QWidget *strip : rec->strips)
+        editor_bank_name_changed(strip, slot, name);
 }
 
 void edit_output_fill_strips(edit_output_t *rec)
@@ -150,7 +143,7 @@ void edit_output_fill_strips(edit_output_t *rec)
     for (int32_t j = 0; j < rec->strip_count; ++j) {
         QWidget *strip = rec->strips[static_cast<size_t>(j)];
         strip->show();
-        strip->setProperty(EDIT_OUTPUT_CHAN_PROP, (EDIT_OUTPUT_TYPE << 8) | j);
+        editor_bank_set_chan(strip, EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j));
         edit_output_strip_map[chan_slot_of(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j))] = static_cast<int8_t>(j);
         strip_set_name(strip, chan_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j)));
     }

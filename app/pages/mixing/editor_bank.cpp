@@ -18,6 +18,42 @@ void editor_bank_init(editor_bank_t *bank)
     bank->drag_id = PARAM_ID_NONE;
 }
 
+namespace {
+
+// Property of a bank strip: its channel as (type << 8) | index, 0 for none.
+constexpr const char *EDITOR_BANK_CHAN = "editor_bank_chan";
+
+} // namespace
+
+void editor_bank_set_chan(QWidget *strip, uint8_t type, uint8_t index)
+{
+    strip->setProperty(EDITOR_BANK_CHAN, type == 0 ? 0u : static_cast<uint32_t>((type << 8) | index));
+}
+
+bool editor_bank_chan(const QWidget *strip, uint8_t *type, uint8_t *index)
+{
+    const auto chan = static_cast<uint16_t>(strip->property(EDITOR_BANK_CHAN).toUInt());
+    *type = static_cast<uint8_t>(chan >> 8);
+    *index = static_cast<uint8_t>(chan & 0xFF);
+    return chan != 0;
+}
+
+void editor_bank_name_changed(QWidget *strip, uint8_t slot, const char *name)
+{
+    uint8_t type = 0;
+    uint8_t index = 0;
+    if (editor_bank_chan(strip, &type, &index) && chan_slot_of(type, index) == slot)
+        strip_set_name(strip, name && *name ? name : chan_default_name(type, index));
+}
+
+void editor_bank_show_name(QWidget *strip)
+{
+    uint8_t type = 0;
+    uint8_t index = 0;
+    if (!strip->isHidden() && editor_bank_chan(strip, &type, &index))
+        strip_set_name(strip, chan_name(type, index));
+}
+
 void editor_bank_show(const editor_bank_t *bank, QWidget *strip, uint16_t id, uint16_t value, uint8_t code)
 {
     // The on, level and solo codes of inputs, buses and effect returns.
@@ -31,8 +67,12 @@ void editor_bank_show(const editor_bank_t *bank, QWidget *strip, uint16_t id, ui
     }
 }
 
-void editor_bank_strip(editor_bank_t *bank, QWidget *strip, uint8_t part, uint8_t type, uint8_t index)
+void editor_bank_strip(editor_bank_t *bank, QWidget *strip, uint8_t part)
 {
+    uint8_t type = 0;
+    uint8_t index = 0;
+    if (!editor_bank_chan(strip, &type, &index))
+        return;
     auto *s = static_cast<strip_t *>(strip);
     switch (part) {
     case STRIP_PART_MUTE: {
