@@ -32,11 +32,6 @@ constexpr uint16_t MATRIX_DOT_COLOR = UI_COLOR_RED;
 constexpr uint8_t MATRIX_DOT_BORDER_OPA = 178;
 // The theme palette's main blue.
 
-matrix_t *matrix_of(QWidget *obj)
-{
-    return qobject_cast<matrix_t *>(obj);
-}
-
 // Copies at most MATRIX_LABEL_SIZE - 1 bytes of text, cut after the last whole UTF-8 character.
 void matrix_copy_label(std::array<char, MATRIX_LABEL_SIZE> &label, const char *text)
 {
@@ -92,46 +87,44 @@ int32_t matrix_text_width(const QFontMetrics &fm, const char *text)
     return fm.horizontalAdvance(QString::fromUtf8(text));
 }
 
-// Lays the grid out for the matrix's size, font and labels.
-void matrix_layout(matrix_t *m)
+} // namespace
+
+void matrix_t::layout()
 {
-    if (m->rows < MATRIX_SIZE_MIN || m->cols < MATRIX_SIZE_MIN)
+    if (rows < MATRIX_SIZE_MIN || cols < MATRIX_SIZE_MIN)
         return;
-    const QFontMetrics fm(m->font());
+    const QFontMetrics fm(font());
     const int32_t line_h = fm.height();
-    const ui_style_t *s = ui_style_find(m);
+    const ui_style_t *s = ui_style_find(this);
     const int32_t border = s ? s->border_w : 0;
-    const QMargins pad = m->contentsMargins();
+    const QMargins pad = contentsMargins();
 
     int32_t widest = 0;
-    for (int32_t i = 0; i < m->rows; ++i)
-        widest = std::max(widest, matrix_text_width(fm, m->row_labels[static_cast<size_t>(i)].data()));
-    m->label_w = static_cast<int16_t>(widest);
-    const int32_t last_label_w = matrix_text_width(fm, m->col_labels[static_cast<size_t>(m->cols - 1)].data());
+    for (int32_t i = 0; i < rows; ++i)
+        widest = std::max(widest, matrix_text_width(fm, row_labels[static_cast<size_t>(i)].data()));
+    geo.label_w = static_cast<int16_t>(widest);
+    const int32_t last_label_w = matrix_text_width(fm, col_labels[static_cast<size_t>(cols - 1)].data());
 
-    m->grid_left = static_cast<int16_t>(pad.left() + border + widest + m->gap_x);
-    m->grid_top = static_cast<int16_t>(border + pad.top() + line_h + m->gap_y);
-    m->grid_right = static_cast<int16_t>(m->width() - 1 - border - pad.right() - last_label_w / 2);
-    m->grid_bottom = static_cast<int16_t>(m->height() - 1 - border - pad.bottom() - line_h / 2);
-    matrix_spread(m->row_y, m->rows, m->grid_top, m->grid_bottom);
-    matrix_spread(m->col_x, m->cols, m->grid_left, m->grid_right);
+    geo.grid_left = static_cast<int16_t>(pad.left() + border + widest + gap_x);
+    geo.grid_top = static_cast<int16_t>(border + pad.top() + line_h + gap_y);
+    geo.grid_right = static_cast<int16_t>(width() - 1 - border - pad.right() - last_label_w / 2);
+    geo.grid_bottom = static_cast<int16_t>(height() - 1 - border - pad.bottom() - line_h / 2);
+    matrix_spread(geo.row_y, rows, geo.grid_top, geo.grid_bottom);
+    matrix_spread(geo.col_x, cols, geo.grid_left, geo.grid_right);
 }
 
-// The row and the column whose bands hold the point (relative to the matrix); -1 where none.
-void matrix_hit(const matrix_t *m, QPoint p, int32_t *row, int32_t *col)
+void matrix_t::hit(QPoint p, int32_t *row, int32_t *col) const
 {
-    *row = matrix_band_hit(m->row_y, m->rows, p.y());
-    *col = matrix_band_hit(m->col_x, m->cols, p.x());
+    *row = matrix_band_hit(geo.row_y, rows, p.y());
+    *col = matrix_band_hit(geo.col_x, cols, p.x());
 }
-
-} // namespace
 
 matrix_t::matrix_t(QWidget *parent) : widget_base_t(parent, &matrix_class)
 {
     connect(this, &QAbstractButton::clicked, this, [this] {
         int32_t row = -1;
         int32_t col = -1;
-        matrix_hit(this, release_pos, &row, &col);
+        hit(release_pos, &row, &col);
         if (row >= 0 && col >= 0)
             matrix_set_route(this, row, col);
     });
@@ -140,7 +133,7 @@ matrix_t::matrix_t(QWidget *parent) : widget_base_t(parent, &matrix_class)
 void matrix_t::resizeEvent(QResizeEvent *event)
 {
     widget_base_t::resizeEvent(event);
-    matrix_layout(this);
+    layout();
 }
 
 // A new font changes the labels' sizes and with them the grid.
@@ -148,13 +141,13 @@ void matrix_t::changeEvent(QEvent *event)
 {
     widget_base_t::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        matrix_layout(this);
+        layout();
 }
 
 void matrix_t::mousePressEvent(QMouseEvent *event)
 {
     widget_base_t::mousePressEvent(event);
-    matrix_hit(this, event->position().toPoint(), &marked_row, &marked_col);
+    hit(event->position().toPoint(), &marked_row, &marked_col);
     update();
 }
 
@@ -190,21 +183,21 @@ void matrix_t::paintEvent(QPaintEvent *event)
     const QColor text = ui_color(text_color);
     const QColor line = ui_color(line_color);
     const QColor selected = ui_color(selected_color);
-    const int32_t first_x = col_x[0];
-    const int32_t last_x = col_x[static_cast<size_t>(cols - 1)];
-    const int32_t first_y = row_y[0];
-    const int32_t last_y = row_y[static_cast<size_t>(rows - 1)];
+    const int32_t first_x = geo.col_x[0];
+    const int32_t last_x = geo.col_x[static_cast<size_t>(cols - 1)];
+    const int32_t first_y = geo.row_y[0];
+    const int32_t last_y = geo.row_y[static_cast<size_t>(rows - 1)];
 
     for (int32_t i = 0; i < rows; ++i) {
-        const int32_t y = row_y[static_cast<size_t>(i)];
+        const int32_t y = geo.row_y[static_cast<size_t>(i)];
         const bool dashed = i != 0 && i != rows - 1;
         matrix_line(&p, first_x, y, last_x, y, dashed, i == marked_row ? selected : line);
         p.setPen(text);
-        p.drawText(QRect(first_x - label_w - gap_x, y - line_h / 2, label_w, line_h), Qt::AlignRight | Qt::AlignTop,
+        p.drawText(QRect(first_x - geo.label_w - gap_x, y - line_h / 2, geo.label_w, line_h), Qt::AlignRight | Qt::AlignTop,
                    QString::fromUtf8(row_labels[static_cast<size_t>(i)].data()));
     }
     for (int32_t j = 0; j < cols; ++j) {
-        const int32_t x = col_x[static_cast<size_t>(j)];
+        const int32_t x = geo.col_x[static_cast<size_t>(j)];
         const bool dashed = j != 0 && j != cols - 1;
         const int32_t end = j == cols - 1 ? last_y + 1 : last_y;
         matrix_line(&p, x, first_y, x, end, dashed, j == marked_col ? selected : line);
@@ -221,7 +214,7 @@ void matrix_t::paintEvent(QPaintEvent *event)
         const int32_t c = route[static_cast<size_t>(i)];
         if (c >= cols)
             continue;
-        const QRectF dot(col_x[static_cast<size_t>(c)] - line_h / 2, row_y[static_cast<size_t>(i)] - line_h / 2, line_h,
+        const QRectF dot(geo.col_x[static_cast<size_t>(c)] - line_h / 2, geo.row_y[static_cast<size_t>(i)] - line_h / 2, line_h,
                          line_h);
         p.setPen(Qt::NoPen);
         p.setBrush(ui_color(dot_color, dot_opa));
@@ -259,9 +252,8 @@ matrix_t *matrix_create(QWidget *parent)
     return m;
 }
 
-bool matrix_set_size(QWidget *obj, int32_t rows, int32_t cols)
+bool matrix_set_size(matrix_t *m, int32_t rows, int32_t cols)
 {
-    matrix_t *m = matrix_of(obj);
     if (!m || rows < MATRIX_SIZE_MIN || rows > MATRIX_SIZE_MAX || cols < MATRIX_SIZE_MIN || cols > MATRIX_SIZE_MAX)
         return false;
     m->rows = rows;
@@ -272,23 +264,21 @@ bool matrix_set_size(QWidget *obj, int32_t rows, int32_t cols)
         std::snprintf(m->col_labels[k].data(), MATRIX_LABEL_SIZE, "%d", i + 1);
         m->route[k] = static_cast<uint8_t>(i);
     }
-    matrix_layout(m);
+    m->layout();
     m->update();
     return true;
 }
 
-void matrix_set_column_label(QWidget *obj, int32_t col, const char *text)
+void matrix_set_column_label(matrix_t *m, int32_t col, const char *text)
 {
-    matrix_t *m = matrix_of(obj);
     if (!m || col < 0 || col >= m->cols)
         return;
     matrix_copy_label(m->col_labels[static_cast<size_t>(col)], text ? text : "");
-    matrix_layout(m);
+    m->layout();
 }
 
-void matrix_set_route(QWidget *obj, int32_t row, int32_t col)
+void matrix_set_route(matrix_t *m, int32_t row, int32_t col)
 {
-    matrix_t *m = matrix_of(obj);
     if (!m)
         return;
     if (row == -1 && col == -1) {
@@ -302,27 +292,57 @@ void matrix_set_route(QWidget *obj, int32_t row, int32_t col)
     m->update();
 }
 
-void matrix_get_size(QWidget *obj, int32_t *rows, int32_t *cols)
+void matrix_get_size(const matrix_t *m, int32_t *rows, int32_t *cols)
 {
-    const matrix_t *m = matrix_of(obj);
     if (rows)
         *rows = m ? m->rows : 0;
     if (cols)
         *cols = m ? m->cols : 0;
 }
 
-int32_t matrix_get_route(QWidget *obj, int32_t row)
+int32_t matrix_get_route(const matrix_t *m, int32_t row)
 {
-    const matrix_t *m = matrix_of(obj);
     if (!m || row < 0 || row >= m->rows)
         return 0;
     return m->route[static_cast<size_t>(row)];
 }
 
-void matrix_set_dot_color(QWidget *obj, uint16_t color)
+void matrix_set_dot_color(matrix_t *m, uint16_t color)
 {
-    if (matrix_t *m = matrix_of(obj)) {
-        m->dot_color = color;
-        m->update();
-    }
+    if (!m)
+        return;
+    m->dot_color = color;
+    m->update();
+}
+
+uint16_t matrix_get_dot_color(const matrix_t *m)
+{
+    return m ? m->dot_color : 0;
+}
+
+const char *matrix_get_row_label(const matrix_t *m, int32_t row)
+{
+    if (!m || row < 0 || row >= MATRIX_SLOTS)
+        return "";
+    return m->row_labels[static_cast<size_t>(row)].data();
+}
+
+const char *matrix_get_column_label(const matrix_t *m, int32_t col)
+{
+    if (!m || col < 0 || col >= MATRIX_SLOTS)
+        return "";
+    return m->col_labels[static_cast<size_t>(col)].data();
+}
+
+matrix_geometry_t matrix_get_geometry(const matrix_t *m)
+{
+    return m ? m->geo : matrix_geometry_t{};
+}
+
+void matrix_get_marked(const matrix_t *m, int32_t *row, int32_t *col)
+{
+    if (row)
+        *row = m ? m->marked_row : -1;
+    if (col)
+        *col = m ? m->marked_col : -1;
 }

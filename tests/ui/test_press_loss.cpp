@@ -146,9 +146,14 @@ void make_matrix(QWidget *page, probe_t *p)
     m->resize(480, 320);
     p->widget = m;
     // Row 2 is routed to column 2; the press is on column 5.
-    p->grab = {m->col_x[5], m->row_y[2]};
+    const matrix_geometry_t g = matrix_get_geometry(m);
+    p->grab = {g.col_x[5], g.row_y[2]};
     p->drag = p->grab + QPoint(2, 2);
-    p->holding = [](QWidget *w) { return static_cast<matrix_t *>(w)->marked_row >= 0; };
+    p->holding = [](QWidget *w) {
+        int32_t row = -1;
+        matrix_get_marked(static_cast<matrix_t *>(w), &row, nullptr);
+        return row >= 0;
+    };
     p->tap = true;
     QObject::connect(m, &widget_base_t::short_clicked, m, [p] { ++p->reports; });
 }

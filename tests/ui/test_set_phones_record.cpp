@@ -343,8 +343,8 @@ TEST_F(PhonesRecordTest, RecordMatricesShowTheStoredRouting)
     param_store(SET_RECORD_OUT_FIRST + 3, 9);
     set_record_t *rec = show_record();
     ASSERT_NE(rec, nullptr);
-    QWidget *in = rec->blocks[SET_RECORD_IN].matrix;
-    QWidget *out = rec->blocks[SET_RECORD_OUT].matrix;
+    const matrix_t *in = rec->blocks[SET_RECORD_IN].matrix;
+    const matrix_t *out = rec->blocks[SET_RECORD_OUT].matrix;
     int32_t rows = 0;
     int32_t cols = 0;
     matrix_get_size(in, &rows, &cols);
@@ -352,10 +352,9 @@ TEST_F(PhonesRecordTest, RecordMatricesShowTheStoredRouting)
     EXPECT_EQ(cols, 18);
     matrix_get_size(out, &rows, &cols);
     EXPECT_EQ(cols, 16);
-    auto *m = static_cast<matrix_t *>(in);
-    EXPECT_STREQ(m->col_labels[16].data(), "L");
-    EXPECT_STREQ(m->col_labels[17].data(), "R");
-    EXPECT_EQ(static_cast<matrix_t *>(out)->dot_color, SET_RECORD_OUT_DOT_COLOR);
+    EXPECT_STREQ(matrix_get_column_label(in, 16), "L");
+    EXPECT_STREQ(matrix_get_column_label(in, 17), "R");
+    EXPECT_EQ(matrix_get_dot_color(out), SET_RECORD_OUT_DOT_COLOR);
     EXPECT_EQ(matrix_get_route(in, 0), 16);
     EXPECT_EQ(matrix_get_route(in, 1), 0);
     EXPECT_EQ(matrix_get_route(in, 2), 17);
@@ -371,7 +370,7 @@ TEST_F(PhonesRecordTest, RecordMatricesShowTheStoredRouting)
 TEST_F(PhonesRecordTest, RecordApplyRefusesAChannelOnTwoInputs)
 {
     set_record_t *rec = show_record();
-    QWidget *in = rec->blocks[SET_RECORD_IN].matrix;
+    matrix_t *in = rec->blocks[SET_RECORD_IN].matrix;
     matrix_set_route(in, 0, 4);
     matrix_set_route(in, 1, 4);
     sync_write_bits.fill(0);
@@ -384,7 +383,7 @@ TEST_F(PhonesRecordTest, RecordApplyRefusesAChannelOnTwoInputs)
 TEST_F(PhonesRecordTest, RecordApplyWritesTheRoutesWithTheMainColumns)
 {
     set_record_t *rec = show_record();
-    QWidget *in = rec->blocks[SET_RECORD_IN].matrix;
+    matrix_t *in = rec->blocks[SET_RECORD_IN].matrix;
     matrix_set_route(in, -1, -1);
     matrix_set_route(in, 14, 16);
     matrix_set_route(in, 15, 17);

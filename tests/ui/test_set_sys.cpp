@@ -199,10 +199,13 @@ TEST_F(SetSysTest, RecordPanelCloseButtonLeavesTheMatricesFree)
     for (const matrix_t *m : matrices) {
         ASSERT_TRUE(m->isVisible());
         const QRect area(m->mapTo(screen, QPoint()), m->size());
-        EXPECT_FALSE(close_area.intersects(area)) << m->cols << " columns";
-        for (int32_t col = 0; col < m->cols; ++col) {
-            const QPoint crossing = m->mapTo(screen, QPoint(m->col_x[static_cast<size_t>(col)], m->row_y[0]));
-            EXPECT_EQ(screen->childAt(crossing), m) << m->cols << " columns, column " << col;
+        int32_t cols = 0;
+        matrix_get_size(m, nullptr, &cols);
+        EXPECT_FALSE(close_area.intersects(area)) << cols << " columns";
+        const matrix_geometry_t g = matrix_get_geometry(m);
+        for (int32_t col = 0; col < cols; ++col) {
+            const QPoint crossing = m->mapTo(screen, QPoint(g.col_x[static_cast<size_t>(col)], g.row_y[0]));
+            EXPECT_EQ(screen->childAt(crossing), m) << cols << " columns, column " << col;
         }
     }
 }

@@ -67,7 +67,7 @@ QWidget *set_record_button(QWidget *parent, const char *text)
 }
 
 // True when some column is the route of more than one row.
-bool set_record_multiplexed(QWidget *matrix)
+bool set_record_multiplexed(const matrix_t *matrix)
 {
     int32_t rows = 0;
     int32_t cols = 0;
@@ -155,7 +155,7 @@ void set_record_create(QWidget *page, int32_t)
         const set_record_matrix_desc_t &desc = SET_RECORD_MATRICES[static_cast<size_t>(m)];
         set_record_build(rec, &rec->blocks[static_cast<size_t>(m)], desc.title, SET_RECORD_ROWS, desc.cols);
     }
-    QWidget *in = rec->blocks[SET_RECORD_IN].matrix;
+    matrix_t *in = rec->blocks[SET_RECORD_IN].matrix;
     matrix_set_column_label(in, SET_RECORD_IN_COLS - 2, "L");
     matrix_set_column_label(in, SET_RECORD_IN_COLS - 1, "R");
     matrix_set_dot_color(rec->blocks[SET_RECORD_OUT].matrix, SET_RECORD_OUT_DOT_COLOR);
@@ -224,7 +224,7 @@ void set_record_refresh_timer_cb(set_record_t *rec)
 void set_record_apply(set_record_t *rec, int32_t which)
 {
     const set_record_matrix_desc_t &desc = SET_RECORD_MATRICES[static_cast<size_t>(which)];
-    QWidget *matrix = rec->blocks[static_cast<size_t>(which)].matrix;
+    matrix_t *matrix = rec->blocks[static_cast<size_t>(which)].matrix;
     int32_t rows = 0;
     int32_t cols = 0;
     matrix_get_size(matrix, &rows, &cols);
@@ -242,7 +242,7 @@ void set_record_refresh(set_record_t *rec)
 {
     for (int32_t m = 0; m < SET_RECORD_MATRIX_COUNT; ++m) {
         const set_record_matrix_desc_t &desc = SET_RECORD_MATRICES[static_cast<size_t>(m)];
-        QWidget *matrix = rec->blocks[static_cast<size_t>(m)].matrix;
+        matrix_t *matrix = rec->blocks[static_cast<size_t>(m)].matrix;
         for (int32_t r = 0; r < SET_RECORD_ROWS; ++r)
             matrix_set_route(matrix, r, set_record_value_column(param_get(static_cast<uint16_t>(desc.first + r)), desc.cols));
     }

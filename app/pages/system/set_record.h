@@ -15,6 +15,8 @@
 #include "app/ui/page.h"
 #include "app/ui/palette.h"
 
+class matrix_t;
+
 constexpr int32_t SET_RECORD_ROWS = 16;
 constexpr int32_t SET_RECORD_IN_COLS = 18;
 constexpr int32_t SET_RECORD_OUT_COLS = 16;
@@ -39,7 +41,7 @@ enum set_record_matrix_id_t : int32_t {
 
 struct set_record_block_t {
     QLabel *title;
-    QWidget *matrix;
+    matrix_t *matrix;
     QWidget *apply;
     QWidget *recover;
 };
