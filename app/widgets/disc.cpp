@@ -64,18 +64,16 @@ void disc_draw_img(QPainter *p, disc_img_t img, const QRect &area, int32_t angle
     p->restore();
 }
 
-// Starts the arm's swing from one angle to the other; a swing still running is ended first,
-// so that only one of them moves the arm.
-void disc_swing(disc_t *disc, int32_t from, int32_t to, void (*exec)(disc_t *, int32_t))
-{
-    disc->arm_anim.stop();
-    disc->arm_exec = exec;
-    disc->arm_anim.setStartValue(from);
-    disc->arm_anim.setEndValue(to);
-    disc->arm_anim.start();
-}
-
 } // namespace
+
+void disc_t::swing(int32_t from, int32_t to, void (*exec)(disc_t *, int32_t))
+{
+    arm_anim.stop();
+    arm_exec = exec;
+    arm_anim.setStartValue(from);
+    arm_anim.setEndValue(to);
+    arm_anim.start();
+}
 
 disc_t::disc_t(QWidget *parent) : QWidget(parent)
 {
@@ -99,23 +97,21 @@ disc_t *disc_create(QWidget *parent)
     return disc;
 }
 
-void disc_play(QWidget *obj)
+void disc_play(disc_t *disc)
 {
-    auto *disc = qobject_cast<disc_t *>(obj);
     if (!disc)
         return;
-    disc_swing(disc, DISC_ARM_REST, DISC_ARM_PLAY, disc_arm_in_exec);
-    disc->playing = 1;
+    disc->swing(DISC_ARM_REST, DISC_ARM_PLAY, disc_arm_in_exec);
+    disc->playing = true;
 }
 
-void disc_stop(QWidget *obj)
+void disc_stop(disc_t *disc)
 {
-    auto *disc = qobject_cast<disc_t *>(obj);
     if (!disc)
         return;
     disc->rotate_timer.stop();
-    disc_swing(disc, DISC_ARM_PLAY, DISC_ARM_REST, disc_arm_out_exec);
-    disc->playing = 0;
+    disc->swing(DISC_ARM_PLAY, DISC_ARM_REST, disc_arm_out_exec);
+    disc->playing = false;
 }
 
 void disc_rotate_timer_cb(disc_t *disc)
@@ -138,6 +134,33 @@ void disc_arm_out_exec(disc_t *disc, int32_t value)
 {
     disc->arm_angle = value;
     disc->update();
+}
+
+disc_state_t disc_get_state(const disc_t *disc)
+{
+    if (!disc)
+        return {};
+    return {disc->disc_angle,
+            disc->arm_angle,
+            disc->playing,
+            disc->rotate_timer.isActive(),
+            disc->rotate_timer.interval(),
+            !disc->rotate_timer.isSingleShot(),
+            disc->arm_anim.state() == QAbstractAnimation::Running};
+}
+
+void disc_set_angle(disc_t *disc, int32_t angle)
+{
+    if (!disc)
+        return;
+    disc->disc_angle = (angle % DISC_FULL_TURN + DISC_FULL_TURN) % DISC_FULL_TURN;
+    disc->update();
+}
+
+void disc_set_swing_time(disc_t *disc, int32_t ms)
+{
+    if (disc)
+        disc->arm_anim.setCurrentTime(ms);
 }
 
 QRect disc_body_area(const disc_t *disc)

@@ -25,34 +25,67 @@ constexpr int32_t DISC_ARM_PIVOT_Y = 12;
 constexpr int32_t DISC_ARM_OFS_X = 42;
 constexpr int32_t DISC_ARM_OFS_Y = 2;
 
+// What the turntable shows and does now.
+struct disc_state_t {
+    int32_t disc_angle;  // 0.1 degree
+    int32_t arm_angle;   // 0.1 degree
+    bool playing;
+    bool turning;        // the rotation timer runs
+    int32_t turn_ms;     // its period
+    bool turn_repeats;
+    bool swinging;       // the arm's swing runs
+};
+
 class disc_t : public QWidget {
     Q_OBJECT
 public:
     explicit disc_t(QWidget *parent);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend void disc_play(disc_t *disc);
+    friend void disc_stop(disc_t *disc);
+    friend void disc_rotate_timer_cb(disc_t *disc);
+    friend void disc_arm_in_exec(disc_t *disc, int32_t value);
+    friend void disc_arm_out_exec(disc_t *disc, int32_t value);
+    friend QRect disc_arm_clip(const disc_t *disc);
+    friend disc_state_t disc_get_state(const disc_t *disc);
+    friend void disc_set_angle(disc_t *disc, int32_t angle);
+    friend void disc_set_swing_time(disc_t *disc, int32_t ms);
+
+    // Starts the arm's swing from one angle to the other; a swing still running is ended
+    // first, so that only one of them moves the arm.
+    void swing(int32_t from, int32_t to, void (*exec)(disc_t *, int32_t));
+
     int32_t disc_angle = 0;  // 0.1 degree
     int32_t arm_angle = DISC_ARM_REST;
     QTimer rotate_timer;
-    uint8_t playing = 0;
+    bool playing = false;
     // The arm's swing and the step it calls with every new angle.
     QVariantAnimation arm_anim;
     void (*arm_exec)(disc_t *disc, int32_t value) = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 disc_t *disc_create(QWidget *parent);
 // Swings the arm onto the record; the record starts turning once the arm has arrived.
-void disc_play(QWidget *disc);
+void disc_play(disc_t *disc);
 // Stops the record at once and swings the arm back to rest.
-void disc_stop(QWidget *disc);
+void disc_stop(disc_t *disc);
 
 // One step of the record's rotation timer.
 void disc_rotate_timer_cb(disc_t *disc);
 // Steps of the arm's swing onto the record and back.
 void disc_arm_in_exec(disc_t *disc, int32_t value);
 void disc_arm_out_exec(disc_t *disc, int32_t value);
+
+disc_state_t disc_get_state(const disc_t *disc);
+// Turns the record to angle (0.1 degree, taken modulo a full turn) and repaints.
+void disc_set_angle(disc_t *disc, int32_t angle);
+// Moves the arm's last swing to ms after its start (its end or beyond finishes it), as the
+// passing time would.
+void disc_set_swing_time(disc_t *disc, int32_t ms);
 
 // Geometry relative to the widget: the record body's area (centred), the arm picture's
 // unturned area, and the clip the arm is drawn with at its current angle. An area is empty

@@ -1,7 +1,6 @@
 // Turntable: the arm's swing on play and stop, the record turning only once the arm has
 // arrived, the rotation step, the geometry of the three pictures and what they draw.
 #include <QImage>
-#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -37,7 +36,9 @@ protected:
     void page_size() { ui_set_size(disc, BODY + 48, BODY + 16); }
 
     // Runs the arm's swing to its end.
-    void finish_swing() { disc->arm_anim.setCurrentTime(disc->arm_anim.duration()); }
+    void finish_swing() { disc_set_swing_time(disc, DISC_ARM_MS); }
+
+    disc_state_t state() const { return disc_get_state(disc); }
 
     // The turntable as the screen shows it.
     QImage grab() { return screen->grab(disc->geometry()).toImage(); }
@@ -58,20 +59,21 @@ bool alike(const QColor &a, const QColor &b)
 TEST_F(DiscTest, CreatedStoppedWithTheArmAtRest)
 {
     EXPECT_EQ(disc->size(), QSize(96, 96));
-    EXPECT_EQ(disc->arm_angle, DISC_ARM_REST);
-    EXPECT_EQ(disc->disc_angle, 0);
-    EXPECT_EQ(disc->playing, 0);
-    EXPECT_FALSE(disc->rotate_timer.isActive());
-    EXPECT_EQ(disc->rotate_timer.interval(), 80);
-    EXPECT_FALSE(disc->rotate_timer.isSingleShot());
-    EXPECT_EQ(disc->arm_anim.state(), QAbstractAnimation::Stopped);
+    const disc_state_t st = state();
+    EXPECT_EQ(st.arm_angle, DISC_ARM_REST);
+    EXPECT_EQ(st.disc_angle, 0);
+    EXPECT_FALSE(st.playing);
+    EXPECT_FALSE(st.turning);
+    EXPECT_EQ(st.turn_ms, 80);
+    EXPECT_TRUE(st.turn_repeats);
+    EXPECT_FALSE(st.swinging);
 }
 
 TEST_F(DiscTest, PlaySwingsTheArmInAndThenTurnsTheRecord)
 {
     disc_play(disc);
-    EXPECT_EQ(disc->playing, 1);
-    EXPECT_EQ(disc->arm_anim.state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(state().playing);
+    EXPECT_TRUE(state().swinging);
     struct row_t {
         int32_t ms;
         int32_t arm;
@@ -80,51 +82,49 @@ TEST_F(DiscTest, PlaySwingsTheArmInAndThenTurnsTheRecord)
     const row_t steps[] = {{0, 3400, false}, {100, 3440, false}, {250, 3500, false},
                            {499, 3599, false}, {500, 3600, true}};
     for (const row_t &s : steps) {
-        disc->arm_anim.setCurrentTime(s.ms);
-        EXPECT_NEAR(disc->arm_angle, s.arm, 1) << s.ms << " ms";
-        EXPECT_EQ(disc->rotate_timer.isActive(), s.turning) << s.ms << " ms";
-        EXPECT_EQ(disc->disc_angle, 0) << "the record has not moved at " << s.ms << " ms";
+        disc_set_swing_time(disc, s.ms);
+        EXPECT_NEAR(state().arm_angle, s.arm, 1) << s.ms << " ms";
+        EXPECT_EQ(state().turning, s.turning) << s.ms << " ms";
+        EXPECT_EQ(state().disc_angle, 0) << "the record has not moved at " << s.ms << " ms";
     }
-    EXPECT_EQ(disc->arm_anim.state(), QAbstractAnimation::Stopped);
+    EXPECT_FALSE(state().swinging);
 
     // The running timer turns the record.
-    QSignalSpy ticks(&disc->rotate_timer, &QTimer::timeout);
-    ASSERT_TRUE(ticks.wait(1000));
-    EXPECT_GT(disc->disc_angle, 0);
-    EXPECT_EQ(disc->disc_angle % 20, 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return state().disc_angle > 0; }, 1000));
+    EXPECT_EQ(state().disc_angle % 20, 0);
 }
 
 TEST_F(DiscTest, StopHaltsTheRecordAtOnceAndSwingsTheArmOut)
 {
     disc_play(disc);
     finish_swing();
-    ASSERT_TRUE(disc->rotate_timer.isActive());
+    ASSERT_TRUE(state().turning);
     disc_rotate_timer_cb(disc);
     disc_stop(disc);
-    EXPECT_EQ(disc->playing, 0);
-    EXPECT_FALSE(disc->rotate_timer.isActive());
-    EXPECT_EQ(disc->disc_angle, 20) << "the record stays where it stopped";
-    disc->arm_anim.setCurrentTime(250);
-    EXPECT_NEAR(disc->arm_angle, 3500, 1);
+    EXPECT_FALSE(state().playing);
+    EXPECT_FALSE(state().turning);
+    EXPECT_EQ(state().disc_angle, 20) << "the record stays where it stopped";
+    disc_set_swing_time(disc, 250);
+    EXPECT_NEAR(state().arm_angle, 3500, 1);
     finish_swing();
-    EXPECT_EQ(disc->arm_angle, DISC_ARM_REST);
-    EXPECT_FALSE(disc->rotate_timer.isActive());
+    EXPECT_EQ(state().arm_angle, DISC_ARM_REST);
+    EXPECT_FALSE(state().turning);
 }
 
 TEST_F(DiscTest, StopDuringTheSwingInKeepsTheRecordStill)
 {
     disc_play(disc);
-    disc->arm_anim.setCurrentTime(200);
+    disc_set_swing_time(disc, 200);
     disc_stop(disc);
     finish_swing();
-    EXPECT_EQ(disc->arm_angle, DISC_ARM_REST);
-    EXPECT_FALSE(disc->rotate_timer.isActive()) << "the abandoned swing-in does not start the record";
-    EXPECT_EQ(disc->arm_anim.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(state().arm_angle, DISC_ARM_REST);
+    EXPECT_FALSE(state().turning) << "the abandoned swing-in does not start the record";
+    EXPECT_FALSE(state().swinging);
 
     disc_play(disc);
     finish_swing();
-    EXPECT_EQ(disc->arm_angle, DISC_ARM_PLAY);
-    EXPECT_TRUE(disc->rotate_timer.isActive());
+    EXPECT_EQ(state().arm_angle, DISC_ARM_PLAY);
+    EXPECT_TRUE(state().turning);
 }
 
 TEST_F(DiscTest, RotationStepsTwoDegreesAndNeverStoresZero)
@@ -135,9 +135,9 @@ TEST_F(DiscTest, RotationStepsTwoDegreesAndNeverStoresZero)
     };
     const row_t cases[] = {{0, 20}, {1, 21}, {3560, 3580}, {3580, 1}, {3590, 10}, {1781, 1801}};
     for (const row_t &c : cases) {
-        disc->disc_angle = c.from;
+        disc_set_angle(disc, c.from);
         disc_rotate_timer_cb(disc);
-        EXPECT_EQ(disc->disc_angle, c.to) << c.from;
+        EXPECT_EQ(state().disc_angle, c.to) << c.from;
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(DiscTest, PicturesArePlacedAroundTheCentredRecord)
 
     // Unturned arm: the clip is the area itself.
     for (const int32_t angle : {3600, 0, 7200}) {
-        disc->arm_angle = angle;
+        disc_arm_out_exec(disc, angle);
         EXPECT_EQ(disc_arm_clip(disc), arm) << angle;
     }
     // Turned arm: the bounding box of the turned area.
@@ -158,7 +158,7 @@ TEST_F(DiscTest, PicturesArePlacedAroundTheCentredRecord)
         int32_t angle;
     };
     for (const row_t c : {row_t{3400}, row_t{3500}, row_t{100}}) {
-        disc->arm_angle = c.angle;
+        disc_arm_out_exec(disc, c.angle);
         const double rad = c.angle / 10.0 * std::numbers::pi / 180;
         const double w = ARM_W * std::fabs(std::cos(rad)) + ARM_H * std::fabs(std::sin(rad));
         const double h = ARM_W * std::fabs(std::sin(rad)) + ARM_H * std::fabs(std::cos(rad));
@@ -180,11 +180,11 @@ TEST_F(DiscTest, DrawsTheTurningRecordAndTheSwingingArm)
     // Half a turn moves the label's marker from above the centre to below it.
     const QPoint marker_top(centre.x(), centre.y() - 36);
     const QPoint marker_bottom(centre.x(), centre.y() + 36);
-    disc->disc_angle = 1800;
+    disc_set_angle(disc, 1800);
     const QImage turned = grab();
     EXPECT_FALSE(alike(rest.pixelColor(marker_top), turned.pixelColor(marker_top)));
     EXPECT_TRUE(alike(rest.pixelColor(marker_top), turned.pixelColor(marker_bottom)));
-    disc->disc_angle = 0;
+    disc_set_angle(disc, 0);
 
     // The arm's head lies over the record when playing and away from it at rest.
     const QPoint head = disc_arm_area(disc).topLeft() + QPoint(31, 167);
@@ -205,7 +205,7 @@ TEST_F(DiscTest, ArmStaysInsideTheWidgetAtRestAndWhilePlaying)
 {
     page_size();
     for (const int32_t angle : {DISC_ARM_REST, 3450, 3500, 3550, DISC_ARM_PLAY}) {
-        disc->arm_angle = angle;
+        disc_arm_out_exec(disc, angle);
         QImage img(disc->size(), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         disc->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);

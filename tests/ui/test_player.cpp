@@ -459,11 +459,11 @@ TEST_F(PlayerTest, PlayStateTurnsTheDiscAndSwapsTheIcon)
     player_on_play_state(nullptr);
     EXPECT_EQ(rec->playing, 1);
     EXPECT_STREQ(rec->play_icon->path(), PLAYER_IMG_PAUSE);
-    EXPECT_EQ(rec->disc->playing, 1);
+    EXPECT_TRUE(disc_get_state(rec->disc).playing);
     media_state_get()->play_state = MEDIA_PLAY_IDLE;
     player_on_play_state(nullptr);
     EXPECT_STREQ(rec->play_icon->path(), PLAYER_IMG_PLAY);
-    EXPECT_EQ(rec->disc->playing, 0);
+    EXPECT_FALSE(disc_get_state(rec->disc).playing);
 }
 
 TEST_F(PlayerTest, OnlyTheLastFileChosenWithinASecondPlays)
