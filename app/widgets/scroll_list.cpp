@@ -16,11 +16,6 @@
 
 namespace {
 
-slist_widget_t *slist_cast(QWidget *w)
-{
-    return qobject_cast<slist_widget_t *>(w);
-}
-
 // The UI's ease-out curve: cubic Bezier (0, 0, 0.58, 1).
 QEasingCurve slist_ease_out()
 {
@@ -85,7 +80,7 @@ void slist_keep_end(slist_t *s)
 
 void slist_scrolled(slist_widget_t *w)
 {
-    slist_update_visible(w->rec.get());
+    slist_update_visible(slist_get(w));
     w->update();
 }
 
@@ -300,24 +295,36 @@ void slist_widget_t::paintEvent(QPaintEvent *event)
     }
 }
 
-QWidget *slist_create(QWidget *parent)
+slist_widget_t *slist_create(QWidget *parent)
 {
     return new slist_widget_t(parent);
 }
 
-slist_t *slist_get(QWidget *list)
+slist_t *slist_get(slist_widget_t *list)
 {
-    slist_widget_t *w = slist_cast(list);
-    return w ? w->rec.get() : nullptr;
+    return list ? list->rec.get() : nullptr;
 }
 
-void slist_set_callback(QWidget *list, slist_item_cb_t cb)
+slist_anim_state_t slist_get_anim(const slist_widget_t *list)
+{
+    if (!list)
+        return {false, 0, SLIST_ANIM_SCROLL};
+    return {list->anim.state() == QAbstractAnimation::Running, list->anim.duration(), list->anim_kind};
+}
+
+void slist_set_anim_time(slist_widget_t *list, int32_t ms)
+{
+    if (list)
+        list->anim.setCurrentTime(ms);
+}
+
+void slist_set_callback(slist_widget_t *list, slist_item_cb_t cb)
 {
     if (slist_t *s = slist_get(list))
         s->item_cb = cb;
 }
 
-void slist_set_item_height(QWidget *list, int16_t h)
+void slist_set_item_height(slist_widget_t *list, int16_t h)
 {
     slist_t *s = slist_get(list);
     if (!s || h < 1)
@@ -327,7 +334,7 @@ void slist_set_item_height(QWidget *list, int16_t h)
     list->update();
 }
 
-int32_t slist_add(QWidget *list, int32_t index, const char *text, void *user)
+int32_t slist_add(slist_widget_t *list, int32_t index, const char *text, void *user)
 {
     slist_t *s = slist_get(list);
     if (!s)
@@ -347,13 +354,13 @@ int32_t slist_add(QWidget *list, int32_t index, const char *text, void *user)
     return at;
 }
 
-slist_item_t *slist_get_item(QWidget *list, int32_t index)
+slist_item_t *slist_get_item(slist_widget_t *list, int32_t index)
 {
     slist_t *s = slist_get(list);
     return s ? slist_find_item(s, index) : nullptr;
 }
 
-slist_item_t *slist_next_item(QWidget *list, slist_item_t *item)
+slist_item_t *slist_next_item(slist_widget_t *list, slist_item_t *item)
 {
     slist_t *s = slist_get(list);
     if (!s || !item)
@@ -361,21 +368,20 @@ slist_item_t *slist_next_item(QWidget *list, slist_item_t *item)
     return slist_find_item(s, item->index + 1);
 }
 
-int32_t slist_get_count(QWidget *list)
+int32_t slist_get_count(slist_widget_t *list)
 {
     const slist_t *s = slist_get(list);
     return s ? s->count : 0;
 }
 
-int32_t slist_get_selected(QWidget *list)
+int32_t slist_get_selected(slist_widget_t *list)
 {
     const slist_t *s = slist_get(list);
     return s ? s->selected : -1;
 }
 
-void slist_clear(QWidget *list)
+void slist_clear(slist_widget_t *w)
 {
-    slist_widget_t *w = slist_cast(list);
     if (!w)
         return;
     slist_t *s = w->rec.get();
@@ -389,22 +395,20 @@ void slist_clear(QWidget *list)
     w->update();
 }
 
-void slist_select(QWidget *list, int32_t index)
+void slist_select(slist_widget_t *w, int32_t index)
 {
-    slist_widget_t *w = slist_cast(list);
-    if (!w || index < 0 || index >= w->rec->count)
+    if (!w || index < 0 || index >= slist_get(w)->count)
         return;
-    w->rec->selected = index;
+    slist_get(w)->selected = index;
     emit w->value_changed();
     w->update();
 }
 
-void slist_scroll_to(QWidget *list, int32_t index)
+void slist_scroll_to(slist_widget_t *w, int32_t index)
 {
-    slist_widget_t *w = slist_cast(list);
-    if (!w || index < 0 || index >= w->rec->count)
+    if (!w || index < 0 || index >= slist_get(w)->count)
         return;
-    slist_t *s = w->rec.get();
+    slist_t *s = slist_get(w);
     const int32_t y = s->scroll + index * s->item_height;
     const bool visible = (y < 0 && y + s->item_height > 0) || (y >= 0 && y < s->view_height);
     if (!visible) {
@@ -414,12 +418,11 @@ void slist_scroll_to(QWidget *list, int32_t index)
     slist_scrolled(w);
 }
 
-void slist_page_up(QWidget *list)
+void slist_page_up(slist_widget_t *w)
 {
-    slist_widget_t *w = slist_cast(list);
     if (!w)
         return;
-    slist_t *s = w->rec.get();
+    slist_t *s = slist_get(w);
     if (slist_total(s) <= s->view_height)
         s->scroll = 0;
     else
@@ -427,12 +430,11 @@ void slist_page_up(QWidget *list)
     slist_scrolled(w);
 }
 
-void slist_page_down(QWidget *list)
+void slist_page_down(slist_widget_t *w)
 {
-    slist_widget_t *w = slist_cast(list);
     if (!w)
         return;
-    slist_t *s = w->rec.get();
+    slist_t *s = slist_get(w);
     if (slist_total(s) <= s->view_height) {
         s->scroll = 0;
     } else {

@@ -39,8 +39,10 @@ struct slist_item_t {
     int32_t index; // position in the list, kept by the list
 };
 
+class slist_widget_t;
+
 // Called when a row is tapped: (list, row index, row).
-using slist_item_cb_t = void (*)(QWidget *list, int32_t index, slist_item_t *item);
+using slist_item_cb_t = void (*)(slist_widget_t *list, int32_t index, slist_item_t *item);
 
 // The list's state.
 struct slist_t {
@@ -67,15 +69,17 @@ enum slist_anim_kind_t : uint8_t {
     SLIST_ANIM_MOMENTUM, // adds a falling velocity to scroll
 };
 
+// The list's animation now.
+struct slist_anim_state_t {
+    bool running;
+    int32_t duration_ms;
+    slist_anim_kind_t kind;
+};
+
 class slist_widget_t : public ui_box_t {
     Q_OBJECT
 public:
     explicit slist_widget_t(QWidget *parent);
-
-    std::unique_ptr<slist_t> rec;
-    // The bounce and glide animation; replaced (restarted) by each release after a drag.
-    QVariantAnimation anim;
-    slist_anim_kind_t anim_kind = SLIST_ANIM_SCROLL;
 
 signals:
     void value_changed();
@@ -91,6 +95,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    friend slist_t *slist_get(slist_widget_t *list);
+    friend void slist_clear(slist_widget_t *list);
+    friend slist_anim_state_t slist_get_anim(const slist_widget_t *list);
+    friend void slist_set_anim_time(slist_widget_t *list, int32_t ms);
+
     void anim_start(slist_anim_kind_t kind, int32_t from, int32_t to, int32_t ms);
     void anim_step(const QVariant &v);
     void release_drag();
@@ -101,26 +110,35 @@ private:
     quint64 last_ms = 0;     // time of the press or the last move
     int32_t anim_last_ms = 0;
     double momentum_rest = 0.0; // glide movement not yet applied (below one pixel)
+
+    std::unique_ptr<slist_t> rec;
+    // The bounce and glide animation; replaced (restarted) by each release after a drag.
+    QVariantAnimation anim;
+    slist_anim_kind_t anim_kind = SLIST_ANIM_SCROLL;
 };
 
-QWidget *slist_create(QWidget *parent);
-void slist_set_callback(QWidget *list, slist_item_cb_t cb);
+slist_widget_t *slist_create(QWidget *parent);
+void slist_set_callback(slist_widget_t *list, slist_item_cb_t cb);
 // Row height in pixels (1 or more; other heights are refused).
-void slist_set_item_height(QWidget *list, int16_t h);
+void slist_set_item_height(slist_widget_t *list, int16_t h);
 // Inserts a row before the row at index, or appends it (index negative or past the end); the
 // text is cut to 63 bytes at a whole UTF-8 character. Returns the row's index.
-int32_t slist_add(QWidget *list, int32_t index, const char *text, void *user);
-slist_item_t *slist_get_item(QWidget *list, int32_t index);
-slist_item_t *slist_next_item(QWidget *list, slist_item_t *item);
-int32_t slist_get_count(QWidget *list);
-int32_t slist_get_selected(QWidget *list);
+int32_t slist_add(slist_widget_t *list, int32_t index, const char *text, void *user);
+slist_item_t *slist_get_item(slist_widget_t *list, int32_t index);
+slist_item_t *slist_next_item(slist_widget_t *list, slist_item_t *item);
+int32_t slist_get_count(slist_widget_t *list);
+int32_t slist_get_selected(slist_widget_t *list);
 // Removes every row; nothing selected, at the top; emits value_changed.
-void slist_clear(QWidget *list);
+void slist_clear(slist_widget_t *list);
 // Selects a row (emits value_changed, no item callback); out of range does nothing.
-void slist_select(QWidget *list, int32_t index);
+void slist_select(slist_widget_t *list, int32_t index);
 // Brings a row that is not visible to the top (the list's end staying at the bottom).
-void slist_scroll_to(QWidget *list, int32_t index);
-void slist_page_up(QWidget *list);
-void slist_page_down(QWidget *list);
-// The list's state, nullptr for a widget that is not a list.
-slist_t *slist_get(QWidget *list);
+void slist_scroll_to(slist_widget_t *list, int32_t index);
+void slist_page_up(slist_widget_t *list);
+void slist_page_down(slist_widget_t *list);
+// The list's state, nullptr for no list.
+slist_t *slist_get(slist_widget_t *list);
+slist_anim_state_t slist_get_anim(const slist_widget_t *list);
+// Moves the running animation to ms after its start (its end or beyond finishes it), as the
+// passing time would.
+void slist_set_anim_time(slist_widget_t *list, int32_t ms);

@@ -146,13 +146,13 @@ protected:
         player_on_progress(songs, 1, minutes, seconds, 1, 0);
     }
 
-    std::string text(QWidget *list, int32_t i)
+    std::string text(slist_widget_t *list, int32_t i)
     {
         slist_item_t *item = slist_get_item(list, i);
         return item ? std::string(item->text.data()) + item->suffix.data() : "";
     }
 
-    void tap_row(QWidget *list, int32_t i)
+    void tap_row(slist_widget_t *list, int32_t i)
     {
         slist_select(list, i);
         slist_get(list)->item_cb(list, i, slist_get_item(list, i));

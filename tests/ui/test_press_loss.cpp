@@ -160,7 +160,7 @@ void make_matrix(QWidget *page, probe_t *p)
 
 void make_scroll_list(QWidget *page, probe_t *p)
 {
-    QWidget *l = slist_create(page);
+    slist_widget_t *l = slist_create(page);
     ui_set_size(l, 200, 200);
     slist_set_item_height(l, 20);
     for (int32_t i = 0; i < 40; ++i)
@@ -171,9 +171,9 @@ void make_scroll_list(QWidget *page, probe_t *p)
     p->grab = {50, 50};
     p->drag = {50, 150};
     p->start = QPoint(50, 100);
-    p->holding = [](QWidget *w) { return slist_get(w)->dragging != 0; };
+    p->holding = [](QWidget *w) { return slist_get(qobject_cast<slist_widget_t *>(w))->dragging != 0; };
     p->tap = true;
-    QObject::connect(static_cast<slist_widget_t *>(l), &slist_widget_t::value_changed, l, [p] { ++p->reports; });
+    QObject::connect(l, &slist_widget_t::value_changed, l, [p] { ++p->reports; });
 }
 
 struct widget_case_t {

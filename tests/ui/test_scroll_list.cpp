@@ -22,13 +22,13 @@
 namespace {
 
 struct tap_t {
-    QWidget *list;
+    slist_widget_t *list;
     int32_t index;
     slist_item_t *item;
 };
 std::vector<tap_t> taps;
 
-void record_tap(QWidget *list, int32_t index, slist_item_t *item)
+void record_tap(slist_widget_t *list, int32_t index, slist_item_t *item)
 {
     taps.push_back({list, index, item});
 }
@@ -44,9 +44,9 @@ protected:
     }
 
     // A shown list of rows of 20 pixels whose view_height is view (no padding, no border).
-    QWidget *make(int32_t rows, int16_t view)
+    slist_widget_t *make(int32_t rows, int16_t view)
     {
-        QWidget *l = slist_create(screen.get());
+        slist_widget_t *l = slist_create(screen.get());
         ui_set_pad(l, 0);
         ui_set_border(l, 0, 0x0000, UI_OPA_TRANSP);
         ui_set_size(l, 200, static_cast<int16_t>(view + 1));
@@ -73,11 +73,10 @@ protected:
     }
 
     // Runs the list's animation to its end in frames of step_ms.
-    static void run_anim(QWidget *l, int step_ms)
+    static void run_anim(slist_widget_t *l, int step_ms)
     {
-        auto *w = qobject_cast<slist_widget_t *>(l);
-        for (int t = step_ms; w->anim.state() == QAbstractAnimation::Running; t += step_ms)
-            w->anim.setCurrentTime(std::min(t, w->anim.duration()));
+        for (int t = step_ms; slist_get_anim(l).running; t += step_ms)
+            slist_set_anim_time(l, std::min(t, slist_get_anim(l).duration_ms));
     }
 
     std::unique_ptr<ui_box_t> screen;
@@ -85,7 +84,7 @@ protected:
 
 TEST_F(ScrollListTest, RowsTextsAndOrder)
 {
-    QWidget *l = make(0, 100);
+    slist_widget_t *l = make(0, 100);
     slist_t *s = slist_get(l);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->selected, -1);
@@ -131,8 +130,8 @@ TEST_F(ScrollListTest, RowsTextsAndOrder)
 
 TEST_F(ScrollListTest, SelectAndClearEmitWithoutCallback)
 {
-    QWidget *l = make(5, 100);
-    auto *w = qobject_cast<slist_widget_t *>(l);
+    slist_widget_t *l = make(5, 100);
+    slist_widget_t *w = l;
     QSignalSpy changed(w, &slist_widget_t::value_changed);
 
     slist_select(l, 3);
@@ -163,12 +162,12 @@ TEST_F(ScrollListTest, SelectAndClearEmitWithoutCallback)
 
 TEST_F(ScrollListTest, PagingAndScrollingIntoView)
 {
-    QWidget *l = make(20, 99);
+    slist_widget_t *l = make(20, 99);
     slist_t *s = slist_get(l);
     ASSERT_EQ(s->view_height, 99);
 
     struct case_t {
-        void (*op)(QWidget *);
+        void (*op)(slist_widget_t *);
         int32_t from;
         int32_t to;
     };
@@ -222,7 +221,7 @@ TEST_F(ScrollListTest, PagingAndScrollingIntoView)
     EXPECT_EQ(s->first_offset, -8);
 
     // A list that fits: paging keeps it at the top.
-    QWidget *shortl = make(3, 99);
+    slist_widget_t *shortl = make(3, 99);
     slist_page_down(shortl);
     EXPECT_EQ(slist_get(shortl)->scroll, 0);
     slist_page_up(shortl);
@@ -231,8 +230,8 @@ TEST_F(ScrollListTest, PagingAndScrollingIntoView)
 
 TEST_F(ScrollListTest, TapsSelectRows)
 {
-    QWidget *l = make(20, 99);
-    auto *w = qobject_cast<slist_widget_t *>(l);
+    slist_widget_t *l = make(20, 99);
+    slist_widget_t *w = l;
     QSignalSpy changed(w, &slist_widget_t::value_changed);
 
     // A finger that moves less than the dead zone taps.
@@ -253,7 +252,7 @@ TEST_F(ScrollListTest, TapsSelectRows)
     EXPECT_EQ(slist_get_selected(l), 6);
 
     // Below the last row, or above row 0 of a list pulled down: nothing.
-    QWidget *shortl = make(3, 99);
+    slist_widget_t *shortl = make(3, 99);
     mouse(shortl, QEvent::MouseButtonPress, 70, 3000);
     mouse(shortl, QEvent::MouseButtonRelease, 70, 3010);
     slist_get(shortl)->scroll = 30;
@@ -265,8 +264,8 @@ TEST_F(ScrollListTest, TapsSelectRows)
 
 TEST_F(ScrollListTest, DragsFollowTheFingerAndBounceBack)
 {
-    QWidget *l = make(3, 100);
-    auto *w = qobject_cast<slist_widget_t *>(l);
+    slist_widget_t *l = make(3, 100);
+    slist_widget_t *w = l;
     slist_t *s = slist_get(l);
 
     // Down past the top: follows the finger minus the dead zone, bounces back in 200 ms.
@@ -283,9 +282,10 @@ TEST_F(ScrollListTest, DragsFollowTheFingerAndBounceBack)
     mouse(l, QEvent::MouseButtonRelease, 70, 1100);
     EXPECT_EQ(s->dragging, 0);
     EXPECT_EQ(s->dead_zone, 0);
-    EXPECT_EQ(w->anim.state(), QAbstractAnimation::Running);
-    EXPECT_EQ(w->anim.duration(), 200);
-    w->anim.setCurrentTime(100);
+    EXPECT_TRUE(slist_get_anim(w).running);
+    EXPECT_EQ(slist_get_anim(w).duration_ms, 200);
+    EXPECT_EQ(slist_get_anim(w).kind, SLIST_ANIM_SCROLL) << "a bounce";
+    slist_set_anim_time(w, 100);
     EXPECT_GT(s->scroll, 0);
     EXPECT_LT(s->scroll, 20) << "ease-out: more than half the way at half the time";
     run_anim(l, 1000);
@@ -299,24 +299,24 @@ TEST_F(ScrollListTest, DragsFollowTheFingerAndBounceBack)
     EXPECT_EQ(s->dead_zone, -10);
     EXPECT_EQ(s->scroll, -30);
     mouse(l, QEvent::MouseButtonRelease, 40, 2040);
-    EXPECT_EQ(w->anim.duration(), 500);
+    EXPECT_EQ(slist_get_anim(w).duration_ms, 500);
     run_anim(l, 30);
     EXPECT_EQ(s->scroll, 0);
 
     // Up past the end of a long list: to the end in 200 ms.
-    QWidget *longl = make(20, 99);
-    auto *lw = qobject_cast<slist_widget_t *>(longl);
+    slist_widget_t *longl = make(20, 99);
+    slist_widget_t *lw = longl;
     slist_t *ls = slist_get(longl);
     ls->scroll = -290;
     mouse(longl, QEvent::MouseButtonPress, 90, 3000);
     mouse(longl, QEvent::MouseMove, 40, 3030);
     EXPECT_EQ(ls->scroll, -330);
     mouse(longl, QEvent::MouseButtonRelease, 40, 3040);
-    EXPECT_EQ(lw->anim.duration(), 200);
+    EXPECT_EQ(slist_get_anim(lw).duration_ms, 200);
     // A touch during the bounce lands it at once; the drag then starts from there.
     mouse(longl, QEvent::MouseButtonPress, 40, 3050);
     EXPECT_EQ(ls->scroll, -301);
-    EXPECT_NE(lw->anim.state(), QAbstractAnimation::Running);
+    EXPECT_FALSE(slist_get_anim(lw).running);
     mouse(longl, QEvent::MouseMove, 70, 3080);
     EXPECT_EQ(ls->scroll, -281);
     EXPECT_EQ(ls->first_index, 14);
@@ -326,14 +326,14 @@ TEST_F(ScrollListTest, DragsFollowTheFingerAndBounceBack)
     mouse(longl, QEvent::MouseMove, 351, 3110);
     EXPECT_EQ(ls->scroll, 0);
     mouse(longl, QEvent::MouseButtonRelease, 351, 3120);
-    EXPECT_NE(lw->anim.state(), QAbstractAnimation::Running);
+    EXPECT_FALSE(slist_get_anim(lw).running);
     EXPECT_EQ(ls->scroll, 0);
 }
 
 TEST_F(ScrollListTest, FlickGlidesAndStopsAtTheEnds)
 {
-    QWidget *l = make(40, 99);
-    auto *w = qobject_cast<slist_widget_t *>(l);
+    slist_widget_t *l = make(40, 99);
+    slist_widget_t *w = l;
     slist_t *s = slist_get(l);
     const int32_t end = 99 - 40 * 20;
 
@@ -346,11 +346,12 @@ TEST_F(ScrollListTest, FlickGlidesAndStopsAtTheEnds)
     EXPECT_EQ(s->velocity, -12) << "6 pixels in 15 ms";
     EXPECT_EQ(s->scroll, -320);
     mouse(l, QEvent::MouseButtonRelease, 60, 1080);
-    EXPECT_EQ(w->anim.state(), QAbstractAnimation::Running);
-    EXPECT_EQ(w->anim.duration(), 1000);
+    EXPECT_TRUE(slist_get_anim(w).running);
+    EXPECT_EQ(slist_get_anim(w).duration_ms, 1000);
+    EXPECT_EQ(slist_get_anim(w).kind, SLIST_ANIM_MOMENTUM) << "a glide";
     int32_t last = s->scroll;
-    for (int t = 30; w->anim.state() == QAbstractAnimation::Running; t += 30) {
-        w->anim.setCurrentTime(std::min(t, 1000));
+    for (int t = 30; slist_get_anim(w).running; t += 30) {
+        slist_set_anim_time(w, std::min(t, 1000));
         EXPECT_LE(s->scroll, last) << t;
         last = s->scroll;
     }
@@ -374,7 +375,8 @@ TEST_F(ScrollListTest, FlickGlidesAndStopsAtTheEnds)
     mouse(l, QEvent::MouseButtonPress, 90, 3000);
     mouse(l, QEvent::MouseMove, 30, 3010);
     mouse(l, QEvent::MouseButtonRelease, 30, 3015);
-    EXPECT_EQ(w->anim.duration(), 1000) << "a glide, not a bounce";
+    EXPECT_EQ(slist_get_anim(w).duration_ms, 1000) << "a glide, not a bounce";
+    EXPECT_EQ(slist_get_anim(w).kind, SLIST_ANIM_MOMENTUM);
     run_anim(l, 30);
     EXPECT_EQ(s->scroll, end);
 
@@ -384,7 +386,7 @@ TEST_F(ScrollListTest, FlickGlidesAndStopsAtTheEnds)
     mouse(l, QEvent::MouseMove, 30, 4010);
     mouse(l, QEvent::MouseMove, 50, 4020);
     mouse(l, QEvent::MouseButtonRelease, 50, 4025);
-    EXPECT_EQ(w->anim.duration(), 1000);
+    EXPECT_EQ(slist_get_anim(w).duration_ms, 1000);
     run_anim(l, 30);
     EXPECT_EQ(s->scroll, 0);
 
@@ -436,8 +438,8 @@ TEST_F(ScrollListTest, FlickGlidesAsFarAsTheRuleOnTheAnimationClock)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.cadence_ms) + " ms per move, frames of " + std::to_string(c.frame_ms) + " ms");
         anim_clock_t clock;
-        QWidget *l = make(200, 199);
-        auto *w = qobject_cast<slist_widget_t *>(l);
+        slist_widget_t *l = make(200, 199);
+        slist_widget_t *w = l;
         slist_t *s = slist_get(l);
         s->scroll = -1000;
         quint64 t = 1000;
@@ -450,9 +452,9 @@ TEST_F(ScrollListTest, FlickGlidesAsFarAsTheRuleOnTheAnimationClock)
         }
         mouse(l, QEvent::MouseButtonRelease, y, t + 5);
         const int32_t released_at = s->scroll;
-        for (int ms = 0; ms < 2000 && (ms < 100 || w->anim.state() == QAbstractAnimation::Running); ms += c.frame_ms)
+        for (int ms = 0; ms < 2000 && (ms < 100 || slist_get_anim(w).running); ms += c.frame_ms)
             clock.run(c.frame_ms);
-        EXPECT_NE(w->anim.state(), QAbstractAnimation::Running);
+        EXPECT_FALSE(slist_get_anim(w).running);
         const double rule = glide_rule(20.0 * 30.0 / c.cadence_ms);
         EXPECT_NEAR(released_at - s->scroll, rule, rule * 0.05 + 2.0);
         delete l;
@@ -462,7 +464,7 @@ TEST_F(ScrollListTest, FlickGlidesAsFarAsTheRuleOnTheAnimationClock)
 TEST_F(ScrollListTest, PressStopsAGlideOnTheAnimationClock)
 {
     anim_clock_t clock;
-    QWidget *l = make(200, 199);
+    slist_widget_t *l = make(200, 199);
     slist_t *s = slist_get(l);
     s->scroll = -1000;
     mouse(l, QEvent::MouseButtonPress, 190, 1000);
@@ -482,7 +484,7 @@ TEST_F(ScrollListTest, PressStopsAGlideOnTheAnimationClock)
 
 TEST_F(ScrollListTest, DrawsVisibleRowsSeparatorsAndSelection)
 {
-    QWidget *l = make(8, 99);
+    slist_widget_t *l = make(8, 99);
     slist_select(l, 1);
     const QColor sel = ui_color(0x5C7C);
     const QColor bg = ui_color(0xFFFF);

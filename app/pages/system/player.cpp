@@ -317,7 +317,7 @@ void player_button_cb(QWidget *control)
         slist_scroll_to(rec->folder_list, slist_get_selected(rec->folder_list));
         player_idle_timer_start(rec);
     } else if (control == rec->pgup_btn || control == rec->pgdn_btn) {
-        QWidget *list = rec->file_list->isVisible() ? rec->file_list : rec->folder_list;
+        slist_widget_t *list = rec->file_list->isVisible() ? rec->file_list : rec->folder_list;
         if (control == rec->pgup_btn)
             slist_page_up(list);
         else

@@ -22,6 +22,7 @@
 #include "app/ui/palette.h"
 #include "app/widgets/button.h"
 #include "app/widgets/disc.h"
+#include "app/widgets/scroll_list.h"
 
 constexpr const char *PLAYER_LIST_FILE = "playlist.json";
 // A play list file larger than this is not read.
@@ -132,9 +133,9 @@ struct player_t {
     QLabel *refresh_icon;
     QTimer *refresh_timer;
     int32_t refresh_angle; // 0.1 degree
-    QWidget *folder_list;  // shown folder list
-    QWidget *standby_list; // standby folder list (the cache)
-    QWidget *file_list;
+    slist_widget_t *folder_list;  // shown folder list
+    slist_widget_t *standby_list; // standby folder list (the cache)
+    slist_widget_t *file_list;
     player_folders_t folders;         // records of the shown folder list's rows
     player_folders_t standby_folders; // records of the standby list's rows
     disc_t *disc;

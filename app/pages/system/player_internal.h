@@ -39,14 +39,14 @@ QWidget *player_view_of(const player_t *rec, int32_t code);
 void player_build_busy(player_t *rec, QWidget *page);
 
 // Folder and file lists (player_lists.cpp).
-int32_t player_add_folder(QWidget *list, player_folders_t *folders, const char *name);
-void player_set_suffix(QWidget *list, int32_t index);
-void player_add_file_row(QWidget *list, int32_t pos, const player_file_t &file);
+int32_t player_add_folder(slist_widget_t *list, player_folders_t *folders, const char *name);
+void player_set_suffix(slist_widget_t *list, int32_t index);
+void player_add_file_row(slist_widget_t *list, int32_t pos, const player_file_t &file);
 void player_swap_lists(player_t *rec);
 void player_start_scan(player_t *rec);
 void player_bring_cache_in(player_t *rec);
-void player_folder_clicked_cb(QWidget *list, int32_t, slist_item_t *);
-void player_file_clicked_cb(QWidget *, int32_t, slist_item_t *item);
+void player_folder_clicked_cb(slist_widget_t *list, int32_t, slist_item_t *);
+void player_file_clicked_cb(slist_widget_t *, int32_t, slist_item_t *item);
 
 // Refresh animation (player_media.cpp): stops it and shows the icon at rest.
 void player_refresh_anim_stop(player_t *rec);

@@ -239,9 +239,9 @@ QWidget *player_side_button(QWidget *parent, const char *img, const char *text, 
     return btn;
 }
 
-QWidget *player_make_list(QWidget *parent, slist_item_cb_t cb)
+slist_widget_t *player_make_list(QWidget *parent, slist_item_cb_t cb)
 {
-    QWidget *list = slist_create(parent);
+    slist_widget_t *list = slist_create(parent);
     ui_set_floating(list, true);
     ui_set_size(list, UI_PCT(100), UI_PCT(100));
     ui_set_bg(list, 0, UI_OPA_TRANSP);

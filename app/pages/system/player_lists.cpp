@@ -13,13 +13,13 @@
 namespace {
 
 // Empties a folder list and the records behind its rows.
-void player_clear_folders(QWidget *list, player_folders_t *folders)
+void player_clear_folders(slist_widget_t *list, player_folders_t *folders)
 {
     slist_clear(list);
     folders->clear();
 }
 
-player_folder_t *player_folder_of(QWidget *list, int32_t index)
+player_folder_t *player_folder_of(slist_widget_t *list, int32_t index)
 {
     slist_item_t *item = slist_get_item(list, index);
     return item ? static_cast<player_folder_t *>(item->user) : nullptr;
@@ -28,13 +28,13 @@ player_folder_t *player_folder_of(QWidget *list, int32_t index)
 } // namespace
 
 // Adds a folder row with an empty record list to a folder list; the row's index.
-int32_t player_add_folder(QWidget *list, player_folders_t *folders, const char *name)
+int32_t player_add_folder(slist_widget_t *list, player_folders_t *folders, const char *name)
 {
     folders->push_back(std::make_unique<player_folder_t>());
     return slist_add(list, -1, name, folders->back().get());
 }
 
-void player_set_suffix(QWidget *list, int32_t index)
+void player_set_suffix(slist_widget_t *list, int32_t index)
 {
     slist_item_t *item = slist_get_item(list, index);
     if (!item)
@@ -44,7 +44,7 @@ void player_set_suffix(QWidget *list, int32_t index)
     list->update();
 }
 
-void player_add_file_row(QWidget *list, int32_t pos, const player_file_t &file)
+void player_add_file_row(slist_widget_t *list, int32_t pos, const player_file_t &file)
 {
     char text[SLIST_TEXT_SIZE + PLAYER_NAME_SIZE];
     std::snprintf(text, sizeof text, "%d.%s", pos, file.name.data());
@@ -82,7 +82,7 @@ void player_bring_cache_in(player_t *rec)
     media_cmd_d0_5();
 }
 
-void player_folder_clicked_cb(QWidget *list, int32_t, slist_item_t *)
+void player_folder_clicked_cb(slist_widget_t *list, int32_t, slist_item_t *)
 {
     player_t *rec = player_rec_ptr;
     if (!rec || list != rec->folder_list || !player_ours)
@@ -90,7 +90,7 @@ void player_folder_clicked_cb(QWidget *list, int32_t, slist_item_t *)
     player_fill_file_list(rec);
 }
 
-void player_file_clicked_cb(QWidget *, int32_t, slist_item_t *item)
+void player_file_clicked_cb(slist_widget_t *, int32_t, slist_item_t *item)
 {
     player_t *rec = player_rec_ptr;
     if (!rec || !player_ours)
