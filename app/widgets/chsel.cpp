@@ -112,12 +112,26 @@ chsel_t *chsel_create(QWidget *parent)
     return chsel;
 }
 
-void chsel_set_text(QWidget *widget, const char *text)
+void chsel_set_text(chsel_t *chsel, const char *text)
 {
-    if (auto *c = qobject_cast<chsel_t *>(widget)) {
-        c->label->setText(QString::fromUtf8(text ? text : ""));
-        c->label->updateGeometry();
-        if (c->layout())
-            c->layout()->invalidate();
-    }
+    if (!chsel)
+        return;
+    chsel->label->setText(QString::fromUtf8(text ? text : ""));
+    chsel->label->updateGeometry();
+    if (chsel->layout())
+        chsel->layout()->invalidate();
+}
+
+chsel_holder_t *chsel_get_holder(const chsel_t *chsel, uint8_t part)
+{
+    if (!chsel)
+        return nullptr;
+    if (part == CHSEL_PART_LEFT)
+        return chsel->left_holder;
+    return part == CHSEL_PART_RIGHT ? chsel->right_holder : nullptr;
+}
+
+QLabel *chsel_get_label(const chsel_t *chsel)
+{
+    return chsel ? chsel->label : nullptr;
 }

@@ -29,10 +29,21 @@ class chsel_t : public strip_base_t {
 public:
     explicit chsel_t(QWidget *parent);
 
+private:
+    friend chsel_t *chsel_create(QWidget *parent);
+    friend void chsel_set_text(chsel_t *chsel, const char *text);
+    friend chsel_holder_t *chsel_get_holder(const chsel_t *chsel, uint8_t part);
+    friend QLabel *chsel_get_label(const chsel_t *chsel);
+
     chsel_holder_t *left_holder = nullptr;
     chsel_holder_t *right_holder = nullptr;
     QLabel *label = nullptr;
 };
 
 chsel_t *chsel_create(QWidget *parent);
-void chsel_set_text(QWidget *widget, const char *text);
+void chsel_set_text(chsel_t *chsel, const char *text);
+// The arrow holder that reports a part (CHSEL_PART_LEFT or CHSEL_PART_RIGHT); nullptr for
+// another part.
+chsel_holder_t *chsel_get_holder(const chsel_t *chsel, uint8_t part);
+// The label that shows the channel name.
+QLabel *chsel_get_label(const chsel_t *chsel);

@@ -160,7 +160,7 @@ protected:
         const page_desc_t *d = page_root_get_current(rec()->obj, 0, &obj);
         return d ? d->id : 0;
     }
-    static std::string step_text() { return qobject_cast<chsel_t *>(rec()->step_btn)->label->text().toStdString(); }
+    static std::string step_text() { return chsel_get_label(rec()->step_btn)->text().toStdString(); }
     static int32_t bar(int32_t t, int32_t i) { return qobject_cast<titlebtn_t *>(tab(t))->bars[static_cast<size_t>(i)]->value; }
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     static void open(uint8_t type, uint8_t index)
@@ -239,10 +239,11 @@ TEST_F(EditContTest, StepWalksTheThirtyFiveChannelsBothWays)
 {
     open(EC_IN, 0);
     std::vector<int32_t> forward;
-    auto *step = qobject_cast<chsel_t *>(rec()->step_btn);
+    chsel_holder_t *right = chsel_get_holder(rec()->step_btn, CHSEL_PART_RIGHT);
+    chsel_holder_t *left = chsel_get_holder(rec()->step_btn, CHSEL_PART_LEFT);
     for (int32_t i = 0; i < EDIT_CONT_CYCLE_COUNT; ++i) {
         forward.push_back(rec()->channel);
-        tap(step->right_holder);
+        tap(right);
     }
     EXPECT_EQ(rec()->channel, 0);
     const std::vector<int32_t> expect = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 18,
@@ -250,7 +251,7 @@ TEST_F(EditContTest, StepWalksTheThirtyFiveChannelsBothWays)
     EXPECT_EQ(forward, expect);
     std::vector<int32_t> backward;
     for (int32_t i = 0; i < EDIT_CONT_CYCLE_COUNT; ++i) {
-        tap(step->left_holder);
+        tap(left);
         backward.insert(backward.begin(), rec()->channel);
     }
     EXPECT_EQ(backward, expect);

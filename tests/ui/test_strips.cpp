@@ -217,8 +217,8 @@ TEST_F(StripTest, TapsReportPartCodesAfterTheToggle)
         {ov, ov->mute_btn, OVSTRIP_PART_MUTE, true},
         {ov, ov->solo_btn, OVSTRIP_PART_SOLO, true},
         {ov, ov->phantom_btn, OVSTRIP_PART_PHANTOM, true},
-        {chsel, chsel->left_holder, CHSEL_PART_LEFT, false},
-        {chsel, chsel->right_holder, CHSEL_PART_RIGHT, false},
+        {chsel, chsel_get_holder(chsel, CHSEL_PART_LEFT), CHSEL_PART_LEFT, false},
+        {chsel, chsel_get_holder(chsel, CHSEL_PART_RIGHT), CHSEL_PART_RIGHT, false},
     };
     for (const row_t &row : rows) {
         hits.clear();
@@ -255,7 +255,7 @@ TEST_F(StripTest, OtherChildrenReportNothing)
         const QPoint p = child->mapTo(top, child->rect().center());
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, p);
     };
-    for (QWidget *child : std::initializer_list<QWidget *>{strip->name_label, chsel->label, ov->gain_label,
+    for (QWidget *child : std::initializer_list<QWidget *>{strip->name_label, chsel_get_label(chsel), ov->gain_label,
                                                            ov->g_lamp, ov->eq_graph, ov->pan, ov->level_label,
                                                            ov->left_meter})
         tap_at(child);
@@ -539,20 +539,24 @@ TEST_F(StripTest, OverviewStripSendPanel)
 TEST_F(StripTest, ChannelSelectButton)
 {
     chsel_t *chsel = shown(chsel_create(screen.get()));
-    EXPECT_EQ(chsel->label->text(), QStringLiteral("CH1"));
+    const QLabel *label = chsel_get_label(chsel);
+    chsel_holder_t *left = chsel_get_holder(chsel, CHSEL_PART_LEFT);
+    chsel_holder_t *right = chsel_get_holder(chsel, CHSEL_PART_RIGHT);
+    EXPECT_EQ(chsel_get_holder(chsel, 2), nullptr) << "two parts only";
+    EXPECT_EQ(label->text(), QStringLiteral("CH1"));
     chsel_set_text(chsel, "AUX 3");
-    EXPECT_EQ(chsel->label->text(), QStringLiteral("AUX 3"));
+    EXPECT_EQ(label->text(), QStringLiteral("AUX 3"));
     QCoreApplication::processEvents();
 
     // The holders: the 16 x 16 arrow with padding 8, full height, at either end.
-    EXPECT_EQ(chsel->left_holder->geometry(), QRect(0, 0, 32, 60));
-    EXPECT_EQ(chsel->right_holder->size(), QSize(32, 60));
-    EXPECT_GE(chsel->right_holder->x(), 87) << "at the right end (space-between rounds down)";
-    const QPoint label_centre = chsel->label->geometry().center();
+    EXPECT_EQ(left->geometry(), QRect(0, 0, 32, 60));
+    EXPECT_EQ(right->size(), QSize(32, 60));
+    EXPECT_GE(right->x(), 87) << "at the right end (space-between rounds down)";
+    const QPoint label_centre = label->geometry().center();
     EXPECT_NEAR(label_centre.x(), 60, 1);
 
     chsel_t *second = chsel_create(screen.get());
-    EXPECT_EQ(second->left_holder->sizeHint(), chsel->left_holder->sizeHint()) << "the arrows are shared";
+    EXPECT_EQ(chsel_get_holder(second, CHSEL_PART_LEFT)->sizeHint(), left->sizeHint()) << "the arrows are shared";
 
     const QImage shot = chsel->grab().toImage();
     int white = 0;
@@ -562,15 +566,15 @@ TEST_F(StripTest, ChannelSelectButton)
     }
     EXPECT_GE(white, 12) << "the left arrow is drawn in white";
     const QColor holder_bg(shot.pixel(2, 2));
-    const QColor body_bg(shot.pixel(chsel->label->x() - 2, 2));
+    const QColor body_bg(shot.pixel(label->x() - 2, 2));
     EXPECT_GT(holder_bg.lightness(), body_bg.lightness()) << "the holder is a faint white veil";
 
-    QTest::mousePress(chsel->right_holder, Qt::LeftButton);
-    EXPECT_EQ(chsel->grab().toImage().pixel(chsel->right_holder->x() + 2, 2), rgb(0x0377)) << "pressed holder";
-    QTest::mouseRelease(chsel->right_holder, Qt::LeftButton);
+    QTest::mousePress(right, Qt::LeftButton);
+    EXPECT_EQ(chsel->grab().toImage().pixel(right->x() + 2, 2), rgb(0x0377)) << "pressed holder";
+    QTest::mouseRelease(right, Qt::LeftButton);
 
     chsel->setChecked(true);
-    EXPECT_EQ(chsel->grab().toImage().pixel(chsel->label->x() - 2, 2), rgb(0x0377)) << "checked";
+    EXPECT_EQ(chsel->grab().toImage().pixel(label->x() - 2, 2), rgb(0x0377)) << "checked";
 }
 
 

@@ -17,6 +17,8 @@
 #include "app/ui/page.h"
 #include "app/ui/palette.h"
 
+class chsel_t;
+
 constexpr int16_t EDIT_CONT_GAP = 8;
 constexpr int16_t EDIT_CONT_BODY_GAP = 4;
 constexpr int16_t EDIT_CONT_HEADER_H = 60;
@@ -50,7 +52,7 @@ struct edit_cont_t {
     QWidget *title_btn;
     QLabel *kind_label;
     QLabel *name_label;
-    QWidget *step_btn;            // the channel-step button
+    chsel_t *step_btn;            // the channel-step button
     std::array<uint8_t, CHAN_SLOT_COUNT> cycle_list; // channel slots in stepping order
     int32_t cycle_count;
     QWidget *bottom;              // the place of the meter bridge
