@@ -15,8 +15,8 @@ constexpr int32_t LEVEL_BAR_KNOB_PAD = 1;
 
 } // namespace
 
-level_bar_t::level_bar_t(QWidget *parent, uint16_t bar_color, int32_t max_level, int32_t start_value)
-    : QWidget(parent), color(bar_color), max(std::max(max_level, 1)), value(start_value)
+level_bar_t::level_bar_t(QWidget *parent, uint16_t color_565, int32_t max_level, int32_t start_value)
+    : QWidget(parent), bar_color(color_565), top(std::max(max_level, 1)), level(start_value)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -24,10 +24,10 @@ level_bar_t::level_bar_t(QWidget *parent, uint16_t bar_color, int32_t max_level,
 
 void level_bar_t::set_value(int32_t v)
 {
-    v = std::clamp(v, 0, max);
-    if (v == value)
+    v = std::clamp(v, 0, top);
+    if (v == level)
         return;
-    value = v;
+    level = v;
     update();
 }
 
@@ -39,12 +39,12 @@ void level_bar_t::paintEvent(QPaintEvent *)
     const qreal w = width();
     const qreal h = height();
     const qreal r = w / 2;
-    p.setBrush(ui_color(color, LEVEL_BAR_TRACK_OPA));
+    p.setBrush(ui_color(bar_color, LEVEL_BAR_TRACK_OPA));
     p.drawRoundedRect(QRectF(0, 0, w, h), r, r);
-    const qreal top = h - h * value / max;
-    p.setBrush(ui_color(color));
-    p.drawRoundedRect(QRectF(0, top, w, h - top), r, r);
+    const qreal ind_top = h - h * level / top;
+    p.setBrush(ui_color(bar_color));
+    p.drawRoundedRect(QRectF(0, ind_top, w, h - ind_top), r, r);
     // The round knob sits on the indicator's top edge.
     const qreal knob = w + 2 * LEVEL_BAR_KNOB_PAD;
-    p.drawEllipse(QRectF(-LEVEL_BAR_KNOB_PAD, top - knob / 2, knob, knob));
+    p.drawEllipse(QRectF(-LEVEL_BAR_KNOB_PAD, ind_top - knob / 2, knob, knob));
 }

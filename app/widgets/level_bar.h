@@ -9,16 +9,19 @@
 class level_bar_t : public QWidget {
     Q_OBJECT
 public:
-    // A bar in color (RGB565) with the range 0 .. max (at least 1), showing value.
-    level_bar_t(QWidget *parent, uint16_t bar_color, int32_t max_level, int32_t start_value);
-
-    const uint16_t color;
-    const int32_t max;
-    int32_t value;
+    // A bar in color_565 (RGB565) with the range 0 .. max_level (at least 1), showing start_value.
+    level_bar_t(QWidget *parent, uint16_t color_565, int32_t max_level, int32_t start_value);
 
     // Sets the value, clamped to 0 .. max, without animation.
     void set_value(int32_t v);
+    int32_t value() const { return level; }
+    int32_t max() const { return top; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    const uint16_t bar_color;
+    const int32_t top;
+    int32_t level;
 };

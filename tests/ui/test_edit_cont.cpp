@@ -161,7 +161,7 @@ protected:
         return d ? d->id : 0;
     }
     static std::string step_text() { return chsel_get_label(rec()->step_btn)->text().toStdString(); }
-    static int32_t bar(int32_t t, int32_t i) { return qobject_cast<titlebtn_t *>(tab(t))->bars[static_cast<size_t>(i)]->value; }
+    static int32_t bar(int32_t t, int32_t i) { return qobject_cast<titlebtn_t *>(tab(t))->bars[static_cast<size_t>(i)]->value(); }
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     static void open(uint8_t type, uint8_t index)
     {
@@ -354,7 +354,7 @@ TEST_F(EditContTest, LevelChangesMoveTheTabsBars)
         std::vector<int32_t> before;
         for (int32_t t = 0; t < rec()->tab_count; ++t)
             for (level_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
-                before.push_back(b->value);
+                before.push_back(b->value());
         param_store(id, 0);
         ec_log.clear();
         home->param_changed(top, id, 0, 1);
@@ -362,7 +362,7 @@ TEST_F(EditContTest, LevelChangesMoveTheTabsBars)
         std::vector<int32_t> after;
         for (int32_t t = 0; t < rec()->tab_count; ++t)
             for (level_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
-                after.push_back(b->value);
+                after.push_back(b->value());
         if (c.tab < 0) {
             EXPECT_EQ(after, before) << id;
             continue;

@@ -121,7 +121,7 @@ protected:
         std::vector<int32_t> v;
         for (navbar_button_obj_t *b : level_buttons())
             for (level_bar_t *s : b->rec.bars)
-                v.push_back(s->value);
+                v.push_back(s->value());
         return v;
     }
     int32_t checked() const
@@ -153,8 +153,8 @@ TEST_F(NavbarTest, ButtonsBarsAndStartState)
         EXPECT_EQ(b->rec.bar_count, counts[i]);
         ASSERT_EQ(b->rec.bars.size(), static_cast<size_t>(counts[i]));
         for (level_bar_t *s : b->rec.bars) {
-            EXPECT_EQ(s->value, 0);
-            EXPECT_EQ(s->max, top);
+            EXPECT_EQ(s->value(), 0);
+            EXPECT_EQ(s->max(), top);
         }
     }
     EXPECT_EQ(rec->button_count, NAVBAR_GROUP_COUNT);
@@ -217,18 +217,18 @@ TEST_F(NavbarTest, TopAndBottomOfTheFaderLaw)
 {
     level_bar_t *s = rec->btn_lr->rec.bars[0];
     navbar_set_level(bar, CHAN_TYPE_BUS, 8, 10.0f);
-    EXPECT_EQ(s->value, s->max);
+    EXPECT_EQ(s->value(), s->max());
     navbar_set_level(bar, CHAN_TYPE_BUS, 8, 0.0f);
-    EXPECT_EQ(s->value, value_nearest_point(VALUE_KIND_FADER, 0.0));
-    EXPECT_GT(s->value, 0);
-    EXPECT_LT(s->value, s->max);
+    EXPECT_EQ(s->value(), value_nearest_point(VALUE_KIND_FADER, 0.0));
+    EXPECT_GT(s->value(), 0);
+    EXPECT_LT(s->value(), s->max());
     // The stored level word of -inf, as the model feeds it.
     const uint16_t left = param_id(CHAN_TYPE_BUS, 8, PARAM_CODE_LEVEL);
     param_store(left, 0);
     navbar_set_level(bar, CHAN_TYPE_BUS, 8, static_cast<float>(param_get_float(left)));
-    EXPECT_EQ(s->value, 0);
+    EXPECT_EQ(s->value(), 0);
     navbar_set_level(bar, CHAN_TYPE_BUS, 8, -INFINITY);
-    EXPECT_EQ(s->value, 0);
+    EXPECT_EQ(s->value(), 0);
 }
 
 TEST_F(NavbarTest, StatusIconFollowsTheLink)

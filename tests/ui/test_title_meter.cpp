@@ -276,7 +276,7 @@ TEST_F(TitleMeterTest, TitleButtonSpreadsItsBars)
             EXPECT_EQ(btn->bars[i]->y(), 4);
             EXPECT_EQ(btn->bars[i]->width(), 4);
             EXPECT_EQ(btn->bars[i]->height(), btn->bar_row->height() - 8);
-            EXPECT_EQ(btn->bars[i]->value, 50);
+            EXPECT_EQ(btn->bars[i]->value(), 50);
         }
     }
 }
@@ -303,18 +303,18 @@ TEST_F(TitleMeterTest, TitleButtonBarCountAndValues)
     titlebtn_set_bar(btn, -1, 80);
     titlebtn_set_bar(btn, 4, 80);
     for (const level_bar_t *bar : btn->bars)
-        EXPECT_EQ(bar->value, 50) << "an index outside the bars does nothing";
+        EXPECT_EQ(bar->value(), 50) << "an index outside the bars does nothing";
     titlebtn_set_bar(btn, 3, 80);
-    EXPECT_EQ(btn->bars[3]->value, 80);
+    EXPECT_EQ(btn->bars[3]->value(), 80);
     titlebtn_set_bar(btn, 0, 150);
-    EXPECT_EQ(btn->bars[0]->value, 100);
+    EXPECT_EQ(btn->bars[0]->value(), 100);
     titlebtn_set_bar(btn, 1, -7);
-    EXPECT_EQ(btn->bars[1]->value, 0);
+    EXPECT_EQ(btn->bars[1]->value(), 0);
 
     titlebtn_set_bar_count(btn, 2);
     EXPECT_EQ(btn->bar_count, 2);
     EXPECT_EQ(btn->bar_row->findChildren<level_bar_t *>().size(), 2) << "the old bars are gone";
-    EXPECT_EQ(btn->bars[0]->value, 50);
+    EXPECT_EQ(btn->bars[0]->value(), 50);
     titlebtn_set_bar(btn, 3, 80);
     for (int32_t n : {0, -3}) {
         titlebtn_set_bar_count(btn, n);
