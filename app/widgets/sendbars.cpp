@@ -68,11 +68,6 @@ constexpr std::array<sendbars_route_t, 5> sendbars_routes = {{
     {CHAN_TYPE_FX, 181, SENDBARS_GROUP_MAIN},
 }};
 
-sendbars_t *sendbars_of(QWidget *obj)
-{
-    return qobject_cast<sendbars_t *>(obj);
-}
-
 // A bar's number: its ink centred on the row, one pixel above the centre where the row has
 // room, and not drawn at all when the row is lower than the ink.
 class sendbars_number_t : public QLabel {
@@ -138,25 +133,25 @@ int32_t sendbars_number_px(const QFont &base, int32_t row_h)
 }
 
 // Gives every number label the width of the widest, so that the bars line up.
-void sendbars_align_numbers(sendbars_t *p)
+void sendbars_align_numbers(const sendbars_groups_t &groups)
 {
     int32_t widest = 0;
-    for (const sendbars_group_t &g : p->groups)
+    for (const sendbars_group_t &g : groups)
         for (const sendbars_entry_t &e : g.entries)
             widest = std::max(widest, QFontMetrics(e.label->font()).horizontalAdvance(e.label->text()));
-    for (const sendbars_group_t &g : p->groups)
+    for (const sendbars_group_t &g : groups)
         for (const sendbars_entry_t &e : g.entries)
             ui_set_width(e.label, static_cast<int16_t>(widest));
 }
 
 // Makes every row row_h pixels high: the number label takes the row's height and the font
 // that fits it, the bar keeps a blank line to the next row.
-void sendbars_fit_rows(sendbars_t *p, int32_t row_h)
+void sendbars_fit_rows(const sendbars_groups_t &groups, const QFont &font, int32_t row_h)
 {
-    const int32_t px = sendbars_number_px(p->font(), row_h);
+    const int32_t px = sendbars_number_px(font, row_h);
     const auto bar_h = static_cast<int16_t>(std::clamp<int32_t>(row_h - 1, 1, SENDBARS_BAR_HEIGHT));
     bool font_changed = false;
-    for (const sendbars_group_t &g : p->groups) {
+    for (const sendbars_group_t &g : groups) {
         for (const sendbars_entry_t &e : g.entries) {
             if (ui_style(e.label)->h != row_h)
                 ui_set_height(e.label, static_cast<int16_t>(row_h));
@@ -170,13 +165,13 @@ void sendbars_fit_rows(sendbars_t *p, int32_t row_h)
         }
     }
     if (font_changed)
-        sendbars_align_numbers(p);
+        sendbars_align_numbers(groups);
 }
 
-void sendbars_build_group(sendbars_t *p, int32_t group)
+// Builds group's box (group being its index: AUX, FX or MAIN) in the panel.
+void sendbars_build_group(QWidget *panel, sendbars_group_t &g, int32_t group)
 {
-    sendbars_group_t &g = p->groups[static_cast<size_t>(group)];
-    g.box = ui_box_create(p);
+    g.box = ui_box_create(panel);
     ui_set_box(g.box, UI_PCT(100), UI_SIZE_CONTENT, SENDBARS_BOX_PAD, UI_OPA_COVER, SENDBARS_BOX_COLOR,
                SENDBARS_BOX_RADIUS, 1);
     ui_set_pad_sides(g.box, SENDBARS_BOX_PAD_SIDE, SENDBARS_BOX_PAD_SIDE, SENDBARS_BOX_PAD, SENDBARS_BOX_PAD);
@@ -278,9 +273,8 @@ sendbars_t *sendbars_create(QWidget *parent)
     return p;
 }
 
-void sendbars_build(QWidget *panel, int32_t n_aux, int32_t n_fx)
+void sendbars_build(sendbars_t *p, int32_t n_aux, int32_t n_fx)
 {
-    sendbars_t *p = sendbars_of(panel);
     if (!p || n_aux < 1 || n_fx < 1)
         return;
     const std::array<int32_t, SENDBARS_GROUP_COUNT> counts = {n_aux, n_fx, SENDBARS_MAIN_COUNT};
@@ -292,14 +286,13 @@ void sendbars_build(QWidget *panel, int32_t n_aux, int32_t n_fx)
         g.entries.reserve(static_cast<size_t>(g.count));
     }
     for (int32_t group = 0; group < SENDBARS_GROUP_COUNT; ++group)
-        sendbars_build_group(p, group);
-    sendbars_align_numbers(p);
+        sendbars_build_group(p, p->groups[static_cast<size_t>(group)], group);
+    sendbars_align_numbers(p->groups);
     sendbars_set_channel(p, p->chan_type, p->chan_index);
 }
 
-void sendbars_set_channel(QWidget *panel, int32_t chan_type, int32_t chan_index)
+void sendbars_set_channel(sendbars_t *p, int32_t chan_type, int32_t chan_index)
 {
-    sendbars_t *p = sendbars_of(panel);
     if (!p)
         return;
     p->chan_type = chan_type;
@@ -311,9 +304,8 @@ void sendbars_set_channel(QWidget *panel, int32_t chan_type, int32_t chan_index)
     sendbars_layout(p);
 }
 
-void sendbars_layout(QWidget *panel)
+void sendbars_layout(sendbars_t *p)
 {
-    sendbars_t *p = sendbars_of(panel);
     if (!p)
         return;
     int32_t boxes = 0;
@@ -338,16 +330,15 @@ void sendbars_layout(QWidget *panel)
                          (boxes - 1) * SENDBARS_PANEL_GAP;
     // Rows of the label's height where they fit, else as high as the room allows.
     const int32_t row_h = std::clamp<int32_t>(room / rows, 1, SENDBARS_LABEL_HEIGHT);
-    sendbars_fit_rows(p, row_h);
+    sendbars_fit_rows(p->groups, p->font(), row_h);
     // The space between two rows, the same in every box.
     const int32_t m = rows > boxes ? std::max((room - rows * row_h) / (rows - boxes), 0) : 0;
     ui_set_height(main.box, static_cast<int16_t>((main.count - 1) * m + fixed + main.count * row_h + SENDBARS_BOX_GAP));
     ui_set_height(fx.box, static_cast<int16_t>((fx.count - 1) * m + fixed + fx.count * row_h + SENDBARS_BOX_GAP));
 }
 
-void sendbars_update(QWidget *panel, param_id_t id, uint16_t value)
+void sendbars_update(sendbars_t *p, param_id_t id, uint16_t value)
 {
-    sendbars_t *p = sendbars_of(panel);
     if (!p || param_chan_type(id) != p->chan_type)
         return;
     const int32_t index = param_chan_index(id);
@@ -369,4 +360,10 @@ void sendbars_update(QWidget *panel, param_id_t id, uint16_t value)
         bar->update();
         return;
     }
+}
+
+const sendbars_groups_t &sendbars_get_groups(const sendbars_t *panel)
+{
+    static const sendbars_groups_t none{};
+    return panel ? panel->groups : none;
 }

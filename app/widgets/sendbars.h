@@ -33,11 +33,12 @@ class sendbars_bar_t : public bar_t {
 public:
     explicit sendbars_bar_t(QWidget *parent);
 
-    uint16_t border_color = 0;
-    uint8_t border_opa = 0;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    uint16_t border_color = 0;
+    uint8_t border_opa = 0;
 };
 
 struct sendbars_entry_t {
@@ -53,25 +54,36 @@ struct sendbars_group_t {
     int32_t count;
 };
 
+using sendbars_groups_t = std::array<sendbars_group_t, SENDBARS_GROUP_COUNT>;
+
 class sendbars_t : public widget_base_t {
     Q_OBJECT
 public:
     explicit sendbars_t(QWidget *parent);
 
-    int32_t chan_type = 0;
-    int32_t chan_index = 0;
-    std::array<sendbars_group_t, SENDBARS_GROUP_COUNT> groups{};
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend void sendbars_build(sendbars_t *panel, int32_t n_aux, int32_t n_fx);
+    friend void sendbars_set_channel(sendbars_t *panel, int32_t chan_type, int32_t chan_index);
+    friend void sendbars_update(sendbars_t *panel, param_id_t id, uint16_t value);
+    friend void sendbars_layout(sendbars_t *panel);
+    friend const sendbars_groups_t &sendbars_get_groups(const sendbars_t *panel);
+
+    int32_t chan_type = 0;
+    int32_t chan_index = 0;
+    sendbars_groups_t groups{};
 };
 
 sendbars_t *sendbars_create(QWidget *parent);
 // Rebuilds the boxes with n_aux AUX bars and n_fx FX bars; nothing when either is below 1.
-void sendbars_build(QWidget *panel, int32_t n_aux, int32_t n_fx);
+void sendbars_build(sendbars_t *panel, int32_t n_aux, int32_t n_fx);
 // Binds the panel to a channel: a bus hides all boxes, an effect return hides the FX box.
-void sendbars_set_channel(QWidget *panel, int32_t chan_type, int32_t chan_index);
+void sendbars_set_channel(sendbars_t *panel, int32_t chan_type, int32_t chan_index);
 // Shows the send level id when it is one of the bound channel's sends.
-void sendbars_update(QWidget *panel, param_id_t id, uint16_t value);
+void sendbars_update(sendbars_t *panel, param_id_t id, uint16_t value);
 // Shares the panel's height among the boxes so that the bars of every box are spaced alike.
-void sendbars_layout(QWidget *panel);
+void sendbars_layout(sendbars_t *panel);
+// The boxes with their bars and numbers (AUX, FX, MAIN); empty ones for no panel.
+const sendbars_groups_t &sendbars_get_groups(const sendbars_t *panel);

@@ -417,7 +417,7 @@ TEST_F(BriefChannelTest, ModelChangesReachTheStrips)
     // A send level moves its bar; a channel without a strip changes nothing.
     const uint16_t send = param_id(1, 2, 14);
     param_set(send, LEVEL_WORD_0DB);
-    const sendbars_bar_t *bar = s->send_panel->groups[SENDBARS_GROUP_AUX].entries[1].bar;
+    const sendbars_bar_t *bar = sendbars_get_groups(s->send_panel)[SENDBARS_GROUP_AUX].entries[1].bar;
     EXPECT_EQ(bar->value, param_position(send));
     EXPECT_GT(bar->value, 0);
     param_set(param_id(1, 20, 10), 0);
@@ -431,7 +431,7 @@ TEST_F(BriefChannelTest, RightInputSendsShowOnThePairOnlyWhenRoutedFromTheRight)
     show(-1);
     ovstrip_t *pair = strip_of(1, 16);
     ASSERT_NE(pair, nullptr);
-    const sendbars_bar_t *aux3 = pair->send_panel->groups[SENDBARS_GROUP_AUX].entries[2].bar;
+    const sendbars_bar_t *aux3 = sendbars_get_groups(pair->send_panel)[SENDBARS_GROUP_AUX].entries[2].bar;
     const uint16_t send = param_id(1, 17, 15);
     chan_st_route_set(16, 2, 1);
     param_set(send, LEVEL_WORD_0DB);
@@ -442,7 +442,7 @@ TEST_F(BriefChannelTest, RightInputSendsShowOnThePairOnlyWhenRoutedFromTheRight)
 
     // The main-right send of the pair comes from the right input, never from the left one (the
     // values are stored one by one here, without the mirroring of the stereo pair).
-    const sendbars_bar_t *main_r = pair->send_panel->groups[SENDBARS_GROUP_MAIN].entries[1].bar;
+    const sendbars_bar_t *main_r = sendbars_get_groups(pair->send_panel)[SENDBARS_GROUP_MAIN].entries[1].bar;
     for (const auto &[id, value] : {std::pair{param_id(1, 17, 22), uint16_t{0}},
                                     std::pair{param_id(1, 16, 22), LEVEL_WORD_0DB}}) {
         param_store(id, value);

@@ -49,14 +49,14 @@ protected:
 
     const sendbars_bar_t *bar(int32_t group, int32_t entry) const
     {
-        return p->groups[static_cast<size_t>(group)].entries[static_cast<size_t>(entry)].bar;
+        return sendbars_get_groups(p)[static_cast<size_t>(group)].entries[static_cast<size_t>(entry)].bar;
     }
 
     // Every bar's value and colour: 50 and post-fader orange unless listed in moved.
     void expect_untouched_but(int32_t moved_group, int32_t moved_entry, const char *what) const
     {
         for (int32_t g = 0; g < SENDBARS_GROUP_COUNT; ++g) {
-            for (int32_t e = 0; e < p->groups[static_cast<size_t>(g)].count; ++e) {
+            for (int32_t e = 0; e < sendbars_get_groups(p)[static_cast<size_t>(g)].count; ++e) {
                 if (g == moved_group && e == moved_entry)
                     continue;
                 EXPECT_EQ(bar(g, e)->value, 50) << what << ": group " << g << " bar " << e;
@@ -89,7 +89,7 @@ TEST_F(SendBarsTest, CreatedWithEightAuxTwoFxAndMainBarsAtFifty)
     const char *const names[][8] = {{"1", "2", "3", "4", "5", "6", "7", "8"}, {"1", "2"}, {"L", "R"}};
     int32_t label_w = -1;
     for (int32_t g = 0; g < SENDBARS_GROUP_COUNT; ++g) {
-        const sendbars_group_t &group = p->groups[static_cast<size_t>(g)];
+        const sendbars_group_t &group = sendbars_get_groups(p)[static_cast<size_t>(g)];
         ASSERT_EQ(group.count, counts[g]);
         ASSERT_EQ(static_cast<int32_t>(group.entries.size()), counts[g]);
         EXPECT_FALSE(group.box->isHidden());
@@ -111,19 +111,19 @@ TEST_F(SendBarsTest, CreatedWithEightAuxTwoFxAndMainBarsAtFifty)
 
 TEST_F(SendBarsTest, BuildNeedsAtLeastOneBarPerGroup)
 {
-    QWidget *const old_box = p->groups[0].box;
+    QWidget *const old_box = sendbars_get_groups(p)[0].box;
     for (const auto &[n_aux, n_fx] : {std::pair{8, 0}, {0, 2}, {-1, 4}, {0, 0}}) {
         sendbars_build(p, n_aux, n_fx);
-        EXPECT_EQ(p->groups[0].box, old_box) << n_aux << "/" << n_fx;
-        EXPECT_EQ(p->groups[0].count, 8);
-        EXPECT_EQ(p->groups[1].count, 2);
+        EXPECT_EQ(sendbars_get_groups(p)[0].box, old_box) << n_aux << "/" << n_fx;
+        EXPECT_EQ(sendbars_get_groups(p)[0].count, 8);
+        EXPECT_EQ(sendbars_get_groups(p)[1].count, 2);
     }
     sendbars_build(p, 4, 3);
     settle();
-    EXPECT_EQ(p->groups[0].count, 4);
-    EXPECT_EQ(p->groups[1].count, 3);
-    EXPECT_EQ(p->groups[2].count, 2);
-    EXPECT_EQ(p->groups[1].entries[2].label->text(), "3");
+    EXPECT_EQ(sendbars_get_groups(p)[0].count, 4);
+    EXPECT_EQ(sendbars_get_groups(p)[1].count, 3);
+    EXPECT_EQ(sendbars_get_groups(p)[2].count, 2);
+    EXPECT_EQ(sendbars_get_groups(p)[1].entries[2].label->text(), "3");
     EXPECT_EQ(p->findChildren<sendbars_bar_t *>().size(), 9) << "the old bars are gone";
 }
 
@@ -144,9 +144,9 @@ TEST_F(SendBarsTest, BindingShowsTheBoxesOfTheChannelType)
     };
     for (const row_t &c : cases) {
         sendbars_set_channel(p, c.type, 0);
-        EXPECT_EQ(!p->groups[SENDBARS_GROUP_AUX].box->isHidden(), c.aux) << "type " << c.type;
-        EXPECT_EQ(!p->groups[SENDBARS_GROUP_FX].box->isHidden(), c.fx) << "type " << c.type;
-        EXPECT_EQ(!p->groups[SENDBARS_GROUP_MAIN].box->isHidden(), c.main) << "type " << c.type;
+        EXPECT_EQ(!sendbars_get_groups(p)[SENDBARS_GROUP_AUX].box->isHidden(), c.aux) << "type " << c.type;
+        EXPECT_EQ(!sendbars_get_groups(p)[SENDBARS_GROUP_FX].box->isHidden(), c.fx) << "type " << c.type;
+        EXPECT_EQ(!sendbars_get_groups(p)[SENDBARS_GROUP_MAIN].box->isHidden(), c.main) << "type " << c.type;
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(SendBarsTest, DeferredLayoutSpacesTheBarsOfEveryBoxAlike)
         sendbars_build(p, c.n_aux, c.n_fx);
         settle();
         ui_set_size(p, 128, c.height);
-        const int32_t main_before = ui_style_find(p->groups[SENDBARS_GROUP_MAIN].box)->h;
+        const int32_t main_before = ui_style_find(sendbars_get_groups(p)[SENDBARS_GROUP_MAIN].box)->h;
         settle();
         // Box: padding 4 above and below (the border lies within it), the 12-pixel title and
         // the gap of 2 under it; the boxes are 8 apart.
@@ -262,14 +262,14 @@ TEST_F(SendBarsTest, DeferredLayoutSpacesTheBarsOfEveryBoxAlike)
         const int32_t m = std::max((room - row_h * n_rows) / (n_rows - 3), 0);
         const int32_t main_h = m + fixed + 2 * row_h + 2;
         const int32_t fx_h = (c.n_fx - 1) * m + fixed + row_h * c.n_fx + 2;
-        EXPECT_EQ(p->groups[SENDBARS_GROUP_MAIN].box->height(), main_h) << c.height;
-        EXPECT_EQ(p->groups[SENDBARS_GROUP_FX].box->height(), fx_h) << c.height;
+        EXPECT_EQ(sendbars_get_groups(p)[SENDBARS_GROUP_MAIN].box->height(), main_h) << c.height;
+        EXPECT_EQ(sendbars_get_groups(p)[SENDBARS_GROUP_FX].box->height(), fx_h) << c.height;
         if (c.moves) {
             EXPECT_NE(main_before, main_h) << "the layout waits until the resize is handled";
         }
-        EXPECT_EQ(p->groups[SENDBARS_GROUP_AUX].box->height(), c.height - 16 - main_h - fx_h);
-        EXPECT_EQ(p->groups[SENDBARS_GROUP_MAIN].box->geometry().bottom(), c.height - 1);
-        for (const sendbars_group_t &g : p->groups) {
+        EXPECT_EQ(sendbars_get_groups(p)[SENDBARS_GROUP_AUX].box->height(), c.height - 16 - main_h - fx_h);
+        EXPECT_EQ(sendbars_get_groups(p)[SENDBARS_GROUP_MAIN].box->geometry().bottom(), c.height - 1);
+        for (const sendbars_group_t &g : sendbars_get_groups(p)) {
             for (int32_t e = 1; e < g.count; ++e) {
                 const int32_t step = g.entries[static_cast<size_t>(e)].bar->parentWidget()->y() -
                                      g.entries[static_cast<size_t>(e - 1)].bar->parentWidget()->y();
@@ -301,7 +301,7 @@ TEST_F(SendBarsTest, EveryNumberShowsWholeAndApartAtTheHeightGiven)
         ui_set_size(p, 128, c.height);
         settle();
         const QImage picture = screen->grab().toImage();
-        for (const sendbars_group_t &g : p->groups) {
+        for (const sendbars_group_t &g : sendbars_get_groups(p)) {
             if (g.box->isHidden())
                 continue;
             const QRect box = g.box->geometry().translated(p->pos());
