@@ -167,11 +167,17 @@ pan_t *pan_create(QWidget *parent)
     return pan;
 }
 
-void pan_set_value(QWidget *obj, int32_t v)
+void pan_set_value(pan_t *pan, int32_t v)
 {
-    auto *pan = qobject_cast<pan_t *>(obj);
     if (!pan)
         return;
     pan->value = std::clamp(v, pan->min, pan->max);
     pan->update();
+}
+
+pan_state_t pan_get_state(const pan_t *pan)
+{
+    if (!pan)
+        return {};
+    return {pan->min, pan->max, pan->value, pan->marker_width};
 }

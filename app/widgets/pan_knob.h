@@ -18,15 +18,18 @@ constexpr uint8_t PAN_MARKER_BORDER_OPA = 51;
 // Lightness level of the dimmed picture (0 black, 127 unchanged, 255 white).
 constexpr uint8_t PAN_DIM_LIGHTNESS = 51;
 
+// What the knob shows: its range, its value and the width of its marker.
+struct pan_state_t {
+    int32_t min;
+    int32_t max;
+    int32_t value;
+    int32_t marker_width;
+};
+
 class pan_t : public widget_base_t {
     Q_OBJECT
 public:
     explicit pan_t(QWidget *parent);
-
-    int32_t min = -100;
-    int32_t max = 100;
-    int32_t value = 0;
-    int32_t marker_width = 4;
 
     // Content size: the picture's width plus the marker's by the picture's height, with the
     // padding and border around it.
@@ -34,11 +37,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend void pan_set_value(pan_t *pan, int32_t v);
+    friend pan_state_t pan_get_state(const pan_t *pan);
+
+    int32_t min = -100;
+    int32_t max = 100;
+    int32_t value = 0;
+    int32_t marker_width = 4;
 };
 
 pan_t *pan_create(QWidget *parent);
 // The value, limited to the knob's range; repaints, sends nothing.
-void pan_set_value(QWidget *obj, int32_t v);
+void pan_set_value(pan_t *pan, int32_t v);
+pan_state_t pan_get_state(const pan_t *pan);
 // The area (widget coordinates) where the picture is drawn: centred in the content box.
 QRect pan_picture_area(const pan_t *pan);
 // The colour-change of a colour's lightness: below 127 toward black, above toward white.

@@ -36,6 +36,7 @@
 #include "app/widgets/fader.h"
 #include "app/widgets/gate_graph.h"
 #include "app/widgets/meter.h"
+#include "app/widgets/pan_knob.h"
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
 #include "app/widgets/toggle.h"

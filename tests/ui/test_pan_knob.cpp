@@ -41,10 +41,11 @@ TEST_F(PanKnobTest, ClassSizeAndValueLimits)
     pan_t *pan = pan_create(screen.get());
     EXPECT_TRUE(widget_is_class(pan, &pan_class));
     EXPECT_EQ(pan->size(), QSize(88, 48));
-    EXPECT_EQ(pan->min, -100);
-    EXPECT_EQ(pan->max, 100);
-    EXPECT_EQ(pan->value, 0);
-    EXPECT_EQ(pan->marker_width, 4);
+    const pan_state_t st = pan_get_state(pan);
+    EXPECT_EQ(st.min, -100);
+    EXPECT_EQ(st.max, 100);
+    EXPECT_EQ(st.value, 0);
+    EXPECT_EQ(st.marker_width, 4);
     struct row_t {
         int32_t in;
         int32_t stored;
@@ -52,9 +53,10 @@ TEST_F(PanKnobTest, ClassSizeAndValueLimits)
     const row_t rows[] = {{250, 100}, {-250, -100}, {100, 100}, {-100, -100}, {37, 37}, {0, 0}, {-1, -1}};
     for (const row_t &row : rows) {
         pan_set_value(pan, row.in);
-        EXPECT_EQ(pan->value, row.stored) << row.in;
+        EXPECT_EQ(pan_get_state(pan).value, row.stored) << row.in;
     }
-    pan_set_value(screen.get(), 10); // not a knob: ignored
+    pan_set_value(nullptr, 10); // no knob: ignored
+    EXPECT_EQ(pan_get_state(nullptr).value, 0);
 }
 
 TEST_F(PanKnobTest, ContentSizeAndPictureArea)
@@ -115,7 +117,7 @@ TEST_F(PanKnobTest, ColouredColumns)
         const QImage img = pan->grab().toImage();
         int32_t coloured = 0;
         for (int32_t x = x1 - 1; x <= area.right(); ++x) {
-            if (x >= r.marker && x < r.marker + pan->marker_width) {
+            if (x >= r.marker && x < r.marker + pan_get_state(pan).marker_width) {
                 // The marker: its colour, full height.
                 EXPECT_LT(distance(img.pixelColor(x, area.top() + 13), ui_color(PAN_MARKER_COLOR)), 120)
                     << r.value << " x " << x;

@@ -450,7 +450,7 @@ TEST_F(StripTest, OverviewStripSetters)
 
     for (const auto &[in, out] : {std::pair{250, 100}, std::pair{-250, -100}, std::pair{35, 35}}) {
         ovstrip_set_pan(ov, in);
-        EXPECT_EQ(ov->pan->value, out);
+        EXPECT_EQ(pan_get_state(ov->pan).value, out);
     }
     EXPECT_TRUE(hits.empty()) << "setters report nothing";
 

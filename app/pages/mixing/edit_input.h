@@ -23,6 +23,8 @@
 #include "app/pages/mixing/editor_peq.h"
 #include "app/ui/page.h"
 
+class pan_t;
+
 constexpr int32_t EDIT_INPUT_TYPE = 1;
 constexpr int32_t EDIT_INPUT_MONO_COUNT = 16; // CH1-CH16 have the input selection
 constexpr int32_t EDIT_INPUT_IN_BUTTONS = 16;
@@ -69,7 +71,7 @@ struct edit_input_t : chan_editor_t {
     QWidget *delay_tile;
     QWidget *hiz_btn;
     QWidget *pan_btn;
-    QWidget *pan_knob;
+    pan_t *pan_knob;
     QLabel *pan_l;
     QLabel *pan_r;
 
