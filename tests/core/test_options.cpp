@@ -15,6 +15,7 @@
 #include "app/protocol/frame.h"
 #include "app/protocol/media_log.h"
 #include "platform/linux/posix/plat.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -113,9 +114,9 @@ TEST(Trace, HexLineWithTick)
 
 namespace {
 
-std::string write_header(const std::string &name, const std::string &text)
+std::string write_header(const temp_dir_t &dir, const std::string &name, const std::string &text)
 {
-    auto path = std::filesystem::temp_directory_path() / name;
+    auto path = std::filesystem::path(dir.path()) / name;
     std::ofstream(path) << text;
     return path.string();
 }
@@ -133,15 +134,16 @@ std::string enum_header(int count, const std::string &last, const std::string &e
 
 TEST(IdNames, LoadsACompleteEnumeration)
 {
-    std::string path = write_header("idnames_ok.h", enum_header(IDNAMES_COUNT, "ID_M0_END",
-                                                               "  // ID_COMMENTED,\n  /* ID_BLOCK, ID_B2 */\n"));
+    const temp_dir_t tmp("vellanto-idnames");
+    ASSERT_FALSE(tmp.path().empty());
+    std::string path = write_header(tmp, "idnames_ok.h",
+                                    enum_header(IDNAMES_COUNT, "ID_M0_END", "  // ID_COMMENTED,\n  /* ID_BLOCK, ID_B2 */\n"));
     idnames_load(path.c_str());
     EXPECT_EQ(idnames_count(), IDNAMES_COUNT);
     EXPECT_STREQ(idnames_get(0), "ID_P0");
     EXPECT_STREQ(idnames_get(5), "ID_P5");
     EXPECT_STREQ(idnames_get(2981), "ID_M0_END");
     EXPECT_STREQ(idnames_get(2982), "ID_UNDEF");
-    std::filesystem::remove(path);
 }
 
 TEST(IdNames, IncompleteOrMalformedHeadersLeaveTheListEmpty)
@@ -155,12 +157,13 @@ TEST(IdNames, IncompleteOrMalformedHeadersLeaveTheListEmpty)
         "typedef enum { ID_A, ID_B",
         "",
     };
+    const temp_dir_t tmp("vellanto-idnames");
+    ASSERT_FALSE(tmp.path().empty());
     for (const auto &text : cases) {
-        std::string path = write_header("idnames_bad.h", text);
+        std::string path = write_header(tmp, "idnames_bad.h", text);
         idnames_load(path.c_str());
         EXPECT_EQ(idnames_count(), 0);
         EXPECT_STREQ(idnames_get(5), "ID_UNDEF");
-        std::filesystem::remove(path);
     }
 }
 
