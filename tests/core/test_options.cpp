@@ -1,7 +1,6 @@
 // Command-line options, frame traces and the parameter-name list.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +11,9 @@
 #include "app/base/options.h"
 #include "app/base/trace.h"
 #include "app/cmdline.h"
-#include "app/protocol/frame.h"
 #include "app/protocol/media_log.h"
 #include "platform/linux/posix/plat.h"
+#include "tests/support/frames.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -232,10 +231,8 @@ namespace {
 
 std::string link_frame(uint8_t type, const std::string &payload)
 {
-    std::array<uint8_t, FRAME_MAX_LEN> buf{};
-    const int32_t n = frame_build(buf.data(), static_cast<int32_t>(buf.size()), type,
-                                  reinterpret_cast<const uint8_t *>(payload.data()), static_cast<uint8_t>(payload.size()));
-    return std::string(reinterpret_cast<const char *>(buf.data()), static_cast<size_t>(n));
+    const frame_bytes_t frame = make_frame(type, text_bytes(payload));
+    return std::string(frame.begin(), frame.end());
 }
 
 // A stream traced in chunks of the given sizes (the rest in one last chunk), as one hex text.
