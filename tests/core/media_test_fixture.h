@@ -22,7 +22,7 @@ inline bytes status_frame(const bytes &payload)
 {
     bytes p = payload;
     p.resize(12, 0);
-    return sync_test::make_frame(MSG_MEDIA_STATUS, p);
+    return make_frame(MSG_MEDIA_STATUS, p);
 }
 
 // A device-state frame: storage, source, play state and the bytes b6..b14 that follow.
@@ -82,7 +82,7 @@ inline std::vector<bytes> chunk_frames(const bytes &list)
 inline std::vector<media_cmd_unit_t> frame_units(const bytes &f)
 {
     std::vector<media_cmd_unit_t> out;
-    const bytes p = sync_test::frame_payload(f);
+    const bytes p = frame_payload(f);
     for (size_t at = 0; at + 3 <= p.size(); at += 3)
         out.push_back({static_cast<uint16_t>(p[at] | p[at + 1] << 8), p[at + 2]});
     return out;

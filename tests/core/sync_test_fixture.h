@@ -24,63 +24,12 @@
 #include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
+#include "tests/support/frames.h"
 
 namespace sync_test {
 
-using bytes = std::vector<uint8_t>;
-
-struct pair_t {
-    uint16_t id;
-    uint16_t value;
-    bool operator==(const pair_t &) const = default;
-};
-
-inline bytes make_frame(uint8_t type, const bytes &payload)
-{
-    uint8_t buf[300] = {};
-    const int32_t n = frame_build(buf, sizeof buf, type, payload.data(), static_cast<uint8_t>(payload.size()));
-    return bytes(buf, buf + n);
-}
-
-inline bytes pairs_payload(const std::vector<pair_t> &pairs)
-{
-    bytes p;
-    for (const pair_t &pr : pairs) {
-        p.push_back(static_cast<uint8_t>(pr.id >> 8));
-        p.push_back(static_cast<uint8_t>(pr.id));
-        p.push_back(static_cast<uint8_t>(pr.value >> 8));
-        p.push_back(static_cast<uint8_t>(pr.value));
-    }
-    return p;
-}
-
-inline bytes pairs_frame(uint8_t type, const std::vector<pair_t> &pairs)
-{
-    return make_frame(type, pairs_payload(pairs));
-}
-
-// The (id, value) pairs of a sent frame.
-inline std::vector<pair_t> frame_pairs(const bytes &f)
-{
-    std::vector<pair_t> out;
-    for (size_t at = 3; at + 4 <= f.size() - 2; at += 4)
-        out.push_back({util_load16_be(&f[at]), util_load16_be(&f[at + 2])});
-    return out;
-}
-
-// The 16-bit ids of a sent read frame.
-inline std::vector<uint16_t> frame_ids(const bytes &f)
-{
-    std::vector<uint16_t> out;
-    for (size_t at = 3; at + 2 <= f.size() - 2; at += 2)
-        out.push_back(util_load16_be(&f[at]));
-    return out;
-}
-
-inline bytes frame_payload(const bytes &f)
-{
-    return bytes(f.begin() + 3, f.end() - 2);
-}
+using bytes = frame_bytes_t;
+using pair_t = frame_pair_t;
 
 struct sync_fixture : ::testing::Test {
     static inline uint32_t now = 0;

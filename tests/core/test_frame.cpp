@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "app/protocol/frame.h"
+#include "tests/support/frames.h"
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
+using bytes = frame_bytes_t;
 
 const bytes heartbeat = {0x80, 0x05, 0x06, 0x00, 0x00, 0x13, 0xC5};
-
-bytes make_frame(uint8_t type, const bytes &payload)
-{
-    std::array<uint8_t, 300> buf{};
-    int32_t n = frame_build(buf.data(), 300, type, payload.data(), static_cast<uint8_t>(payload.size()));
-    return bytes(buf.begin(), buf.begin() + n);
-}
 
 // A frame of the given total length (payload of total - 5 bytes, none of them 0x80).
 bytes frame_of_length(int total)

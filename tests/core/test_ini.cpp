@@ -12,24 +12,19 @@
 #include <unistd.h>
 
 #include "platform/linux/posix/ini.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 struct Settings : ::testing::Test {
-    std::filesystem::path path;
+    temp_dir_t tmp{"vellanto-ini"};
+    std::filesystem::path path = std::filesystem::path(tmp.path()) / "nativecfg.ini";
     void SetUp() override
     {
-        path = std::filesystem::temp_directory_path() /
-               ("nativecfg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
-        std::filesystem::remove(path);
+        ASSERT_FALSE(tmp.path().empty());
         ini_set_path(path.c_str());
     }
-    void TearDown() override
-    {
-        ini_set_path(nullptr);
-        std::filesystem::remove(path);
-    }
+    void TearDown() override { ini_set_path(nullptr); }
     void write(const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
     std::string read() const
     {

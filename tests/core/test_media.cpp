@@ -22,7 +22,7 @@ TEST_F(MediaTest, PlayItemSendsTheIdentifierInTwoHalvesThenTheCode)
     media_play_item(0x00120034);
     const std::vector<bytes> f = media_frames();
     ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0], sync_test::make_frame(MSG_MEDIA_CMD, {0x12, 0x00, 0xD1, 0x34, 0x00, 0xD2, 0x01, 0x00, 0xD0}));
+    EXPECT_EQ(f[0], make_frame(MSG_MEDIA_CMD, {0x12, 0x00, 0xD1, 0x34, 0x00, 0xD2, 0x01, 0x00, 0xD0}));
     EXPECT_EQ(f[0][1], 12);  // L = 9 payload bytes + 3
 }
 

@@ -149,7 +149,7 @@ TEST_F(MediaScanTest, RootWithFilesOnly)
     disk.add_file(0, "c.mp3");
     media_scan_start();
     ASSERT_EQ(media_frames().size(), 1u);
-    EXPECT_EQ(media_frames()[0], sync_test::make_frame(MSG_MEDIA_CMD, {0, 0, 0xD1, 0, 0, 0xD2, 2, 0, 0xD0}));
+    EXPECT_EQ(media_frames()[0], make_frame(MSG_MEDIA_CMD, {0, 0, 0xD1, 0, 0, 0xD2, 2, 0, 0xD0}));
     run_scan();
     EXPECT_EQ(events, disk.expected());
     EXPECT_EQ(disk.answers, 3);  // the enter and one read per following file
@@ -165,7 +165,7 @@ TEST_F(MediaScanTest, ReadItemRequestCarriesTheIndex)
     poll();
     const std::vector<bytes> f = media_frames();
     ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(sync_test::frame_payload(f[0]), (bytes{0, 0, 0xD1, 8, 0, 0xD0}));
+    EXPECT_EQ(frame_payload(f[0]), (bytes{0, 0, 0xD1, 8, 0, 0xD0}));
 }
 
 TEST_F(MediaScanTest, EmptyRootFinishesAfterThePacing)
@@ -240,7 +240,7 @@ TEST_F(MediaScanTest, DroppedAnswerIsRequestedAgainAfterTwoSeconds)
     poll();  // more than 2000 ms after the read
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_EQ(media_frames().size(), 1u);
-    EXPECT_EQ(sync_test::frame_payload(media_frames()[0]), (bytes{0, 0, 0xD1, 8, 0, 0xD0}));
+    EXPECT_EQ(frame_payload(media_frames()[0]), (bytes{0, 0, 0xD1, 8, 0, 0xD0}));
     EXPECT_NE(log.find("[INFO] #### retry read item ####\n[INFO] query item: 0\n"), std::string::npos);
     EXPECT_EQ(media_state_get()->retries, 1);
     run_scan();
@@ -255,7 +255,7 @@ TEST_F(MediaScanTest, NoAnswersTimeOutAfterTenRetries)
     while (media_scan_running() && now < 200000) {
         poll();
         if (!sent.empty()) {
-            EXPECT_EQ(sync_test::frame_payload(sent.back()), (bytes{0, 0, 0xD1, 0, 0, 0xD2, 2, 0, 0xD0}));
+            EXPECT_EQ(frame_payload(sent.back()), (bytes{0, 0, 0xD1, 0, 0, 0xD2, 2, 0, 0xD0}));
             send_ticks.push_back(now);
             sent.clear();
         }

@@ -1,7 +1,6 @@
 // Command-line options, frame traces and the parameter-name list.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +11,10 @@
 #include "app/base/options.h"
 #include "app/base/trace.h"
 #include "app/cmdline.h"
-#include "app/protocol/frame.h"
 #include "app/protocol/media_log.h"
 #include "platform/linux/posix/plat.h"
+#include "tests/support/frames.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -113,9 +113,9 @@ TEST(Trace, HexLineWithTick)
 
 namespace {
 
-std::string write_header(const std::string &name, const std::string &text)
+std::string write_header(const temp_dir_t &dir, const std::string &name, const std::string &text)
 {
-    auto path = std::filesystem::temp_directory_path() / name;
+    auto path = std::filesystem::path(dir.path()) / name;
     std::ofstream(path) << text;
     return path.string();
 }
@@ -133,15 +133,16 @@ std::string enum_header(int count, const std::string &last, const std::string &e
 
 TEST(IdNames, LoadsACompleteEnumeration)
 {
-    std::string path = write_header("idnames_ok.h", enum_header(IDNAMES_COUNT, "ID_M0_END",
-                                                               "  // ID_COMMENTED,\n  /* ID_BLOCK, ID_B2 */\n"));
+    const temp_dir_t tmp("vellanto-idnames");
+    ASSERT_FALSE(tmp.path().empty());
+    std::string path = write_header(tmp, "idnames_ok.h",
+                                    enum_header(IDNAMES_COUNT, "ID_M0_END", "  // ID_COMMENTED,\n  /* ID_BLOCK, ID_B2 */\n"));
     idnames_load(path.c_str());
     EXPECT_EQ(idnames_count(), IDNAMES_COUNT);
     EXPECT_STREQ(idnames_get(0), "ID_P0");
     EXPECT_STREQ(idnames_get(5), "ID_P5");
     EXPECT_STREQ(idnames_get(2981), "ID_M0_END");
     EXPECT_STREQ(idnames_get(2982), "ID_UNDEF");
-    std::filesystem::remove(path);
 }
 
 TEST(IdNames, IncompleteOrMalformedHeadersLeaveTheListEmpty)
@@ -155,12 +156,13 @@ TEST(IdNames, IncompleteOrMalformedHeadersLeaveTheListEmpty)
         "typedef enum { ID_A, ID_B",
         "",
     };
+    const temp_dir_t tmp("vellanto-idnames");
+    ASSERT_FALSE(tmp.path().empty());
     for (const auto &text : cases) {
-        std::string path = write_header("idnames_bad.h", text);
+        std::string path = write_header(tmp, "idnames_bad.h", text);
         idnames_load(path.c_str());
         EXPECT_EQ(idnames_count(), 0);
         EXPECT_STREQ(idnames_get(5), "ID_UNDEF");
-        std::filesystem::remove(path);
     }
 }
 
@@ -229,10 +231,8 @@ namespace {
 
 std::string link_frame(uint8_t type, const std::string &payload)
 {
-    std::array<uint8_t, FRAME_MAX_LEN> buf{};
-    const int32_t n = frame_build(buf.data(), static_cast<int32_t>(buf.size()), type,
-                                  reinterpret_cast<const uint8_t *>(payload.data()), static_cast<uint8_t>(payload.size()));
-    return std::string(reinterpret_cast<const char *>(buf.data()), static_cast<size_t>(n));
+    const frame_bytes_t frame = make_frame(type, text_bytes(payload));
+    return std::string(frame.begin(), frame.end());
 }
 
 // A stream traced in chunks of the given sizes (the rest in one last chunk), as one hex text.

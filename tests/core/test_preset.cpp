@@ -17,6 +17,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/preset.h"
 #include "app/protocol/frame.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -181,7 +182,8 @@ uint16_t word_le(const std::vector<uint8_t> &b, size_t offset)
 
 class PresetFile : public ::testing::Test {
 protected:
-    fs::path dir;
+    temp_dir_t tmp{"preset-test"};
+    fs::path dir = tmp.path();
     fs::path file;
     std::optional<std::string> saved_tmpdir;
 
@@ -189,9 +191,7 @@ protected:
     {
         if (const char *t = std::getenv("TMPDIR"))
             saved_tmpdir = t;
-        std::string tmpl = (fs::temp_directory_path() / "preset-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(dir.empty());
         file = dir / PRESET_FILE_NAME;
         setenv("TMPDIR", dir.c_str(), 1);
     }
@@ -201,8 +201,6 @@ protected:
             setenv("TMPDIR", saved_tmpdir->c_str(), 1);
         else
             unsetenv("TMPDIR");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     // The folder holds the preset file and nothing else (no temporary file left behind).
     void expect_only_the_file(size_t extra = 0)

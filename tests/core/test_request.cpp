@@ -11,17 +11,11 @@
 #include "app/protocol/frame.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "tests/support/send_recorder.h"
 
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
-
-std::vector<bytes_t> sent;
-
-void record_send(const uint8_t *bytes, int32_t length)
-{
-    sent.emplace_back(bytes, bytes + length);
-}
 
 // The frame head (start byte, length, type, payload) followed by its checksum.
 bytes_t with_crc(bytes_t head)
@@ -43,9 +37,6 @@ class RequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_send = sync_link_send;
-        sync_link_send = record_send;
-        sent.clear();
         sync_cancel_all();
         scene_xfer_num = 0;
         scene_xfer_read_start = 0;
@@ -58,12 +49,9 @@ protected:
             slot.fill(0);
         scene_xfer_name.fill(0);
     }
-    void TearDown() override
-    {
-        sync_link_send = saved_send;
-    }
 
-    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+    send_recorder_t recorder;
+    const std::vector<frame_bytes_t> &sent = recorder.frames();
 };
 
 struct fixed_case_t {
@@ -87,7 +75,7 @@ TEST_F(RequestTest, EachRequestSendsItsExactFrame)
         {"kv write", [] { req_kv_write("DEVNAME=Desk"); }, kv_frame(0x3A, "DEVNAME=Desk")},
     };
     for (const auto &c : cases) {
-        sent.clear();
+        recorder.clear();
         c.request();
         ASSERT_EQ(sent.size(), 1u) << c.name;
         EXPECT_EQ(sent[0], c.frame) << c.name;
@@ -119,7 +107,7 @@ TEST_F(RequestTest, KeyValueTextLimits)
         {"read empty", req_kv_read, 0, 5},
     };
     for (const auto &c : cases) {
-        sent.clear();
+        recorder.clear();
         std::string text(c.text_len, 'A');
         c.request(text.c_str());
         if (c.frame_len == 0) {
@@ -188,7 +176,7 @@ TEST_F(RequestTest, DataWriteCountIsLimitedTo123Values)
     EXPECT_EQ(sent[0].size(), 255u);
     EXPECT_TRUE(frame_check(sent[0].data(), 255));
 
-    sent.clear();
+    recorder.clear();
     req_xfer_data_write(1, 0, 124);
     EXPECT_TRUE(sent.empty());
     req_xfer_data_write(1, 0, 255);

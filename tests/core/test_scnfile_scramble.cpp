@@ -11,19 +11,16 @@
 #include <unistd.h>
 
 #include "platform/linux/posix/scnfile_scramble.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct ScnFile : ::testing::Test {
-    fs::path dir;
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vellanto-scnfile-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    temp_dir_t tmp{"vellanto-scnfile"};
+    fs::path dir = tmp.path();
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     std::string raw(const fs::path &p) const
     {

@@ -22,24 +22,19 @@
 #include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
+#include "tests/support/send_recorder.h"
 
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
 
 uint32_t fake_now = 0;
-std::vector<bytes_t> sent;
 std::vector<uint8_t> icons;
 bool devlist_open = false;
 
 uint32_t fake_tick()
 {
     return fake_now;
-}
-
-void record_send(const uint8_t *bytes, int32_t length)
-{
-    sent.emplace_back(bytes, bytes + length);
 }
 
 bool read_marked(uint16_t id)
@@ -60,11 +55,8 @@ protected:
         fake_now = 100000;
         plat_tick_set_source(fake_tick);
         app_timers_clear();
-        sent.clear();
         icons.clear();
         devlist_open = false;
-        saved_send = sync_link_send;
-        sync_link_send = record_send;
         saved_mode = link_mode;
         link_mode = LINK_MODE_NONE;
         saved_opts = {app_opt_heartbeat, app_opt_no_online_lock, app_opt_no_reconnect, app_local_device,
@@ -89,7 +81,6 @@ protected:
         model_events_install(nullptr);
         app_timers_clear();
         sync_cancel_all();
-        sync_link_send = saved_send;
         link_mode = saved_mode;
         app_opt_heartbeat = saved_opts[0];
         app_opt_no_online_lock = saved_opts[1];
@@ -121,7 +112,8 @@ protected:
         app_link_watchdog_cb(nullptr);
     }
 
-    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+    send_recorder_t recorder;
+    const std::vector<frame_bytes_t> &sent = recorder.frames();
     link_mode_t saved_mode = LINK_MODE_NONE;
     std::array<uint8_t, 5> saved_opts{};
 };
@@ -219,7 +211,7 @@ TEST_F(WatchdogTest, LinkUpChecksIdentityAndRereadsOneSecondLater)
     sync_cancel_all();
     advance(6000);
     EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0}));
-    sent.clear();
+    recorder.clear();
     read_reply();
     advance(1000);
     EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0, 1}));

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/protocol/frame.h"
+#include "app/protocol/util.h"
 
 frame_bytes_t make_frame(uint8_t type, const frame_bytes_t &payload)
 {
@@ -41,4 +42,37 @@ std::string frame_text(const frame_bytes_t &frame)
 {
     const frame_bytes_t p = frame_payload(frame);
     return std::string(p.begin(), p.end());
+}
+
+frame_bytes_t pairs_payload(const std::vector<frame_pair_t> &pairs)
+{
+    frame_bytes_t out;
+    for (const frame_pair_t &p : pairs) {
+        const frame_bytes_t w = words({p.id, p.value});
+        out.insert(out.end(), w.begin(), w.end());
+    }
+    return out;
+}
+
+frame_bytes_t pairs_frame(uint8_t type, const std::vector<frame_pair_t> &pairs)
+{
+    return make_frame(type, pairs_payload(pairs));
+}
+
+std::vector<frame_pair_t> frame_pairs(const frame_bytes_t &frame)
+{
+    const frame_bytes_t p = frame_payload(frame);
+    std::vector<frame_pair_t> out;
+    for (size_t at = 0; at + 4 <= p.size(); at += 4)
+        out.push_back({util_load16_be(&p[at]), util_load16_be(&p[at + 2])});
+    return out;
+}
+
+std::vector<uint16_t> frame_ids(const frame_bytes_t &frame)
+{
+    const frame_bytes_t p = frame_payload(frame);
+    std::vector<uint16_t> out;
+    for (size_t at = 0; at + 2 <= p.size(); at += 2)
+        out.push_back(util_load16_be(&p[at]));
+    return out;
 }

@@ -7,6 +7,13 @@
 
 using frame_bytes_t = std::vector<uint8_t>;
 
+// One (parameter id, value) pair of a value frame.
+struct frame_pair_t {
+    uint16_t id;
+    uint16_t value;
+    bool operator==(const frame_pair_t &) const = default;
+};
+
 // The whole frame of a message: start byte, length, type, payload and checksum.
 frame_bytes_t make_frame(uint8_t type, const frame_bytes_t &payload);
 // The bytes of a text, without a NUL.
@@ -19,3 +26,11 @@ uint8_t frame_type(const frame_bytes_t &frame);
 frame_bytes_t frame_payload(const frame_bytes_t &frame);
 // The payload as text.
 std::string frame_text(const frame_bytes_t &frame);
+// The payload of (id, value) pairs, each word big-endian.
+frame_bytes_t pairs_payload(const std::vector<frame_pair_t> &pairs);
+// The whole frame of a message carrying (id, value) pairs.
+frame_bytes_t pairs_frame(uint8_t type, const std::vector<frame_pair_t> &pairs);
+// The (id, value) pairs of a frame's payload; a trailing part word is left out.
+std::vector<frame_pair_t> frame_pairs(const frame_bytes_t &frame);
+// The 16-bit ids of a frame's payload (a read request); a trailing odd byte is left out.
+std::vector<uint16_t> frame_ids(const frame_bytes_t &frame);

@@ -720,22 +720,3 @@ TEST_F(BriefChannelTest, MeterTimerLivesBetweenEnterAndLeaveAndTheBridgeComesBac
     EXPECT_EQ(meterbridge_get(), rec->bridge);
 }
 
-TEST_F(BriefChannelTest, RendersEachLayer)
-{
-    param_set(param_id(1, 0, 1), 1);
-    param_set(param_id(1, 2, 10), 0);
-    param_set(param_id(1, 5, 12), LEVEL_WORD_0DB - 150);
-    for (int32_t layer : {0, 2, 3, 4}) {
-        ui_layer = layer;
-        page_open_layer_view(-1);
-        QCoreApplication::processEvents();
-        const QImage img = window_screen()->grab().toImage();
-        EXPECT_EQ(img.size(), QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
-        EXPECT_TRUE(img.save(QStringLiteral("/tmp/brief_channel_layer%1.png").arg(layer)));
-    }
-    ui_layer = 0;
-    page_open_layer_view(-1);
-    tap(strip_of(1, 1)->phantom_btn);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window_screen()->grab().save(QStringLiteral("/tmp/brief_channel_48v.png")));
-}

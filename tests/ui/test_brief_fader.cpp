@@ -261,7 +261,6 @@ TEST_F(BriefFaderTest, MessageMovesTheMeterBridgeIntoTheBottomArea)
     // Already there: left where it is.
     brief_fader_message(page, 0);
     EXPECT_EQ(bridge->parentWidget(), rec->bottom);
-    EXPECT_TRUE(window_screen()->grab().save("/tmp/brief_fader_bridge.png"));
     delete bridge;
 }
 
@@ -425,19 +424,6 @@ TEST_F(BriefFaderTest, HeaderSwitchesPagesAndNamesTheOther)
     page_root_show(brief, 0, PAGE_ID_BRIEF_CHANNEL, 0);
     page_root_show(brief, 0, PAGE_ID_BRIEF_FADER, 0);
     EXPECT_EQ(child_group_get_visible_index(rec->pager), 1);
-}
-
-TEST_F(BriefFaderTest, Picture)
-{
-    param_values[param_id(1, 1, PARAM_CODE_ON)] = 0;
-    param_values[param_id(1, 6, PARAM_CODE_SOLO)] = LEVEL_WORD_0DB;
-    param_values[param_id(1, 3, PARAM_CODE_LEVEL)] = value_float_to_raw(VALUE_KIND_FADER, -30.0);
-    brief_fader_message(page, 0);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window_screen()->grab().save("/tmp/brief_fader_page0.png"));
-    QTest::mouseClick(static_cast<widget_base_t *>(rec->header_box), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window_screen()->grab().save("/tmp/brief_fader_page1.png"));
 }
 
 } // namespace

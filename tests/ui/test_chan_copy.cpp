@@ -284,16 +284,4 @@ TEST_F(ChanCopyTest, EditorKeysOfEachChannelType)
     EXPECT_NE(toast_with("Stereo copying is unsupported!"), nullptr);
 }
 
-TEST_F(ChanCopyTest, Picture)
-{
-    QWidget *page = ui_box_create(window_screen());
-    ui_set_box(page, WINDOW_WIDTH, WINDOW_HEIGHT, 0, UI_OPA_COVER, 0x1209, 0, 0);
-    page->show();
-    page->lower();
-    copy_begin(COPY_TYPE_BUS, 1);
-    QApplication::processEvents();
-    EXPECT_TRUE(window_get()->grab().save("/tmp/chan_copy_badge.png"));
-    delete page;
-}
-
 } // namespace

@@ -170,8 +170,6 @@ TEST_F(DevlistDiscovery, FindsConnectsAndWorksOffline)
         texts.push_back(t);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Desk (127.0.0.2)", "Vellanto (127.0.0.3)", "127.0.0.4"}));
-    dlg->grab().save("/tmp/vellanto_devlist_rows.png");
-    window_screen()->grab().save("/tmp/vellanto_devlist.png");
 
     QTest::mouseClick(dialog_button(dlg, "Connect"), Qt::LeftButton);
     EXPECT_EQ(link_target_ip.load(), 0u) << "Connect without a chosen row does nothing";

@@ -339,25 +339,4 @@ TEST_F(ResetDlgTest, CancelThenReopenShowsTheQuestion)
     EXPECT_FALSE(progress->isVisible());
 }
 
-TEST(DialogPictures, Render)
-{
-    res_fonts_init();
-    struct {
-        const char *file;
-        void (*open)();
-    } shots[] = {
-        {"/tmp/vellanto_pwddlg.png", [] { pwddlg_open(window_screen()); }},
-        {"/tmp/vellanto_lockdlg.png", [] { lockdlg_open(0, 0); }},
-        {"/tmp/vellanto_resetdlg.png", [] { resetdlg_open(window_screen()); }},
-    };
-    for (const auto &s : shots) {
-        s.open();
-        QApplication::processEvents();
-        EXPECT_TRUE(window_screen()->grab().save(s.file));
-        pwddlg_close();
-        lockdlg_close();
-        resetdlg_close();
-    }
-}
-
 } // namespace

@@ -477,8 +477,6 @@ TEST_F(EditContTest, TheMeterBridgeMovesIntoTheBottomArea)
     EXPECT_EQ(bridge->parentWidget(), rec()->bottom);
     EXPECT_TRUE(bridge->isVisibleTo(rec()->obj));
     EXPECT_EQ(rec()->bottom->height(), MB_HEIGHT);
-    QCoreApplication::processEvents();
-    app_root->grab().toImage().save("/tmp/p-home-edit_cont.png");
 }
 
 } // namespace

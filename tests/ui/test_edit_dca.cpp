@@ -416,19 +416,4 @@ TEST_F(EditDcaTest, ViewButtonsSwitchViews)
     EXPECT_FALSE(ui_is_checked(rec->fader_btn));
 }
 
-TEST_F(EditDcaTest, Picture)
-{
-    chan_dca_member_set(0, 1, 1);
-    chan_dca_member_set(0, 16, 1);
-    chan_dca_member_set(0, CHAN_SLOT_BUS + 2, 1);
-    param_values[dca_id(1, DCA_CODE_ON)] = 0;
-    param_values[dca_id(2, DCA_CODE_LEVEL)] = value_float_to_raw(VALUE_KIND_FADER, -20.0);
-    open(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
-    EXPECT_TRUE(window_screen()->grab().save("/tmp/edit_dca_param.png"));
-    QTest::mouseClick(rec->fader_btn, Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window_screen()->grab().save("/tmp/edit_dca_fader.png"));
-}
-
 } // namespace

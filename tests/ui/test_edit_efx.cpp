@@ -839,13 +839,11 @@ TEST_F(EditEfxTest, RendersTheViews)
     edit_efx_t *rec = open(0);
     window_get()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     QCoreApplication::processEvents();
-    const char *names[] = {"/tmp/edit_efx_effect.png", "/tmp/edit_efx_peq.png", "/tmp/edit_efx_bank.png"};
     QWidget *buttons[] = {rec->types_btn, rec->peq_tile, rec->fader_btn};
     for (int32_t v = 0; v < 3; ++v) {
         tap(buttons[v]);
         // The graphs redraw from their own timer.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !eqgraph_get(rec->peq.graph)->pending; }, 1000));
-        EXPECT_TRUE(app_root->grab().save(names[v]));
         EXPECT_EQ(child_group_get_visible_index(rec->pager), v);
     }
 }

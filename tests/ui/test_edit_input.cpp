@@ -699,27 +699,4 @@ TEST_F(EditInputTest, LeftColumnRoutingRowAndLinkShowWhole)
     i18n_init(i18n_lang_pack);
 }
 
-TEST_F(EditInputTest, RenderViews)
-{
-    edit_input_t *rec = open(2);
-    param_store(EDIT_INPUT_REC_IN_SRC + 1, 3);
-    param_store(EDIT_INPUT_REC_OUT_CHAN + 1, 3);
-    open(2);
-    app_root->resize(1280, 800);
-    const struct {
-        QWidget *view;
-        const char *name;
-    } views[] = {{rec->view_input, "input"}, {rec->view_peq, "peq"},       {rec->view_gate, "gate"},
-                 {rec->view_comp, "comp"},   {rec->view_bank, "bank"},     {rec->view_confirm, "confirm"}};
-    for (const auto &v : views) {
-        child_group_select(rec->pager, v.view);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(app_root->grab().save(QString("/tmp/edit_input_%1.png").arg(v.name)) == false);
-    }
-    open(16);
-    select(rec, rec->sends[1]);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(app_root->grab().save("/tmp/edit_input_stereo.png"));
-}
-
 } // namespace

@@ -494,19 +494,4 @@ TEST_F(EditOutputTest, RenameStoresTheNameOrTheBuiltInOne)
     EXPECT_EQ(static_cast<strip_t *>(rec->strips[5])->name_label->text().toStdString(), "AUX6");
 }
 
-TEST_F(EditOutputTest, RendersForReview)
-{
-    show(3);
-    param_set(bus_id(3, BUS_CODE_COMP_ON), 1);
-    QCoreApplication::processEvents();
-    QTest::qWait(150);
-    EXPECT_TRUE(parent->grab().save("/tmp/edit_output_peq.png"));
-    tap(rec->comp_tile);
-    QTest::qWait(150);
-    EXPECT_TRUE(parent->grab().save("/tmp/edit_output_comp.png"));
-    tap(rec->fader_btn);
-    QTest::qWait(50);
-    EXPECT_TRUE(parent->grab().save("/tmp/edit_output_bank.png"));
-}
-
 } // namespace

@@ -147,7 +147,6 @@ TEST_F(FactoryModeTest, ButtonsWriteEveryLevelAndSendQuietly)
         EXPECT_EQ(param_get(other), other_before);
     }
     EXPECT_TRUE(fm_notified.empty()) << "no page is told";
-    EXPECT_TRUE(parent->grab().save("/tmp/factory_mode.png"));
 }
 
 TEST_F(FactoryModeTest, DemoButtonsSendTheirFrames)
@@ -168,7 +167,6 @@ TEST_F(FactoryModeTest, DemoButtonsSendTheirFrames)
     };
     EXPECT_EQ(fm_sent, expected);
     EXPECT_EQ(pending_count(), 0);
-    EXPECT_TRUE(parent->grab().save("/tmp/set_demo.png"));
 }
 
 } // namespace

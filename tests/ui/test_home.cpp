@@ -194,9 +194,6 @@ TEST_F(HomePageTest, HomeBuildsBriefContWhichShowsBriefChannel)
     EXPECT_EQ(tab(0)->width(), tab(7)->width());
     EXPECT_EQ(tab(0)->height(), BRIEF_CONT_ROW_H);
     EXPECT_GT(brief_cont_rec->wifi_btn->mapTo(home, QPoint(0, 0)).x(), tab(7)->mapTo(home, QPoint(0, 0)).x());
-
-    QImage shot = app_root->grab().toImage();
-    shot.save("/tmp/p-home-brief_cont.png");
 }
 
 TEST_F(HomePageTest, HomeShowSwitchesHomesContainer)

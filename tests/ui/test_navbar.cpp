@@ -164,7 +164,6 @@ TEST_F(NavbarTest, ButtonsBarsAndStartState)
     EXPECT_EQ(rec->btn_lr->width(), NAVBAR_LR_W);
     EXPECT_EQ(rec->status_img->pixmap().toImage(),
               res_pixmap_recolor(res_path(NAVBAR_OFFLINE_IMG), NAVBAR_OFFLINE_COLOR, 255).toImage());
-    app_root->grab().toImage().save("/tmp/p-home-navbar.png");
 }
 
 TEST_F(NavbarTest, EachChannelMovesItsBar)

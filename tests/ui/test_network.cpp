@@ -292,17 +292,14 @@ TEST_F(NetworkTest, SsidListDialogJoinsTheCheckedNetwork)
     tap(rec->dlg_refresh);
     EXPECT_EQ(rec->dlg_list->count(), 0) << "refresh empties the list before the new reply";
     EXPECT_EQ(sent, (sent_t{{MSG_WIFI_SCAN, ""}}));
-    holder->grab().save("/tmp/p-system-network-dialog.png");
     tap(rec->dlg_cancel);
     EXPECT_FALSE(rec->dlg->isVisible());
 }
 
-TEST_F(NetworkTest, SavedNoticeAndRender)
+TEST_F(NetworkTest, SavedNoticeLeavesThePageShown)
 {
     network_show_saved();
     EXPECT_TRUE(screen_shows("Configuration saved!\nTake effect after reboot!"));
     QCoreApplication::processEvents();
-    holder->grab().save("/tmp/p-system-network.png");
-    window_screen()->grab().save("/tmp/p-system-network-toast.png");
     EXPECT_TRUE(rec->lan_ok->isVisible());
 }

@@ -83,7 +83,6 @@ TEST_F(PhonesNoticeTest, EncoderStepsShowTheLevelAndHideAfterTwoSeconds)
     const QRect box = toast_phones_box->geometry();
     EXPECT_LE(std::abs(box.center().x() - app_root->width() / 2), 1);
     EXPECT_LE(std::abs(box.center().y() - app_root->height() / 2), 1);
-    app_root->grab().toImage().save("/tmp/p-home-phones.png");
 
     const std::string first = text();
     surface_on_encoder(SURFACE_ENCODER_PHONES, 3);

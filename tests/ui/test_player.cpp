@@ -563,26 +563,4 @@ TEST_F(PlayerTest, AnotherClientTakesThePlayer)
     EXPECT_FALSE(media_scan_running());
 }
 
-TEST_F(PlayerTest, RenderPage)
-{
-    build();
-    container->resize(1280, 800);
-    ui_style(container);
-    ui_set_bg(container, 0x0000, UI_OPA_COVER);
-    QApplication::processEvents();
-    scan_two_folders();
-    media_state_get()->play_state = MEDIA_PLAY_PLAYING;
-    player_on_play_state(nullptr);
-    player_on_progress(3, 2, 1, 15, 1, 0);
-    player_on_time(15, 3, 30, 12, 0);
-    QApplication::processEvents();
-    const QImage img = container->grab().toImage();
-    EXPECT_EQ(img.size(), QSize(1280, 800));
-    img.save("/tmp/player_page.png");
-    param_set_quiet(MEDIA_PARAM_HOLDER, 0x8001);
-    param_set_quiet(MEDIA_PARAM_CLIENT, 0x0002);
-    player_param_changed(rec->page, MEDIA_PARAM_IN_USE, 1, 1);
-    container->grab().toImage().save("/tmp/player_busy.png");
-}
-
 } // namespace

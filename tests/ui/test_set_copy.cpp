@@ -389,7 +389,6 @@ TEST_F(SetCopyTest, TargetsBecomeSquareAndRender)
     EXPECT_EQ(rec->in_targets[15]->height(), rec->in_targets[0]->width());
     tap(rec->in_targets[3]);
     tap(rec->out_targets[1]);
-    EXPECT_TRUE(parent->grab().save("/tmp/set_copy.png"));
 }
 
 } // namespace

@@ -223,11 +223,8 @@ TEST_F(SetGroupTest, MembersBecomeSquareUpToTheLimit)
         const int32_t expect = std::min(static_cast<int32_t>(0.8 * m->width()), SET_GROUP_MEMBER_MAX_H);
         EXPECT_EQ(ui_style(m)->h, expect);
     }
-    EXPECT_TRUE(parent->grab().save("/tmp/set_mute_group.png"));
     set_phantom_group_t *ph = show_phantom();
     QTRY_VERIFY_WITH_TIMEOUT(ph->square_timer == nullptr && ph->members[0]->width() > 0, 10000);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(parent->grab().save("/tmp/set_phantom_group.png"));
 }
 
 } // namespace

@@ -235,7 +235,6 @@ TEST_F(SignalPagesTest, TurningOffDropsTheFrequencyTargetButKeepsVolume)
     ASSERT_TRUE(refreshed(rec));
     EXPECT_EQ(rec->target, SIGNAL_ID_VOLUME);
     EXPECT_TRUE(ui_is_checked(rec->volume));
-    EXPECT_TRUE(app_root->grab().save("/tmp/signal.png"));
 }
 
 TEST_F(SignalPagesTest, MonitorShowsAndStepsTheHeadphoneLevel)
@@ -264,7 +263,6 @@ TEST_F(SignalPagesTest, MonitorShowsAndStepsTheHeadphoneLevel)
     const uint16_t held = param_get(SET_MONITOR_ID);
     QTest::qWait(60);
     EXPECT_EQ(param_get(SET_MONITOR_ID), held);
-    EXPECT_TRUE(app_root->grab().save("/tmp/set_monitor.png"));
 }
 
 } // namespace

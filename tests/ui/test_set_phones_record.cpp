@@ -414,16 +414,4 @@ TEST_F(PhonesRecordTest, RecordRecoverRestoresOneToOneOnItsMatrixOnly)
     }
 }
 
-TEST_F(PhonesRecordTest, RendersForReview)
-{
-    set_phones_t *phones = show_phones();
-    param_store(solo_id(1, 2), LEVEL_WORD_TAP);
-    set_phones_refresh(phones);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(parent->grab().save("/tmp/set_phones.png"));
-    show_record();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(parent->grab().save("/tmp/set_record.png"));
-}
-
 } // namespace

@@ -146,11 +146,4 @@ TEST_F(SetSceneTest, RenameStoresTheNameEvenEmpty)
     }
 }
 
-TEST_F(SetSceneTest, Render)
-{
-    tap(rec->rows[2].row);
-    QApplication::processEvents();
-    EXPECT_TRUE(container->grab().save("/tmp/vellanto_set_scene.png"));
-}
-
 } // namespace

@@ -344,18 +344,3 @@ TEST_F(SetSysTest, ReplySettersFillTheVersionPanel)
     EXPECT_EQ(set_sys_rec->fw_value->text(), QStringLiteral("1.2.3"));
 }
 
-TEST_F(SetSysTest, RenderForReview)
-{
-    show();
-    holder->grab().save("/tmp/p-system-set_sys-menu.png");
-    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_VERSION]);
-    set_sys_set_firmware("1.2.3");
-    QCoreApplication::processEvents();
-    holder->grab().save("/tmp/p-system-set_sys-version.png");
-    tap(set_sys_rec->ver_close);
-    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_LANGUAGE]);
-    tap(set_sys_rec->english_button);
-    QCoreApplication::processEvents();
-    holder->grab().save("/tmp/p-system-set_sys-language.png");
-    EXPECT_EQ(visible_panel(), set_sys_rec->lang_panel);
-}

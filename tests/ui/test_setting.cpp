@@ -266,11 +266,3 @@ TEST_F(SettingTest, HeaderTapResetsThePanelLedsAndStaysOnThePage)
     EXPECT_EQ(page_container_get_current(container, &obj), &setting_page_desc);
 }
 
-TEST_F(SettingTest, RenderForReview)
-{
-    app_opt_shift_held = 1;
-    show_setting();
-    tap(row(3));
-    holder->grab().save("/tmp/p-system-setting.png");
-    EXPECT_EQ(holder->grab().width(), WINDOW_WIDTH);
-}

@@ -38,6 +38,7 @@
 #include "app/pages/mixing/phones_notice.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/player.h"
+#include "app/pages/system/set_demo.h"
 #include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
 #include "app/pages/system/setting.h"
@@ -457,27 +458,39 @@ void tour_player_busy_leave()
         rec->busy->hide();
 }
 
-// set_monitor is registered but held by no container: the tour shows it where the settings
-// menu shows its pages, in a container of its own.
-QPointer<QWidget> tour_monitor_cont;
+// set_monitor is registered but held by no container, and set_demo (the service page for the
+// demonstration mode) is not registered at all: the tour shows each where the settings menu
+// shows its pages, in a container of its own.
+QPointer<QWidget> tour_page_cont;
 
-void tour_set_monitor()
+void tour_own_container(int32_t id)
 {
     tour_setting<5>();
     tour_layout();
     if (!setting_rec)
         return;
-    const int32_t ids[] = {PAGE_ID_SET_MONITOR};
-    tour_monitor_cont = page_container_create(setting_rec->cont_obj, ids, 1);
-    ui_set_grow(tour_monitor_cont, 1);
+    const int32_t ids[] = {id};
+    tour_page_cont = page_container_create(setting_rec->cont_obj, ids, 1);
+    ui_set_grow(tour_page_cont, 1);
     setting_rec->container->hide();
     setting_rec->title_bar->hide();
-    page_container_show(tour_monitor_cont, PAGE_ID_SET_MONITOR, 0);
+    page_container_show(tour_page_cont, id, 0);
 }
 
-void tour_set_monitor_leave()
+void tour_set_monitor()
 {
-    delete tour_monitor_cont.data();
+    tour_own_container(PAGE_ID_SET_MONITOR);
+}
+
+void tour_set_demo()
+{
+    page_register(&set_demo_page_desc);
+    tour_own_container(PAGE_ID_SET_DEMO);
+}
+
+void tour_own_container_leave()
+{
+    delete tour_page_cont.data();
     if (setting_rec)
         setting_rec->container->show();
 }
@@ -551,7 +564,8 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"setting.set_phantom_group", tour_setting<4>, nullptr},
     {"setting.signal", tour_setting<5>, nullptr},
     {"setting.factory_mode", tour_setting<6>, nullptr},
-    {"set_monitor", tour_set_monitor, tour_set_monitor_leave},
+    {"set_monitor", tour_set_monitor, tour_own_container_leave},
+    {"set_demo", tour_set_demo, tour_own_container_leave},
     {"set_sys.network.ap", tour_network_tap<&network_t::ap_check>, nullptr},
     {"set_sys.network.sta", tour_network_tap<&network_t::sta_check>, nullptr},
     {"set_sys.network.wifi_list", tour_wifi_list, tour_wifi_list_leave},
