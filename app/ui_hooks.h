@@ -24,7 +24,7 @@ struct app_ui_hooks_t {
     void (*lockdlg_open)(uint8_t lock_mode, uint8_t force);
     void (*lockdlg_close)();
 
-    // System, network, scene and copy pages.
+    // System, network and scene pages.
     void (*set_sys_set_device_name)(const char *name);
     void (*set_sys_set_firmware)(const char *version);
     void (*set_scene_set_key_lock)(uint8_t on);
@@ -32,7 +32,6 @@ struct app_ui_hooks_t {
     void (*network_set_ssid_list)(const char *names, int32_t length, int32_t count);
     void (*network_on_reply)(const char *key, const char *value);
     void (*network_show_saved)();
-    void (*copy_writes_drained)();
 
     // Front panel: the page openers and page tests of the navigation helpers.
     void (*page_open_player)(int32_t source);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/base/options.h"
+#include "app/model/chan_copier.h"
 #include "app/model/model_events.h"
 #include "app/model/param_store.h"
 #include "app/model/translator.h"
@@ -224,8 +225,7 @@ void reply_read_done_reset()
 
 void reply_writes_drained()
 {
-    if (app_ui.copy_writes_drained)
-        app_ui.copy_writes_drained();
+    set_copy_writes_drained();
 }
 
 void reply_device_info(uint16_t code, uint8_t type)

@@ -41,7 +41,7 @@ void reply_param_values(int32_t frame_len, uint8_t pushed);
 void reply_read_finished();
 // A new full read starts: the end-of-read actions may run again.
 void reply_read_done_reset();
-// Every write has been answered.
+// Every write has been answered: the copiers are no longer busy.
 void reply_writes_drained();
 // The mixer's identity; another model stops the link for the rest of the run.
 void reply_device_info(uint16_t code, uint8_t type);

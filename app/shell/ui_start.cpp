@@ -21,7 +21,6 @@
 #include "app/pages/system/network.h"
 #include "app/pages/system/player.h"
 #include "app/pages/system/scene_xfer.h"
-#include "app/pages/system/set_copy.h"
 #include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
 #include "app/protocol/surface_in.h"
@@ -125,7 +124,6 @@ void ui_start_install()
     app_ui.network_set_ssid_list = network_set_ssid_list;
     app_ui.network_on_reply = network_on_reply;
     app_ui.network_show_saved = network_show_saved;
-    app_ui.copy_writes_drained = set_copy_writes_drained;
 
     app_ui_start.lang_init = i18n_start;
     app_ui_start.fonts_init = ui_fonts_init;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/base/app_timer.h"
+#include "app/model/chan_copier.h"
 #include "app/model/model_events.h"
 #include "app/protocol/media.h"
 #include "tests/core/sync_test_fixture.h"
@@ -23,21 +24,18 @@ struct DispatchTest : sync_fixture {
     };
     static inline std::vector<change_t> changes;
     static inline std::vector<std::pair<int32_t, std::string>> names_heard;
-    static inline int drained = 0;
 
     void SetUp() override
     {
         sync_fixture::SetUp();
         changes.clear();
         names_heard.clear();
-        drained = 0;
         const model_events_t events{
             .param_changed = [](uint16_t id, uint16_t value, uint8_t pushed) { changes.push_back({id, value, pushed}); },
             .scene_name_changed = [](int32_t scene, const char *name) { names_heard.emplace_back(scene, name); },
             .chan_name_changed = [](int32_t index, const char *name) { names_heard.emplace_back(index, name); },
         };
         model_events_install(&events);
-        app_ui.copy_writes_drained = [] { ++drained; };
     }
 };
 
@@ -179,16 +177,20 @@ TEST_F(DispatchTest, ReadEdgeCallsReadFinishedOnceTheTableRunsEmpty)
     EXPECT_EQ(out, "read finished!\n");
 }
 
-TEST_F(DispatchTest, WriteEdgeCallsWritesDrained)
+// The copiers stay busy until the pass that finds no write pending, and only that edge frees them.
+TEST_F(DispatchTest, WriteEdgeFreesTheCopiers)
 {
+    copy_busy = true;
     param_store_pending(10, 5);
     run();
     receive(pairs_frame(MSG_PARAM_WRITE, {{10, 5}}));
-    EXPECT_EQ(drained, 0);
+    EXPECT_TRUE(copy_busy);
     run();
-    EXPECT_EQ(drained, 1);
+    EXPECT_FALSE(copy_busy);
+    copy_busy = true;
     run();
-    EXPECT_EQ(drained, 1);
+    EXPECT_TRUE(copy_busy);
+    copy_busy = false;
 }
 
 TEST_F(DispatchTest, WriteAcknowledgementClearsOnlyAnEqualValue)

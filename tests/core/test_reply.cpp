@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base/options.h"
+#include "app/model/chan_copier.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
@@ -48,7 +49,6 @@ struct seen_t {
     int reset_closes = 0;
     int notices = 0;
     int saved_shown = 0;
-    int drained = 0;
     std::vector<std::string> device_names;
     std::vector<std::string> firmware;
     std::vector<uint8_t> key_locks;
@@ -78,7 +78,6 @@ void install_hooks()
     app_ui.resetdlg_close = [] { ++seen.reset_closes; };
     app_ui.model_mismatch_notice = [] { ++seen.notices; };
     app_ui.network_show_saved = [] { ++seen.saved_shown; };
-    app_ui.copy_writes_drained = [] { ++seen.drained; };
     app_ui.set_sys_set_device_name = [](const char *name) { seen.device_names.emplace_back(name); };
     app_ui.set_sys_set_firmware = [](const char *version) {
         seen.firmware.emplace_back(version);
@@ -415,8 +414,9 @@ TEST_F(ReplyTest, WifiListAndDrainedWritesArePassedOn)
     EXPECT_EQ(seen.ssids, std::string(names, sizeof names));
     EXPECT_EQ(seen.ssid_count, 2);
 
+    copy_busy = true;
     reply_writes_drained();
-    EXPECT_EQ(seen.drained, 1);
+    EXPECT_FALSE(copy_busy);
 }
 
 TEST_F(ReplyTest, EmptyHooksAreSkipped)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/model/chan_copier.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
@@ -11,7 +12,6 @@
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/home.h"
-#include "app/pages/system/set_copy.h"
 #include "app/ui/textentry.h"
 #include "app/ui/widget_base.h"
 

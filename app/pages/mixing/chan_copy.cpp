@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/model/chan.h"
-#include "app/pages/system/set_copy.h"
+#include "app/model/chan_copier.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"

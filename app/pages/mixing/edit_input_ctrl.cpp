@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/model/chan.h"
+#include "app/model/chan_copier.h"
 #include "app/model/group.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
@@ -15,7 +16,6 @@
 #include "app/pages/mixing/chan_copy.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_input.h"
-#include "app/pages/system/set_copy.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/textentry.h"
