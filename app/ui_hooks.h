@@ -8,30 +8,8 @@ struct app_ui_hooks_t {
     // One pass of the GUI's events and timers (input, drawing, page and widget timers).
     void (*gui_timers)();
 
-    // Link state icons of the navigation bar and the container pages.
-    void (*link_state_changed)(uint8_t online);
-    // The notice that stays when the mixer is of another model.
-    void (*model_mismatch_notice)();
-    // Whether the device list is open.
-    bool (*devlist_is_open)();
-
-    // A timed message on the top layer that blocks input while shown (colour RGB565).
-    void (*toast_show)(const char *text, uint16_t color, uint32_t ms);
-
-    // Dialogs.
-    void (*pwddlg_close)();
-    void (*resetdlg_close)();
+    // The lock dialog, opened by the panel's LOCK key.
     void (*lockdlg_open)(uint8_t lock_mode, uint8_t force);
-    void (*lockdlg_close)();
-
-    // System, network and scene pages.
-    void (*set_sys_set_device_name)(const char *name);
-    void (*set_sys_set_firmware)(const char *version);
-    void (*set_scene_set_key_lock)(uint8_t on);
-    // Wi-Fi names: `count` names separated by 0 bytes within `length` bytes.
-    void (*network_set_ssid_list)(const char *names, int32_t length, int32_t count);
-    void (*network_on_reply)(const char *key, const char *value);
-    void (*network_show_saved)();
 
     // Front panel: the page openers and page tests of the navigation helpers.
     void (*page_open_player)(int32_t source);

@@ -7,9 +7,9 @@
 #include "app/base/options.h"
 #include "app/model/param_store.h"
 #include "app/protocol/link.h"
+#include "app/protocol/link_events.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
-#include "app/ui_hooks.h"
 #include "platform/linux/posix/plat.h"
 
 uint8_t app_link_was_alive = 0;
@@ -24,24 +24,13 @@ bool app_link_reopens()
     return link_mode == LINK_MODE_TCP || link_mode == LINK_MODE_NONE;
 }
 
-void app_link_show(uint8_t online)
-{
-    if (app_ui.link_state_changed)
-        app_ui.link_state_changed(online);
-}
-
-bool app_devlist_open()
-{
-    return app_ui.devlist_is_open && app_ui.devlist_is_open();
-}
-
 } // namespace
 
 void app_link_watchdog_cb(void *)
 {
     if (!app_opt_no_online_lock && !app_local_device && app_opt_heartbeat == 1)
         param_request(APP_LINK_KEEPALIVE_ID);
-    if (!app_devlist_open() && app_opt_heartbeat == 1)
+    if (!link_events().discovery_open() && app_opt_heartbeat == 1)
         param_request_range(APP_LINK_STATUS_FIRST, APP_LINK_STATUS_LAST);
 
     bool timed_out = false;
@@ -51,13 +40,13 @@ void app_link_watchdog_cb(void *)
     }
 
     if ((!app_link_alive && app_link_was_alive) || timed_out) {
-        app_link_show(0);
+        link_events().state_changed(0);
         if (app_link_reopens()) {
             link_close();
             app_reconnect_countdown = APP_RECONNECT_RUNS;
         }
     } else if (app_link_alive && !app_link_was_alive) {
-        app_link_show(1);
+        link_events().state_changed(1);
         req_device_info();
         req_kv_read("LAYER=");
         app_timer_start(app_sync_after_connect, nullptr, APP_SYNC_AFTER_CONNECT_MS, false);

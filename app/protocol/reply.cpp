@@ -11,16 +11,16 @@
 #include "app/model/chan_copier.h"
 #include "app/model/model_events.h"
 #include "app/model/param_store.h"
-#include "app/model/translator.h"
 #include "app/model/value.h"
 #include "app/protocol/kv_reader.h"
 #include "app/protocol/link.h"
+#include "app/protocol/mixer_reports.h"
 #include "app/protocol/msg_type.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/request.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
-#include "app/ui_hooks.h"
 
 uint8_t sync_last_id_seen = 0;
 uint8_t reply_read_done = 0;
@@ -37,7 +37,7 @@ constexpr int32_t REPLY_MIN_VALUES_FRAME = 9;
 
 using reply_field_t = std::array<char, REPLY_KV_FIELD_SIZE>;
 
-// A received text copied out of frame_buf, so that a hook may send while its lines are read.
+// A received text copied out of frame_buf, so that a slot may send while its lines are read.
 struct reply_text_t {
     std::array<char, SYNC_FRAME_BUF_SIZE> bytes{};
     uint32_t length = 0;
@@ -69,16 +69,9 @@ struct reply_cmd_t {
     reply_cmd_fn_t fn;
 };
 
-void reply_toast(const char *key, uint16_t color, uint32_t ms)
-{
-    if (app_ui.toast_show)
-        app_ui.toast_show(translator_text(key), color, ms);
-}
-
 void reply_set_key_lock(bool on)
 {
-    if (app_ui.set_scene_set_key_lock)
-        app_ui.set_scene_set_key_lock(on ? 1 : 0);
+    mixer_reports().scene_key_lock(on ? 1 : 0);
 }
 
 void reply_kv_devname(reply_kv_read_ctx_t &ctx, const char *value)
@@ -87,14 +80,12 @@ void reply_kv_devname(reply_kv_read_ctx_t &ctx, const char *value)
         ctx.devname_fix = true;
         value = REPLY_PRODUCT_NAME;
     }
-    if (app_ui.set_sys_set_device_name)
-        app_ui.set_sys_set_device_name(value);
+    mixer_reports().device_name(value);
 }
 
 void reply_kv_fw_ver(reply_kv_read_ctx_t &, const char *value)
 {
-    if (app_ui.set_sys_set_firmware)
-        app_ui.set_sys_set_firmware(value);
+    mixer_reports().firmware(value);
 }
 
 void reply_kv_scene_key_lock(reply_kv_read_ctx_t &, const char *value)
@@ -125,29 +116,19 @@ bool reply_result_ok(kv_reader_t *reader)
 
 void reply_cmd_chgpwd(kv_reader_t *reader)
 {
-    if (reply_result_ok(reader)) {
-        reply_toast("CHANGE PASSWORD SUCCESS!", REPLY_COLOR_OK, REPLY_TOAST_MS);
-        if (app_ui.pwddlg_close)
-            app_ui.pwddlg_close();
-    } else {
-        reply_toast("CHANGE PASSWORD FAIL!", REPLY_COLOR_FAIL, REPLY_TOAST_MS);
-    }
+    app_notices().notice(reply_result_ok(reader) ? APP_NOTICE_PASSWORD_CHANGED : APP_NOTICE_PASSWORD_REFUSED);
 }
 
 void reply_cmd_chglock(kv_reader_t *reader)
 {
     if (!reply_result_ok(reader))
-        reply_toast("fail!", REPLY_COLOR_FAIL, REPLY_TOAST_MS);
+        app_notices().notice(APP_NOTICE_LOCK_REFUSED);
 }
 
 void reply_cmd_reset(kv_reader_t *reader)
 {
-    if (!reply_result_ok(reader))
-        return;
-    reply_toast("Factory settings restored successfully!\nThe device will restart automatically.", REPLY_COLOR_OK,
-                REPLY_TOAST_RESET_MS);
-    if (app_ui.resetdlg_close)
-        app_ui.resetdlg_close();
+    if (reply_result_ok(reader))
+        app_notices().notice(APP_NOTICE_FACTORY_RESET);
 }
 
 void reply_cmd_scene_key_lock(kv_reader_t *reader)
@@ -237,14 +218,12 @@ void reply_device_info(uint16_t code, uint8_t type)
     app_opt_no_online_lock = 1;
     link_target_ip.store(0);
     link_mode = LINK_MODE_STOPPED;
-    if (app_ui.model_mismatch_notice)
-        app_ui.model_mismatch_notice();
+    app_notices().notice(APP_NOTICE_OTHER_MODEL);
 }
 
 void reply_wifi_list(const char *names, int32_t length, int32_t count)
 {
-    if (app_ui.network_set_ssid_list)
-        app_ui.network_set_ssid_list(names, length, count);
+    mixer_reports().ssid_list(names, length, count);
 }
 
 void reply_kv_read(char *text)
@@ -264,8 +243,8 @@ void reply_kv_read(char *text)
         if (known) {
             if (known->fn)
                 known->fn(ctx, value.data());
-        } else if (app_ui.network_on_reply) {
-            app_ui.network_on_reply(key.data(), value.data());
+        } else {
+            mixer_reports().setting(key.data(), value.data());
         }
     }
     kv_close(reader);
@@ -285,8 +264,8 @@ void reply_kv_write(char *text)
     kv_reader_ptr reader = kv_open(copy.bytes.data(), copy.length);
     reply_field_t cmd{};
     if (!kv_find(reader.get(), "CMD", cmd.data(), REPLY_KV_FIELD_SIZE)) {
-        if (!std::string_view(copy.bytes.data(), copy.length).starts_with("DEVNAME") && app_ui.network_show_saved)
-            app_ui.network_show_saved();
+        if (!std::string_view(copy.bytes.data(), copy.length).starts_with("DEVNAME"))
+            app_notices().notice(APP_NOTICE_SETTINGS_SAVED);
     } else {
         for (const auto &entry : REPLY_CMDS)
             if (entry.name == cmd.data())
@@ -306,10 +285,7 @@ void reply_lock_state(uint8_t locked)
     if (now_locked == reply_locked)
         return;
     reply_locked = now_locked;
-    if (now_locked && app_ui.lockdlg_open)
-        app_ui.lockdlg_open(0, 0);
-    else if (!now_locked && app_ui.lockdlg_close)
-        app_ui.lockdlg_close();
+    mixer_reports().lock_state(now_locked);
     // The panel shows the lock (LED 50) and gets its whole picture back after an unlock.
     surface_leds_reset();
     surface_faders_send_all();

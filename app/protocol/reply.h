@@ -1,7 +1,7 @@
 // Handlers of the mixer's answers that need decisions: parameter values for the page on
 // top, the end of a full read, the end of all writes, the identity check, the Wi-Fi list
-// and the key=value text replies. Here the mixer's answers turn into page updates,
-// dialogs, toasts and follow-up requests.
+// and the key=value text replies. Here the mixer's answers turn into page updates, notices,
+// the mixer's reports to the screen and follow-up requests.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,6 @@
 constexpr param_id_t REPLY_PARAM_LOCK = 3085;   // the mixer's lock state
 constexpr param_id_t REPLY_PARAM_SCENE = 2971;  // the mixer's current scene
 constexpr int32_t REPLY_KV_FIELD_SIZE = 64;     // keys and values of at most 63 bytes
-
-// Toast colours and times.
-constexpr uint16_t REPLY_COLOR_OK = 0x07E0;
-constexpr uint16_t REPLY_COLOR_FAIL = 0xF800;
-constexpr uint32_t REPLY_TOAST_MS = 1500;
-constexpr uint32_t REPLY_TOAST_RESET_MS = 5000;
 
 // The name the device gets when the mixer reports it as "unnamed".
 constexpr const char *REPLY_PRODUCT_NAME = "Vellanto";

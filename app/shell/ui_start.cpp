@@ -1,4 +1,4 @@
-// The user interface's start-up steps, the core's UI hooks and the model's events.
+// The user interface's start-up steps and the installation of the core's interfaces to the screen.
 #include "app/shell/ui_start.h"
 
 #include <QCoreApplication>
@@ -8,8 +8,6 @@
 #include "app/base/options.h"
 #include "app/dialogs/devlist.h"
 #include "app/dialogs/lockdlg.h"
-#include "app/dialogs/pwddlg.h"
-#include "app/dialogs/resetdlg.h"
 #include "app/model/model_events.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_efx.h"
@@ -23,8 +21,12 @@
 #include "app/pages/system/scene_xfer.h"
 #include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
+#include "app/protocol/link_events.h"
+#include "app/protocol/mixer_reports.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/surface_in.h"
 #include "app/shell/page_table.h"
+#include "app/shell/shell_core.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"
@@ -42,18 +44,11 @@ constexpr int32_t UI_TOP_PAGES[] = {PAGE_ID_HOME};
 constexpr int32_t UI_FIRST_SLOT = 0;
 constexpr int32_t UI_FIRST_PLAYER_SOURCE = 0;
 constexpr uint16_t UI_ENCODER_DESKTOP = 0;
-// Toasts of the core: the 20-pixel UI font, input blocked while shown.
-constexpr int32_t UI_CORE_TOAST_FONT_PX = 20;
 
 bool ui_page_top_exists()
 {
     QWidget *obj = nullptr;
     return page_get_current(&obj) && obj;
-}
-
-void ui_core_toast(const char *text, uint16_t color, uint32_t ms)
-{
-    toast_show(text, color, ms, res_font_get(UI_CORE_TOAST_FONT_PX, false), true);
 }
 
 // The link state in its three places: the navigation bar and both container pages.
@@ -86,9 +81,20 @@ void ui_start_install()
     events.scene_name_changed = page_top_forward<&page_desc_t::scene_name_changed, int32_t, const char *>;
     events.chan_name_changed = page_top_forward<&page_desc_t::chan_name_changed, int32_t, const char *>;
     model_events_install(&events);
+    const link_events_t link{.state_changed = ui_link_state_changed, .discovery_open = devlist_is_open};
+    link_events_install(&link);
+    const app_notices_t notices{.notice = shell_notice};
+    app_notices_install(&notices);
+    const mixer_reports_t reports{
+        .lock_state = shell_lock_state,
+        .device_name = set_sys_set_device_name,
+        .firmware = set_sys_set_firmware,
+        .scene_key_lock = set_scene_set_key_lock,
+        .ssid_list = network_set_ssid_list,
+        .setting = network_on_reply,
+    };
+    mixer_reports_install(&reports);
     app_ui.gui_timers = ui_gui_timers;
-    app_ui.model_mismatch_notice = model_mismatch_notice;
-    app_ui.toast_show = ui_core_toast;
     app_ui.page_open_player = page_open_player;
     app_ui.page_open_setting = page_open_setting;
     app_ui.page_open_layer_view = page_open_layer_view;
@@ -101,14 +107,8 @@ void ui_start_install()
     app_ui.page_top_exists = ui_page_top_exists;
     app_ui.page_key = page_top_forward<&page_desc_t::key, int32_t>;
     app_ui.page_encoder = page_top_forward<&page_desc_t::encoder, int32_t, int32_t>;
-    app_ui.link_state_changed = ui_link_state_changed;
-    app_ui.devlist_is_open = devlist_is_open;
-    app_ui.pwddlg_close = pwddlg_close;
-    app_ui.resetdlg_close = resetdlg_close;
     app_ui.lockdlg_open = lockdlg_open;
-    app_ui.lockdlg_close = lockdlg_close;
     app_ui.is_ui_locked = is_ui_locked;
-    app_ui.set_scene_set_key_lock = set_scene_set_key_lock;
     app_ui.set_scene_call_from_key = set_scene_call_from_key;
     app_ui.set_scene_save_from_key = set_scene_save_from_key;
     app_ui.is_scene_key_locked = is_scene_key_locked;
@@ -119,11 +119,6 @@ void ui_start_install()
     app_ui.toast_phones_hide = toast_phones_hide;
     app_ui.toast_phones_hold = toast_phones_hold;
     app_ui.toast_phones_is_held = toast_phones_is_held;
-    app_ui.set_sys_set_device_name = set_sys_set_device_name;
-    app_ui.set_sys_set_firmware = set_sys_set_firmware;
-    app_ui.network_set_ssid_list = network_set_ssid_list;
-    app_ui.network_on_reply = network_on_reply;
-    app_ui.network_show_saved = network_show_saved;
 
     app_ui_start.lang_init = i18n_start;
     app_ui_start.fonts_init = ui_fonts_init;

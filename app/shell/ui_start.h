@@ -1,6 +1,6 @@
-// The user interface's part of start-up and the hooks through which the core reaches it:
-// the app root with its top container, the first pages, the desktop encoder, and the table
-// of UI functions that the model, the link and the front panel call.
+// The user interface's part of start-up and the installation of what the core calls on the
+// screen: the app root with its top container, the first pages, the desktop encoder, the
+// model's events, the link's events, the notices, the mixer's reports and the front panel's hooks.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ class QWidget;
 // The navigation bar; NULL unless it was asked for on the command line.
 extern QWidget *app_navbar;
 
-// Fills the core's UI hooks and the UI's start-up steps; called once before app_init.
+// Installs the core's interfaces to the screen and the UI's start-up steps; called once before app_init.
 void ui_start_install();
 // The app root on the active screen, the busy overlay and the top container that holds home.
 void ui_root_create();

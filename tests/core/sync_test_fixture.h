@@ -16,7 +16,10 @@
 #include "app/protocol/dispatch.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
+#include "app/protocol/link_events.h"
+#include "app/protocol/mixer_reports.h"
 #include "app/protocol/msg_type.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
@@ -63,6 +66,9 @@ struct sync_fixture : ::testing::Test {
         sync_link_poll = inject;
         app_ui = {};
         model_events_install(nullptr);
+        link_events_install(nullptr);
+        app_notices_install(nullptr);
+        mixer_reports_install(nullptr);
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;
         app_opt_take_over_panel = 0;
@@ -119,6 +125,9 @@ struct sync_fixture : ::testing::Test {
         sync_link_poll = link_poll;
         app_ui = {};
         model_events_install(nullptr);
+        link_events_install(nullptr);
+        app_notices_install(nullptr);
+        mixer_reports_install(nullptr);
         link_mode = saved_mode;
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;

@@ -422,10 +422,11 @@ TEST_F(DispatchTest, WifiNamesAreTakenWithinThePayload)
     static std::string names;
     static int32_t count;
     count = -1;
-    app_ui.network_set_ssid_list = [](const char *n, int32_t length, int32_t c) {
+    const mixer_reports_t reports{.ssid_list = [](const char *n, int32_t length, int32_t c) {
         names.assign(n, static_cast<size_t>(length));
         count = c;
-    };
+    }};
+    mixer_reports_install(&reports);
     receive(make_frame(MSG_WIFI_SCAN, {2, 'a', 'b', 0, 'c', 'd'}));  // the last name without its 0
     EXPECT_EQ(count, 2);
     EXPECT_EQ(names, std::string("ab\0cd", 5));
@@ -435,32 +436,35 @@ TEST_F(DispatchTest, KeyValueTextEndsWhereTheChecksumBegan)
 {
     static std::string device_name;
     device_name.clear();
-    app_ui.set_sys_set_device_name = [](const char *n) { device_name = n; };
+    const mixer_reports_t reports{.device_name = [](const char *n) { device_name = n; }};
+    mixer_reports_install(&reports);
     const std::string text = "DEVNAME=mixer1";
     receive(make_frame(MSG_KV_READ, bytes(text.begin(), text.end())));
     EXPECT_EQ(device_name, "mixer1");
 
-    static int saved;
-    saved = 0;
-    app_ui.network_show_saved = [] { ++saved; };
+    static std::vector<app_notice_t> notices;
+    notices.clear();
+    const app_notices_t told{.notice = [](app_notice_t what) { notices.push_back(what); }};
+    app_notices_install(&told);
     const std::string reply = "ETH_IP=10.0.0.2";
     receive(make_frame(MSG_KV_WRITE, bytes(reply.begin(), reply.end())));
-    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(notices, std::vector<app_notice_t>{APP_NOTICE_SETTINGS_SAVED});
 }
 
 TEST_F(DispatchTest, DeviceInfoNeedsTenBytes)
 {
-    static int notices;
-    notices = 0;
-    app_ui.model_mismatch_notice = [] { ++notices; };
+    static std::vector<app_notice_t> notices;
+    notices.clear();
+    const app_notices_t told{.notice = [](app_notice_t what) { notices.push_back(what); }};
+    app_notices_install(&told);
     receive(make_frame(MSG_DEVICE_INFO, {0, 0xE0, 0x01, 0x24}));  // T = 9: ignored
     EXPECT_EQ(link_mode, LINK_MODE_UDP);
     receive(make_frame(MSG_DEVICE_INFO, {0, 0xE0, 0x01, 0x23, 0}));
     EXPECT_EQ(link_mode, LINK_MODE_UDP);
-    EXPECT_EQ(notices, 0);
+    EXPECT_TRUE(notices.empty());
     receive(make_frame(MSG_DEVICE_INFO, {0, 0xE0, 0x01, 0x24, 0}));
     EXPECT_EQ(link_mode, LINK_MODE_STOPPED);
-    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(notices, std::vector<app_notice_t>{APP_NOTICE_OTHER_MODEL});
 }
 
 TEST_F(DispatchTest, NoBytesNoDispatchButTheSendersStillRun)

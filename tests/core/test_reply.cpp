@@ -11,13 +11,13 @@
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
-#include "app/model/translator.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
+#include "app/protocol/mixer_reports.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
-#include "app/ui_hooks.h"
 
 namespace {
 
@@ -31,24 +31,12 @@ struct page_call_t {
     bool operator==(const page_call_t &) const = default;
 };
 
-struct toast_t {
-    std::string text;
-    uint16_t color;
-    uint32_t ms;
-    bool operator==(const toast_t &) const = default;
-};
-
 // Everything the hooks saw.
 struct seen_t {
     std::vector<bytes_t> sent;
     std::vector<page_call_t> page;
-    std::vector<toast_t> toasts;
-    std::vector<std::pair<uint8_t, uint8_t>> lock_opens;
-    int lock_closes = 0;
-    int pwd_closes = 0;
-    int reset_closes = 0;
-    int notices = 0;
-    int saved_shown = 0;
+    std::vector<app_notice_t> notices;
+    std::vector<uint8_t> lock_states;
     std::vector<std::string> device_names;
     std::vector<std::string> firmware;
     std::vector<uint8_t> key_locks;
@@ -65,30 +53,32 @@ void record_send(const uint8_t *bytes, int32_t length)
     seen.sent.emplace_back(bytes, bytes + length);
 }
 
+const mixer_reports_t reports_seen{
+    .lock_state = [](uint8_t locked) { seen.lock_states.push_back(locked); },
+    .device_name = [](const char *name) { seen.device_names.emplace_back(name); },
+    .firmware =
+        [](const char *version) {
+            seen.firmware.emplace_back(version);
+            seen.sent_when_firmware_seen = seen.sent.size();
+        },
+    .scene_key_lock = [](uint8_t on) { seen.key_locks.push_back(on); },
+    .ssid_list =
+        [](const char *names, int32_t length, int32_t count) {
+            seen.ssids.assign(names, static_cast<size_t>(length));
+            seen.ssid_count = count;
+        },
+    .setting = [](const char *key, const char *value) { seen.network.emplace_back(key, value); },
+};
+
 void install_hooks()
 {
     const model_events_t events{.param_changed = [](uint16_t id, uint16_t value, uint8_t pushed) {
         seen.page.push_back({id, value, pushed, sync_bit_test(sync_read_bits, PARAM_ID_LAST)});
     }};
     model_events_install(&events);
-    app_ui.toast_show = [](const char *text, uint16_t color, uint32_t ms) { seen.toasts.push_back({text, color, ms}); };
-    app_ui.lockdlg_open = [](uint8_t mode, uint8_t force) { seen.lock_opens.emplace_back(mode, force); };
-    app_ui.lockdlg_close = [] { ++seen.lock_closes; };
-    app_ui.pwddlg_close = [] { ++seen.pwd_closes; };
-    app_ui.resetdlg_close = [] { ++seen.reset_closes; };
-    app_ui.model_mismatch_notice = [] { ++seen.notices; };
-    app_ui.network_show_saved = [] { ++seen.saved_shown; };
-    app_ui.set_sys_set_device_name = [](const char *name) { seen.device_names.emplace_back(name); };
-    app_ui.set_sys_set_firmware = [](const char *version) {
-        seen.firmware.emplace_back(version);
-        seen.sent_when_firmware_seen = seen.sent.size();
-    };
-    app_ui.set_scene_set_key_lock = [](uint8_t on) { seen.key_locks.push_back(on); };
-    app_ui.network_on_reply = [](const char *key, const char *value) { seen.network.emplace_back(key, value); };
-    app_ui.network_set_ssid_list = [](const char *names, int32_t length, int32_t count) {
-        seen.ssids.assign(names, static_cast<size_t>(length));
-        seen.ssid_count = count;
-    };
+    const app_notices_t notices{.notice = [](app_notice_t what) { seen.notices.push_back(what); }};
+    app_notices_install(&notices);
+    mixer_reports_install(&reports_seen);
 }
 
 // Puts a values frame with the pairs into frame_buf and returns its length.
@@ -155,9 +145,9 @@ protected:
     }
     void TearDown() override
     {
-        app_ui = {};
+        app_notices_install(nullptr);
+        mixer_reports_install(nullptr);
         model_events_install(nullptr);
-        translator_install(nullptr);
         sync_cancel_all();
         sync_link_send = saved_send;
         link_mode = saved_mode;
@@ -199,18 +189,17 @@ TEST_F(ReplyTest, LockStateOpensTheDialogOnceAndClosesItOnUnlock)
 {
     read_reply({{60, 5}, {3085, 1}});
     EXPECT_EQ(seen.page, (std::vector<page_call_t>{{60, 5, 0, false}, {3085, 1, 0, false}}));
-    EXPECT_EQ(seen.lock_opens, (std::vector<std::pair<uint8_t, uint8_t>>{{0, 0}}));
+    EXPECT_EQ(seen.lock_states, std::vector<uint8_t>{1});
     EXPECT_EQ(reply_locked, 1);
 
     read_reply({{3085, 1}});
-    EXPECT_EQ(seen.lock_opens.size(), 1u);
-    EXPECT_EQ(seen.lock_closes, 0);
+    EXPECT_EQ(seen.lock_states, std::vector<uint8_t>{1});
 
     read_reply({{3085, 0}});
-    EXPECT_EQ(seen.lock_closes, 1);
+    EXPECT_EQ(seen.lock_states, (std::vector<uint8_t>{1, 0}));
     EXPECT_EQ(reply_locked, 0);
     read_reply({{3085, 0}});
-    EXPECT_EQ(seen.lock_closes, 1);
+    EXPECT_EQ(seen.lock_states, (std::vector<uint8_t>{1, 0}));
 }
 
 TEST_F(ReplyTest, MetersAndUnknownIdsDoNotReachThePage)
@@ -232,7 +221,7 @@ TEST_F(ReplyTest, LastIdIsNotedAndTheLockFollowedWithoutAPage)
     model_events_install(nullptr);
     read_reply({{3085, 1}, {PARAM_ID_LAST, 0}});
     EXPECT_EQ(sync_last_id_seen, 1);
-    EXPECT_EQ(seen.lock_opens.size(), 1u);
+    EXPECT_EQ(seen.lock_states, std::vector<uint8_t>{1});
 }
 
 TEST_F(ReplyTest, ReadFinishedRunsOncePerCompletedFullRead)
@@ -291,7 +280,7 @@ TEST_F(ReplyTest, DeviceIdentity)
     EXPECT_EQ(link_mode, LINK_MODE_UDP);
     EXPECT_EQ(link_target_ip.load(), 0x0A00000Au);
     EXPECT_EQ(app_opt_heartbeat, 1);
-    EXPECT_EQ(seen.notices, 0);
+    EXPECT_TRUE(seen.notices.empty());
 
     reply_device_info(0xE001, 0x24);
     EXPECT_EQ(link_mode, LINK_MODE_STOPPED);
@@ -299,7 +288,7 @@ TEST_F(ReplyTest, DeviceIdentity)
     EXPECT_EQ(app_opt_no_reconnect, 1);
     EXPECT_EQ(app_opt_heartbeat, 0);
     EXPECT_EQ(app_opt_no_online_lock, 1);
-    EXPECT_EQ(seen.notices, 1);
+    EXPECT_EQ(seen.notices, std::vector<app_notice_t>{APP_NOTICE_OTHER_MODEL});
 }
 
 TEST_F(ReplyTest, OtherModelCodeAlsoStopsTheLink)
@@ -307,7 +296,7 @@ TEST_F(ReplyTest, OtherModelCodeAlsoStopsTheLink)
     link_mode = LINK_MODE_UDP;
     reply_device_info(0xE002, 0x23);
     EXPECT_EQ(link_mode, LINK_MODE_STOPPED);
-    EXPECT_EQ(seen.notices, 1);
+    EXPECT_EQ(seen.notices, std::vector<app_notice_t>{APP_NOTICE_OTHER_MODEL});
 }
 
 TEST_F(ReplyTest, UnnamedDeviceIsRenamedAfterTheWholeTextWasRead)
@@ -347,10 +336,12 @@ TEST_F(ReplyTest, ReadReplyKeysReachTheirPages)
 
 TEST_F(ReplyTest, AHookThatSendsDoesNotSpoilTheRestOfTheText)
 {
-    app_ui.network_on_reply = [](const char *key, const char *value) {
+    mixer_reports_t sending = reports_seen;
+    sending.setting = [](const char *key, const char *value) {
         seen.network.emplace_back(key, value);
         req_kv_read("WIFI_STATE=\nWIFI_IP=\n");
     };
+    mixer_reports_install(&sending);
     reply_kv_read(text_in_frame_buf("ETH_IP=10.0.0.9\nETH_DNS=10.0.0.1\nFW_VER=2.0\n"));
     EXPECT_EQ(seen.network, (std::vector<std::pair<std::string, std::string>>{{"ETH_IP", "10.0.0.9"},
                                                                                {"ETH_DNS", "10.0.0.1"}}));
@@ -360,51 +351,33 @@ TEST_F(ReplyTest, AHookThatSendsDoesNotSpoilTheRestOfTheText)
 
 TEST_F(ReplyTest, WriteRepliesAndCommands)
 {
-    const std::string restored = "Factory settings restored successfully!\nThe device will restart automatically.";
     struct write_case_t {
         const char *text;
-        std::vector<toast_t> toasts;
-        int pwd_closes;
-        int reset_closes;
+        std::vector<app_notice_t> notices;
         std::vector<uint8_t> key_locks;
-        int saved_shown;
     };
     const std::vector<write_case_t> cases = {
-        {"CMD=CHGPWD\nRESULT=OK\n", {{"CHANGE PASSWORD SUCCESS!", 0x07E0, 1500}}, 1, 0, {}, 0},
-        {"CMD=CHGPWD\nRESULT=ERR\n", {{"CHANGE PASSWORD FAIL!", 0xF800, 1500}}, 0, 0, {}, 0},
-        {"CMD=CHGPWD\nRESULT=ok\n", {{"CHANGE PASSWORD FAIL!", 0xF800, 1500}}, 0, 0, {}, 0},
-        {"CMD=CHGLOCK\nRESULT=ERR", {{"fail!", 0xF800, 1500}}, 0, 0, {}, 0},
-        {"CMD=CHGLOCK\nRESULT=OK", {}, 0, 0, {}, 0},
-        {"CMD=RESET\nRESULT=OK\n", {{restored, 0x07E0, 5000}}, 0, 1, {}, 0},
-        {"CMD=RESET\nRESULT=BUSY\n", {}, 0, 0, {}, 0},
-        {"CMD=SCENEKEYLOCK\nSCENEKEYLOCK=ON\n", {}, 0, 0, {1}, 0},
-        {"CMD=SCENEKEYLOCK\nSCENEKEYLOCK=OFF\n", {}, 0, 0, {0}, 0},
-        {"CMD=FORCELOCK\nRESULT=OK\n", {}, 0, 0, {}, 0},
-        {"ETH_DHCP=1\nETH_IP=10.0.0.2\n", {}, 0, 0, {}, 1},
-        {"DEVNAME=Desk\n", {}, 0, 0, {}, 0},
-        {"", {}, 0, 0, {}, 0},
+        {"CMD=CHGPWD\nRESULT=OK\n", {APP_NOTICE_PASSWORD_CHANGED}, {}},
+        {"CMD=CHGPWD\nRESULT=ERR\n", {APP_NOTICE_PASSWORD_REFUSED}, {}},
+        {"CMD=CHGPWD\nRESULT=ok\n", {APP_NOTICE_PASSWORD_REFUSED}, {}},
+        {"CMD=CHGLOCK\nRESULT=ERR", {APP_NOTICE_LOCK_REFUSED}, {}},
+        {"CMD=CHGLOCK\nRESULT=OK", {}, {}},
+        {"CMD=RESET\nRESULT=OK\n", {APP_NOTICE_FACTORY_RESET}, {}},
+        {"CMD=RESET\nRESULT=BUSY\n", {}, {}},
+        {"CMD=SCENEKEYLOCK\nSCENEKEYLOCK=ON\n", {}, {1}},
+        {"CMD=SCENEKEYLOCK\nSCENEKEYLOCK=OFF\n", {}, {0}},
+        {"CMD=FORCELOCK\nRESULT=OK\n", {}, {}},
+        {"ETH_DHCP=1\nETH_IP=10.0.0.2\n", {APP_NOTICE_SETTINGS_SAVED}, {}},
+        {"DEVNAME=Desk\n", {}, {}},
+        {"", {}, {}},
     };
     for (const auto &c : cases) {
         seen = seen_t{};
         reply_kv_write(text_in_frame_buf(c.text));
-        EXPECT_EQ(seen.toasts, c.toasts) << c.text;
-        EXPECT_EQ(seen.pwd_closes, c.pwd_closes) << c.text;
-        EXPECT_EQ(seen.reset_closes, c.reset_closes) << c.text;
+        EXPECT_EQ(seen.notices, c.notices) << c.text;
         EXPECT_EQ(seen.key_locks, c.key_locks) << c.text;
-        EXPECT_EQ(seen.saved_shown, c.saved_shown) << c.text;
         EXPECT_TRUE(seen.sent.empty()) << c.text;
     }
-}
-
-TEST_F(ReplyTest, ToastsAreTranslated)
-{
-    const translator_t translator{.get_text = [](const char *key) {
-        return std::strcmp(key, "CHANGE PASSWORD FAIL!") == 0 ? "PASSWORD NOT CHANGED" : key;
-    }};
-    translator_install(&translator);
-    reply_kv_write(text_in_frame_buf("CMD=CHGPWD\nRESULT=ERR\n"));
-    ASSERT_EQ(seen.toasts.size(), 1u);
-    EXPECT_EQ(seen.toasts[0].text, "PASSWORD NOT CHANGED");
 }
 
 TEST_F(ReplyTest, WifiListAndDrainedWritesArePassedOn)
@@ -421,7 +394,8 @@ TEST_F(ReplyTest, WifiListAndDrainedWritesArePassedOn)
 
 TEST_F(ReplyTest, EmptyHooksAreSkipped)
 {
-    app_ui = {};
+    app_notices_install(nullptr);
+    mixer_reports_install(nullptr);
     model_events_install(nullptr);
     read_reply({{3085, 1}, {10, 1}});
     pushed({{2971, 1}});

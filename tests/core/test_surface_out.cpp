@@ -6,6 +6,7 @@
 
 #include "app/model/group.h"
 #include "app/model/param_codes.h"
+#include "app/protocol/mixer_reports.h"
 #include "tests/core/surface_test_fixture.h"
 
 using namespace surface_test;
@@ -286,8 +287,8 @@ TEST_F(SurfaceOut, EndOfFullReadAndLockChangesRefreshThePanel)
 
     // The mixer reports the lock: LED 50; the unlock brings the whole picture back.
     sync_fader_bits = 0;
-    app_ui.lockdlg_open = [](uint8_t, uint8_t) { locked = true; };
-    app_ui.lockdlg_close = [] { locked = false; };
+    const mixer_reports_t reports{.lock_state = [](uint8_t on) { locked = on != 0; }};
+    mixer_reports_install(&reports);
     shown = SHOWN_SETTING;
     reply_lock_state(1);
     EXPECT_TRUE(led_on(SURFACE_LED_LOCK));

@@ -18,8 +18,8 @@
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/protocol/link.h"
+#include "app/protocol/link_events.h"
 #include "app/protocol/sync.h"
-#include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
 #include "tests/support/send_recorder.h"
@@ -72,12 +72,13 @@ protected:
         app_reconnect_countdown = APP_RECONNECT_RUNS;
         app_synced_once = 0;
         sync_cancel_all();
-        app_ui.link_state_changed = [](uint8_t online) { icons.push_back(online); };
-        app_ui.devlist_is_open = [] { return devlist_open; };
+        const link_events_t events{.state_changed = [](uint8_t online) { icons.push_back(online); },
+                                   .discovery_open = [] { return devlist_open; }};
+        link_events_install(&events);
     }
     void TearDown() override
     {
-        app_ui = {};
+        link_events_install(nullptr);
         model_events_install(nullptr);
         app_timers_clear();
         sync_cancel_all();

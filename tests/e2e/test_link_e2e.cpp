@@ -12,6 +12,8 @@
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/protocol/link_events.h"
+#include "app/protocol/mixer_reports.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 #include "app/ui_hooks.h"
@@ -121,8 +123,10 @@ struct link_e2e_test : ::testing::Test {
         model_events_install(nullptr);
         const model_events_t events{.param_changed = e2e_hook_param_changed};
         model_events_install(&events);
-        app_ui.set_sys_set_device_name = e2e_hook_device_name;
-        app_ui.link_state_changed = e2e_hook_link_state;
+        const mixer_reports_t reports{.device_name = e2e_hook_device_name};
+        mixer_reports_install(&reports);
+        const link_events_t link{.state_changed = e2e_hook_link_state};
+        link_events_install(&link);
         e2e_pushed_seen.clear();
         e2e_device_name.clear();
         e2e_edges.clear();
@@ -143,6 +147,8 @@ struct link_e2e_test : ::testing::Test {
         e2e_link_detach();
         app_ui = app_ui_hooks_t{};
         model_events_install(nullptr);
+        mixer_reports_install(nullptr);
+        link_events_install(nullptr);
     }
 };
 

@@ -19,7 +19,10 @@
 #include "app/app.h"
 #include "app/base/app_timer.h"
 #include "app/model/param_store.h"
+#include "app/protocol/link_events.h"
 #include "app/protocol/media.h"
+#include "app/protocol/mixer_reports.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
@@ -179,6 +182,9 @@ TEST_F(WindowTest, WheelStepsReachThePageAsEncoderZero)
     app_top_container = nullptr;
     page_registry_init();
     app_ui = saved;
+    link_events_install(nullptr);
+    app_notices_install(nullptr);
+    mixer_reports_install(nullptr);
     app_tick_wait = plat_sem_wait;
 }
 

@@ -43,6 +43,9 @@
 #include "app/pages/system/set_sys.h"
 #include "app/pages/system/setting.h"
 #include "app/protocol/discovery.h"
+#include "app/protocol/link_events.h"
+#include "app/protocol/mixer_reports.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
@@ -65,6 +68,9 @@ constexpr int SCREEN_TOUR_SETTLE_LIMIT_MS = 10000;
 
 app_ui_hooks_t tour_saved_ui{};
 model_events_t tour_saved_events{};
+link_events_t tour_saved_link{};
+app_notices_t tour_saved_notices{};
+mixer_reports_t tour_saved_reports{};
 uint8_t tour_saved_shift = 0;
 // What a stop opened that its leave deletes (a toast holder, the model-mismatch notice).
 QPointer<QWidget> tour_opened;
@@ -657,6 +663,9 @@ void screen_tour_begin(const char *locale)
     sync_init();
     tour_saved_ui = app_ui;
     tour_saved_events = model_events();
+    tour_saved_link = link_events();
+    tour_saved_notices = app_notices();
+    tour_saved_reports = mixer_reports();
     tour_saved_shift = app_opt_shift_held;
     ui_start_install();
     i18n_init(i18n_lang_pack);
@@ -699,6 +708,9 @@ void screen_tour_end()
     sync_cancel_all();
     app_ui = tour_saved_ui;
     model_events_install(&tour_saved_events);
+    link_events_install(&tour_saved_link);
+    app_notices_install(&tour_saved_notices);
+    mixer_reports_install(&tour_saved_reports);
     app_opt_shift_held = tour_saved_shift;
     i18n_set_locale("en");
     app_lang_en = 1;

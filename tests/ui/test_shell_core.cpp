@@ -1,0 +1,164 @@
+// The shell's answers to the core: each notice's toast (translated text, colour, time) and the
+// dialog it closes, the notices without a toast, and the lock dialog's mode on a lock report.
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/dialogs/lockdlg.h"
+#include "app/dialogs/pwddlg.h"
+#include "app/dialogs/resetdlg.h"
+#include "app/protocol/notices.h"
+#include "app/shell/shell_core.h"
+#include "app/ui/i18n.h"
+#include "app/ui/overlay.h"
+#include "app/ui/res.h"
+#include "app/ui/ui_util.h"
+#include "platform/linux/posix/plat.h"
+#include "platform/linux/window.h"
+
+namespace {
+
+uint32_t fake_now = 0;
+uint32_t fake_tick()
+{
+    return fake_now;
+}
+
+// The toast's label when a toast shows, else nullptr: the toast's holder is a layer of the
+// window with its hide-check timer.
+QLabel *shown_toast()
+{
+    for (QWidget *layer : window_get()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (layer->isVisible() && layer->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            if (QLabel *label = layer->findChild<QLabel *>())
+                return label;
+    return nullptr;
+}
+
+// The visible label of the screen whose text is text, or nullptr.
+QLabel *shown_label(const char *text)
+{
+    for (QLabel *l : window_get()->findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == QString::fromUtf8(text))
+            return l;
+    return nullptr;
+}
+
+class ShellCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake_now = 100000;
+        plat_tick_set_source(fake_tick);
+        res_fonts_init();
+        i18n_init(i18n_lang_pack);
+        toast_hide();
+        page = new QWidget(window_screen());
+        page->setGeometry(window_screen()->rect());
+        page->show();
+    }
+    void TearDown() override
+    {
+        toast_hide();
+        pwddlg_close();
+        resetdlg_close();
+        lockdlg_close();
+        delete page;
+        i18n_set_locale("en");
+        plat_tick_set_source(nullptr);
+    }
+
+    QWidget *page = nullptr;
+};
+
+TEST_F(ShellCoreTest, ToastNoticesShowTheirRowThenCloseTheirDialog)
+{
+    struct case_t {
+        app_notice_t what;
+        const char *text;
+        uint16_t color;
+        uint32_t ms;
+        const char *dialog;  // the title of the dialog the notice closes, nullptr for none
+    };
+    const case_t cases[] = {
+        {APP_NOTICE_PASSWORD_CHANGED, "CHANGE PASSWORD SUCCESS!", 0x07E0, 1500, "Change Password"},
+        {APP_NOTICE_PASSWORD_REFUSED, "CHANGE PASSWORD FAIL!", 0xF800, 1500, nullptr},
+        {APP_NOTICE_LOCK_REFUSED, "fail!", 0xF800, 1500, nullptr},
+        {APP_NOTICE_FACTORY_RESET,
+         "Factory settings restored successfully!\nThe device will restart automatically.", 0x07E0, 5000,
+         "Restore Factory Settings?"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.text);
+        // Both dialogs are open; only the notice's own closes.
+        pwddlg_open(page);
+        resetdlg_open(window_screen());
+        QLabel *pwd_title = shown_label("Change Password");
+        QLabel *reset_question = shown_label("Restore Factory Settings?");
+        ASSERT_NE(pwd_title, nullptr);
+        ASSERT_NE(reset_question, nullptr);
+
+        fake_now += 10000;
+        const uint32_t start = fake_now;
+        shell_notice(c.what);
+        QLabel *toast = shown_toast();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->text().toStdString(), c.text);
+        EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(c.color));
+        const std::string closed = c.dialog ? c.dialog : "";
+        EXPECT_EQ(pwd_title->isVisible(), closed != "Change Password");
+        EXPECT_EQ(reset_question->isVisible(), closed != "Restore Factory Settings?");
+
+        fake_now = start + c.ms - 1;
+        toast_timer_cb();
+        EXPECT_NE(shown_toast(), nullptr) << "shown for its whole time";
+        fake_now = start + c.ms;
+        toast_timer_cb();
+        EXPECT_EQ(shown_toast(), nullptr) << "and no longer";
+        pwddlg_close();
+        resetdlg_close();
+    }
+}
+
+TEST_F(ShellCoreTest, ToastTextsAreTranslated)
+{
+    ASSERT_EQ(i18n_set_locale("zh-cn"), 0);
+    shell_notice(APP_NOTICE_PASSWORD_REFUSED);
+    QLabel *toast = shown_toast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text().toStdString(), "修改密码失败!");
+}
+
+TEST_F(ShellCoreTest, NoticesWithoutAToastOnlyAct)
+{
+    // Saved settings: the network page says so itself when it is open; here it is not.
+    shell_notice(APP_NOTICE_SETTINGS_SAVED);
+    EXPECT_EQ(shown_toast(), nullptr);
+
+    // Another model: the notice that stays over everything.
+    shell_notice(APP_NOTICE_OTHER_MODEL);
+    EXPECT_EQ(shown_toast(), nullptr);
+    QWidget *top = window_get()->childAt(5, 5);
+    ASSERT_NE(top, nullptr);
+    QWidget *notice = top;
+    while (notice->parentWidget() != window_get())
+        notice = notice->parentWidget();
+    EXPECT_NE(notice, window_screen());
+    EXPECT_EQ(notice->geometry(), window_get()->rect());
+    notice->hide();
+}
+
+TEST_F(ShellCoreTest, LockReportsOpenTheLockScreenAndCloseIt)
+{
+    shell_lock_state(1);
+    EXPECT_TRUE(is_ui_locked()) << "the lock screen, in unlock mode";
+    EXPECT_NE(shown_label("Unlock"), nullptr);
+    shell_lock_state(0);
+    EXPECT_FALSE(is_ui_locked());
+    EXPECT_EQ(shown_label("Unlock"), nullptr);
+}
+
+} // namespace
