@@ -1,8 +1,10 @@
-// The records through which the link and the reply handlers reach the screen: the link's
-// events, the notices and the mixer's reports, each with a no-op in every empty slot.
+// The records through which the link, the reply handlers and the front panel reach the screen:
+// the link's events, the notices, the mixer's reports and the panel's requests, each with a
+// no-op in every empty slot.
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
+#include "app/protocol/panel_ui.h"
 
 namespace {
 
@@ -17,6 +19,19 @@ void no_text(const char *) {}
 void no_flag(uint8_t) {}
 void no_ssid_list(const char *, int32_t, int32_t) {}
 void no_setting(const char *, const char *) {}
+panel_screen_t no_screen()
+{
+    return {};
+}
+void no_request() {}
+void no_slot_request(int32_t) {}
+void no_select(uint8_t, uint8_t) {}
+void no_encoder(int32_t, int32_t) {}
+void no_phones(panel_phones_t) {}
+bool no_scene_key(uint8_t, bool)
+{
+    return false;
+}
 
 constexpr link_events_t LINK_EVENTS_NONE{
     .state_changed = no_state_changed,
@@ -32,9 +47,23 @@ constexpr mixer_reports_t MIXER_REPORTS_NONE{
     .setting = no_setting,
 };
 
+constexpr panel_ui_t PANEL_UI_NONE{
+    .screen = no_screen,
+    .open_player = no_slot_request,
+    .open_setting = no_request,
+    .open_layer_view = no_slot_request,
+    .select_channel = no_select,
+    .page_key = no_slot_request,
+    .page_encoder = no_encoder,
+    .phones_notice = no_phones,
+    .lock_key = no_request,
+    .scene_key = no_scene_key,
+};
+
 link_events_t link_events_now = LINK_EVENTS_NONE;
 app_notices_t app_notices_now = APP_NOTICES_NONE;
 mixer_reports_t mixer_reports_now = MIXER_REPORTS_NONE;
+panel_ui_t panel_ui_now = PANEL_UI_NONE;
 
 template <typename F>
 F or_none(F given, F none)
@@ -86,4 +115,27 @@ void mixer_reports_install(const mixer_reports_t *reports)
 const mixer_reports_t &mixer_reports()
 {
     return mixer_reports_now;
+}
+
+void panel_ui_install(const panel_ui_t *ui)
+{
+    const panel_ui_t given = ui ? *ui : panel_ui_t{};
+    const panel_ui_t &none = PANEL_UI_NONE;
+    panel_ui_now = {
+        .screen = or_none(given.screen, none.screen),
+        .open_player = or_none(given.open_player, none.open_player),
+        .open_setting = or_none(given.open_setting, none.open_setting),
+        .open_layer_view = or_none(given.open_layer_view, none.open_layer_view),
+        .select_channel = or_none(given.select_channel, none.select_channel),
+        .page_key = or_none(given.page_key, none.page_key),
+        .page_encoder = or_none(given.page_encoder, none.page_encoder),
+        .phones_notice = or_none(given.phones_notice, none.phones_notice),
+        .lock_key = or_none(given.lock_key, none.lock_key),
+        .scene_key = or_none(given.scene_key, none.scene_key),
+    };
+}
+
+const panel_ui_t &panel_ui()
+{
+    return panel_ui_now;
 }

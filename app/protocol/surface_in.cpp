@@ -12,9 +12,9 @@
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/protocol/media.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/surface_out.h"
-#include "app/ui_hooks.h"
 
 int32_t ui_layer = 0;
 int32_t surface_layer = 0;
@@ -46,19 +46,9 @@ struct surface_blink_t {
 surface_blink_t surface_blink;
 bool surface_refresh_pending = false;
 
-bool surface_hook(bool (*hook)())
-{
-    return hook && hook();
-}
-
-int32_t surface_hook_int(int32_t (*hook)())
-{
-    return hook ? hook() : 0;
-}
-
 bool surface_locked()
 {
-    return surface_hook(app_ui.is_ui_locked);
+    return panel_ui().screen().locked;
 }
 
 bool surface_is_scene_key(int32_t k)
@@ -82,8 +72,7 @@ void surface_blink_start(int32_t scene_index)
 
 void surface_open_player(int32_t source)
 {
-    if (app_ui.page_open_player)
-        app_ui.page_open_player(source);
+    panel_ui().open_player(source);
     surface_leds_reset();
 }
 
@@ -106,21 +95,6 @@ void surface_for_each_channel(Fn fn)
         fn(CHAN_TYPE_BUS, static_cast<uint8_t>(b));
     for (int32_t f = 0; f < FX_COUNT; ++f)
         fn(CHAN_TYPE_FX, static_cast<uint8_t>(f));
-}
-
-// The channel editor of this channel is the page on screen.
-bool surface_editor_open(uint8_t chan_type, uint8_t index)
-{
-    switch (chan_type) {
-    case CHAN_TYPE_INPUT:
-        return surface_hook(app_ui.page_is_edit_input) && surface_hook_int(app_ui.edit_input_get_channel) == index;
-    case CHAN_TYPE_FX:
-        return surface_hook(app_ui.page_is_edit_efx) && surface_hook_int(app_ui.edit_efx_get_channel) == index;
-    case CHAN_TYPE_BUS:
-        return surface_hook(app_ui.page_is_edit_output) && surface_hook_int(app_ui.edit_output_get_channel) == index;
-    default:
-        return false;
-    }
 }
 
 // The key map. Each handler gets the key number (bit 15 clear).
@@ -163,23 +137,18 @@ void key_bluetooth(int32_t)
 
 void key_phones(int32_t)
 {
-    if (surface_hook(app_ui.toast_phones_is_held)) {
+    if (panel_ui().screen().phones_held) {
         surface_led_set(SURFACE_LED_PHONES, false);
-        if (app_ui.toast_phones_hide)
-            app_ui.toast_phones_hide();
+        panel_ui().phones_notice(PANEL_PHONES_RELEASE);
         return;
     }
     surface_led_set(SURFACE_LED_PHONES, true);
-    if (app_ui.toast_phones_hold)
-        app_ui.toast_phones_hold(1);
-    if (app_ui.toast_phones_show)
-        app_ui.toast_phones_show();
+    panel_ui().phones_notice(PANEL_PHONES_HOLD);
 }
 
 void key_setting(int32_t)
 {
-    if (app_ui.page_open_setting)
-        app_ui.page_open_setting();
+    panel_ui().open_setting();
     surface_leds_reset();
 }
 
@@ -192,8 +161,7 @@ void key_layer(int32_t key)
 {
     surface_layer = key - SURFACE_KEY_LAYER_FIRST;
     ui_layer = surface_layer;
-    if (app_ui.page_open_layer_view)
-        app_ui.page_open_layer_view(-1);
+    panel_ui().open_layer_view(-1);
     surface_leds_reset();
     surface_faders_send_all();
 }
@@ -201,7 +169,7 @@ void key_layer(int32_t key)
 void key_scene(int32_t key)
 {
     const auto index = static_cast<uint8_t>(key - SURFACE_KEY_SCENE_FIRST);
-    if (app_ui.set_scene_call_from_key && app_ui.set_scene_call_from_key(index))
+    if (panel_ui().scene_key(index, false))
         surface_blink_start(index);
 }
 
@@ -212,8 +180,7 @@ void key_solo_clear(int32_t)
 
 void key_lock(int32_t)
 {
-    if (app_ui.lockdlg_open)
-        app_ui.lockdlg_open(1, 1);
+    panel_ui().lock_key();
     surface_leds_refresh_changed();
 }
 
@@ -275,10 +242,13 @@ bool surface_strip_key_channel(int32_t key, int32_t &row, uint8_t &chan_type, ui
 
 void surface_on_key(surface_key_code key)
 {
-    if (surface_blink.running || surface_locked())
+    if (surface_blink.running)
+        return;
+    const panel_screen_t screen = panel_ui().screen();
+    if (screen.locked)
         return;
     const int32_t k = key & SURFACE_KEY_NUMBER_MASK;
-    if (surface_is_scene_key(k) && surface_hook(app_ui.is_scene_key_locked)) {
+    if (surface_is_scene_key(k) && screen.scene_keys_locked) {
         std::printf("scene key is locked!\n");
         return;
     }
@@ -286,7 +256,7 @@ void surface_on_key(surface_key_code key)
         if (!surface_is_scene_key(k))
             return;
         const auto index = static_cast<uint8_t>(k - SURFACE_KEY_SCENE_FIRST);
-        if (app_ui.set_scene_save_from_key && app_ui.set_scene_save_from_key(index))
+        if (panel_ui().scene_key(index, true))
             surface_blink_start(index);
         std::printf("save scene %d\n", k - SURFACE_KEY_SCENE_FIRST + 1);
         return;
@@ -306,20 +276,14 @@ void surface_page_key(int32_t key)
     uint8_t index = 0;
     if (surface_strip_key_channel(key, row, type, index) && surface_strip_key(row, type, index))
         return;
-    if (app_ui.page_key)
-        app_ui.page_key(key);
+    panel_ui().page_key(key);
 }
 
 bool surface_strip_key(int32_t row, uint8_t chan_type, uint8_t index)
 {
     switch (row) {
     case SURFACE_ROW_SELECT:
-        if (surface_editor_open(chan_type, index)) {
-            if (app_ui.page_open_layer_view)
-                app_ui.page_open_layer_view(chan_slot_of(chan_type, index));
-        } else if (app_ui.page_open_chan_editor) {
-            app_ui.page_open_chan_editor(chan_type, index);
-        }
+        panel_ui().select_channel(chan_type, index);
         surface_leds_reset();
         return false;
     case SURFACE_ROW_SOLO: {
@@ -382,17 +346,16 @@ void surface_on_fader(int32_t fader, uint16_t value)
 
 void surface_on_encoder(int32_t encoder, int16_t delta)
 {
-    if (surface_locked() || !surface_hook(app_ui.page_top_exists))
+    const panel_screen_t screen = panel_ui().screen();
+    if (screen.locked || !screen.top_page)
         return;
     if (encoder == SURFACE_ENCODER_PHONES) {
         // One point of the send law per message, whatever the number of detents.
         param_step(CHAN_PHONES_LEVEL_ID, delta > 0 ? 1 : -1, VALUE_STEP_MODE_VALUE);
-        if (app_ui.toast_phones_show)
-            app_ui.toast_phones_show();
+        panel_ui().phones_notice(PANEL_PHONES_SHOW);
         return;
     }
-    if (app_ui.page_encoder)
-        app_ui.page_encoder(encoder, delta);
+    panel_ui().page_encoder(encoder, delta);
 }
 
 void surface_param_changed(uint16_t id, uint16_t)

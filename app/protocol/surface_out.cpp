@@ -14,10 +14,10 @@
 #include "app/protocol/link.h"
 #include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
-#include "app/ui_hooks.h"
 
 std::array<uint16_t, SURFACE_LED_WORD_COUNT> surface_led_words{};
 
@@ -43,16 +43,6 @@ std::array<uint8_t, FRAME_MAX_LEN> surface_led_frame{};
 bool surface_led_flush_pending = false;
 
 using surface_led_put_t = void (*)(int32_t n, bool on);
-
-bool surface_hook(bool (*hook)())
-{
-    return hook && hook();
-}
-
-int32_t surface_hook_int(int32_t (*hook)())
-{
-    return hook ? hook() : 0;
-}
 
 bool surface_led_is_on(int32_t n)
 {
@@ -92,14 +82,12 @@ void surface_select_strip(surface_led_put_t put, uint8_t chan_type, int32_t inde
 }
 
 // Select LED of the channel whose editor is open.
-void surface_refresh_select(surface_led_put_t put)
+void surface_refresh_select(surface_led_put_t put, const panel_screen_t &screen)
 {
-    if (surface_hook(app_ui.page_is_edit_input)) {
-        surface_select_strip(put, CHAN_TYPE_INPUT, surface_hook_int(app_ui.edit_input_get_channel));
-    } else if (surface_hook(app_ui.page_is_edit_efx)) {
-        surface_select_strip(put, CHAN_TYPE_FX, surface_hook_int(app_ui.edit_efx_get_channel));
-    } else if (surface_hook(app_ui.page_is_edit_output)) {
-        const int32_t bus = surface_hook_int(app_ui.edit_output_get_channel);
+    if (screen.editor_type == CHAN_TYPE_INPUT || screen.editor_type == CHAN_TYPE_FX) {
+        surface_select_strip(put, screen.editor_type, screen.editor_index);
+    } else if (screen.editor_type == CHAN_TYPE_BUS) {
+        const int32_t bus = screen.editor_index;
         if (bus == chan_main_left())
             put(SURFACE_LED_SELECT_LEFT, true);
         else if (bus == chan_main_right())
@@ -167,7 +155,7 @@ void surface_media_leds_update()
     surface_led_update(SURFACE_LED_RECORDING, play == MEDIA_PLAY_RECORDING);
     surface_led_update(SURFACE_LED_BLUETOOTH, source == MEDIA_SOURCE_BLUETOOTH);
     // The player LED shows the player page on screen, whichever source its tab shows.
-    surface_led_update(SURFACE_LED_PLAYER, surface_hook(app_ui.page_is_player));
+    surface_led_update(SURFACE_LED_PLAYER, panel_ui().screen().player_shown);
 }
 
 void surface_leds_refresh(bool force)
@@ -175,15 +163,16 @@ void surface_leds_refresh(bool force)
     const surface_led_put_t put = force ? surface_led_set : surface_led_update;
     put(SURFACE_LED_ALWAYS, true);
     put(SURFACE_LED_PAGE, true);
-    put(SURFACE_LED_PHONES, surface_hook(app_ui.toast_phones_is_held));
+    const panel_screen_t screen = panel_ui().screen();
+    put(SURFACE_LED_PHONES, screen.phones_held);
 
-    if (surface_hook(app_ui.is_ui_locked)) {
+    if (screen.locked) {
         put(SURFACE_LED_LOCK, true);
     } else {
-        surface_refresh_select(put);
-        if (surface_hook(app_ui.page_is_setting))
+        surface_refresh_select(put, screen);
+        if (screen.setting_shown)
             put(SURFACE_LED_SETTING, true);
-        else if (surface_hook(app_ui.page_is_player))
+        else if (screen.player_shown)
             put(SURFACE_LED_PLAYER, true);
     }
 

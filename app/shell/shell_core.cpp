@@ -1,4 +1,4 @@
-// The notice table and the lock report: what the screen shows for what the core reports.
+// The notice table, the lock dialog's modes, the panel's view of the screen and its page requests.
 #include "app/shell/shell_core.h"
 
 #include <array>
@@ -6,8 +6,15 @@
 #include "app/dialogs/lockdlg.h"
 #include "app/dialogs/pwddlg.h"
 #include "app/dialogs/resetdlg.h"
+#include "app/model/chan.h"
+#include "app/pages/mixing/edit_efx.h"
+#include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/edit_output.h"
+#include "app/pages/mixing/phones_notice.h"
 #include "app/pages/system/network.h"
+#include "app/pages/system/set_scene.h"
 #include "app/ui/i18n.h"
+#include "app/ui/nav.h"
 #include "app/ui/overlay.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
@@ -37,6 +44,23 @@ constexpr std::array<shell_notice_row_t, APP_NOTICE_COUNT> SHELL_NOTICES = {{
     {nullptr, 0, 0, model_mismatch_notice},
 }};
 
+// The channel editor on screen: its type (CHAN_TYPE_NONE for none) and channel.
+struct shell_editor_t {
+    uint8_t type;
+    int32_t index;
+};
+
+shell_editor_t shell_editor_on_screen()
+{
+    if (page_is_edit_input())
+        return {CHAN_TYPE_INPUT, edit_input_get_channel()};
+    if (page_is_edit_efx())
+        return {CHAN_TYPE_FX, edit_efx_get_channel()};
+    if (page_is_edit_output())
+        return {CHAN_TYPE_BUS, edit_output_get_channel()};
+    return {CHAN_TYPE_NONE, 0};
+}
+
 } // namespace
 
 void shell_notice(app_notice_t what)
@@ -56,4 +80,55 @@ void shell_lock_state(uint8_t locked)
         lockdlg_open(0, 0);
     else
         lockdlg_close();
+}
+
+panel_screen_t shell_panel_screen()
+{
+    QWidget *top = nullptr;
+    const shell_editor_t editor = shell_editor_on_screen();
+    return {
+        .top_page = page_get_current(&top) && top,
+        .locked = is_ui_locked(),
+        .scene_keys_locked = is_scene_key_locked(),
+        .phones_held = toast_phones_is_held(),
+        .player_shown = page_is_player(),
+        .setting_shown = page_is_setting(),
+        .editor_type = editor.type,
+        .editor_index = editor.index,
+    };
+}
+
+void shell_select_channel(uint8_t chan_type, uint8_t index)
+{
+    const shell_editor_t editor = shell_editor_on_screen();
+    if (editor.type == chan_type && editor.index == index)
+        page_open_layer_view(chan_slot_of(chan_type, index));
+    else
+        page_open_chan_editor(chan_type, index);
+}
+
+void shell_phones_notice(panel_phones_t what)
+{
+    switch (what) {
+    case PANEL_PHONES_HOLD:
+        toast_phones_hold(1);
+        toast_phones_show();
+        break;
+    case PANEL_PHONES_SHOW:
+        toast_phones_show();
+        break;
+    case PANEL_PHONES_RELEASE:
+        toast_phones_hide();
+        break;
+    }
+}
+
+void shell_lock_key()
+{
+    lockdlg_open(1, 1);
+}
+
+bool shell_scene_key(uint8_t index, bool save)
+{
+    return save ? set_scene_save_from_key(index) : set_scene_call_from_key(index);
 }

@@ -7,15 +7,10 @@
 #include "app/app.h"
 #include "app/base/options.h"
 #include "app/dialogs/devlist.h"
-#include "app/dialogs/lockdlg.h"
 #include "app/model/model_events.h"
 #include "app/pages/mixing/edit_cont.h"
-#include "app/pages/mixing/edit_efx.h"
-#include "app/pages/mixing/edit_input.h"
-#include "app/pages/mixing/edit_output.h"
 #include "app/pages/mixing/home.h"
 #include "app/pages/mixing/navbar.h"
-#include "app/pages/mixing/phones_notice.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/player.h"
 #include "app/pages/system/scene_xfer.h"
@@ -24,6 +19,7 @@
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/surface_in.h"
 #include "app/shell/page_table.h"
 #include "app/shell/shell_core.h"
@@ -44,12 +40,6 @@ constexpr int32_t UI_TOP_PAGES[] = {PAGE_ID_HOME};
 constexpr int32_t UI_FIRST_SLOT = 0;
 constexpr int32_t UI_FIRST_PLAYER_SOURCE = 0;
 constexpr uint16_t UI_ENCODER_DESKTOP = 0;
-
-bool ui_page_top_exists()
-{
-    QWidget *obj = nullptr;
-    return page_get_current(&obj) && obj;
-}
 
 // The link state in its three places: the navigation bar and both container pages.
 void ui_link_state_changed(uint8_t online)
@@ -94,31 +84,20 @@ void ui_start_install()
         .setting = network_on_reply,
     };
     mixer_reports_install(&reports);
+    const panel_ui_t panel{
+        .screen = shell_panel_screen,
+        .open_player = page_open_player,
+        .open_setting = page_open_setting,
+        .open_layer_view = page_open_layer_view,
+        .select_channel = shell_select_channel,
+        .page_key = page_top_forward<&page_desc_t::key, int32_t>,
+        .page_encoder = page_top_forward<&page_desc_t::encoder, int32_t, int32_t>,
+        .phones_notice = shell_phones_notice,
+        .lock_key = shell_lock_key,
+        .scene_key = shell_scene_key,
+    };
+    panel_ui_install(&panel);
     app_ui.gui_timers = ui_gui_timers;
-    app_ui.page_open_player = page_open_player;
-    app_ui.page_open_setting = page_open_setting;
-    app_ui.page_open_layer_view = page_open_layer_view;
-    app_ui.page_open_chan_editor = page_open_chan_editor;
-    app_ui.page_is_edit_input = page_is_edit_input;
-    app_ui.page_is_edit_efx = page_is_edit_efx;
-    app_ui.page_is_edit_output = page_is_edit_output;
-    app_ui.page_is_player = page_is_player;
-    app_ui.page_is_setting = page_is_setting;
-    app_ui.page_top_exists = ui_page_top_exists;
-    app_ui.page_key = page_top_forward<&page_desc_t::key, int32_t>;
-    app_ui.page_encoder = page_top_forward<&page_desc_t::encoder, int32_t, int32_t>;
-    app_ui.lockdlg_open = lockdlg_open;
-    app_ui.is_ui_locked = is_ui_locked;
-    app_ui.set_scene_call_from_key = set_scene_call_from_key;
-    app_ui.set_scene_save_from_key = set_scene_save_from_key;
-    app_ui.is_scene_key_locked = is_scene_key_locked;
-    app_ui.edit_input_get_channel = edit_input_get_channel;
-    app_ui.edit_efx_get_channel = edit_efx_get_channel;
-    app_ui.edit_output_get_channel = edit_output_get_channel;
-    app_ui.toast_phones_show = toast_phones_show;
-    app_ui.toast_phones_hide = toast_phones_hide;
-    app_ui.toast_phones_hold = toast_phones_hold;
-    app_ui.toast_phones_is_held = toast_phones_is_held;
 
     app_ui_start.lang_init = i18n_start;
     app_ui_start.fonts_init = ui_fonts_init;

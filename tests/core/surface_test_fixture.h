@@ -1,5 +1,5 @@
 // Shared fixture of the front-panel tests: the sync-engine fixture with the model built,
-// a panel taken over, the UI hooks the panel reaches replaced by recorders, and helpers to
+// a panel taken over, the screen the panel reaches replaced by recorders, and helpers to
 // let the core timers run and to read the LED and update frames that went out.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
 #include "app/protocol/media.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "tests/core/sync_test_fixture.h"
@@ -80,42 +81,40 @@ struct surface_fixture : sync_fixture {
 
     static void install_hooks()
     {
-        app_ui.page_open_player = [](int32_t s) { note("open_player " + std::to_string(s)); };
-        app_ui.page_open_setting = [] { note("open_setting"); };
-        app_ui.page_open_layer_view = [](int32_t slot) { note("layer_view " + std::to_string(slot)); };
-        app_ui.page_open_chan_editor = [](uint8_t t, uint8_t i) {
-            note("chan_editor " + std::to_string(t) + " " + std::to_string(i));
+        const panel_ui_t panel{
+            .screen = [] {
+                const bool editor = shown == SHOWN_EDIT_INPUT || shown == SHOWN_EDIT_EFX || shown == SHOWN_EDIT_OUTPUT;
+                const uint8_t editor_type = shown == SHOWN_EDIT_INPUT ? CHAN_TYPE_INPUT
+                                            : shown == SHOWN_EDIT_EFX ? CHAN_TYPE_FX
+                                            : shown == SHOWN_EDIT_OUTPUT ? CHAN_TYPE_BUS
+                                                                          : CHAN_TYPE_NONE;
+                return panel_screen_t{
+                    .top_page = top_exists,
+                    .locked = locked,
+                    .scene_keys_locked = scene_keys_locked,
+                    .phones_held = phones_held,
+                    .player_shown = shown == SHOWN_PLAYER,
+                    .setting_shown = shown == SHOWN_SETTING,
+                    .editor_type = editor_type,
+                    .editor_index = editor ? editor_channel : 0,
+                };
+            },
+            .open_player = [](int32_t s) { note("open_player " + std::to_string(s)); },
+            .open_setting = [] { note("open_setting"); },
+            .open_layer_view = [](int32_t slot) { note("layer_view " + std::to_string(slot)); },
+            .select_channel = [](uint8_t t, uint8_t i) { note("select " + std::to_string(t) + " " + std::to_string(i)); },
+            .page_key = [](int32_t k) { note("page_key " + std::to_string(k)); },
+            .page_encoder = [](int32_t e, int32_t d) { note("page_encoder " + std::to_string(e) + " " + std::to_string(d)); },
+            .phones_notice = [](panel_phones_t what) {
+                note(what == PANEL_PHONES_SHOW ? "phones_show" : what == PANEL_PHONES_HOLD ? "phones_hold" : "phones_release");
+            },
+            .lock_key = [] { note("lock_key"); },
+            .scene_key = [](uint8_t i, bool save) {
+                note((save ? "scene_save " : "scene_call ") + std::to_string(i));
+                return scene_accepts;
+            },
         };
-        app_ui.page_is_edit_input = [] { return shown == SHOWN_EDIT_INPUT; };
-        app_ui.page_is_edit_efx = [] { return shown == SHOWN_EDIT_EFX; };
-        app_ui.page_is_edit_output = [] { return shown == SHOWN_EDIT_OUTPUT; };
-        app_ui.page_is_player = [] { return shown == SHOWN_PLAYER; };
-        app_ui.page_is_setting = [] { return shown == SHOWN_SETTING; };
-        app_ui.edit_input_get_channel = [] { return editor_channel; };
-        app_ui.edit_efx_get_channel = [] { return editor_channel; };
-        app_ui.edit_output_get_channel = [] { return editor_channel; };
-        app_ui.page_top_exists = [] { return top_exists; };
-        app_ui.page_key = [](int32_t k) { note("page_key " + std::to_string(k)); };
-        app_ui.page_encoder = [](int32_t e, int32_t d) {
-            note("page_encoder " + std::to_string(e) + " " + std::to_string(d));
-        };
-        app_ui.toast_phones_show = [] { note("phones_show"); };
-        app_ui.toast_phones_hide = [] { note("phones_hide"); };
-        app_ui.toast_phones_hold = [](uint8_t h) { note("phones_hold " + std::to_string(h)); };
-        app_ui.toast_phones_is_held = [] { return phones_held; };
-        app_ui.is_ui_locked = [] { return locked; };
-        app_ui.lockdlg_open = [](uint8_t mode, uint8_t force) {
-            note("lock " + std::to_string(mode) + " " + std::to_string(force));
-        };
-        app_ui.set_scene_call_from_key = [](uint8_t i) {
-            note("scene_call " + std::to_string(i));
-            return scene_accepts;
-        };
-        app_ui.set_scene_save_from_key = [](uint8_t i) {
-            note("scene_save " + std::to_string(i));
-            return scene_accepts;
-        };
-        app_ui.is_scene_key_locked = [] { return scene_keys_locked; };
+        panel_ui_install(&panel);
     }
 
     // Lets ms pass and runs the core timers that are due.

@@ -20,6 +20,7 @@
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/notices.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
@@ -69,6 +70,7 @@ struct sync_fixture : ::testing::Test {
         link_events_install(nullptr);
         app_notices_install(nullptr);
         mixer_reports_install(nullptr);
+        panel_ui_install(nullptr);
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;
         app_opt_take_over_panel = 0;
@@ -128,6 +130,7 @@ struct sync_fixture : ::testing::Test {
         link_events_install(nullptr);
         app_notices_install(nullptr);
         mixer_reports_install(nullptr);
+        panel_ui_install(nullptr);
         link_mode = saved_mode;
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;

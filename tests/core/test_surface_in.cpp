@@ -1,4 +1,4 @@
-// Front-panel input: the key map (hooks called and frames sent per key), the strip keys of
+// Front-panel input: the key map (requests to the screen and frames sent per key), the strip keys of
 // the panel's layer, the scene keys with their blink and long-press save, the lock, the
 // faders with their flag bits and motor hand-off, the encoders, and whole event frames.
 #include <gtest/gtest.h>
@@ -50,30 +50,13 @@ TEST_F(SurfaceIn, KeyMap)
         {"bluetooth", [] {}, 5, {"open_player 6"}, {}},
         {"setting", [] {}, 7, {"open_setting"}, {}},
         {"page key", [] {}, 8, {"page_key 8"}, {}},
-        {"select opens editor", [] {}, 9, {"chan_editor 1 0", "page_key 9"}, {}},
-        {"select of open editor goes back",
-         [] {
-             shown = SHOWN_EDIT_INPUT;
-             editor_channel = 0;
-         },
-         9, {"layer_view 0", "page_key 9"}, {}},
-        {"select of another input",
-         [] {
-             shown = SHOWN_EDIT_INPUT;
-             editor_channel = 3;
-         },
-         9, {"chan_editor 1 0", "page_key 9"}, {}},
-        {"select LEFT", [] {}, 17, {"chan_editor 3 8", "page_key 17"}, {}},
-        {"select RIGHT in its editor",
-         [] {
-             shown = SHOWN_EDIT_OUTPUT;
-             editor_channel = 9;
-         },
-         18, {"layer_view 37", "page_key 18"}, {}},
+        {"select", [] {}, 9, {"select 1 0", "page_key 9"}, {}},
+        {"select LEFT", [] {}, 17, {"select 3 8", "page_key 17"}, {}},
+        {"select RIGHT", [] {}, 18, {"select 3 9", "page_key 18"}, {}},
         {"empty strip position", [] { surface_layer = 2; }, 24, {"page_key 24"}, {}},
         {"solo key consumed", [] {}, 19, {}, {}},
         {"layer", [] {}, 41, {"layer_view -1"}, {}},
-        {"lock", [] {}, 50, {"lock 1 1"}, {}},
+        {"lock", [] {}, 50, {"lock_key"}, {}},
         {"copy", [] {}, 53, {"page_key 53"}, {}},
         {"paste", [] {}, 54, {"page_key 54"}, {}},
         {"any higher key", [] {}, 300, {"page_key 300"}, {}},
@@ -165,12 +148,12 @@ TEST_F(SurfaceIn, GlobalKeysReachEveryInputBusAndFxReturnButNoDca)
 TEST_F(SurfaceIn, PhonesKeyHoldsAndReleasesTheNotice)
 {
     surface_on_key(SURFACE_KEY_PHONES);
-    EXPECT_EQ(calls, (std::vector<std::string>{"phones_hold 1", "phones_show"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"phones_hold"}));
     EXPECT_TRUE(led_on(SURFACE_LED_PHONES));
     calls.clear();
     phones_held = true;
     surface_on_key(SURFACE_KEY_PHONES);
-    EXPECT_EQ(calls, (std::vector<std::string>{"phones_hide"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"phones_release"}));
     EXPECT_FALSE(led_on(SURFACE_LED_PHONES));
 }
 

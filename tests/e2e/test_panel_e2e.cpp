@@ -10,6 +10,7 @@
 #include "app/model/model_events.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui_hooks.h"
@@ -27,6 +28,7 @@ struct panel_e2e_test : ::testing::Test {
     {
         app_ui = app_ui_hooks_t{};
         model_events_install(nullptr);
+        panel_ui_install(nullptr);
         app_opt_take_over_panel = 1;
         surface_state_reset();
         ASSERT_TRUE(sim.start(e2e_sim_link_args(LINK_MODE_UDP)));

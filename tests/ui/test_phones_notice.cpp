@@ -11,13 +11,14 @@
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/phones_notice.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
+#include "app/shell/shell_core.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
-#include "app/ui_hooks.h"
 
 namespace {
 
@@ -26,16 +27,16 @@ protected:
     static void SetUpTestSuite() { param_desc_init(); }
     void SetUp() override
     {
-        saved = app_ui;
+        saved = panel_ui();
         ui_root_create();
         app_root->resize(1280, 800);
         toast_phones_held = 0;
         param_store(CHAN_PHONES_LEVEL_ID, 0);
-        app_ui.toast_phones_show = toast_phones_show;
-        app_ui.toast_phones_hide = toast_phones_hide;
-        app_ui.toast_phones_hold = toast_phones_hold;
-        app_ui.toast_phones_is_held = toast_phones_is_held;
-        app_ui.page_top_exists = [] { return true; };
+        const panel_ui_t panel{
+            .screen = [] { return panel_screen_t{.top_page = true, .phones_held = toast_phones_is_held()}; },
+            .phones_notice = shell_phones_notice,
+        };
+        panel_ui_install(&panel);
         surface_state_reset();
     }
     void TearDown() override
@@ -46,12 +47,12 @@ protected:
         app_root = nullptr;
         app_top_container = nullptr;
         toast_phones_held = 0;
-        app_ui = saved;
+        panel_ui_install(&saved);
         surface_state_reset();
         param_store(CHAN_PHONES_LEVEL_ID, 0);
     }
 
-    app_ui_hooks_t saved{};
+    panel_ui_t saved{};
 
     static bool shown() { return toast_phones_box && toast_phones_box->isVisible(); }
     static std::string text() { return toast_phones_label->text().toStdString(); }

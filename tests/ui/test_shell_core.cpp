@@ -1,5 +1,6 @@
 // The shell's answers to the core: each notice's toast (translated text, colour, time) and the
-// dialog it closes, the notices without a toast, and the lock dialog's mode on a lock report.
+// dialog it closes, the notices without a toast, the lock dialog's mode on a lock report, and
+// with the program's pages, the panel's view of the screen and what a strip's SELECT key opens.
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -10,9 +11,18 @@
 #include "app/dialogs/lockdlg.h"
 #include "app/dialogs/pwddlg.h"
 #include "app/dialogs/resetdlg.h"
+#include "app/model/chan.h"
+#include "app/model/names.h"
+#include "app/model/param_desc.h"
+#include "app/model/param_store.h"
+#include "app/model/preset.h"
 #include "app/protocol/notices.h"
+#include "app/protocol/sync.h"
+#include "app/shell/page_table.h"
 #include "app/shell/shell_core.h"
+#include "app/shell/ui_start.h"
 #include "app/ui/i18n.h"
+#include "app/ui/nav.h"
 #include "app/ui/overlay.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
@@ -159,6 +169,97 @@ TEST_F(ShellCoreTest, LockReportsOpenTheLockScreenAndCloseIt)
     shell_lock_state(0);
     EXPECT_FALSE(is_ui_locked());
     EXPECT_EQ(shown_label("Unlock"), nullptr);
+}
+
+// The program's pages under the app root, the layer view of slot 0 on screen.
+class ShellPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        param_desc_init();
+        chan_layers_init();
+    }
+    void SetUp() override
+    {
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+        names_init();
+        sync_cancel_all();
+        ui_layer = 0;
+        page_registry_init();
+        ui_root_create();
+        window_screen()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+        page_open_layer_view(0);
+    }
+    void TearDown() override
+    {
+        lockdlg_close();
+        delete app_root;
+        delete busy_overlay;
+        busy_overlay = nullptr;
+        app_root = nullptr;
+        app_top_container = nullptr;
+        page_registry_init();
+        sync_cancel_all();
+        ui_layer = 0;
+    }
+};
+
+// SELECT of the channel whose editor is on screen goes back to the layer view; any other
+// channel's SELECT opens that channel's editor.
+TEST_F(ShellPanelTest, SelectOpensTheEditorOrGoesBackFromItsOwn)
+{
+    struct case_t {
+        const char *name;
+        uint8_t open_type;  // CHAN_TYPE_NONE: the layer view
+        uint8_t open_index;
+        uint8_t select_type, select_index;
+        uint8_t shown_type;  // CHAN_TYPE_NONE: the layer view
+        int32_t shown_index;
+    };
+    const case_t cases[] = {
+        {"from the layer view", CHAN_TYPE_NONE, 0, CHAN_TYPE_INPUT, 3, CHAN_TYPE_INPUT, 3},
+        {"the input's own editor", CHAN_TYPE_INPUT, 3, CHAN_TYPE_INPUT, 3, CHAN_TYPE_NONE, 0},
+        {"another input's editor", CHAN_TYPE_INPUT, 3, CHAN_TYPE_INPUT, 5, CHAN_TYPE_INPUT, 5},
+        {"same index, other type", CHAN_TYPE_FX, 1, CHAN_TYPE_INPUT, 1, CHAN_TYPE_INPUT, 1},
+        {"RIGHT in its editor", CHAN_TYPE_BUS, 9, CHAN_TYPE_BUS, 9, CHAN_TYPE_NONE, 0},
+        {"LEFT from RIGHT's editor", CHAN_TYPE_BUS, 9, CHAN_TYPE_BUS, 8, CHAN_TYPE_BUS, 8},
+        {"effect return's own editor", CHAN_TYPE_FX, 0, CHAN_TYPE_FX, 0, CHAN_TYPE_NONE, 0},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.open_type == CHAN_TYPE_NONE)
+            page_open_layer_view(0);
+        else
+            page_open_chan_editor(c.open_type, c.open_index);
+        const panel_screen_t before = shell_panel_screen();
+        ASSERT_EQ(before.editor_type, c.open_type);
+        if (c.open_type != CHAN_TYPE_NONE) {
+            ASSERT_EQ(before.editor_index, c.open_index);
+        }
+
+        shell_select_channel(c.select_type, c.select_index);
+        const panel_screen_t after = shell_panel_screen();
+        EXPECT_EQ(after.editor_type, c.shown_type);
+        if (c.shown_type != CHAN_TYPE_NONE)
+            EXPECT_EQ(after.editor_index, c.shown_index);
+        else
+            EXPECT_TRUE(page_is_mixing()) << "the layer view";
+        EXPECT_TRUE(after.top_page);
+    }
+}
+
+TEST_F(ShellPanelTest, ScreenTellsTheLockScreenAndTheHeldNotice)
+{
+    EXPECT_FALSE(shell_panel_screen().locked);
+    shell_lock_state(1);
+    EXPECT_TRUE(shell_panel_screen().locked);
+    shell_lock_state(0);
+    EXPECT_FALSE(shell_panel_screen().locked);
+
+    shell_phones_notice(PANEL_PHONES_HOLD);
+    EXPECT_TRUE(shell_panel_screen().phones_held);
+    shell_phones_notice(PANEL_PHONES_RELEASE);
+    EXPECT_FALSE(shell_panel_screen().phones_held);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "app/protocol/media.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
@@ -185,6 +186,7 @@ TEST_F(WindowTest, WheelStepsReachThePageAsEncoderZero)
     link_events_install(nullptr);
     app_notices_install(nullptr);
     mixer_reports_install(nullptr);
+    panel_ui_install(nullptr);
     app_tick_wait = plat_sem_wait;
 }
 

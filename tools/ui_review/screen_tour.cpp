@@ -46,6 +46,7 @@
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
@@ -71,6 +72,7 @@ model_events_t tour_saved_events{};
 link_events_t tour_saved_link{};
 app_notices_t tour_saved_notices{};
 mixer_reports_t tour_saved_reports{};
+panel_ui_t tour_saved_panel{};
 uint8_t tour_saved_shift = 0;
 // What a stop opened that its leave deletes (a toast holder, the model-mismatch notice).
 QPointer<QWidget> tour_opened;
@@ -666,6 +668,7 @@ void screen_tour_begin(const char *locale)
     tour_saved_link = link_events();
     tour_saved_notices = app_notices();
     tour_saved_reports = mixer_reports();
+    tour_saved_panel = panel_ui();
     tour_saved_shift = app_opt_shift_held;
     ui_start_install();
     i18n_init(i18n_lang_pack);
@@ -711,6 +714,7 @@ void screen_tour_end()
     link_events_install(&tour_saved_link);
     app_notices_install(&tour_saved_notices);
     mixer_reports_install(&tour_saved_reports);
+    panel_ui_install(&tour_saved_panel);
     app_opt_shift_held = tour_saved_shift;
     i18n_set_locale("en");
     app_lang_en = 1;
