@@ -26,14 +26,11 @@
 #include "app/protocol/link.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
-#include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/ini.h"
 
 uint8_t app_ready = 0;
 uint8_t app_lang_en = 1;
-app_ui_start_t app_ui_start{};
-int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms) = app_wait;
 
 namespace {
 
@@ -48,10 +45,28 @@ int32_t app_probe_run(void *)
     return 0;
 }
 
-void app_ui_step(void (*step)())
+void app_no_step() {}
+
+constexpr app_ui_t APP_UI_NONE{
+    .lang_init = app_no_step,
+    .fonts_init = app_no_step,
+    .page_registry_init = app_no_step,
+    .res_init = app_no_step,
+    .media_callbacks = app_no_step,
+    .root_create = app_no_step,
+    .first_pages = app_no_step,
+    .devlist_open = app_no_step,
+    .encoder_init = app_no_step,
+    .gui_timers = app_no_step,
+    .tick_wait = app_wait,
+};
+
+app_ui_t app_ui_now = APP_UI_NONE;
+
+template <typename F>
+F app_ui_or_none(F given, F none)
 {
-    if (step)
-        step();
+    return given ? given : none;
 }
 
 constexpr const char *IDNAMES_LOCAL = "id_32ch.h";
@@ -123,12 +138,36 @@ bool app_probe_result()
     return app_probe_found;
 }
 
+void app_ui_install(const app_ui_t *ui)
+{
+    const app_ui_t given = ui ? *ui : app_ui_t{};
+    const app_ui_t &none = APP_UI_NONE;
+    app_ui_now = {
+        .lang_init = app_ui_or_none(given.lang_init, none.lang_init),
+        .fonts_init = app_ui_or_none(given.fonts_init, none.fonts_init),
+        .page_registry_init = app_ui_or_none(given.page_registry_init, none.page_registry_init),
+        .res_init = app_ui_or_none(given.res_init, none.res_init),
+        .media_callbacks = app_ui_or_none(given.media_callbacks, none.media_callbacks),
+        .root_create = app_ui_or_none(given.root_create, none.root_create),
+        .first_pages = app_ui_or_none(given.first_pages, none.first_pages),
+        .devlist_open = app_ui_or_none(given.devlist_open, none.devlist_open),
+        .encoder_init = app_ui_or_none(given.encoder_init, none.encoder_init),
+        .gui_timers = app_ui_or_none(given.gui_timers, none.gui_timers),
+        .tick_wait = app_ui_or_none(given.tick_wait, none.tick_wait),
+    };
+}
+
+const app_ui_t &app_ui()
+{
+    return app_ui_now;
+}
+
 void app_init(int argc, char **argv)
 {
     if (app_opt_print_writes)
         app_load_idnames();
 
-    app_ui_step(app_ui_start.lang_init);
+    app_ui_now.lang_init();
     char lang[12];
     ini_read_lang(lang, sizeof lang);
     app_lang_en = std::strcmp(lang, "en") == 0;
@@ -142,10 +181,10 @@ void app_init(int argc, char **argv)
     std::printf("parse cmdline finished!\n");
     std::fflush(stdout);
 
-    app_ui_step(app_ui_start.fonts_init);
+    app_ui_now.fonts_init();
     app_core_init();
-    app_ui_step(app_ui_start.devlist_open);
-    app_ui_step(app_ui_start.encoder_init);
+    app_ui_now.devlist_open();
+    app_ui_now.encoder_init();
     app_link_watchdog_start();
 }
 
@@ -157,11 +196,11 @@ void app_core_init()
     surface_leds_clear();
     sync_init();
     link_open();
-    app_ui_step(app_ui_start.page_registry_init);
-    app_ui_step(app_ui_start.res_init);
-    app_ui_step(app_ui_start.media_callbacks);
-    app_ui_step(app_ui_start.root_create);
-    app_ui_step(app_ui_start.first_pages);
+    app_ui_now.page_registry_init();
+    app_ui_now.res_init();
+    app_ui_now.media_callbacks();
+    app_ui_now.root_create();
+    app_ui_now.first_pages();
     app_wake_sem = plat_sem_create();
     app_ready = 1;
 }
@@ -177,9 +216,8 @@ void app_tick()
 {
     // The wait lasts until the next thing is due: while something is pending, the next run of the
     // 20 ms senders, so their period does not grow by the time each pass takes.
-    app_tick_wait(app_wake_sem, app_ready ? app_due_in(plat_tick_ms()) : APP_TICK_WAIT_MS);
-    if (app_ui.gui_timers)
-        app_ui.gui_timers();
+    app_ui_now.tick_wait(app_wake_sem, app_ready ? app_due_in(plat_tick_ms()) : APP_TICK_WAIT_MS);
+    app_ui_now.gui_timers();
     app_timers_run(plat_tick_ms());
     if (app_ready)
         sync_step();

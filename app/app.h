@@ -18,24 +18,29 @@ constexpr const char *APP_PRESET_FILE = "preset.bin";
 extern uint8_t app_ready;
 extern uint8_t app_lang_en;
 
-// The user interface's steps of start-up, filled by the UI before app_init; an empty step is
-// skipped and the others keep their order.
-struct app_ui_start_t {
-    void (*lang_init)();          // translation packs and the language of the settings file
-    void (*fonts_init)();         // the UI fonts and the screen's default font
-    void (*page_registry_init)(); // the page descriptors
-    void (*res_init)();           // the asset images
-    void (*media_callbacks)();    // the player page's handlers of the media link
-    void (*root_create)();        // app root, busy overlay, navigation bar and top container
-    void (*first_pages)();        // the player built ahead, then the first page
-    void (*devlist_open)();       // the device list over the first page, with the discovery
-    void (*encoder_init)();       // the desktop encoder
+// The user interface's part of start-up and of the main loop, installed by the UI before
+// app_init. An empty step is skipped and the others keep their order.
+struct app_ui_t {
+    void (*lang_init)() = nullptr;          // translation packs and the language of the settings file
+    void (*fonts_init)() = nullptr;         // the UI fonts and the screen's default font
+    void (*page_registry_init)() = nullptr; // the page descriptors
+    void (*res_init)() = nullptr;           // the asset images
+    void (*media_callbacks)() = nullptr;    // the player page's handlers of the media link
+    void (*root_create)() = nullptr;        // app root, busy overlay, navigation bar and top container
+    void (*first_pages)() = nullptr;        // the player built ahead, then the first page
+    void (*devlist_open)() = nullptr;       // the device list over the first page, with the discovery
+    void (*encoder_init)() = nullptr;       // the desktop encoder
+    // One pass of the GUI's events and timers (input, drawing, page and widget timers).
+    void (*gui_timers)() = nullptr;
+    // How app_tick waits on the wake-up semaphore: app_wait when empty; the UI puts a wait there
+    // that handles the GUI's events while it waits (same results: -1 when a count was taken, else 0).
+    int32_t (*tick_wait)(plat_sem_t sem, uint32_t ms) = nullptr;
 };
-extern app_ui_start_t app_ui_start;
 
-// How app_tick waits on the wake-up semaphore: app_wait unless the UI puts a wait there that
-// handles the GUI's events while it waits (same results: -1 when a count was taken, else 0).
-extern int32_t (*app_tick_wait)(plat_sem_t sem, uint32_t ms);
+// Copies the record; empty steps do nothing and an empty wait is app_wait. nullptr empties all.
+void app_ui_install(const app_ui_t *ui);
+// The installed record, every slot callable.
+const app_ui_t &app_ui();
 
 // Waits at most ms for a count of the semaphore, returning early (0) when the link has received
 // bytes that no receive thread announces (link_wake_fd); otherwise it never returns before the

@@ -29,7 +29,6 @@
 #include "app/ui/page.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
-#include "app/ui_hooks.h"
 #include "platform/linux/window.h"
 
 QWidget *app_navbar = nullptr;
@@ -97,18 +96,20 @@ void ui_start_install()
         .scene_key = shell_scene_key,
     };
     panel_ui_install(&panel);
-    app_ui.gui_timers = ui_gui_timers;
-
-    app_ui_start.lang_init = i18n_start;
-    app_ui_start.fonts_init = ui_fonts_init;
-    app_ui_start.page_registry_init = page_registry_init;
-    app_ui_start.res_init = res_init;
-    app_ui_start.media_callbacks = player_media_callbacks_install;
-    app_ui_start.root_create = ui_root_create;
-    app_ui_start.first_pages = ui_first_pages;
-    app_ui_start.devlist_open = devlist_open;
-    app_ui_start.encoder_init = app_encoder_init;
-    app_tick_wait = window_wait;
+    const app_ui_t ui{
+        .lang_init = i18n_start,
+        .fonts_init = ui_fonts_init,
+        .page_registry_init = page_registry_init,
+        .res_init = res_init,
+        .media_callbacks = player_media_callbacks_install,
+        .root_create = ui_root_create,
+        .first_pages = ui_first_pages,
+        .devlist_open = devlist_open,
+        .encoder_init = app_encoder_init,
+        .gui_timers = ui_gui_timers,
+        .tick_wait = window_wait,
+    };
+    app_ui_install(&ui);
 }
 
 void ui_root_create()

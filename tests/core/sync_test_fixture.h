@@ -25,7 +25,6 @@
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/util.h"
-#include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
 #include "tests/support/frames.h"
@@ -65,7 +64,7 @@ struct sync_fixture : ::testing::Test {
         plat_tick_set_source(tick);
         sync_link_send = record;
         sync_link_poll = inject;
-        app_ui = {};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         link_events_install(nullptr);
         app_notices_install(nullptr);
@@ -125,7 +124,7 @@ struct sync_fixture : ::testing::Test {
         plat_tick_set_source(nullptr);
         sync_link_send = link_send;
         sync_link_poll = link_poll;
-        app_ui = {};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         link_events_install(nullptr);
         app_notices_install(nullptr);

@@ -483,7 +483,7 @@ std::vector<uint32_t> tick_waits;
 
 // Runs app_tick with a wait that records its time and lets the tick move on by it.
 struct MainLoopTest : DispatchTest {
-    decltype(app_tick_wait) saved_wait = nullptr;
+    app_ui_t saved_ui{};
     uint8_t saved_ready = 0;
 
     void SetUp() override
@@ -491,20 +491,22 @@ struct MainLoopTest : DispatchTest {
         DispatchTest::SetUp();
         app_timers_clear();
         tick_waits.clear();
-        saved_wait = app_tick_wait;
+        saved_ui = app_ui();
         saved_ready = app_ready;
-        app_tick_wait = [](plat_sem_t, uint32_t ms) -> int32_t {
+        app_ui_t ui = saved_ui;
+        ui.tick_wait = [](plat_sem_t, uint32_t ms) -> int32_t {
             tick_waits.push_back(ms);
             now += ms;
             return 0;
         };
+        app_ui_install(&ui);
         app_ready = 1;
         // As the unit's first silence leaves it: nothing for a later silence to clear.
         media_state_get()->play_state = MEDIA_PLAY_IDLE;
     }
     void TearDown() override
     {
-        app_tick_wait = saved_wait;
+        app_ui_install(&saved_ui);
         app_ready = saved_ready;
         app_timers_clear();
         DispatchTest::TearDown();
@@ -512,6 +514,32 @@ struct MainLoopTest : DispatchTest {
 };
 
 } // namespace
+
+// A pass waits first, then runs the GUI's events and timers; a UI that installs no GUI pass
+// leaves the wait alone, and nullptr brings back the core's own wait.
+TEST_F(MainLoopTest, PassWaitsThenRunsTheGuiAndEmptySlotsAreSkipped)
+{
+    static std::vector<std::string> steps;
+    steps.clear();
+    const app_ui_t ui{
+        .gui_timers = [] { steps.emplace_back("gui"); },
+        .tick_wait = [](plat_sem_t, uint32_t) -> int32_t {
+            steps.emplace_back("wait");
+            return 0;
+        },
+    };
+    app_ui_install(&ui);
+    app_tick();
+    EXPECT_EQ(steps, (std::vector<std::string>{"wait", "gui"}));
+
+    const app_ui_t wait_only{.tick_wait = ui.tick_wait};
+    app_ui_install(&wait_only);
+    app_tick();
+    EXPECT_EQ(steps, (std::vector<std::string>{"wait", "gui", "wait"}));
+
+    app_ui_install(nullptr);
+    EXPECT_EQ(app_ui().tick_wait, app_wait);
+}
 
 // While something is pending, the main loop's wait ends when the 20 ms senders are due, so
 // neither a pass that came early (a wake-up) nor the time a pass takes stretches their period.

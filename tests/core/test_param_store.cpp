@@ -17,7 +17,6 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/protocol/sync.h"
-#include "app/ui_hooks.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ protected:
         app_opt_take_over_panel = 0;
         scene_call_num = 0;
         app_ui_is_writer = 0;
-        app_ui = {};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         const model_events_t events{.param_changed = record_notice};
         model_events_install(&events);
@@ -87,7 +86,7 @@ protected:
     }
     void TearDown() override
     {
-        app_ui = {};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         app_opt_no_spectrum = 0;
         scene_call_num = 0;

@@ -72,6 +72,26 @@ TEST_F(SurfaceIn, KeyMap)
     }
 }
 
+// A screen that installed only some slots: the others do nothing and the screen reads as empty
+// (no page on top, so encoders go nowhere); nullptr takes back every slot.
+TEST_F(SurfaceIn, EmptySlotsOfTheScreenDoNothing)
+{
+    const panel_ui_t keys_only{.page_key = [](int32_t k) { note("page_key " + std::to_string(k)); }};
+    panel_ui_install(&keys_only);
+    for (uint16_t key : {3, 7, 8, 9, 41, 45, 50, 53})
+        surface_on_key(key);
+    surface_on_key(SURFACE_KEY_LONG | SURFACE_KEY_SCENE_FIRST);
+    surface_on_encoder(3, 1);
+    surface_leds_refresh(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"page_key 8", "page_key 9", "page_key 53"}));
+    EXPECT_FALSE(surface_scene_blink_running()) << "a scene key nobody accepts does not blink";
+
+    calls.clear();
+    panel_ui_install(nullptr);
+    surface_on_key(8);
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(SurfaceIn, LayerKeysSetBothLayersAndSendTheLayersFaders)
 {
     param_store(level_id(CHAN_TYPE_BUS, 0), 1000);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
@@ -16,7 +17,6 @@
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
-#include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
 #include "tests/e2e/e2e_harness.h"
@@ -119,7 +119,7 @@ struct link_e2e_test : ::testing::Test {
     {
         ASSERT_TRUE(sim.start(e2e_sim_link_args(mode)));
         ASSERT_TRUE(e2e_link_attach(mode, sim));
-        app_ui = app_ui_hooks_t{};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         const model_events_t events{.param_changed = e2e_hook_param_changed};
         model_events_install(&events);
@@ -145,7 +145,7 @@ struct link_e2e_test : ::testing::Test {
     void TearDown() override
     {
         e2e_link_detach();
-        app_ui = app_ui_hooks_t{};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         mixer_reports_install(nullptr);
         link_events_install(nullptr);

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/model/model_events.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
-#include "app/ui_hooks.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace {
@@ -43,7 +43,7 @@ struct link_faults_e2e_test : ::testing::Test {
         args.insert(args.end(), faults.begin(), faults.end());
         ASSERT_TRUE(sim.start(args));
         ASSERT_TRUE(e2e_link_attach(LINK_MODE_UDP, sim));
-        app_ui = app_ui_hooks_t{};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         const model_events_t events{.param_changed = e2e_hook_param_changed};
         model_events_install(&events);
@@ -63,7 +63,7 @@ struct link_faults_e2e_test : ::testing::Test {
     void TearDown() override
     {
         e2e_link_detach();
-        app_ui = app_ui_hooks_t{};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
     }
 };

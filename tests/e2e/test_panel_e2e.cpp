@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "app/base/options.h"
 #include "app/model/group.h"
 #include "app/model/model_events.h"
@@ -13,7 +14,6 @@
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
-#include "app/ui_hooks.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace {
@@ -26,7 +26,7 @@ struct panel_e2e_test : ::testing::Test {
 
     void SetUp() override
     {
-        app_ui = app_ui_hooks_t{};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         panel_ui_install(nullptr);
         app_opt_take_over_panel = 1;

@@ -33,7 +33,6 @@
 #include "app/ui/page.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
-#include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/meter.h"

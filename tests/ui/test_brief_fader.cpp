@@ -30,7 +30,6 @@
 #include "app/ui/page.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
-#include "app/ui_hooks.h"
 #include "app/widgets/ministrip.h"
 #include "platform/linux/window.h"
 

@@ -26,7 +26,6 @@
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
 #include "app/ui/res.h"
-#include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "app/widgets/chsel.h"
 #include "app/widgets/titlebtn.h"

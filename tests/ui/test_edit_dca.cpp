@@ -30,7 +30,6 @@
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
-#include "app/ui_hooks.h"
 #include "app/widgets/button.h"
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"

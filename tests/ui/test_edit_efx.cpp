@@ -35,7 +35,6 @@
 #include "app/ui/page.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
-#include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
 #include "app/widgets/meter.h"
@@ -189,7 +188,7 @@ protected:
         efx_sent_writes.clear();
         saved_send = sync_link_send;
         sync_link_send = efx_record_send;
-        app_ui = {};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         const model_events_t events{.param_changed = efx_top_param_changed, .chan_name_changed = efx_top_name_changed};
         model_events_install(&events);
@@ -212,7 +211,7 @@ protected:
         app_root = nullptr;
         app_top_container = nullptr;
         page_registry_init();
-        app_ui = {};
+        app_ui_install(nullptr);
         model_events_install(nullptr);
         sync_link_send = saved_send;
         app_link_alive = 0;

@@ -25,7 +25,6 @@
 #include "app/ui/i18n.h"
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
-#include "app/ui_hooks.h"
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
 #include "app/widgets/eq_graph.h"

@@ -18,7 +18,6 @@
 #include "app/shell/page_table.h"
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
-#include "app/ui_hooks.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
 

@@ -21,7 +21,6 @@
 #include "app/ui/page.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
-#include "app/ui_hooks.h"
 #include "app/widgets/button.h"
 #include "app/widgets/fader.h"
 #include "platform/linux/window.h"

@@ -20,7 +20,6 @@
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
-#include "app/ui_hooks.h"
 #include "app/widgets/button.h"
 #include "app/widgets/matrix.h"
 #include "platform/linux/window.h"

@@ -29,7 +29,6 @@
 #include "app/shell/ui_start.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
-#include "app/ui_hooks.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
 
@@ -165,7 +164,7 @@ TEST_F(WindowTest, WheelStepsReachThePageAsEncoderZero)
         static void encoder(QWidget *, uint16_t enc, int16_t delta) { steps.emplace_back(enc, delta); }
     };
     const page_desc_t home = {.id = PAGE_ID_HOME, .name = "home", .create = page_t::create, .encoder = page_t::encoder};
-    const app_ui_hooks_t saved = app_ui;
+    const app_ui_t saved = app_ui();
     ui_start_install();
     page_registry_init();
     page_register(&home);
@@ -182,12 +181,11 @@ TEST_F(WindowTest, WheelStepsReachThePageAsEncoderZero)
     app_root = nullptr;
     app_top_container = nullptr;
     page_registry_init();
-    app_ui = saved;
+    app_ui_install(&saved);
     link_events_install(nullptr);
     app_notices_install(nullptr);
     mixer_reports_install(nullptr);
     panel_ui_install(nullptr);
-    app_tick_wait = plat_sem_wait;
 }
 
 TEST_F(WindowTest, EncoderKeysMapToSteps)

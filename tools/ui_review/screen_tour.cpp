@@ -57,7 +57,6 @@
 #include "app/ui/page.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
-#include "app/ui_hooks.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
 
@@ -67,7 +66,7 @@ namespace {
 constexpr int SCREEN_TOUR_SETTLE_MS = 120;
 constexpr int SCREEN_TOUR_SETTLE_LIMIT_MS = 10000;
 
-app_ui_hooks_t tour_saved_ui{};
+app_ui_t tour_saved_ui{};
 model_events_t tour_saved_events{};
 link_events_t tour_saved_link{};
 app_notices_t tour_saved_notices{};
@@ -663,7 +662,7 @@ void screen_tour_begin(const char *locale)
     preset_factory_init();
     names_init();
     sync_init();
-    tour_saved_ui = app_ui;
+    tour_saved_ui = app_ui();
     tour_saved_events = model_events();
     tour_saved_link = link_events();
     tour_saved_notices = app_notices();
@@ -676,7 +675,7 @@ void screen_tour_begin(const char *locale)
     app_lang_en = std::strcmp(locale, "en") == 0 ? 1 : 0;
     const translator_t translator{.get_text = i18n_get_text};
     translator_install(&translator);
-    app_ui_start.fonts_init();
+    app_ui().fonts_init();
     page_registry_init();
     res_init();
     textentry_init();
@@ -709,7 +708,7 @@ void screen_tour_end()
     copy_cancel();
     page_registry_init();
     sync_cancel_all();
-    app_ui = tour_saved_ui;
+    app_ui_install(&tour_saved_ui);
     model_events_install(&tour_saved_events);
     link_events_install(&tour_saved_link);
     app_notices_install(&tour_saved_notices);

@@ -51,10 +51,10 @@ int ui_review_start_up(QWidget *window, const char *out)
     preset_factory_init();
     sync_init();
     ui_start_install();
-    for (void (*step)() : {app_ui_start.lang_init, app_ui_start.fonts_init, app_ui_start.page_registry_init,
-                           app_ui_start.res_init, app_ui_start.root_create, app_ui_start.first_pages})
-        if (step)
-            step();
+    const app_ui_t &ui = app_ui();
+    for (void (*step)() : {ui.lang_init, ui.fonts_init, ui.page_registry_init, ui.res_init, ui.root_create,
+                           ui.first_pages})
+        step();
     // Let deferred layouts and the first timer runs settle before the picture is taken.
     QElapsedTimer settle;
     settle.start();
