@@ -316,6 +316,7 @@ TEST_F(WindowWaitTest, WorkBroughtForwardDuringTheWaitEndsItWhenDue)
 {
     app_ready = 1;
     app_timers_clear();
+    sync_cancel_all(); // what earlier tests left to send
     media_state_t &media = *media_state_get();
     media.play_state = MEDIA_PLAY_IDLE;
     media.source = MEDIA_SOURCE_NONE;
