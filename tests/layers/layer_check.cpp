@@ -5,7 +5,6 @@
 #include <array>
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -178,16 +177,6 @@ std::set<std::string> layer_violations(const std::vector<layer_file_t> &files)
     return found;
 }
 
-layer_ratchet_t layer_ratchet(const std::set<std::string> &found, const std::set<std::string> &allowed)
-{
-    layer_ratchet_t result;
-    std::set_difference(found.begin(), found.end(), allowed.begin(), allowed.end(),
-                        std::inserter(result.added, result.added.end()));
-    std::set_difference(allowed.begin(), allowed.end(), found.begin(), found.end(),
-                        std::inserter(result.stale, result.stale.end()));
-    return result;
-}
-
 std::set<std::string> layer_qt_in_core(const std::vector<layer_file_t> &files)
 {
     std::set<std::string> found;
@@ -202,15 +191,14 @@ std::set<std::string> layer_qt_in_core(const std::vector<layer_file_t> &files)
     return found;
 }
 
-std::set<std::pair<std::string, std::string>> layer_folder_edges(const std::vector<layer_file_t> &files,
-                                                                 const std::set<std::string> &allowed)
+std::set<std::pair<std::string, std::string>> layer_folder_edges(const std::vector<layer_file_t> &files)
 {
     std::set<std::pair<std::string, std::string>> edges;
     for (const layer_file_t &file : files) {
         const std::string from = folder_of(file.path);
         for (const std::string &header : file.includes) {
             const std::string to = folder_of(header);
-            if (from != to && !allowed.contains(file.path + " -> " + header))
+            if (from != to)
                 edges.emplace(from, to);
         }
     }
@@ -254,20 +242,4 @@ std::string layer_find_cycle(const std::set<std::pair<std::string, std::string>>
             break;
     }
     return cycle;
-}
-
-std::set<std::string> layer_allow_list_read(const fs::path &file)
-{
-    std::set<std::string> entries;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos)
-            continue;
-        const auto last = line.find_last_not_of(" \t\r");
-        entries.insert(line.substr(first, last - first + 1));
-    }
-    return entries;
 }

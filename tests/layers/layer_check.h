@@ -48,19 +48,9 @@ std::vector<layer_file_t> layer_scan(const std::filesystem::path &root);
 
 // Every include of a higher or a sideways layer, as "file -> header", sorted.
 std::set<std::string> layer_violations(const std::vector<layer_file_t> &files);
-// The found violations against the allow-list: those not on it, and entries found no more.
-struct layer_ratchet_t {
-    std::set<std::string> added;
-    std::set<std::string> stale;
-};
-layer_ratchet_t layer_ratchet(const std::set<std::string> &found, const std::set<std::string> &allowed);
 // Every Qt header included by a file of the core, as "file -> <Header>", sorted.
 std::set<std::string> layer_qt_in_core(const std::vector<layer_file_t> &files);
-// The folder graph of the includes that are not on the allow-list, as (folder, folder) edges.
-std::set<std::pair<std::string, std::string>> layer_folder_edges(const std::vector<layer_file_t> &files,
-                                                                 const std::set<std::string> &allowed);
+// The folder graph of the includes, as (folder, folder) edges.
+std::set<std::pair<std::string, std::string>> layer_folder_edges(const std::vector<layer_file_t> &files);
 // One circle of the graph as "a -> b -> ... -> a"; empty when there is none.
 std::string layer_find_cycle(const std::set<std::pair<std::string, std::string>> &edges);
-
-// The entries of an allow-list file: one "file -> header" a line, '#' starts a comment.
-std::set<std::string> layer_allow_list_read(const std::filesystem::path &file);

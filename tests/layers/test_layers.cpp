@@ -1,6 +1,5 @@
 // The source tree keeps its layers: includes go down the layer table, the folders form no circle
-// and the core includes no Qt header. allowed_includes.txt lists the upward includes that are
-// still to go: an include not on it fails, and so does an entry that no longer exists.
+// and the core includes no Qt header.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path SOURCE_ROOT = VELLANTO_SOURCE_DIR;
-const fs::path ALLOW_LIST = SOURCE_ROOT / "tests/layers/allowed_includes.txt";
 
 std::string listed(const std::set<std::string> &entries)
 {
@@ -66,25 +64,15 @@ TEST(Layers, EverySourceFileHasALayer)
     EXPECT_TRUE(homeless.empty()) << "files in a folder the layer table does not know:" << listed(homeless);
 }
 
-TEST(Layers, NoIncludeGoesUpBeyondTheAllowList)
+TEST(Layers, NoIncludeGoesUpOrSideways)
 {
-    ASSERT_TRUE(fs::is_regular_file(ALLOW_LIST)) << ALLOW_LIST;
-    const auto ratchet = layer_ratchet(layer_violations(layer_scan(SOURCE_ROOT)), layer_allow_list_read(ALLOW_LIST));
-    EXPECT_TRUE(ratchet.added.empty()) << "includes into a higher or a sideways layer:" << listed(ratchet.added);
-}
-
-TEST(Layers, AllowListHoldsOnlyIncludesThatStillExist)
-{
-    ASSERT_TRUE(fs::is_regular_file(ALLOW_LIST)) << ALLOW_LIST;
-    const auto ratchet = layer_ratchet(layer_violations(layer_scan(SOURCE_ROOT)), layer_allow_list_read(ALLOW_LIST));
-    EXPECT_TRUE(ratchet.stale.empty()) << "remove these entries of " << ALLOW_LIST.filename() << ":"
-                                       << listed(ratchet.stale);
+    const auto found = layer_violations(layer_scan(SOURCE_ROOT));
+    EXPECT_TRUE(found.empty()) << "includes into a higher or a sideways layer:" << listed(found);
 }
 
 TEST(Layers, FoldersFormNoCircle)
 {
-    const auto edges = layer_folder_edges(layer_scan(SOURCE_ROOT), layer_allow_list_read(ALLOW_LIST));
-    EXPECT_EQ(layer_find_cycle(edges), "");
+    EXPECT_EQ(layer_find_cycle(layer_folder_edges(layer_scan(SOURCE_ROOT))), "");
 }
 
 TEST(Layers, CoreIncludesNoQtHeader)
@@ -157,28 +145,12 @@ TEST(LayerCheck, PlantedUpwardIncludesAreCaught)
     EXPECT_EQ(layer_violations(files), upward);
     EXPECT_EQ(layer_qt_in_core(files), std::set<std::string>{"app/model/planted.cpp -> <QWidget>"});
 
-    // Only what the list does not hold fails, and an entry for an include that is gone is stale.
-    const auto ratchet = layer_ratchet(layer_violations(files), {"app/model/planted.cpp -> app/ui/page.h",
-                                                                 "app/model/gone.cpp -> app/ui/page.h"});
-    EXPECT_EQ(ratchet.added, std::set<std::string>{"platform/linux/editbox.cpp -> app/ui/page.h"});
-    EXPECT_EQ(ratchet.stale, std::set<std::string>{"app/model/gone.cpp -> app/ui/page.h"});
-
-    // model -> ui -> model is a circle; listing the upward include breaks it.
-    EXPECT_EQ(layer_find_cycle(layer_folder_edges(files, {})), "app/model -> app/ui -> app/model");
-    EXPECT_EQ(layer_find_cycle(layer_folder_edges(files, upward)), "");
+    // model -> ui -> model is a circle.
+    EXPECT_EQ(layer_find_cycle(layer_folder_edges(files)), "app/model -> app/ui -> app/model");
 }
 
 TEST(LayerCheck, CircleThroughSeveralFoldersIsFound)
 {
     EXPECT_EQ(layer_find_cycle({{"a", "b"}, {"b", "c"}, {"c", "a"}, {"c", "d"}}), "a -> b -> c -> a");
     EXPECT_EQ(layer_find_cycle({{"a", "b"}, {"b", "c"}, {"a", "c"}}), "");
-}
-
-TEST(LayerCheck, AllowListSkipsCommentsAndBlanks)
-{
-    planted_tree_t tree;
-    ASSERT_FALSE(tree.root.empty());
-    tree.write("list.txt", "# header\n\n  app/a.cpp -> app/ui/b.h  # why\n\tapp/c.h -> app/ui/d.h\r\n");
-    EXPECT_EQ(layer_allow_list_read(tree.root / "list.txt"),
-              (std::set<std::string>{"app/a.cpp -> app/ui/b.h", "app/c.h -> app/ui/d.h"}));
 }
