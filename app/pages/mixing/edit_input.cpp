@@ -60,10 +60,6 @@ constexpr uint16_t EI_CONFIRM_BG = UI_COLOR_ORANGE;
 constexpr uint16_t EI_SELECT_BG = UI_COLOR_EMERALD;
 constexpr uint16_t EI_SELECT_GRAD = UI_COLOR_PINE;
 constexpr int16_t EI_PARAM_BTN_H = 48;
-// The routing row: the name button's least width; the toggles' widths in units of the row's
-// height (2.4 for IN-% and PLAY-%, 1.2 for REC-IN, REC-PLAY and GAIN).
-constexpr int16_t EI_NAME_MIN_W = 200;
-constexpr double EI_ROUTING_UNITS = 2 * 2.4 + 3 * 1.2;
 
 const widget_class_t ei_view_tile_class = {"edit_input_view_tile", 100, 60};
 
@@ -419,38 +415,6 @@ void ei_build_marker(edit_input_t *rec, QWidget *page)
     rec->marker->hide();
 }
 
-// The routing row's toggles keep their proportions to the row's height, as far as the row's
-// width leaves the name button its EI_NAME_MIN_W: then they keep them to a lower unit.
-void edit_input_views_size_cb(edit_input_t *rec)
-{
-    QWidget *row = rec->routing_row;
-    const int32_t h = row->contentsRect().height();
-    // What the row holds besides the five toggles: the arrows and the gaps.
-    const int32_t gap = ui_style(row)->gap;
-    int32_t others = 2 * gap + EI_NAME_MIN_W;
-    for (QWidget *box : {rec->rec_in_box, rec->rec_play_box}) {
-        const int32_t box_gap = ui_style(box)->gap;
-        int32_t shown = 0;
-        for (QObject *child : box->children()) {
-            auto *w = qobject_cast<QWidget *>(child);
-            if (!w || w->isHidden())
-                continue;
-            if (w != rec->in_pct && w != rec->play_pct && w != rec->rec_in && w != rec->rec_play &&
-                w != rec->gain_toggle)
-                others += w->sizeHint().width();
-            ++shown;
-        }
-        others += std::max(shown - 1, 0) * box_gap;
-    }
-    const double unit = std::min<double>(h, (row->contentsRect().width() - others) / EI_ROUTING_UNITS);
-    for (QWidget *w : {rec->in_pct, rec->play_pct})
-        ui_set_size(w, static_cast<int16_t>(2.4 * unit), UI_PCT(100));
-    for (QWidget *w : {rec->rec_in, rec->rec_play, rec->gain_toggle})
-        ui_set_size(w, static_cast<int16_t>(1.2 * unit), UI_PCT(100));
-    if (QLayout *l = row->layout())
-        l->invalidate();
-}
-
 void ei_build_input_view(edit_input_t *rec, QWidget *view)
 {
     ui_set_flex(view, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 24);
@@ -509,7 +473,7 @@ void ei_build_input_view(edit_input_t *rec, QWidget *view)
     toggle_set_scheme(name, 5);
     ui_set_checked(name, true);
     name->set_click_toggles(false);
-    name->setMinimumWidth(EI_NAME_MIN_W);
+    name->setMinimumWidth(EDIT_INPUT_NAME_MIN_W);
     ui_set_size(name, UI_SIZE_UNSET, UI_PCT(100));
     ui_set_grow(name, 1);
     button_set_text_fmt(name, ei_tr("Name:%s"), "CH1");

@@ -52,6 +52,8 @@ constexpr uint16_t EDIT_INPUT_REC_FIRST = 2783;
 constexpr uint16_t EDIT_INPUT_REC_LAST = 2862;
 constexpr uint16_t EDIT_INPUT_ROUTE_FIRST = 3055;
 constexpr uint16_t EDIT_INPUT_ROUTE_LAST = 3060;
+// The routing row keeps its name button at least this wide.
+constexpr int16_t EDIT_INPUT_NAME_MIN_W = 200;
 
 // The skeleton's channel type is always 1; its index is the input shown.
 struct edit_input_t : chan_editor_t {
@@ -188,6 +190,8 @@ void edit_input_meter_timer_cb(edit_input_t *rec);
 void edit_input_group_timer_cb(edit_input_t *rec);
 void edit_input_routing_timer_cb(edit_input_t *rec);
 void edit_input_routing_refresh(edit_input_t *rec);
+// Sizes the routing row's toggles to the row (its resize watcher calls it).
+void edit_input_views_size_cb(edit_input_t *rec);
 void edit_input_update_send_marker(edit_input_t *rec);
 void edit_input_show_send_marker(edit_input_t *rec);
 // Clears the knob selection and points the VOL fader at the channel level (code 12).

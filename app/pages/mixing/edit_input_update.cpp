@@ -1,6 +1,7 @@
 // edit_input update flow: the message that relabels the page for a channel and re-notifies
 // everything it shows, the routing of each changed parameter to its widgets, channel names,
-// the fader bank, the meter timer and the 50 ms refresh timers of bursty words.
+// the fader bank, the meter timer, the 50 ms refresh timers of bursty words and the routing
+// row's sizing.
 #include <QGridLayout>
 
 #include <algorithm>
@@ -30,6 +31,9 @@
 
 namespace {
 
+// The routing row's toggles in units of the row's height: 2.4 for IN-% and PLAY-%, 1.2 for
+// REC-IN, REC-PLAY and GAIN.
+constexpr double EI_ROUTING_UNITS = 2 * 2.4 + 3 * 1.2;
 
 uint16_t ei_id(const edit_input_t *rec, uint8_t code)
 {
@@ -460,6 +464,38 @@ void edit_input_routing_refresh(edit_input_t *rec)
     }
     rec->rec_in_box->setVisible(in);
     rec->rec_play_box->setVisible(out);
+}
+
+// The routing row's toggles keep their proportions to the row's height, as far as the row's
+// width leaves the name button its EDIT_INPUT_NAME_MIN_W: then they keep them to a lower unit.
+void edit_input_views_size_cb(edit_input_t *rec)
+{
+    QWidget *row = rec->routing_row;
+    const int32_t h = row->contentsRect().height();
+    // What the row holds besides the five toggles: the arrows and the gaps.
+    const int32_t gap = ui_style(row)->gap;
+    int32_t others = 2 * gap + EDIT_INPUT_NAME_MIN_W;
+    for (QWidget *box : {rec->rec_in_box, rec->rec_play_box}) {
+        const int32_t box_gap = ui_style(box)->gap;
+        int32_t shown = 0;
+        for (QObject *child : box->children()) {
+            auto *w = qobject_cast<QWidget *>(child);
+            if (!w || w->isHidden())
+                continue;
+            if (w != rec->in_pct && w != rec->play_pct && w != rec->rec_in && w != rec->rec_play &&
+                w != rec->gain_toggle)
+                others += w->sizeHint().width();
+            ++shown;
+        }
+        others += std::max(shown - 1, 0) * box_gap;
+    }
+    const double unit = std::min<double>(h, (row->contentsRect().width() - others) / EI_ROUTING_UNITS);
+    for (QWidget *w : {rec->in_pct, rec->play_pct})
+        ui_set_size(w, static_cast<int16_t>(2.4 * unit), UI_PCT(100));
+    for (QWidget *w : {rec->rec_in, rec->rec_play, rec->gain_toggle})
+        ui_set_size(w, static_cast<int16_t>(1.2 * unit), UI_PCT(100));
+    if (QLayout *l = row->layout())
+        l->invalidate();
 }
 
 void edit_input_update_send_marker(edit_input_t *rec)
