@@ -47,26 +47,42 @@ ministrip_t *ministrip_create(QWidget *parent)
     return strip;
 }
 
-void ministrip_set_name(QWidget *strip, const char *text)
+void ministrip_set_name(ministrip_t *strip, const char *text)
 {
-    if (auto *s = qobject_cast<ministrip_t *>(strip))
-        strip_parts_set_name(s, text);
+    strip_parts_set_name(strip, text);
 }
 
-void ministrip_set_value(QWidget *strip, float db)
+void ministrip_set_value(ministrip_t *strip, float db)
 {
-    if (auto *s = qobject_cast<ministrip_t *>(strip))
-        strip_parts_set_value(s, db);
+    strip_parts_set_value(strip, db);
 }
 
-void ministrip_set_mute(QWidget *strip, bool on)
+void ministrip_set_mute(ministrip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<ministrip_t *>(strip))
-        strip_parts_set_mute(s, on);
+    strip_parts_set_mute(strip, on);
 }
 
-void ministrip_set_solo(QWidget *strip, bool on)
+void ministrip_set_solo(ministrip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<ministrip_t *>(strip))
-        strip_parts_set_solo(s, on);
+    strip_parts_set_solo(strip, on);
+}
+
+button_t *ministrip_get_name_btn(const ministrip_t *strip)
+{
+    return strip->name_btn;
+}
+
+button_t *ministrip_get_mute_btn(const ministrip_t *strip)
+{
+    return strip->mute_btn;
+}
+
+button_t *ministrip_get_solo_btn(const ministrip_t *strip)
+{
+    return strip->solo_btn;
+}
+
+fader_t *ministrip_get_fader(const ministrip_t *strip)
+{
+    return strip->fader;
 }

@@ -171,7 +171,7 @@ protected:
         return nullptr;
     }
 
-    static std::string name_of(const ministrip_t *s) { return button_get_text(s->name_btn); }
+    static std::string name_of(const ministrip_t *s) { return button_get_text(ministrip_get_name_btn(s)); }
 
     page_desc_t desc{};
     model_events_t saved_events{};
@@ -231,10 +231,10 @@ TEST_F(BriefFaderTest, MessageNamesStripsAndRenotifiesEveryWord)
     EXPECT_EQ(name_of(strip_of(3, 2)), "AUX3");
     EXPECT_EQ(name_of(strip_of(3, 8)), "LEFT");
     EXPECT_EQ(name_of(strip_of(3, 9)), "RIGHT");
-    EXPECT_TRUE(strip_of(1, 2)->mute_btn->isChecked());
-    EXPECT_FALSE(strip_of(1, 3)->mute_btn->isChecked());
-    EXPECT_NEAR(fader_get_value(strip_of(1, 2)->fader), -10.0f, 0.05f);
-    EXPECT_TRUE(strip_of(3, 9)->solo_btn->isChecked());
+    EXPECT_TRUE(ministrip_get_mute_btn(strip_of(1, 2))->isChecked());
+    EXPECT_FALSE(ministrip_get_mute_btn(strip_of(1, 3))->isChecked());
+    EXPECT_NEAR(fader_get_value(ministrip_get_fader(strip_of(1, 2))), -10.0f, 0.05f);
+    EXPECT_TRUE(ministrip_get_solo_btn(strip_of(3, 9))->isChecked());
 
     // Three words for each of the 31 strips, in strip order; RIGHT's solo is its second word.
     ASSERT_EQ(bf_notified.size(), 93u);
@@ -297,14 +297,14 @@ TEST_F(BriefFaderTest, ModelChangesReachOnlyTheirStrip)
         const uint16_t id = param_id(c.type, c.index, c.code);
         ASSERT_NE(id, PARAM_ID_INVALID);
         if (c.type == 3 && c.index == 9 && c.code == 74)
-            strip_of(3, 9)->solo_btn->setChecked(true);
+            ministrip_get_solo_btn(strip_of(3, 9))->setChecked(true);
         if (c.type == 3 && c.index == 8 && c.code == 75)
-            strip_of(3, 8)->solo_btn->setChecked(true);
+            ministrip_get_solo_btn(strip_of(3, 8))->setChecked(true);
         std::vector<bool> before;
         for (int32_t i = 0; i < rec->strip_count; ++i) {
             auto *s = qobject_cast<ministrip_t *>(rec->strips[static_cast<size_t>(i)]);
-            before.push_back(s->mute_btn->isChecked());
-            before.push_back(s->solo_btn->isChecked());
+            before.push_back(ministrip_get_mute_btn(s)->isChecked());
+            before.push_back(ministrip_get_solo_btn(s)->isChecked());
         }
         param_values[id] = c.value;
         brief_fader_param_changed(page, id, c.value, 1);
@@ -316,8 +316,8 @@ TEST_F(BriefFaderTest, ModelChangesReachOnlyTheirStrip)
                 mute = c.on;
             if (i == c.strip && c.what == 'S')
                 solo = c.on;
-            EXPECT_EQ(s->mute_btn->isChecked(), mute) << "strip " << i;
-            EXPECT_EQ(s->solo_btn->isChecked(), solo) << "strip " << i;
+            EXPECT_EQ(ministrip_get_mute_btn(s)->isChecked(), mute) << "strip " << i;
+            EXPECT_EQ(ministrip_get_solo_btn(s)->isChecked(), solo) << "strip " << i;
         }
     }
 
@@ -325,8 +325,8 @@ TEST_F(BriefFaderTest, ModelChangesReachOnlyTheirStrip)
     const uint16_t level_id = param_id(3, 6, PARAM_CODE_LEVEL);
     param_values[level_id] = value_float_to_raw(VALUE_KIND_FADER, -20.0);
     brief_fader_param_changed(page, level_id, param_values[level_id], 1);
-    EXPECT_NEAR(fader_get_value(strip_of(3, 6)->fader), -20.0f, 0.05f);
-    EXPECT_NEAR(fader_get_value(strip_of(3, 7)->fader), fader_get_value(strip_of(3, 5)->fader), 0.001f);
+    EXPECT_NEAR(fader_get_value(ministrip_get_fader(strip_of(3, 6))), -20.0f, 0.05f);
+    EXPECT_NEAR(fader_get_value(ministrip_get_fader(strip_of(3, 7))), fader_get_value(ministrip_get_fader(strip_of(3, 5))), 0.001f);
 }
 
 TEST_F(BriefFaderTest, MuteTapTogglesTheOnWord)
@@ -339,26 +339,26 @@ TEST_F(BriefFaderTest, MuteTapTogglesTheOnWord)
         const uint16_t id = param_id(1, 3, PARAM_CODE_ON);
         param_values[id] = c.stored;
         sync_cancel_all();
-        QTest::mouseClick(strip_of(1, 3)->mute_btn, Qt::LeftButton);
+        QTest::mouseClick(ministrip_get_mute_btn(strip_of(1, 3)), Qt::LeftButton);
         EXPECT_EQ(param_get(id), c.written) << "stored " << c.stored;
         EXPECT_TRUE(sync_write_pending(id));
         // The page redraws from the model: M is lit exactly when the channel is off.
-        EXPECT_EQ(strip_of(1, 3)->mute_btn->isChecked(), c.written == 0);
+        EXPECT_EQ(ministrip_get_mute_btn(strip_of(1, 3))->isChecked(), c.written == 0);
     }
 }
 
 TEST_F(BriefFaderTest, SoloTapAndFaderMoveWrite)
 {
-    QTest::mouseClick(strip_of(3, 1)->solo_btn, Qt::LeftButton);
+    QTest::mouseClick(ministrip_get_solo_btn(strip_of(3, 1)), Qt::LeftButton);
     EXPECT_TRUE(chan_level_is_active(param_get(param_id(3, 1, PARAM_CODE_SOLO))));
-    EXPECT_TRUE(strip_of(3, 1)->solo_btn->isChecked());
-    QTest::mouseClick(strip_of(3, 1)->solo_btn, Qt::LeftButton);
+    EXPECT_TRUE(ministrip_get_solo_btn(strip_of(3, 1))->isChecked());
+    QTest::mouseClick(ministrip_get_solo_btn(strip_of(3, 1)), Qt::LeftButton);
     EXPECT_FALSE(chan_level_is_active(param_get(param_id(3, 1, PARAM_CODE_SOLO))));
-    EXPECT_FALSE(strip_of(3, 1)->solo_btn->isChecked());
+    EXPECT_FALSE(ministrip_get_solo_btn(strip_of(3, 1))->isChecked());
 
     ministrip_t *fx = strip_of(2, 1);
-    fader_set_value(fx->fader, -6.5f);
-    fx->fader->send_value_changed();
+    fader_set_value(ministrip_get_fader(fx), -6.5f);
+    ministrip_get_fader(fx)->send_value_changed();
     const uint16_t id = param_id(2, 1, PARAM_CODE_LEVEL);
     EXPECT_EQ(param_get(id), value_float_to_raw(VALUE_KIND_FADER, -6.5));
     EXPECT_TRUE(sync_write_pending(id));
@@ -372,7 +372,7 @@ TEST_F(BriefFaderTest, NameTapOpensTheEditorAndOtherPartsDoNothing)
     EXPECT_TRUE(page_is_mixing());
 
     bf_messages.clear();
-    QTest::mouseClick(strip_of(3, 4)->name_btn, Qt::LeftButton);
+    QTest::mouseClick(ministrip_get_name_btn(strip_of(3, 4)), Qt::LeftButton);
     EXPECT_TRUE(page_is_edit_output());
     const std::vector<std::pair<int32_t, int32_t>> expected = {{PAGE_ID_EDIT_CONT, CHAN_SLOT_BUS + 4},
                                                                {PAGE_ID_EDIT_OUTPUT, 4}};

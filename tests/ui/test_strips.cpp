@@ -164,7 +164,7 @@ TEST_F(StripTest, StripFaderSetup)
         int16_t tick_gap;
         int16_t x_offset;
     } rows[] = {{strip_create(screen.get())->fader, true, 3, 1, 0},
-                {ministrip_create(screen.get())->fader, true, 4, 4, 4},
+                {ministrip_get_fader(ministrip_create(screen.get())), true, 4, 4, 4},
                 {ovstrip_create(screen.get())->fader, false, 4, -1, 0}};
     for (const auto &row : rows) {
         const fader_look_t look = fader_get_look(row.fader);
@@ -210,9 +210,9 @@ TEST_F(StripTest, TapsReportPartCodesAfterTheToggle)
         {strip, strip->off_btn, STRIP_PART_OFF, true},
         {strip, strip->mute_btn, STRIP_PART_MUTE, true},
         {strip, strip->solo_btn, STRIP_PART_SOLO, true},
-        {mini, mini->name_btn, MINISTRIP_PART_NAME, false},
-        {mini, mini->mute_btn, MINISTRIP_PART_MUTE, true},
-        {mini, mini->solo_btn, MINISTRIP_PART_SOLO, true},
+        {mini, ministrip_get_name_btn(mini), MINISTRIP_PART_NAME, false},
+        {mini, ministrip_get_mute_btn(mini), MINISTRIP_PART_MUTE, true},
+        {mini, ministrip_get_solo_btn(mini), MINISTRIP_PART_SOLO, true},
         {ov, ov->name_btn, OVSTRIP_PART_NAME, false},
         {ov, ov->mute_btn, OVSTRIP_PART_MUTE, true},
         {ov, ov->solo_btn, OVSTRIP_PART_SOLO, true},
@@ -287,7 +287,7 @@ TEST_F(StripTest, FaderMovesAreReported)
         fader_t *fader;
         uint8_t part;
     } rows[] = {{strip, strip->fader, STRIP_PART_FADER},
-                {mini, mini->fader, MINISTRIP_PART_FADER},
+                {mini, ministrip_get_fader(mini), MINISTRIP_PART_FADER},
                 {ov, ov->fader, OVSTRIP_PART_FADER}};
     for (const auto &row : rows) {
         hits.clear();
@@ -387,30 +387,30 @@ TEST_F(StripTest, StripColours)
 TEST_F(StripTest, CompactStrip)
 {
     ministrip_t *mini = shown(ministrip_create(screen.get()));
-    EXPECT_STREQ(button_get_text(mini->name_btn), "CHx");
-    EXPECT_STREQ(button_get_text(mini->mute_btn), "M");
-    EXPECT_STREQ(button_get_text(mini->solo_btn), "S");
+    EXPECT_STREQ(button_get_text(ministrip_get_name_btn(mini)), "CHx");
+    EXPECT_STREQ(button_get_text(ministrip_get_mute_btn(mini)), "M");
+    EXPECT_STREQ(button_get_text(ministrip_get_solo_btn(mini)), "S");
     // Content 68 x 266: name 13 %, row 12 %, both M and S share the row's width.
-    EXPECT_EQ(mini->name_btn->size(), QSize(68, 34));
-    EXPECT_EQ(mini->mute_btn->height(), 31);
-    EXPECT_EQ(mini->mute_btn->width(), mini->solo_btn->width());
-    EXPECT_EQ(mini->mute_btn->width() + mini->solo_btn->width() + 2, 68);
+    EXPECT_EQ(ministrip_get_name_btn(mini)->size(), QSize(68, 34));
+    EXPECT_EQ(ministrip_get_mute_btn(mini)->height(), 31);
+    EXPECT_EQ(ministrip_get_mute_btn(mini)->width(), ministrip_get_solo_btn(mini)->width());
+    EXPECT_EQ(ministrip_get_mute_btn(mini)->width() + ministrip_get_solo_btn(mini)->width() + 2, 68);
     EXPECT_EQ(mini->font().pixelSize(), 16);
-    EXPECT_EQ(mini->mute_btn->font().pixelSize(), 12);
+    EXPECT_EQ(ministrip_get_mute_btn(mini)->font().pixelSize(), 12);
 
     ministrip_set_name(mini, "AUX1");
-    EXPECT_STREQ(button_get_text(mini->name_btn), "AUX1");
+    EXPECT_STREQ(button_get_text(ministrip_get_name_btn(mini)), "AUX1");
     ministrip_set_mute(mini, true);
     ministrip_set_solo(mini, true);
-    EXPECT_TRUE(mini->mute_btn->isChecked());
-    EXPECT_TRUE(mini->solo_btn->isChecked());
+    EXPECT_TRUE(ministrip_get_mute_btn(mini)->isChecked());
+    EXPECT_TRUE(ministrip_get_solo_btn(mini)->isChecked());
     ministrip_set_solo(mini, false);
-    EXPECT_FALSE(mini->solo_btn->isChecked());
+    EXPECT_FALSE(ministrip_get_solo_btn(mini)->isChecked());
     ministrip_set_value(mini, -20.0f);
-    EXPECT_FLOAT_EQ(fader_get_value(mini->fader), -20.0f);
+    EXPECT_FLOAT_EQ(fader_get_value(ministrip_get_fader(mini)), -20.0f);
 
-    const QPoint solo_top = mini->solo_btn->mapTo(mini, QPoint(10, 2));
-    mini->solo_btn->setChecked(true);
+    const QPoint solo_top = ministrip_get_solo_btn(mini)->mapTo(mini, QPoint(10, 2));
+    ministrip_get_solo_btn(mini)->setChecked(true);
     EXPECT_TRUE(near_color(mini->grab().toImage().pixel(solo_top), 0x156C)) << "S is green when checked";
 }
 

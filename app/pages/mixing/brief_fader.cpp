@@ -82,9 +82,9 @@ QWidget *brief_fader_plain_box(QWidget *parent, int16_t w, int16_t h)
 }
 
 // A compact strip for a channel, growing in its row and full height, kept in the strip array.
-QWidget *brief_fader_add_strip(brief_fader_t *rec, QWidget *row, uint8_t chan_type, uint8_t index)
+ministrip_t *brief_fader_add_strip(brief_fader_t *rec, QWidget *row, uint8_t chan_type, uint8_t index)
 {
-    QWidget *strip = ministrip_create(row);
+    ministrip_t *strip = ministrip_create(row);
     ui_set_height(strip, UI_PCT(100));
     ui_set_grow(strip, 1);
     strip->setProperty(BRIEF_FADER_CHAN_PROP, (chan_type << 8) | index);
@@ -225,7 +225,7 @@ int32_t brief_fader_message(QWidget *page, int32_t)
     if (!rec)
         return 0;
     for (int32_t i = 0; i < rec->strip_count; ++i) {
-        QWidget *strip = rec->strips[static_cast<size_t>(i)];
+        ministrip_t *strip = rec->strips[static_cast<size_t>(i)];
         ministrip_set_name(strip, chan_name(brief_fader_type_of(strip), brief_fader_index_of(strip)));
     }
     QWidget *bridge = meterbridge_get();
@@ -256,7 +256,7 @@ void brief_fader_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8
     const uint8_t slot = chan_slot_of(param_chan_type(id), index);
     if (slot >= rec->map_size || rec->chan_map[slot] < 0)
         return;
-    QWidget *strip = rec->strips[static_cast<size_t>(rec->chan_map[slot])];
+    ministrip_t *strip = rec->strips[static_cast<size_t>(rec->chan_map[slot])];
     switch (param_code(id)) {
     case 10:
     case 64:
@@ -289,7 +289,7 @@ void brief_fader_chan_name_changed(QWidget *page, uint8_t slot, const char *name
     if (!rec)
         return;
     for (int32_t i = 0; i < rec->strip_count; ++i) {
-        QWidget *strip = rec->strips[static_cast<size_t>(i)];
+        ministrip_t *strip = rec->strips[static_cast<size_t>(i)];
         const uint8_t type = brief_fader_type_of(strip);
         const uint8_t index = brief_fader_index_of(strip);
         if (chan_slot_of(type, index) != slot)
@@ -315,11 +315,11 @@ void brief_fader_strip_cb(QWidget *strip, uint8_t part, void *)
         break;
     }
     case MINISTRIP_PART_SOLO:
-        chan_solo_set(type, index, ms->solo_btn->isChecked() ? 1 : 0);
+        chan_solo_set(type, index, ministrip_get_solo_btn(ms)->isChecked() ? 1 : 0);
         break;
     case MINISTRIP_PART_FADER:
         param_set(param_id(type, index, PARAM_CODE_LEVEL),
-                  value_float_to_raw(VALUE_KIND_FADER, fader_get_value(ms->fader)));
+                  value_float_to_raw(VALUE_KIND_FADER, fader_get_value(ministrip_get_fader(ms))));
         break;
     default:
         break;

@@ -13,6 +13,8 @@
 #include "app/model/chan.h"
 #include "app/ui/page.h"
 
+class ministrip_t;
+
 // At most this many strips; the channel map covers every channel-name index.
 constexpr int32_t BRIEF_FADER_STRIP_MAX = 42;
 constexpr int32_t BRIEF_FADER_MAP_SIZE = 60;
@@ -23,12 +25,12 @@ struct brief_fader_t {
     QWidget *obj;
     QWidget *strip_area;
     QWidget *pager; // child group: page 0 CH1-CH16, page 1 stereo, FX and AUX
-    std::array<QWidget *, BRIEF_FADER_STRIP_MAX> strips;
+    std::array<ministrip_t *, BRIEF_FADER_STRIP_MAX> strips;
     int32_t strip_count;
     std::array<int8_t, BRIEF_FADER_MAP_SIZE> chan_map; // channel slot -> strip index, -1 none
     int32_t map_size;
-    QWidget *main_l;
-    QWidget *main_r;
+    ministrip_t *main_l;
+    ministrip_t *main_r;
     QWidget *header_box;
     QLabel *header_label;
     QLabel *header_img;
