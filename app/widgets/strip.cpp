@@ -164,45 +164,39 @@ strip_t *strip_create(QWidget *parent)
     return strip;
 }
 
-void strip_add_enter_button(QWidget *strip)
+void strip_add_enter_button(strip_t *s)
 {
-    auto *s = qobject_cast<strip_t *>(strip);
-    if (!s || s->enter_btn)
+    if (s->enter_btn)
         return;
     s->enter_btn = strip_button_create(s, STRIP_SCHEME_BLUE, false, "ENTER", STRIP_PART_ENTER);
     strip_move_to_index(s->enter_btn, s->layout()->indexOf(s->name_label) + 1);
 }
 
-void strip_add_off_button(QWidget *strip)
+void strip_add_off_button(strip_t *s)
 {
-    auto *s = qobject_cast<strip_t *>(strip);
-    if (!s || s->off_btn)
+    if (s->off_btn)
         return;
     s->off_btn = strip_button_create(s, STRIP_SCHEME_GREEN, true, "OFF", STRIP_PART_OFF);
     strip_move_to_index(s->off_btn, s->layout()->indexOf(s->mute_btn));
 }
 
-void strip_add_value_label(QWidget *strip)
+void strip_add_value_label(strip_t *s)
 {
-    auto *s = qobject_cast<strip_t *>(strip);
-    if (!s || s->value_label)
+    if (s->value_label)
         return;
     s->value_label = strip_level_label_create(s);
     strip_show_level_text(s->value_label, fader_get_value(s->fader));
     strip_move_to_index(s->value_label, s->layout()->indexOf(s->fader_holder) + 1);
 }
 
-void strip_set_name(QWidget *strip, const char *text)
+void strip_set_name(strip_t *s, const char *text)
 {
-    auto *s = qobject_cast<strip_t *>(strip);
-    if (!s)
-        return;
     const bool empty = !text || !*text;
     s->name_label->setText(QString::fromUtf8(empty ? "" : text));
     s->name_label->setVisible(!empty);
 }
 
-void strip_set_name_fmt(QWidget *strip, const char *fmt, ...)
+void strip_set_name_fmt(strip_t *strip, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
@@ -220,32 +214,66 @@ void strip_set_name_fmt(QWidget *strip, const char *fmt, ...)
     strip_set_name(strip, text.c_str());
 }
 
-void strip_set_off(QWidget *strip, bool on)
+void strip_set_off(strip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<strip_t *>(strip))
-        strip_set_checked(s->off_btn, on);
+    strip_set_checked(strip->off_btn, on);
 }
 
-void strip_set_mute(QWidget *strip, bool on)
+void strip_set_mute(strip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<strip_t *>(strip))
-        strip_set_checked(s->mute_btn, on);
+    strip_set_checked(strip->mute_btn, on);
 }
 
-void strip_set_solo(QWidget *strip, bool on)
+void strip_set_solo(strip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<strip_t *>(strip))
-        strip_set_checked(s->solo_btn, on);
+    strip_set_checked(strip->solo_btn, on);
 }
 
-void strip_set_value(QWidget *strip, float db)
+void strip_set_value(strip_t *strip, float db)
 {
-    auto *s = qobject_cast<strip_t *>(strip);
-    if (!s)
-        return;
-    fader_set_value(s->fader, db);
-    if (s->value_label)
-        strip_show_level_text(s->value_label, db);
+    fader_set_value(strip->fader, db);
+    if (strip->value_label)
+        strip_show_level_text(strip->value_label, db);
+}
+
+QLabel *strip_get_name_label(const strip_t *strip)
+{
+    return strip->name_label;
+}
+
+button_t *strip_get_enter_btn(const strip_t *strip)
+{
+    return strip->enter_btn;
+}
+
+button_t *strip_get_off_btn(const strip_t *strip)
+{
+    return strip->off_btn;
+}
+
+button_t *strip_get_mute_btn(const strip_t *strip)
+{
+    return strip->mute_btn;
+}
+
+button_t *strip_get_solo_btn(const strip_t *strip)
+{
+    return strip->solo_btn;
+}
+
+QWidget *strip_get_fader_holder(const strip_t *strip)
+{
+    return strip->fader_holder;
+}
+
+fader_t *strip_get_fader(const strip_t *strip)
+{
+    return strip->fader;
+}
+
+QLabel *strip_get_value_label(const strip_t *strip)
+{
+    return strip->value_label;
 }
 
 button_t *strip_row_button(strip_base_t *strip, QWidget *row, uint32_t scheme, const char *text, uint8_t part)

@@ -18,6 +18,25 @@ class strip_t : public strip_base_t {
 public:
     explicit strip_t(QWidget *parent);
 
+private:
+    friend strip_t *strip_create(QWidget *parent);
+    friend void strip_add_enter_button(strip_t *strip);
+    friend void strip_add_off_button(strip_t *strip);
+    friend void strip_add_value_label(strip_t *strip);
+    friend void strip_set_name(strip_t *strip, const char *text);
+    friend void strip_set_off(strip_t *strip, bool on);
+    friend void strip_set_mute(strip_t *strip, bool on);
+    friend void strip_set_solo(strip_t *strip, bool on);
+    friend void strip_set_value(strip_t *strip, float db);
+    friend QLabel *strip_get_name_label(const strip_t *strip);
+    friend button_t *strip_get_enter_btn(const strip_t *strip);
+    friend button_t *strip_get_off_btn(const strip_t *strip);
+    friend button_t *strip_get_mute_btn(const strip_t *strip);
+    friend button_t *strip_get_solo_btn(const strip_t *strip);
+    friend QWidget *strip_get_fader_holder(const strip_t *strip);
+    friend fader_t *strip_get_fader(const strip_t *strip);
+    friend QLabel *strip_get_value_label(const strip_t *strip);
+
     QLabel *name_label = nullptr;
     button_t *enter_btn = nullptr;  // made by strip_add_enter_button
     button_t *off_btn = nullptr;    // made by strip_add_off_button
@@ -30,19 +49,28 @@ public:
 
 strip_t *strip_create(QWidget *parent);
 // Each adds its child once; later calls do nothing.
-void strip_add_enter_button(QWidget *strip);
-void strip_add_off_button(QWidget *strip);
-void strip_add_value_label(QWidget *strip);
+void strip_add_enter_button(strip_t *strip);
+void strip_add_off_button(strip_t *strip);
+void strip_add_value_label(strip_t *strip);
 // An empty text hides the name label, a non-empty one shows it.
-void strip_set_name(QWidget *strip, const char *text);
+void strip_set_name(strip_t *strip, const char *text);
 // printf-style; a result of length 0 changes nothing.
-void strip_set_name_fmt(QWidget *strip, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void strip_set_name_fmt(strip_t *strip, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 // Checked state of the OFF (once added), MUTE or SOLO button; emits nothing.
-void strip_set_off(QWidget *strip, bool on);
-void strip_set_mute(QWidget *strip, bool on);
-void strip_set_solo(QWidget *strip, bool on);
+void strip_set_off(strip_t *strip, bool on);
+void strip_set_mute(strip_t *strip, bool on);
+void strip_set_solo(strip_t *strip, bool on);
 // The fader's value in dB and, when the dB text exists, its level text.
-void strip_set_value(QWidget *strip, float db);
+void strip_set_value(strip_t *strip, float db);
+// The parts; ENTER, OFF and the dB text are NULL until added.
+QLabel *strip_get_name_label(const strip_t *strip);
+button_t *strip_get_enter_btn(const strip_t *strip);
+button_t *strip_get_off_btn(const strip_t *strip);
+button_t *strip_get_mute_btn(const strip_t *strip);
+button_t *strip_get_solo_btn(const strip_t *strip);
+QWidget *strip_get_fader_holder(const strip_t *strip);
+fader_t *strip_get_fader(const strip_t *strip);
+QLabel *strip_get_value_label(const strip_t *strip);
 
 // Shared by the strip classes.
 

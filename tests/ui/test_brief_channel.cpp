@@ -300,7 +300,7 @@ TEST_F(BriefChannelTest, DcaLayerShowsTheBankAndKeepsTheStripMap)
     EXPECT_TRUE(rec->strips_col->isHidden());
     EXPECT_FALSE(rec->dca_bank->isHidden());
     EXPECT_EQ(brief_channel_strip_map, map_before);
-    EXPECT_EQ(rec->dca_strips[1]->name_label->text(), QStringLiteral("DCA2"));
+    EXPECT_EQ(strip_get_name_label(rec->dca_strips[1])->text(), QStringLiteral("DCA2"));
     // Changes of the previous layer's channels still reach the hidden strips.
     param_set(param_id(1, 9, 10), 0);
     EXPECT_TRUE(strip_of(1, 9)->mute_btn->isChecked());
@@ -490,13 +490,13 @@ TEST_F(BriefChannelTest, MainPanelAndDcaBankFollowTheModel)
 
     strip_t *dca = rec->dca_strips[2];
     param_set(param_id(4, 2, 218), LEVEL_WORD_0DB - 200);
-    EXPECT_FLOAT_EQ(fader_get_value(dca->fader), -20.0f);
+    EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(dca)), -20.0f);
     param_set(param_id(4, 2, 217), 1);
-    EXPECT_TRUE(dca->off_btn->isChecked());
-    EXPECT_STREQ(button_get_text(dca->off_btn), "ON");
+    EXPECT_TRUE(strip_get_off_btn(dca)->isChecked());
+    EXPECT_STREQ(button_get_text(strip_get_off_btn(dca)), "ON");
     param_set(param_id(4, 2, 217), 0);
-    EXPECT_FALSE(dca->off_btn->isChecked());
-    EXPECT_STREQ(button_get_text(dca->off_btn), "OFF");
+    EXPECT_FALSE(strip_get_off_btn(dca)->isChecked());
+    EXPECT_STREQ(button_get_text(strip_get_off_btn(dca)), "OFF");
 }
 
 TEST_F(BriefChannelTest, StripTapsWriteTheModelAndOpenTheEditor)
@@ -540,14 +540,14 @@ TEST_F(BriefChannelTest, StripTapsWriteTheModelAndOpenTheEditor)
     home_show(PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE);
     ui_layer = 4;
     show(-1);
-    tap(rec->dca_strips[3]->enter_btn);
+    tap(strip_get_enter_btn(rec->dca_strips[3]));
     EXPECT_EQ(bc_messages.back(), std::make_pair(int32_t{PAGE_ID_EDIT_CONT}, int32_t{CHAN_SLOT_DCA + 3}));
     const uint16_t off = param_id(4, 3, 217);
     param_store(off, 0);
-    tap(rec->dca_strips[3]->off_btn);
+    tap(strip_get_off_btn(rec->dca_strips[3]));
     EXPECT_EQ(param_get(off), 1);
-    fader_set_value(rec->dca_strips[3]->fader, -3.0f);
-    rec->dca_strips[3]->fader->send_value_changed();
+    fader_set_value(strip_get_fader(rec->dca_strips[3]), -3.0f);
+    strip_get_fader(rec->dca_strips[3])->send_value_changed();
     EXPECT_EQ(param_get(param_id(4, 3, PARAM_CODE_LEVEL)), value_float_to_raw(VALUE_KIND_FADER, -3.0));
 }
 
@@ -655,7 +655,7 @@ TEST_F(BriefChannelTest, RenamingStoresTheTextOrTheBuiltInName)
 
     ui_layer = 4;
     show(-1);
-    QLabel *label = rec->dca_strips[1]->name_label;
+    QLabel *label = strip_get_name_label(rec->dca_strips[1]);
     long_press_to_rename(label);
     ASSERT_TRUE(textentry_is_open());
     commit_text("Drums");

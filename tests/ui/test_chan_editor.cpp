@@ -46,7 +46,7 @@ protected:
         page = ui_box_create(window_screen());
         strip_t *strip = strip_create(page);
         ed.vol_strip = strip;
-        ed.vol_fader = strip->fader;
+        ed.vol_fader = strip_get_fader(strip);
         ed.knob_group.reset(choice_group_create(nullptr, 0));
     }
     void TearDown() override

@@ -184,7 +184,7 @@ TEST_F(EditDcaTest, OpeningADcaShowsItsMembersAndAllLevels)
     EXPECT_EQ(choice_group_get_selected(rec->dca_group.get()), rec->dca_btns[3]);
     for (int d = 0; d < 4; ++d) {
         EXPECT_EQ(ui_is_checked(rec->dca_btns[static_cast<size_t>(d)]), d == 3) << d;
-        EXPECT_NEAR(fader_get_value(strip(d)->fader), levels[d], 0.05f) << d;
+        EXPECT_NEAR(fader_get_value(strip_get_fader(strip(d))), levels[d], 0.05f) << d;
     }
     for (const edit_dca_member_list_t &list : rec->lists) {
         for (int32_t i = 0; i < list.count; ++i) {
@@ -197,9 +197,9 @@ TEST_F(EditDcaTest, OpeningADcaShowsItsMembersAndAllLevels)
     EXPECT_EQ(text_of(rec->on_btns[0]), "ON");
     EXPECT_FALSE(ui_is_checked(rec->on_btns[2]));
     EXPECT_EQ(text_of(rec->on_btns[2]), "OFF");
-    EXPECT_FALSE(strip(2)->off_btn->isChecked());
-    EXPECT_EQ(text_of(strip(2)->off_btn), "OFF");
-    EXPECT_EQ(text_of(strip(0)->off_btn), "ON");
+    EXPECT_FALSE(strip_get_off_btn(strip(2))->isChecked());
+    EXPECT_EQ(text_of(strip_get_off_btn(strip(2))), "OFF");
+    EXPECT_EQ(text_of(strip_get_off_btn(strip(0))), "ON");
     // The page wrote nothing by showing.
     for (int32_t id = 0; id < PARAM_COUNT; ++id)
         ASSERT_FALSE(sync_write_pending(static_cast<uint16_t>(id))) << id;
@@ -279,11 +279,11 @@ TEST_F(EditDcaTest, OnButtonsAndStripOffButtonsToggleTheOnSwitch)
         // The write comes back through param_changed and refreshes within 50 ms.
         QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
         EXPECT_EQ(ui_is_checked(rec->on_btns[1]), c.written != 0);
-        EXPECT_EQ(strip(1)->off_btn->isChecked(), c.written != 0);
-        EXPECT_EQ(text_of(strip(1)->off_btn), c.text);
+        EXPECT_EQ(strip_get_off_btn(strip(1))->isChecked(), c.written != 0);
+        EXPECT_EQ(text_of(strip_get_off_btn(strip(1))), c.text);
     }
     param_values[dca_id(3, DCA_CODE_ON)] = 0;
-    QTest::mouseClick(strip(3)->off_btn, Qt::LeftButton);
+    QTest::mouseClick(strip_get_off_btn(strip(3)), Qt::LeftButton);
     EXPECT_EQ(param_get(dca_id(3, DCA_CODE_ON)), 1);
     EXPECT_TRUE(sync_write_pending(dca_id(3, DCA_CODE_ON)));
     QTRY_VERIFY_WITH_TIMEOUT(!rec->refresh_timer->isActive(), 10000);
@@ -300,11 +300,11 @@ TEST_F(EditDcaTest, StripFaderWritesTheLevelAndOtherPartsNothing)
     for (int32_t id = 0; id < PARAM_COUNT; ++id)
         ASSERT_FALSE(sync_write_pending(static_cast<uint16_t>(id))) << id;
 
-    fader_set_value(strip(2)->fader, -12.5f);
-    strip(2)->fader->send_value_changed();
+    fader_set_value(strip_get_fader(strip(2)), -12.5f);
+    strip_get_fader(strip(2))->send_value_changed();
     EXPECT_EQ(param_get(dca_id(2, PARAM_CODE_LEVEL)), value_float_to_raw(VALUE_KIND_FADER, -12.5));
     EXPECT_TRUE(sync_write_pending(dca_id(2, DCA_CODE_LEVEL)));
-    EXPECT_EQ(strip(2)->value_label->text().toStdString(), std::string(value_format(VALUE_KIND_FADER,
+    EXPECT_EQ(strip_get_value_label(strip(2))->text().toStdString(), std::string(value_format(VALUE_KIND_FADER,
                                                            value_float_to_raw(VALUE_KIND_FADER, -12.5))));
 }
 
@@ -315,7 +315,7 @@ TEST_F(EditDcaTest, PushedLevelMovesAStripAtOnceOtherDcaWordsRefreshLater)
     const uint16_t level = dca_id(2, DCA_CODE_LEVEL);
     param_values[level] = value_float_to_raw(VALUE_KIND_FADER, -30.0);
     edit_dca_param_changed(page, level, param_values[level], 1);
-    EXPECT_NEAR(fader_get_value(strip(2)->fader), -30.0f, 0.05f);
+    EXPECT_NEAR(fader_get_value(strip_get_fader(strip(2))), -30.0f, 0.05f);
     EXPECT_FALSE(rec->refresh_timer->isActive());
 
     // Words of other channel types are not this page's.
@@ -367,7 +367,7 @@ TEST_F(EditDcaTest, RenameStoresTheNameAndEmptyGivesTheBuiltInName)
         EXPECT_STREQ(names_chan_get(CHAN_SLOT_DCA + 2), c.shown);
         EXPECT_TRUE(sync_bit_test(names_chan_write_bits, CHAN_SLOT_DCA + 2));
         EXPECT_EQ(text_of(rec->dca_btns[2]), c.shown);
-        EXPECT_EQ(strip(2)->name_label->text().toStdString(), c.shown);
+        EXPECT_EQ(strip_get_name_label(strip(2))->text().toStdString(), c.shown);
         // The renamed button is not left checked; the selected DCA stays selected.
         EXPECT_FALSE(ui_is_checked(rec->dca_btns[2]));
         EXPECT_TRUE(ui_is_checked(rec->dca_btns[1]));
@@ -386,11 +386,11 @@ TEST_F(EditDcaTest, NamesOnEnterAndFromTheMixer)
     EXPECT_EQ(text_of(member(1, 3)), "Snare");
     EXPECT_EQ(text_of(member(1, 4)), "CH5");
     EXPECT_EQ(text_of(rec->dca_btns[0]), "Band");
-    EXPECT_EQ(strip(0)->name_label->text().toStdString(), "Band");
+    EXPECT_EQ(strip_get_name_label(strip(0))->text().toStdString(), "Band");
 
     edit_dca_chan_name_changed(page, CHAN_SLOT_DCA + 3, "Keys");
     EXPECT_EQ(text_of(rec->dca_btns[3]), "Keys");
-    EXPECT_EQ(strip(3)->name_label->text().toStdString(), "Keys");
+    EXPECT_EQ(strip_get_name_label(strip(3))->text().toStdString(), "Keys");
     edit_dca_chan_name_changed(page, CHAN_SLOT_DCA + 3, "");
     EXPECT_EQ(text_of(rec->dca_btns[3]), "DCA4");
     edit_dca_chan_name_changed(page, 3, "Other");

@@ -314,8 +314,8 @@ TEST_F(EditEfxTest, OwnReturnWordsReachTheirWidgets)
     push(id(rec, FX_CODE_PARAM2), 3);
 
     EXPECT_EQ(efx_value(rec->vol_tile), param_format(id(rec, FX_CODE_LEVEL)));
-    EXPECT_TRUE(rec->vol_strip->mute_btn->isChecked());
-    EXPECT_TRUE(rec->vol_strip->solo_btn->isChecked());
+    EXPECT_TRUE(strip_get_mute_btn(rec->vol_strip)->isChecked());
+    EXPECT_TRUE(strip_get_solo_btn(rec->vol_strip)->isChecked());
     EXPECT_TRUE(ui_is_checked(rec->peq.bypass));
     EXPECT_EQ(efx_value(rec->send_tiles[2]), param_format(id(rec, 175)));
     EXPECT_TRUE(efx_badge(rec->send_tiles[2]));
@@ -328,7 +328,7 @@ TEST_F(EditEfxTest, OwnReturnWordsReachTheirWidgets)
 
     push(id(rec, FX_CODE_ON), 1);
     push(id(rec, FX_CODE_BYPASS), 1);
-    EXPECT_FALSE(rec->vol_strip->mute_btn->isChecked());
+    EXPECT_FALSE(strip_get_mute_btn(rec->vol_strip)->isChecked());
     EXPECT_FALSE(ui_is_checked(rec->peq.bypass));
 
     // The other return's words leave the page alone.
@@ -566,28 +566,28 @@ TEST_F(EditEfxTest, FaderBankShowsDigiFx1Fx2AndFollowsOnlyWhileVisible)
     EXPECT_EQ(edit_efx_strip_map[CHAN_SLOT_FX], 1);
     EXPECT_EQ(edit_efx_strip_map[CHAN_SLOT_FX + 1], 2);
     EXPECT_EQ(std::count(edit_efx_strip_map.begin(), edit_efx_strip_map.end(), -1), CHAN_SLOT_COUNT - 3);
-    EXPECT_EQ(efx_text(rec->strips[0]->name_label), "DIGI");
-    EXPECT_EQ(efx_text(rec->strips[1]->name_label), "FX1");
-    EXPECT_EQ(efx_text(rec->strips[2]->name_label), "FX2");
+    EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[0])), "DIGI");
+    EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[1])), "FX1");
+    EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[2])), "FX2");
     for (int32_t s = 3; s < EDIT_EFX_STRIP_COUNT; ++s)
         EXPECT_TRUE(rec->strips[static_cast<size_t>(s)]->isHidden()) << s;
     EXPECT_EQ(ui_style(rec->filler)->grow, 5);
 
     const uint16_t fx1_level = param_id(CHAN_TYPE_FX, 0, FX_CODE_LEVEL);
-    fader_set_value(rec->strips[1]->fader, 0.0f);
+    fader_set_value(strip_get_fader(rec->strips[1]), 0.0f);
     push(fx1_level, 600);
-    EXPECT_FLOAT_EQ(fader_get_value(rec->strips[1]->fader), 0.0f); // bank hidden
+    EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(rec->strips[1])), 0.0f); // bank hidden
 
     tap(rec->fader_btn);
-    EXPECT_NEAR(fader_get_value(rec->strips[1]->fader), param_get_float(fx1_level), 0.01);
+    EXPECT_NEAR(fader_get_value(strip_get_fader(rec->strips[1])), param_get_float(fx1_level), 0.01);
     const uint16_t digi_on = param_id(CHAN_TYPE_INPUT, 24, 10);
     const uint16_t fx2_solo = param_id(CHAN_TYPE_FX, 1, FX_CODE_SOLO);
     push(digi_on, 0);
     push(fx2_solo, LEVEL_WORD_0DB);
-    EXPECT_TRUE(rec->strips[0]->mute_btn->isChecked());
-    EXPECT_TRUE(rec->strips[2]->solo_btn->isChecked());
+    EXPECT_TRUE(strip_get_mute_btn(rec->strips[0])->isChecked());
+    EXPECT_TRUE(strip_get_solo_btn(rec->strips[2])->isChecked());
     push(fx1_level, 1150);
-    EXPECT_NEAR(fader_get_value(rec->strips[1]->fader), param_get_float(fx1_level), 0.01);
+    EXPECT_NEAR(fader_get_value(strip_get_fader(rec->strips[1])), param_get_float(fx1_level), 0.01);
 }
 
 TEST_F(EditEfxTest, BankStripsWriteTheirChannelWithTheEchoGuard)
@@ -597,20 +597,20 @@ TEST_F(EditEfxTest, BankStripsWriteTheirChannelWithTheEchoGuard)
     clear_pending();
 
     strip_t *digi = rec->strips[0];
-    fader_set_value(digi->fader, -6.0f);
-    digi->fader->send_value_changed();
+    fader_set_value(strip_get_fader(digi), -6.0f);
+    strip_get_fader(digi)->send_value_changed();
     const uint16_t level = param_id(CHAN_TYPE_INPUT, 24, PARAM_CODE_LEVEL);
     EXPECT_EQ(param_get(level), value_float_to_raw(VALUE_KIND_FADER, -6.0));
-    EXPECT_FLOAT_EQ(fader_get_value(digi->fader), -6.0f);
+    EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(digi)), -6.0f);
     EXPECT_EQ(rec->bank.dragging, 0);
     EXPECT_EQ(rec->bank.drag_id, PARAM_ID_NONE);
 
     const uint16_t fx2_on = param_id(CHAN_TYPE_FX, 1, PARAM_CODE_ON);
     param_store(fx2_on, 1);
-    tap(rec->strips[2]->mute_btn);
+    tap(strip_get_mute_btn(rec->strips[2]));
     EXPECT_EQ(param_get(fx2_on), 0);
-    EXPECT_TRUE(rec->strips[2]->mute_btn->isChecked());
-    tap(rec->strips[2]->mute_btn);
+    EXPECT_TRUE(strip_get_mute_btn(rec->strips[2])->isChecked());
+    tap(strip_get_mute_btn(rec->strips[2]));
     EXPECT_EQ(param_get(fx2_on), 1);
 }
 
@@ -619,12 +619,12 @@ TEST_F(EditEfxTest, VolStripMuteAndSolo)
     edit_efx_t *rec = open(1);
     const uint16_t on = id(rec, FX_CODE_ON);
     param_store(on, 1);
-    tap(rec->vol_strip->mute_btn);
+    tap(strip_get_mute_btn(rec->vol_strip));
     EXPECT_EQ(param_get(on), 0);
-    EXPECT_TRUE(rec->vol_strip->mute_btn->isChecked());
-    tap(rec->vol_strip->solo_btn);
+    EXPECT_TRUE(strip_get_mute_btn(rec->vol_strip)->isChecked());
+    tap(strip_get_solo_btn(rec->vol_strip));
     EXPECT_TRUE(chan_level_is_active(param_get(id(rec, FX_CODE_SOLO))));
-    EXPECT_TRUE(rec->vol_strip->solo_btn->isChecked());
+    EXPECT_TRUE(strip_get_solo_btn(rec->vol_strip)->isChecked());
 }
 
 TEST_F(EditEfxTest, ResetWritesBypassFiltersAndPeqOnly)
@@ -775,14 +775,14 @@ TEST_F(EditEfxTest, NameChangesLabelTilesAndStrips)
     EXPECT_EQ(efx_title(rec->send_tiles[9]), "RIGHT");
     efx_top_name_changed(chan_slot_of(CHAN_TYPE_FX, 0), "Hall");
     EXPECT_EQ(efx_title(rec->vol_tile), "Hall");
-    EXPECT_EQ(efx_text(rec->strips[1]->name_label), "Hall");
+    EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[1])), "Hall");
     efx_top_name_changed(chan_slot_of(CHAN_TYPE_FX, 1), "Plate");
     EXPECT_EQ(efx_title(rec->vol_tile), "Hall");
-    EXPECT_EQ(efx_text(rec->strips[2]->name_label), "Plate");
+    EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[2])), "Plate");
     efx_top_name_changed(24, "Stream");
-    EXPECT_EQ(efx_text(rec->strips[0]->name_label), "Stream");
+    EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[0])), "Stream");
     efx_top_name_changed(24, "");
-    EXPECT_EQ(efx_text(rec->strips[0]->name_label), "DIGI");
+    EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[0])), "DIGI");
 }
 
 TEST_F(EditEfxTest, LongPressOnVolRenamesTheReturn)
@@ -802,7 +802,7 @@ TEST_F(EditEfxTest, LongPressOnVolRenamesTheReturn)
     EXPECT_EQ(std::string(names_chan_get(chan_slot_of(CHAN_TYPE_FX, 1))), "Delay");
     EXPECT_TRUE(sync_bit_test(names_chan_write_bits, chan_slot_of(CHAN_TYPE_FX, 1)));
     EXPECT_EQ(efx_title(rec->vol_tile), "Delay");
-    EXPECT_EQ(efx_text(rec->strips[2]->name_label), "Delay");
+    EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[2])), "Delay");
 
     // The empty name goes back to the built-in one.
     emit qobject_cast<tile_t *>(rec->vol_tile)->long_pressed();

@@ -441,22 +441,22 @@ TEST_F(EditInputTest, FaderBankFillsFromTheLayerAndGuardsItsEcho)
     const int8_t s = edit_input_strip_map[chan_slot_of(1, 2)];
     ASSERT_GE(s, 0);
     auto *strip = qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)]);
-    EXPECT_EQ(strip->name_label->text().toStdString(), "CH3");
+    EXPECT_EQ(strip_get_name_label(strip)->text().toStdString(), "CH3");
 
-    fader_set_value(strip->fader, -3.37f);
+    fader_set_value(strip_get_fader(strip), -3.37f);
     strip->report(STRIP_PART_FADER);
     EXPECT_TRUE(sync_write_pending(id_of(2, INPUT_CODE_LEVEL)));
-    EXPECT_FLOAT_EQ(fader_get_value(strip->fader), -3.37f);
+    EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(strip)), -3.37f);
     EXPECT_EQ(rec->bank.drag_id, PARAM_ID_NONE);
 
     const int8_t other = edit_input_strip_map[chan_slot_of(1, 3)];
     ASSERT_GE(other, 0);
     param_set(id_of(3, INPUT_CODE_LEVEL), 1100);
-    EXPECT_FLOAT_EQ(fader_get_value(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(other)])->fader), -10.0f);
+    EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(other)]))), -10.0f);
 
     tap(rec->param_btn);
     param_set(id_of(3, INPUT_CODE_LEVEL), 1200);
-    EXPECT_FLOAT_EQ(fader_get_value(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(other)])->fader), -10.0f)
+    EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(other)]))), -10.0f)
         << "hidden bank left alone";
 }
 
@@ -466,7 +466,7 @@ TEST_F(EditInputTest, BankFaderHeldWhileTheViewChangesWritesNoMore)
     tap(rec->fader_btn);
     const int8_t s = edit_input_strip_map[chan_slot_of(1, 2)];
     ASSERT_GE(s, 0);
-    fader_t *f = qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)])->fader;
+    fader_t *f = strip_get_fader(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)]));
     const uint16_t level = id_of(2, INPUT_CODE_LEVEL);
     const QPoint knob = fader_get_geometry(f).knob.center();
     QTest::mousePress(f, Qt::LeftButton, Qt::NoModifier, knob);
@@ -569,7 +569,7 @@ TEST_F(EditInputTest, NamesFollowTheStoreWithBuiltInFallback)
     const int8_t s = edit_input_strip_map[chan_slot_of(1, 11)];
     ASSERT_GE(s, 0);
     edit_input_chan_name_changed(rec->obj, chan_slot_of(1, 11), "");
-    EXPECT_EQ(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)])->name_label->text().toStdString(), "CH12");
+    EXPECT_EQ(strip_get_name_label(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)]))->text().toStdString(), "CH12");
 
     edit_input_rename_done_cb(rec->name_btn, 0xFFFF, 0, rec, "Kick");
     EXPECT_STREQ(chan_name(1, 11), "Kick");

@@ -148,7 +148,7 @@ TEST_F(EditOutputTest, MainBusesHideTheBottomBarAndTheBankAlwaysShowsTheAuxBuses
         EXPECT_EQ(tile_title(rec->vol_tile), std::string(chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(c.bus))));
         for (int32_t j = 0; j < EDIT_OUTPUT_STRIPS; ++j) {
             strip_t *s = static_cast<strip_t *>(rec->strips[static_cast<size_t>(j)]);
-            EXPECT_EQ(s->name_label->text().toStdString(), "AUX" + std::to_string(j + 1));
+            EXPECT_EQ(strip_get_name_label(s)->text().toStdString(), "AUX" + std::to_string(j + 1));
             EXPECT_EQ(edit_output_strip_map[chan_slot_of(CHAN_TYPE_BUS, static_cast<uint8_t>(j))], j);
         }
     }
@@ -171,7 +171,7 @@ TEST_F(EditOutputTest, ColumnsFillThePageAndThePagerTakesTheFreeHeight)
     EXPECT_EQ(rec->vol_strip->parentWidget()->geometry().right(), WINDOW_WIDTH - 1);
     EXPECT_EQ(rec->vol_strip->height(), WINDOW_HEIGHT - 56 - 4);
     // Every view fills the pager, and its controls lie inside it.
-    for (QWidget *control : {rec->peq.graph, rec->comp.on, rec->strips[7]}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{rec->peq.graph, rec->comp.on, rec->strips[7]}) {
         QWidget *view = control->parentWidget();
         while (view->parentWidget() != rec->pager)
             view = view->parentWidget();
@@ -239,7 +239,7 @@ TEST_F(EditOutputTest, SoloFollowsCode74ExceptOnRightWhichFollowsCode75)
         show(c.bus);
         strip_set_solo(vol(), false);
         param_set(bus_id(c.bus, c.code), LEVEL_WORD_0DB);
-        EXPECT_EQ(ui_is_checked(vol()->solo_btn), c.follows) << c.bus << " code " << int(c.code);
+        EXPECT_EQ(ui_is_checked(strip_get_solo_btn(vol())), c.follows) << c.bus << " code " << int(c.code);
     }
 }
 
@@ -376,9 +376,9 @@ TEST_F(EditOutputTest, VolFaderWritesTheTargetAndIgnoresItsOwnEcho)
     // MUTE toggles the on word, and the page shows it.
     const uint16_t on = bus_id(6, BUS_CODE_ON);
     param_set(on, 1);
-    tap(vol()->mute_btn);
+    tap(strip_get_mute_btn(vol()));
     EXPECT_EQ(param_get(on), 0);
-    EXPECT_TRUE(ui_is_checked(vol()->mute_btn));
+    EXPECT_TRUE(ui_is_checked(strip_get_mute_btn(vol())));
 }
 
 TEST_F(EditOutputTest, FaderBankFollowsItsBusesOnlyWhileShown)
@@ -387,18 +387,18 @@ TEST_F(EditOutputTest, FaderBankFollowsItsBusesOnlyWhileShown)
     const uint16_t aux3 = bus_id(2, PARAM_CODE_LEVEL);
     strip_t *s2 = static_cast<strip_t *>(rec->strips[2]);
     param_set(aux3, value_float_to_raw(VALUE_KIND_FADER, -30.0));
-    EXPECT_NE(fader_get_value(s2->fader), -30.0f) << "bank hidden";
+    EXPECT_NE(fader_get_value(strip_get_fader(s2)), -30.0f) << "bank hidden";
     tap(rec->fader_btn);
-    EXPECT_NEAR(fader_get_value(s2->fader), -30.0f, 0.05f) << "refilled on FADER";
+    EXPECT_NEAR(fader_get_value(strip_get_fader(s2)), -30.0f, 0.05f) << "refilled on FADER";
     // A bank drag writes the strip's bus level and keeps its own echo away.
-    fader_set_value(s2->fader, -5.0f);
+    fader_set_value(strip_get_fader(s2), -5.0f);
     edit_output_strip_cb(s2, STRIP_PART_FADER, rec);
     EXPECT_EQ(param_get(aux3), value_float_to_raw(VALUE_KIND_FADER, -5.0));
     EXPECT_EQ(rec->bank.dragging, 0);
     EXPECT_EQ(rec->bank.drag_id, PARAM_ID_NONE);
-    tap(s2->mute_btn);
+    tap(strip_get_mute_btn(s2));
     EXPECT_EQ(param_get(bus_id(2, BUS_CODE_ON)), 0);
-    EXPECT_TRUE(ui_is_checked(s2->mute_btn));
+    EXPECT_TRUE(ui_is_checked(strip_get_mute_btn(s2)));
 }
 
 TEST_F(EditOutputTest, PostFaderMeterShowsTheBusFaderLevel)
@@ -488,9 +488,9 @@ TEST_F(EditOutputTest, RenameStoresTheNameOrTheBuiltInOne)
     // Name changes of the mixer: the bus's tile and the bank strip of that bus.
     tap(rec->fader_btn);
     edit_output_chan_name_changed(eo_page, static_cast<uint8_t>(chan_slot_of(CHAN_TYPE_BUS, 5)), "Drums");
-    EXPECT_EQ(static_cast<strip_t *>(rec->strips[5])->name_label->text().toStdString(), "Drums");
+    EXPECT_EQ(strip_get_name_label(static_cast<strip_t *>(rec->strips[5]))->text().toStdString(), "Drums");
     edit_output_chan_name_changed(eo_page, static_cast<uint8_t>(chan_slot_of(CHAN_TYPE_BUS, 5)), "");
-    EXPECT_EQ(static_cast<strip_t *>(rec->strips[5])->name_label->text().toStdString(), "AUX6");
+    EXPECT_EQ(strip_get_name_label(static_cast<strip_t *>(rec->strips[5]))->text().toStdString(), "AUX6");
 }
 
 } // namespace

@@ -85,16 +85,16 @@ TEST_F(EditorBankTest, OnLevelAndSoloWordsReachTheStrip)
         const uint16_t on = param_id(c.type, c.index, c.on);
         const uint16_t level = param_id(c.type, c.index, c.level);
         editor_bank_show(&bank, strip, on, 0, c.on);
-        EXPECT_TRUE(ui_is_checked(strip->mute_btn));
+        EXPECT_TRUE(ui_is_checked(strip_get_mute_btn(strip)));
         editor_bank_show(&bank, strip, on, 1, c.on);
-        EXPECT_FALSE(ui_is_checked(strip->mute_btn));
+        EXPECT_FALSE(ui_is_checked(strip_get_mute_btn(strip)));
         param_store(level, value_float_to_raw(VALUE_KIND_FADER, -12.0));
         editor_bank_show(&bank, strip, level, param_get(level), c.level);
-        EXPECT_NEAR(fader_get_value(strip->fader), param_get_float(level), 0.01);
+        EXPECT_NEAR(fader_get_value(strip_get_fader(strip)), param_get_float(level), 0.01);
         for (bool active : {true, false}) {
             const uint16_t word = active ? 1 : 0;
             editor_bank_show(&bank, strip, param_id(c.type, c.index, c.solo), word, c.solo);
-            EXPECT_EQ(ui_is_checked(strip->solo_btn), chan_level_is_active(word));
+            EXPECT_EQ(ui_is_checked(strip_get_solo_btn(strip)), chan_level_is_active(word));
         }
     }
 }
@@ -109,19 +109,19 @@ TEST_F(EditorBankTest, TouchesWriteTheChannelAndTheFaderIgnoresItsOwnEcho)
         editor_bank_set_chan(strip, c.type, c.index);
         editor_bank_strip(&bank, strip, STRIP_PART_MUTE);
         EXPECT_EQ(param_get(on), was_on == 0 ? 1 : 0);
-        EXPECT_EQ(ui_is_checked(strip->mute_btn), param_get(on) == 0) << "the echo shows the new on word";
+        EXPECT_EQ(ui_is_checked(strip_get_mute_btn(strip)), param_get(on) == 0) << "the echo shows the new on word";
 
         // The fader's position goes out as a raw step; the echo of that step must not snap the
         // fader back onto the step's value.
-        fader_set_value(strip->fader, -10.37f);
+        fader_set_value(strip_get_fader(strip), -10.37f);
         editor_bank_strip(&bank, strip, STRIP_PART_FADER);
         EXPECT_EQ(param_get(level), value_float_to_raw(VALUE_KIND_FADER, -10.37));
-        EXPECT_FLOAT_EQ(fader_get_value(strip->fader), -10.37f);
+        EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(strip)), -10.37f);
         EXPECT_EQ(bank.dragging, 0);
         EXPECT_EQ(bank.drag_id, PARAM_ID_NONE);
         // A later change of the same word from elsewhere moves it again.
         param_set(level, value_float_to_raw(VALUE_KIND_FADER, -20.0));
-        EXPECT_NEAR(fader_get_value(strip->fader), param_get_float(level), 0.01);
+        EXPECT_NEAR(fader_get_value(strip_get_fader(strip)), param_get_float(level), 0.01);
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(EditorBankTest, StripOfNoChannelWritesNothing)
     uint8_t index = 9;
     EXPECT_FALSE(editor_bank_chan(strip, &type, &index));
     const auto before = param_values;
-    fader_set_value(strip->fader, -3.0f);
+    fader_set_value(strip_get_fader(strip), -3.0f);
     for (uint8_t part : {STRIP_PART_MUTE, STRIP_PART_SOLO, STRIP_PART_FADER})
         editor_bank_strip(&bank, strip, part);
     EXPECT_EQ(param_values, before);
@@ -152,14 +152,14 @@ TEST_F(EditorBankTest, StripFollowsTheNameOfItsChannel)
         EXPECT_EQ(index, c.index);
         const uint8_t slot = chan_slot_of(c.type, c.index);
         editor_bank_name_changed(strip, slot, "Vox");
-        EXPECT_EQ(strip->name_label->text().toStdString(), "Vox");
+        EXPECT_EQ(strip_get_name_label(strip)->text().toStdString(), "Vox");
         editor_bank_name_changed(strip, static_cast<uint8_t>(slot + 1), "Other");
-        EXPECT_EQ(strip->name_label->text().toStdString(), "Vox") << "another channel's name";
+        EXPECT_EQ(strip_get_name_label(strip)->text().toStdString(), "Vox") << "another channel's name";
         editor_bank_name_changed(strip, slot, "");
-        EXPECT_EQ(strip->name_label->text().toStdString(), chan_default_name(c.type, c.index));
+        EXPECT_EQ(strip_get_name_label(strip)->text().toStdString(), chan_default_name(c.type, c.index));
         names_chan_set(slot, "Keys");
         editor_bank_show_name(strip);
-        EXPECT_EQ(strip->name_label->text().toStdString(), "Keys");
+        EXPECT_EQ(strip_get_name_label(strip)->text().toStdString(), "Keys");
     }
     names_init();
 }

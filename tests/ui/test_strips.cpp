@@ -116,42 +116,42 @@ TEST_F(StripTest, ClassesHaveTheirDefaultSizes)
 TEST_F(StripTest, StripChildrenStandInOrder)
 {
     strip_t *strip = shown(strip_create(screen.get()));
-    EXPECT_EQ(strip->name_label->text(), QStringLiteral("CH"));
-    EXPECT_EQ(strip->enter_btn, nullptr);
-    EXPECT_EQ(strip->off_btn, nullptr);
-    EXPECT_EQ(strip->value_label, nullptr);
+    EXPECT_EQ(strip_get_name_label(strip)->text(), QStringLiteral("CH"));
+    EXPECT_EQ(strip_get_enter_btn(strip), nullptr);
+    EXPECT_EQ(strip_get_off_btn(strip), nullptr);
+    EXPECT_EQ(strip_get_value_label(strip), nullptr);
     EXPECT_EQ(layout_order(strip),
-              (std::vector<QWidget *>{strip->name_label, strip->mute_btn, strip->solo_btn, strip->fader_holder}));
+              (std::vector<QWidget *>{strip_get_name_label(strip), strip_get_mute_btn(strip), strip_get_solo_btn(strip), strip_get_fader_holder(strip)}));
 
     strip_add_enter_button(strip);
     strip_add_off_button(strip);
-    button_t *enter = strip->enter_btn;
-    button_t *off = strip->off_btn;
+    button_t *enter = strip_get_enter_btn(strip);
+    button_t *off = strip_get_off_btn(strip);
     strip_add_enter_button(strip);
     strip_add_off_button(strip);
-    EXPECT_EQ(strip->enter_btn, enter) << "added once";
-    EXPECT_EQ(strip->off_btn, off);
+    EXPECT_EQ(strip_get_enter_btn(strip), enter) << "added once";
+    EXPECT_EQ(strip_get_off_btn(strip), off);
     EXPECT_EQ(strip->findChildren<button_t *>(Qt::FindDirectChildrenOnly).size(), 4);
     strip_add_value_label(strip);
-    QLabel *value = strip->value_label;
+    QLabel *value = strip_get_value_label(strip);
     strip_add_value_label(strip);
-    EXPECT_EQ(strip->value_label, value);
+    EXPECT_EQ(strip_get_value_label(strip), value);
     QCoreApplication::processEvents();
 
-    const std::vector<QWidget *> order = {strip->name_label, enter, off, strip->mute_btn, strip->solo_btn,
-                                          strip->fader_holder, value};
+    const std::vector<QWidget *> order = {strip_get_name_label(strip), enter, off, strip_get_mute_btn(strip), strip_get_solo_btn(strip),
+                                          strip_get_fader_holder(strip), value};
     EXPECT_EQ(layout_order(strip), order);
     for (size_t i = 1; i < order.size(); ++i)
         EXPECT_LT(order[i - 1]->geometry().bottom(), order[i]->y()) << "child " << i << " stands lower";
     EXPECT_EQ(button_get_text(enter), std::string_view("ENTER"));
     EXPECT_EQ(button_get_text(off), std::string_view("OFF"));
-    for (button_t *btn : {enter, off, strip->mute_btn, strip->solo_btn}) {
+    for (button_t *btn : {enter, off, strip_get_mute_btn(strip), strip_get_solo_btn(strip)}) {
         EXPECT_EQ(btn->size(), QSize(80, 32)) << button_get_text(btn);
         EXPECT_EQ(btn->x(), 2);
     }
     EXPECT_EQ(value->width(), 72) << "90 % of the content width";
-    EXPECT_EQ(strip->fader->size(), strip->fader_holder->size()) << "the fader fills its holder";
-    EXPECT_GT(strip->fader_holder->height(), 100) << "the holder takes the free height";
+    EXPECT_EQ(strip_get_fader(strip)->size(), strip_get_fader_holder(strip)->size()) << "the fader fills its holder";
+    EXPECT_GT(strip_get_fader_holder(strip)->height(), 100) << "the holder takes the free height";
     EXPECT_EQ(value->geometry().bottom(), 420 - 2 - 1) << "the column is filled to the bottom padding";
 }
 
@@ -163,7 +163,7 @@ TEST_F(StripTest, StripFaderSetup)
         int16_t tick_len;
         int16_t tick_gap;
         int16_t x_offset;
-    } rows[] = {{strip_create(screen.get())->fader, true, 3, 1, 0},
+    } rows[] = {{strip_get_fader(strip_create(screen.get())), true, 3, 1, 0},
                 {ministrip_get_fader(ministrip_create(screen.get())), true, 4, 4, 4},
                 {ovstrip_create(screen.get())->fader, false, 4, -1, 0}};
     for (const auto &row : rows) {
@@ -206,10 +206,10 @@ TEST_F(StripTest, TapsReportPartCodesAfterTheToggle)
         bool toggles;
     };
     const row_t rows[] = {
-        {strip, strip->enter_btn, STRIP_PART_ENTER, false},
-        {strip, strip->off_btn, STRIP_PART_OFF, true},
-        {strip, strip->mute_btn, STRIP_PART_MUTE, true},
-        {strip, strip->solo_btn, STRIP_PART_SOLO, true},
+        {strip, strip_get_enter_btn(strip), STRIP_PART_ENTER, false},
+        {strip, strip_get_off_btn(strip), STRIP_PART_OFF, true},
+        {strip, strip_get_mute_btn(strip), STRIP_PART_MUTE, true},
+        {strip, strip_get_solo_btn(strip), STRIP_PART_SOLO, true},
         {mini, ministrip_get_name_btn(mini), MINISTRIP_PART_NAME, false},
         {mini, ministrip_get_mute_btn(mini), MINISTRIP_PART_MUTE, true},
         {mini, ministrip_get_solo_btn(mini), MINISTRIP_PART_SOLO, true},
@@ -255,19 +255,19 @@ TEST_F(StripTest, OtherChildrenReportNothing)
         const QPoint p = child->mapTo(top, child->rect().center());
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, p);
     };
-    for (QWidget *child : std::initializer_list<QWidget *>{strip->name_label, chsel_get_label(chsel), ov->gain_label,
+    for (QWidget *child : std::initializer_list<QWidget *>{strip_get_name_label(strip), chsel_get_label(chsel), ov->gain_label,
                                                            ov->g_lamp, ov->eq_graph, ov->pan, ov->level_label,
                                                            ov->left_meter})
         tap_at(child);
     EXPECT_TRUE(hits.empty());
 
-    tap_at(strip->mute_btn);
+    tap_at(strip_get_mute_btn(strip));
     EXPECT_EQ(hits.size(), 1u) << "taps through the window reach the buttons";
 
     strip_set_callback(strip, nullptr, nullptr);
-    QTest::mouseClick(strip->solo_btn, Qt::LeftButton);
+    QTest::mouseClick(strip_get_solo_btn(strip), Qt::LeftButton);
     EXPECT_EQ(hits.size(), 1u) << "without a callback nothing is reported";
-    EXPECT_TRUE(strip->solo_btn->isChecked()) << "the button still toggles";
+    EXPECT_TRUE(strip_get_solo_btn(strip)->isChecked()) << "the button still toggles";
 }
 
 TEST_F(StripTest, FaderMovesAreReported)
@@ -286,7 +286,7 @@ TEST_F(StripTest, FaderMovesAreReported)
         QWidget *widget;
         fader_t *fader;
         uint8_t part;
-    } rows[] = {{strip, strip->fader, STRIP_PART_FADER},
+    } rows[] = {{strip, strip_get_fader(strip), STRIP_PART_FADER},
                 {mini, ministrip_get_fader(mini), MINISTRIP_PART_FADER},
                 {ov, ov->fader, OVSTRIP_PART_FADER}};
     for (const auto &row : rows) {
@@ -318,56 +318,56 @@ TEST_F(StripTest, StripSetters)
     strip_set_mute(strip, true);
     strip_set_solo(strip, true);
     strip_set_off(strip, true);
-    EXPECT_TRUE(strip->mute_btn->isChecked());
-    EXPECT_TRUE(strip->solo_btn->isChecked());
-    EXPECT_TRUE(strip->off_btn->isChecked());
+    EXPECT_TRUE(strip_get_mute_btn(strip)->isChecked());
+    EXPECT_TRUE(strip_get_solo_btn(strip)->isChecked());
+    EXPECT_TRUE(strip_get_off_btn(strip)->isChecked());
     strip_set_mute(strip, false);
     strip_set_off(strip, false);
-    EXPECT_FALSE(strip->mute_btn->isChecked());
-    EXPECT_FALSE(strip->off_btn->isChecked());
+    EXPECT_FALSE(strip_get_mute_btn(strip)->isChecked());
+    EXPECT_FALSE(strip_get_off_btn(strip)->isChecked());
     EXPECT_TRUE(hits.empty()) << "setters report nothing";
 
     strip_set_name(strip, "");
-    EXPECT_TRUE(strip->name_label->isHidden());
+    EXPECT_TRUE(strip_get_name_label(strip)->isHidden());
     strip_set_name(strip, "Vox");
-    EXPECT_FALSE(strip->name_label->isHidden());
-    EXPECT_EQ(strip->name_label->text(), QStringLiteral("Vox"));
+    EXPECT_FALSE(strip_get_name_label(strip)->isHidden());
+    EXPECT_EQ(strip_get_name_label(strip)->text(), QStringLiteral("Vox"));
     strip_set_name_fmt(strip, "DCA%d", 3);
-    EXPECT_EQ(strip->name_label->text(), QStringLiteral("DCA3"));
+    EXPECT_EQ(strip_get_name_label(strip)->text(), QStringLiteral("DCA3"));
     strip_set_name_fmt(strip, "%s", "");
-    EXPECT_EQ(strip->name_label->text(), QStringLiteral("DCA3")) << "an empty result changes nothing";
-    EXPECT_FALSE(strip->name_label->isHidden());
+    EXPECT_EQ(strip_get_name_label(strip)->text(), QStringLiteral("DCA3")) << "an empty result changes nothing";
+    EXPECT_FALSE(strip_get_name_label(strip)->isHidden());
 
     strip_t *bare = strip_create(screen.get());
     strip_set_off(bare, true);
-    EXPECT_EQ(bare->off_btn, nullptr) << "no OFF button: nothing happens";
+    EXPECT_EQ(strip_get_off_btn(bare), nullptr) << "no OFF button: nothing happens";
 }
 
 TEST_F(StripTest, StripValueAndItsLevelText)
 {
     strip_t *strip = shown(strip_create(screen.get()));
     strip_set_value(strip, -10.0f);
-    EXPECT_FLOAT_EQ(fader_get_value(strip->fader), -10.0f);
-    EXPECT_EQ(strip->value_label, nullptr) << "the dB text is made only on request";
+    EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(strip)), -10.0f);
+    EXPECT_EQ(strip_get_value_label(strip), nullptr) << "the dB text is made only on request";
 
     strip_add_value_label(strip);
-    ASSERT_NE(strip->value_label, nullptr);
-    EXPECT_EQ(strip->value_label->text(), QStringLiteral("-10.0dB")) << "the fader's value at that moment";
+    ASSERT_NE(strip_get_value_label(strip), nullptr);
+    EXPECT_EQ(strip_get_value_label(strip)->text(), QStringLiteral("-10.0dB")) << "the fader's value at that moment";
     struct row_t {
         float db;
         const char *text;
     };
     for (const row_t &row : {row_t{0.0f, "0.0dB"}, row_t{5.5f, "5.5dB"}, row_t{-120.0f, "-∞"}}) {
         strip_set_value(strip, row.db);
-        EXPECT_EQ(strip->value_label->text(), QString::fromUtf8(row.text)) << row.db;
-        EXPECT_FLOAT_EQ(fader_get_value(strip->fader), row.db);
+        EXPECT_EQ(strip_get_value_label(strip)->text(), QString::fromUtf8(row.text)) << row.db;
+        EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(strip)), row.db);
     }
 }
 
 TEST_F(StripTest, StripColours)
 {
     strip_t *strip = shown(strip_create(screen.get()));
-    const QPoint inside(40, strip->mute_btn->y() - 4); // in the gap above MUTE
+    const QPoint inside(40, strip_get_mute_btn(strip)->y() - 4); // in the gap above MUTE
     EXPECT_EQ(strip->grab().toImage().pixel(inside), rgb(0x1988));
     strip->setChecked(true);
     QImage shot = strip->grab().toImage();
@@ -375,12 +375,12 @@ TEST_F(StripTest, StripColours)
     EXPECT_EQ(shot.pixel(40, 0), rgb(0x4D3A)) << "checked border";
 
     strip->setChecked(false);
-    strip->mute_btn->setChecked(true);
+    strip_get_mute_btn(strip)->setChecked(true);
     shot = strip->grab().toImage();
-    const QPoint mute_top = strip->mute_btn->geometry().topLeft() + QPoint(10, 2);
+    const QPoint mute_top = strip_get_mute_btn(strip)->geometry().topLeft() + QPoint(10, 2);
     EXPECT_TRUE(near_color(shot.pixel(mute_top), 0xE002)) << "MUTE is red when checked";
-    strip->solo_btn->setChecked(true);
-    const QPoint solo_top = strip->solo_btn->geometry().topLeft() + QPoint(10, 2);
+    strip_get_solo_btn(strip)->setChecked(true);
+    const QPoint solo_top = strip_get_solo_btn(strip)->geometry().topLeft() + QPoint(10, 2);
     EXPECT_TRUE(near_color(strip->grab().toImage().pixel(solo_top), 0xF4C0)) << "SOLO is orange when checked";
 }
 
@@ -606,7 +606,7 @@ TEST_F(StripTest, LongNamesShowTheirBeginning)
         QWidget *widget;
         const char *what;
     } cases[] = {{ov->name_btn->label, ov, "overview strip"},
-                 {st->name_label, st, "channel strip"},
+                 {strip_get_name_label(st), st, "channel strip"},
                  {tile->title, tile, "tile"},
                  {tb->title_label, tb, "title button"}};
     for (const auto &c : cases) {

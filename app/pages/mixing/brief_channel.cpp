@@ -209,16 +209,16 @@ void bc_build_dca_bank(brief_channel_t *rec)
         strip_add_enter_button(strip);
         strip_add_off_button(strip);
         strip_add_value_label(strip);
-        button_set_text(strip->enter_btn, i18n_get_text("EDIT"));
-        button_set_text(strip->off_btn, i18n_get_text("OFF"));
-        ui_set_height(strip->enter_btn, BC_DCA_BTN_H);
-        ui_set_height(strip->off_btn, BC_DCA_BTN_H);
-        strip->mute_btn->hide();
-        strip->solo_btn->hide();
-        fader_set_knob_image(strip->fader, res_path(BC_DCA_KNOB));
-        fader_look_t look = fader_get_look(strip->fader);
+        button_set_text(strip_get_enter_btn(strip), i18n_get_text("EDIT"));
+        button_set_text(strip_get_off_btn(strip), i18n_get_text("OFF"));
+        ui_set_height(strip_get_enter_btn(strip), BC_DCA_BTN_H);
+        ui_set_height(strip_get_off_btn(strip), BC_DCA_BTN_H);
+        strip_get_mute_btn(strip)->hide();
+        strip_get_solo_btn(strip)->hide();
+        fader_set_knob_image(strip_get_fader(strip), res_path(BC_DCA_KNOB));
+        fader_look_t look = fader_get_look(strip_get_fader(strip));
         look.tick_len = BC_DCA_TICK_LEN;
-        fader_set_look(strip->fader, look);
+        fader_set_look(strip_get_fader(strip), look);
         strip_set_name_fmt(strip, "DCA%d", d + 1);
         rec->dca_strips[static_cast<size_t>(d)] = strip;
     }
@@ -319,7 +319,7 @@ void bc_install_handlers(brief_channel_t *rec)
     }
     for (strip_t *strip : rec->dca_strips) {
         strip_set_callback(strip, brief_channel_dca_strip_cb, rec);
-        new bc_press_filter_t(strip->name_label, nullptr, [rec, strip] { brief_channel_dca_rename_cb(rec, strip); });
+        new bc_press_filter_t(strip_get_name_label(strip), nullptr, [rec, strip] { brief_channel_dca_rename_cb(rec, strip); });
     }
     new bc_press_filter_t(rec->main_label, [rec] { brief_channel_main_click_cb(rec, rec->main_label); }, nullptr);
     std::vector<button_t *> taps = {rec->link_btn, rec->no_btn, rec->yes_btn};

@@ -79,7 +79,7 @@ void brief_channel_dca_strip_cb(QWidget *strip, uint8_t part, void *user)
         param_set(id, param_get(id) == 0 ? 1 : 0);
         break;
     }
-    case STRIP_PART_FADER: bc_set_level(CHAN_TYPE_DCA, dca, (*it)->fader); break;
+    case STRIP_PART_FADER: bc_set_level(CHAN_TYPE_DCA, dca, strip_get_fader(*it)); break;
     default: break;
     }
 }
@@ -162,8 +162,8 @@ void brief_channel_dca_rename_cb(brief_channel_t *rec, QWidget *strip)
     if (it == rec->dca_strips.end())
         return;
     const auto dca = static_cast<uint16_t>(it - rec->dca_strips.begin());
-    QLabel *label = (*it)->name_label;
-    textentry_open(brief_channel_dca_rename_done_cb, nullptr, label, BC_RENAME_ID, BC_RENAME_FLAGS | dca, strip,
+    QLabel *label = strip_get_name_label(*it);
+    textentry_open(brief_channel_dca_rename_done_cb, nullptr, label, BC_RENAME_ID, BC_RENAME_FLAGS | dca, *it,
                    label->text().toUtf8().constData());
 }
 
@@ -173,5 +173,5 @@ void brief_channel_dca_rename_done_cb(QWidget *, uint16_t, uint8_t flags_low, vo
     const char *name = text && *text ? text : chan_default_name(CHAN_TYPE_DCA, dca);
     const uint8_t slot = chan_slot_of(CHAN_TYPE_DCA, dca);
     names_chan_set(slot, name);
-    strip_set_name(static_cast<QWidget *>(user), names_chan_get(slot));
+    strip_set_name(static_cast<strip_t *>(user), names_chan_get(slot));
 }

@@ -141,7 +141,7 @@ void bc_dca_changed(brief_channel_t *rec, uint8_t index, uint8_t code, uint16_t 
         strip_set_value(strip, static_cast<float>(param_get_float(id)));
     } else if (code == DCA_CODE_ON) {
         strip_set_off(strip, value != 0);
-        button_set_text(strip->off_btn, i18n_get_text(value != 0 ? "ON" : "OFF"));
+        button_set_text(strip_get_off_btn(strip), i18n_get_text(value != 0 ? "ON" : "OFF"));
     }
 }
 

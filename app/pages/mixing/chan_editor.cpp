@@ -89,7 +89,7 @@ void chan_editor_vol_strip(chan_editor_t *ed, QWidget *strip, uint8_t part)
         param_set(id, param_get(id) == 0 ? 1 : 0);
     } else if (part == STRIP_PART_SOLO) {
         chan_solo_set(static_cast<uint8_t>(ed->type), static_cast<uint8_t>(ed->index),
-                      ui_is_checked(static_cast<strip_t *>(strip)->solo_btn));
+                      ui_is_checked(strip_get_solo_btn(static_cast<strip_t *>(strip))));
     } else if (part == STRIP_PART_FADER && ed->enc_target != PARAM_ID_NONE) {
         const uint8_t kind = param_kind(ed->enc_target);
         const double v = fader_get_mode(ed->vol_fader) == FADER_MODE_LINEAR

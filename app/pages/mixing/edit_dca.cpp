@@ -95,7 +95,7 @@ uint8_t edit_dca_index_of(const QWidget *btn)
 }
 
 // Index of w in a widget array, or -1.
-template <size_t N> int32_t edit_dca_find(const std::array<QWidget *, N> &arr, const QWidget *w)
+template <typename T, size_t N> int32_t edit_dca_find(const std::array<T *, N> &arr, const QWidget *w)
 {
     for (size_t i = 0; i < N; ++i) {
         if (arr[i] == w)
@@ -223,12 +223,12 @@ void edit_dca_build_fader_view(edit_dca_t *rec)
         ui_set_pad_sides(strip, EDIT_DCA_STRIP_PAD_HOR, EDIT_DCA_STRIP_PAD_HOR, 2, 2);
         strip->setFont(*res_font_get(EDIT_DCA_STRIP_FONT_PX, false));
         strip_add_off_button(strip);
-        ui_set_height(strip->off_btn, EDIT_DCA_OFF_H);
+        ui_set_height(strip_get_off_btn(strip), EDIT_DCA_OFF_H);
         strip_add_value_label(strip);
-        strip->mute_btn->hide();
-        strip->solo_btn->hide();
-        strip->fader->setFont(*res_font_get(EDIT_DCA_FADER_FONT_PX, false));
-        fader_set_knob_image(strip->fader, res_path(EDIT_DCA_KNOB));
+        strip_get_mute_btn(strip)->hide();
+        strip_get_solo_btn(strip)->hide();
+        strip_get_fader(strip)->setFont(*res_font_get(EDIT_DCA_FADER_FONT_PX, false));
+        fader_set_knob_image(strip_get_fader(strip), res_path(EDIT_DCA_KNOB));
         strip_set_name_fmt(strip, "DCA%d", d + 1);
         strip_set_callback(strip, edit_dca_strip_cb, rec);
         rec->strips[static_cast<size_t>(d)] = strip;
@@ -367,7 +367,7 @@ void edit_dca_refresh(edit_dca_t *rec)
         ui_set_checked(rec->on_btns[d], on);
         button_set_text(rec->on_btns[d], on ? "ON" : "OFF");
         strip_set_off(rec->strips[d], on);
-        button_set_text(qobject_cast<strip_t *>(rec->strips[d])->off_btn, on ? "ON" : "OFF");
+        button_set_text(strip_get_off_btn(qobject_cast<strip_t *>(rec->strips[d])), on ? "ON" : "OFF");
     }
     for (const edit_dca_member_list_t &list : rec->lists) {
         for (int32_t i = 0; i < list.count; ++i) {
@@ -486,7 +486,7 @@ void edit_dca_strip_cb(QWidget *strip, uint8_t part, void *user_data)
     if (part == STRIP_PART_FADER) {
         auto *s = qobject_cast<strip_t *>(strip);
         param_set(param_id(CHAN_TYPE_DCA, dca, PARAM_CODE_LEVEL),
-                  value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader)));
+                  value_float_to_raw(VALUE_KIND_FADER, fader_get_value(strip_get_fader(s))));
     } else if (part == STRIP_PART_OFF) {
         param_set(param_id(CHAN_TYPE_DCA, dca, DCA_CODE_ON), edit_dca_toggled_on(dca));
     }

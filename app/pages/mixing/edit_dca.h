@@ -14,6 +14,8 @@
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
 
+class strip_t;
+
 constexpr int32_t EDIT_DCA_COUNT = 4;
 constexpr int32_t EDIT_DCA_INPUTS = 16;
 constexpr int32_t EDIT_DCA_STEREOS = 3;
@@ -48,7 +50,7 @@ struct edit_dca_t {
     std::unique_ptr<QTimer> refresh_timer; // one-shot, 50 ms
     QWidget *param_btn;
     QWidget *fader_btn;
-    std::array<QWidget *, EDIT_DCA_COUNT> strips;
+    std::array<strip_t *, EDIT_DCA_COUNT> strips;
 };
 
 extern const page_desc_t edit_dca_page_desc;

@@ -282,10 +282,10 @@ QWidget *edit_efx_create_bank_view(edit_efx_t *rec)
         strip_t *strip = strip_create(page);
         edit_efx_set_grow(strip, UI_SIZE_UNSET, UI_PCT(100));
         strip_set_name_fmt(strip, "CH%d", i + 1);
-        strip->fader->setFont(*res_font_get(16, false));
-        fader_set_ticks(strip->fader, 4, 4, 4);
-        button_set_text(strip->solo_btn, i18n_get_text("SOLO"));
-        button_set_text(strip->mute_btn, i18n_get_text("MUTE"));
+        strip_get_fader(strip)->setFont(*res_font_get(16, false));
+        fader_set_ticks(strip_get_fader(strip), 4, 4, 4);
+        button_set_text(strip_get_solo_btn(strip), i18n_get_text("SOLO"));
+        button_set_text(strip_get_mute_btn(strip), i18n_get_text("MUTE"));
         rec->strips[static_cast<size_t>(i)] = strip;
     }
     rec->filler = edit_efx_box(page, 20, 20);
@@ -339,12 +339,12 @@ void edit_efx_create_right(edit_efx_t *rec, QWidget *page)
     edit_efx_set_grow(rec->vol_strip, UI_PCT(100), UI_SIZE_UNSET);
     ui_set_font_px(rec->vol_strip, 16);
     strip_set_name(rec->vol_strip, "");
-    rec->vol_fader = rec->vol_strip->fader;
+    rec->vol_fader = strip_get_fader(rec->vol_strip);
     fader_set_knob_image(rec->vol_fader, res_path("res/common/img_slider_normal.png"));
     rec->vol_fader->setFont(*res_font_get(14, false));
     fader_set_ticks(rec->vol_fader, 5, 4, 4);
-    button_set_text(rec->vol_strip->solo_btn, i18n_get_text("SOLO"));
-    button_set_text(rec->vol_strip->mute_btn, i18n_get_text("MUTE"));
+    button_set_text(strip_get_solo_btn(rec->vol_strip), i18n_get_text("SOLO"));
+    button_set_text(strip_get_mute_btn(rec->vol_strip), i18n_get_text("MUTE"));
 
     QWidget *send_col = edit_efx_box(right, -1, UI_PCT(100));
     ui_set_flex(send_col, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 4);

@@ -292,7 +292,7 @@ void edit_efx_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
     switch (part) {
     case STRIP_PART_MUTE: edit_efx_toggle(edit_efx_id(rec, FX_CODE_ON)); break;
     case STRIP_PART_SOLO:
-        chan_solo_set(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), s->solo_btn->isChecked());
+        chan_solo_set(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), strip_get_solo_btn(s)->isChecked());
         break;
     case STRIP_PART_FADER: {
         if (rec->enc_target == PARAM_ID_NONE)

@@ -368,14 +368,14 @@ void ei_build_right(edit_input_t *rec, QWidget *page)
     ui_set_size(strip, UI_PCT(100), UI_SIZE_UNSET);
     ui_set_grow(strip, 1);
     strip_set_name(strip, "");
-    button_set_text(strip->solo_btn, ei_tr("SOLO"));
-    button_set_text(strip->mute_btn, ei_tr("MUTE"));
-    fader_set_knob_image(strip->fader, res_path("res/common/img_slider_normal.png"));
-    strip->fader->setFont(*res_font_get(14, false));
-    fader_set_ticks(strip->fader, 5, 4, 4);
-    fader_set_table(strip->fader, nullptr, 0);
+    button_set_text(strip_get_solo_btn(strip), ei_tr("SOLO"));
+    button_set_text(strip_get_mute_btn(strip), ei_tr("MUTE"));
+    fader_set_knob_image(strip_get_fader(strip), res_path("res/common/img_slider_normal.png"));
+    strip_get_fader(strip)->setFont(*res_font_get(14, false));
+    fader_set_ticks(strip_get_fader(strip), 5, 4, 4);
+    fader_set_table(strip_get_fader(strip), nullptr, 0);
     rec->vol_strip = strip;
-    rec->vol_fader = strip->fader;
+    rec->vol_fader = strip_get_fader(strip);
 
     QWidget *sends = ei_box(right, -1, UI_PCT(100), UI_FLEX_FLOW_COLUMN, 4);
     for (int32_t row = 0; row < EDIT_INPUT_SEND_COUNT / 2; ++row) {
@@ -552,12 +552,12 @@ void ei_build_bank_view(edit_input_t *rec, QWidget *view)
         ui_set_size(strip, UI_SIZE_UNSET, UI_PCT(100));
         ui_set_grow(strip, 1);
         strip_set_name_fmt(strip, "CH%d", i + 1);
-        button_set_text(strip->solo_btn, ei_tr("SOLO"));
-        button_set_text(strip->mute_btn, ei_tr("MUTE"));
+        button_set_text(strip_get_solo_btn(strip), ei_tr("SOLO"));
+        button_set_text(strip_get_mute_btn(strip), ei_tr("MUTE"));
         if (roomy) {
-            strip->fader->setFont(*res_font_get(16, false));
-            fader_set_ticks(strip->fader, 4, 4, 4);
-            fader_set_table(strip->fader, nullptr, 0);
+            strip_get_fader(strip)->setFont(*res_font_get(16, false));
+            fader_set_ticks(strip_get_fader(strip), 4, 4, 4);
+            fader_set_table(strip_get_fader(strip), nullptr, 0);
         }
         rec->strips.push_back(strip);
     }

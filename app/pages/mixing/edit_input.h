@@ -126,7 +126,7 @@ struct edit_input_t : chan_editor_t {
     QWidget *paste_btn;
     QWidget *select_box;
 
-    std::vector<QWidget *> strips;
+    std::vector<strip_t *> strips;
     int32_t strip_count;
     QWidget *filler;
 

@@ -467,7 +467,7 @@ void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
         break;
     case STRIP_PART_SOLO:
         chan_solo_set(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index),
-                      ui_is_checked(s->solo_btn) ? 1 : 0);
+                      ui_is_checked(strip_get_solo_btn(s)) ? 1 : 0);
         break;
     case STRIP_PART_FADER: {
         if (rec->enc_target == PARAM_ID_NONE)
@@ -522,7 +522,7 @@ void edit_input_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const c
     edit_cont_refresh_title();
     if (rec->index < EDIT_INPUT_MONO_COUNT)
         button_set_text(rec->in_btns[static_cast<size_t>(rec->index)], name.constData());
-    for (QWidget *s : rec->strips)
+    for (strip_t *s : rec->strips)
         editor_bank_show_name(s);
 }
 

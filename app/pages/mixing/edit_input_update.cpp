@@ -374,7 +374,7 @@ void edit_input_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
         if (slot == chan_slot_of(CHAN_TYPE_BUS, bus))
             ei_set_title(rec->sends[EDIT_INPUT_SEND_LEFT + m], name, CHAN_TYPE_BUS, bus);
     }
-    for (QWidget *s : rec->strips)
+    for (strip_t *s : rec->strips)
         editor_bank_name_changed(s, slot, name);
 }
 
@@ -393,7 +393,7 @@ void edit_input_fill_strips(edit_input_t *rec)
         const chan_layer_t &l = chan_layer_table[static_cast<size_t>(layer)];
         for (int32_t p = 0; p < l.count && p < rec->strip_count; ++p) {
             const chan_ref_t &ch = l.chans[p];
-            QWidget *s = rec->strips[static_cast<size_t>(p)];
+            strip_t *s = rec->strips[static_cast<size_t>(p)];
             s->show();
             editor_bank_set_chan(s, ch.chan_type, ch.index);
             edit_input_strip_map[chan_slot_of(ch.chan_type, ch.index)] = static_cast<int8_t>(p);

@@ -332,10 +332,10 @@ QWidget *edit_output_build_bank(edit_output_t *rec, QWidget *pager)
         strip_t *strip = strip_create(view);
         edit_output_grow(strip, UI_SIZE_UNSET, UI_PCT(100));
         strip_set_name_fmt(strip, "AUX%d", j + 1);
-        button_set_text(strip->solo_btn, i18n_get_text("SOLO"));
-        button_set_text(strip->mute_btn, i18n_get_text("MUTE"));
-        strip->fader->setFont(*res_font_get(16, false));
-        fader_set_ticks(strip->fader, 4, 4, 4);
+        button_set_text(strip_get_solo_btn(strip), i18n_get_text("SOLO"));
+        button_set_text(strip_get_mute_btn(strip), i18n_get_text("MUTE"));
+        strip_get_fader(strip)->setFont(*res_font_get(16, false));
+        fader_set_ticks(strip_get_fader(strip), 4, 4, 4);
         editor_bank_set_chan(strip, 0, 0);
         strip_set_callback(strip, edit_output_strip_cb, rec);
         rec->strips[static_cast<size_t>(j)] = strip;
@@ -433,14 +433,14 @@ void edit_output_build_right(edit_output_t *rec, QWidget *page)
     strip_t *strip = strip_create(right);
     edit_output_grow(strip, UI_PCT(100), UI_SIZE_UNSET);
     strip_set_name(strip, "");
-    button_set_text(strip->solo_btn, i18n_get_text("SOLO"));
-    button_set_text(strip->mute_btn, i18n_get_text("MUTE"));
-    fader_set_knob_image(strip->fader, res_path(EDIT_OUTPUT_KNOB_IMG));
-    strip->fader->setFont(*res_font_get(14, false));
-    fader_set_ticks(strip->fader, 5, 4, 4);
+    button_set_text(strip_get_solo_btn(strip), i18n_get_text("SOLO"));
+    button_set_text(strip_get_mute_btn(strip), i18n_get_text("MUTE"));
+    fader_set_knob_image(strip_get_fader(strip), res_path(EDIT_OUTPUT_KNOB_IMG));
+    strip_get_fader(strip)->setFont(*res_font_get(14, false));
+    fader_set_ticks(strip_get_fader(strip), 5, 4, 4);
     strip_set_callback(strip, edit_output_vol_strip_cb, rec);
     rec->vol_strip = strip;
-    rec->vol_fader = strip->fader;
+    rec->vol_fader = strip_get_fader(strip);
 }
 
 } // namespace

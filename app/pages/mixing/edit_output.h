@@ -65,7 +65,7 @@ struct edit_output_t : chan_editor_t {
     QWidget *copy_btn;
     QWidget *paste_btn;
 
-    std::vector<QWidget *> strips;
+    std::vector<strip_t *> strips;
     int32_t strip_count;
     QWidget *filler;
 

@@ -160,7 +160,7 @@ void edit_output_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const 
     names_chan_set(edit_output_slot(rec), name.c_str());
     tile_set_title(rec->vol_tile, name.c_str());
     edit_cont_refresh_title();
-    for (QWidget *strip : rec->strips)
+    for (strip_t *strip : rec->strips)
         editor_bank_show_name(strip);
 }
 

@@ -132,7 +132,7 @@ void edit_output_chan_name_changed(QWidget *page, uint8_t slot, const char *name
     if (slot == edit_output_slot(rec))
         tile_set_title(rec->vol_tile,
                        empty ? chan_default_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)) : name);
-    for (QWidget *strip : rec->strips)
+    for (strip_t *strip : rec->strips)
         editor_bank_name_changed(strip, slot, name);
 }
 
@@ -141,7 +141,7 @@ void edit_output_fill_strips(edit_output_t *rec)
     edit_output_strip_map.fill(-1);
     rec->filler->hide();
     for (int32_t j = 0; j < rec->strip_count; ++j) {
-        QWidget *strip = rec->strips[static_cast<size_t>(j)];
+        strip_t *strip = rec->strips[static_cast<size_t>(j)];
         strip->show();
         editor_bank_set_chan(strip, EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j));
         edit_output_strip_map[chan_slot_of(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j))] = static_cast<int8_t>(j);

@@ -38,7 +38,7 @@ bool editor_bank_chan(const QWidget *strip, uint8_t *type, uint8_t *index)
     return chan != 0;
 }
 
-void editor_bank_name_changed(QWidget *strip, uint8_t slot, const char *name)
+void editor_bank_name_changed(strip_t *strip, uint8_t slot, const char *name)
 {
     uint8_t type = 0;
     uint8_t index = 0;
@@ -46,7 +46,7 @@ void editor_bank_name_changed(QWidget *strip, uint8_t slot, const char *name)
         strip_set_name(strip, name && *name ? name : chan_default_name(type, index));
 }
 
-void editor_bank_show_name(QWidget *strip)
+void editor_bank_show_name(strip_t *strip)
 {
     uint8_t type = 0;
     uint8_t index = 0;
@@ -54,14 +54,14 @@ void editor_bank_show_name(QWidget *strip)
         strip_set_name(strip, chan_name(type, index));
 }
 
-void editor_bank_show(const editor_bank_t *bank, QWidget *strip, uint16_t id, uint16_t value, uint8_t code)
+void editor_bank_show(const editor_bank_t *bank, strip_t *strip, uint16_t id, uint16_t value, uint8_t code)
 {
     // The on, level and solo codes of inputs, buses and effect returns.
     if (code == INPUT_CODE_ON || code == BUS_CODE_ON || code == FX_CODE_ON) {
         strip_set_mute(strip, value == 0);
     } else if (code == INPUT_CODE_LEVEL || code == BUS_CODE_LEVEL || code == FX_CODE_LEVEL) {
         if (!(bank->dragging && bank->drag_id == id))
-            fader_set_value(static_cast<strip_t *>(strip)->fader, static_cast<float>(param_get_float(id)));
+            fader_set_value(strip_get_fader(strip), static_cast<float>(param_get_float(id)));
     } else if (code == INPUT_CODE_SOLO || code == BUS_CODE_MONITOR_LEFT || code == FX_CODE_SOLO) {
         strip_set_solo(strip, chan_level_is_active(value));
     }
@@ -81,11 +81,11 @@ void editor_bank_strip(editor_bank_t *bank, QWidget *strip, uint8_t part)
         break;
     }
     case STRIP_PART_SOLO:
-        chan_solo_set(type, index, ui_is_checked(s->solo_btn) ? 1 : 0);
+        chan_solo_set(type, index, ui_is_checked(strip_get_solo_btn(s)) ? 1 : 0);
         break;
     case STRIP_PART_FADER: {
         const uint16_t id = param_id(type, index, PARAM_CODE_LEVEL);
-        const uint16_t raw = value_float_to_raw(VALUE_KIND_FADER, fader_get_value(s->fader));
+        const uint16_t raw = value_float_to_raw(VALUE_KIND_FADER, fader_get_value(strip_get_fader(s)));
         bank->dragging = 1;
         bank->drag_id = id;
         param_set(id, raw);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class strip_t;
+
 struct editor_bank_t {
     uint8_t dragging; // a bank fader is writing drag_id
     uint16_t drag_id; // PARAM_ID_NONE when none
@@ -20,11 +22,11 @@ void editor_bank_set_chan(QWidget *strip, uint8_t type, uint8_t index);
 bool editor_bank_chan(const QWidget *strip, uint8_t *type, uint8_t *index);
 // A channel was renamed: a strip of that channel shows the name, or the built-in name when the
 // name is empty.
-void editor_bank_name_changed(QWidget *strip, uint8_t slot, const char *name);
+void editor_bank_name_changed(strip_t *strip, uint8_t slot, const char *name);
 // A shown strip of a channel takes the channel's name as the model holds it.
-void editor_bank_show_name(QWidget *strip);
+void editor_bank_show_name(strip_t *strip);
 // A changed word of the channel a bank strip shows: its on, level or solo word reaches the strip.
-void editor_bank_show(const editor_bank_t *bank, QWidget *strip, uint16_t id, uint16_t value, uint8_t code);
+void editor_bank_show(const editor_bank_t *bank, strip_t *strip, uint16_t id, uint16_t value, uint8_t code);
 // A bank strip was touched: MUTE flips its channel's on word, SOLO sets its solo as the strip
 // now shows, the fader writes its level. A strip of no channel writes nothing.
 void editor_bank_strip(editor_bank_t *bank, QWidget *strip, uint8_t part);
