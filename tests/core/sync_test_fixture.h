@@ -27,6 +27,7 @@
 #include "app/protocol/util.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/frames.h"
 
 namespace sync_test {
@@ -64,12 +65,6 @@ struct sync_fixture : ::testing::Test {
         plat_tick_set_source(tick);
         sync_link_send = record;
         sync_link_poll = inject;
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
-        link_events_install(nullptr);
-        app_notices_install(nullptr);
-        mixer_reports_install(nullptr);
-        panel_ui_install(nullptr);
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;
         app_opt_take_over_panel = 0;
@@ -81,23 +76,7 @@ struct sync_fixture : ::testing::Test {
         drain_wakes();
 
         sync_init();
-        sync_write_bits.fill(0);
-        sync_write_state.fill(0);
-        sync_write_any = 0;
-        sync_read_bits.fill(0);
-        sync_read_state.fill(0);
-        sync_read_any = 0;
-        sync_fader_bits = 0;
-        sync_fader_any = 0;
-        sync_fader_state.fill(0);
-        sync_fader_pos.fill(0);
-        sync_write_wait_bits.fill(0);
-        sync_write_wait_any = 0;
-        sync_write_wait.fill(0);
-        sync_write_acked_bits.fill(0);
-        sync_write_fixes.fill(0);
-        sync_read_owed_bits.fill(0);
-        sync_read_rounds.fill(0);
+        core_reset();
         scene_call_num = scene_save_num = 0;
         scene_call_tries = scene_call_countdown = scene_call_ok = 0;
         scene_save_tries = scene_save_countdown = scene_save_ok = 0;
@@ -124,12 +103,7 @@ struct sync_fixture : ::testing::Test {
         plat_tick_set_source(nullptr);
         sync_link_send = link_send;
         sync_link_poll = link_poll;
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
-        link_events_install(nullptr);
-        app_notices_install(nullptr);
-        mixer_reports_install(nullptr);
-        panel_ui_install(nullptr);
+        core_reset();
         link_mode = saved_mode;
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;

@@ -15,6 +15,7 @@
 #include "app/model/preset.h"
 #include "app/model/value.h"
 #include "app/protocol/sync.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ protected:
         chan_layers_init();
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
-        sync_cancel_all();
-        sync_read_bits.fill(0);
+        core_reset();
         copy_busy = false;
         sc_notified.clear();
         sc_fed.clear();
@@ -54,9 +54,8 @@ protected:
     }
     void TearDown() override
     {
-        model_events_install(nullptr);
+        core_reset();
         copy_busy = false;
-        sync_cancel_all();
     }
 
     // Gives every code of a channel a distinct stored value (marks nothing).

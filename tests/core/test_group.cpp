@@ -8,6 +8,7 @@
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ protected:
         param_desc_init();
         chan_layers_init();
         param_values.fill(0);
-        sync_write_bits.fill(0);
-        sync_write_state.fill(0);
-        sync_write_any = 0;
+        core_reset();
     }
 
     static int pending_writes()

@@ -11,6 +11,7 @@
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ protected:
         param_desc_init();
         chan_layers_init();
         param_values.fill(0);
-        sync_write_bits.fill(0);
-        sync_write_state.fill(0);
-        sync_write_any = 0;
+        core_reset();
     }
 
     static param_id_t in(uint8_t code) { return param_id(CHAN_TYPE_INPUT, 0, code); }

@@ -17,6 +17,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/protocol/sync.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -69,25 +70,18 @@ protected:
         param_desc_init();
         chan_layers_init();
         param_values.fill(0);
-        clear_marks();
-        sync_fader_bits = 0;
-        sync_fader_any = 0;
-        sync_fader_state.fill(0);
-        sync_fader_pos.fill(0);
+        core_reset();
         app_opt_no_spectrum = 0;
         app_opt_take_over_panel = 0;
         scene_call_num = 0;
         app_ui_is_writer = 0;
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
         const model_events_t events{.param_changed = record_notice};
         model_events_install(&events);
         notices.clear();
     }
     void TearDown() override
     {
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
+        core_reset();
         app_opt_no_spectrum = 0;
         scene_call_num = 0;
     }

@@ -18,6 +18,7 @@
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ protected:
         saved_mode = link_mode;
         saved_opts = {app_opt_no_reconnect, app_opt_heartbeat, app_opt_no_online_lock};
         link_mode = LINK_MODE_NONE;
-        sync_cancel_all();
+        core_reset();
         sync_last_id_seen = 0;
         reply_read_done = 0;
         reply_locked = 0;
@@ -145,10 +146,7 @@ protected:
     }
     void TearDown() override
     {
-        app_notices_install(nullptr);
-        mixer_reports_install(nullptr);
-        model_events_install(nullptr);
-        sync_cancel_all();
+        core_reset();
         sync_link_send = saved_send;
         link_mode = saved_mode;
         link_target_ip.store(0);

@@ -22,6 +22,7 @@
 #include "app/protocol/sync.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/send_recorder.h"
 
 namespace {
@@ -71,17 +72,15 @@ protected:
         app_link_was_alive = 0;
         app_reconnect_countdown = APP_RECONNECT_RUNS;
         app_synced_once = 0;
-        sync_cancel_all();
+        core_reset();
         const link_events_t events{.state_changed = [](uint8_t online) { icons.push_back(online); },
                                    .discovery_open = [] { return devlist_open; }};
         link_events_install(&events);
     }
     void TearDown() override
     {
-        link_events_install(nullptr);
-        model_events_install(nullptr);
+        core_reset();
         app_timers_clear();
-        sync_cancel_all();
         link_mode = saved_mode;
         app_opt_heartbeat = saved_opts[0];
         app_opt_no_online_lock = saved_opts[1];

@@ -1,0 +1,33 @@
+// Puts the pending read/write tables and the core's interfaces back to their start state, so a
+// fixture begins from what the last test left in none of them.
+#include "tests/support/core_reset.h"
+
+#include "app/app.h"
+#include "app/model/model_events.h"
+#include "app/model/param_store.h"
+#include "app/protocol/link_events.h"
+#include "app/protocol/mixer_reports.h"
+#include "app/protocol/notices.h"
+#include "app/protocol/panel_ui.h"
+#include "app/protocol/sync.h"
+
+void core_reset()
+{
+    sync_cancel_all();
+    sync_write_state.fill({});
+    sync_write_fixes.fill(0);
+    sync_write_wait.fill(0);
+    sync_read_state.fill({});
+    sync_read_rounds.fill(0);
+    sync_fader_bits = 0;
+    sync_fader_any = 0;
+    sync_fader_state.fill({});
+    sync_fader_pos.fill(0);
+
+    app_ui_install(nullptr);
+    model_events_install(nullptr);
+    link_events_install(nullptr);
+    app_notices_install(nullptr);
+    mixer_reports_install(nullptr);
+    panel_ui_install(nullptr);
+}
