@@ -24,6 +24,7 @@
 #include "app/protocol/dispatch.h"
 #include "app/protocol/sync.h"
 #include "app/watchdog.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim)
     e2e_core_init();
     e2e_link_detach();
     app_timers_clear();
-    sync_cancel_all();
+    core_reset();
     ringbuf_clear(sync_rx_ring.get());
     sync_prev_read_any = 0;
     sync_prev_write_any = 0;

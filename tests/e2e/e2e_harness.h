@@ -38,9 +38,9 @@ std::vector<std::string> e2e_sim_link_args(link_mode_t mode);
 
 // The core's start-up, once per process, with no transport open.
 void e2e_core_init();
-// Points the link at the simulator over the transport of the mode and opens it, with the
-// pending tables, the receive ring, the core timers and the link state emptied first. A TCP
-// link is given up to 5 s to connect; false when it did not.
+// Points the link at the simulator over the transport of the mode and opens it, with the core
+// reset (pending tables, interfaces), the receive ring, the core timers and the link state
+// emptied first. A TCP link is given up to 5 s to connect; false when it did not.
 bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim);
 // Closes the link; the core is left without a transport.
 void e2e_link_detach();

@@ -20,6 +20,7 @@
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/support/core_reset.h"
 
 // Test names and messages show the transport by name.
 static const char *e2e_mode_name(link_mode_t mode)
@@ -119,8 +120,6 @@ struct link_e2e_test : ::testing::Test {
     {
         ASSERT_TRUE(sim.start(e2e_sim_link_args(mode)));
         ASSERT_TRUE(e2e_link_attach(mode, sim));
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
         const model_events_t events{.param_changed = e2e_hook_param_changed};
         model_events_install(&events);
         const mixer_reports_t reports{.device_name = e2e_hook_device_name};
@@ -145,10 +144,7 @@ struct link_e2e_test : ::testing::Test {
     void TearDown() override
     {
         e2e_link_detach();
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
-        mixer_reports_install(nullptr);
-        link_events_install(nullptr);
+        core_reset();
     }
 };
 

@@ -17,6 +17,7 @@
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -43,8 +44,6 @@ struct link_faults_e2e_test : ::testing::Test {
         args.insert(args.end(), faults.begin(), faults.end());
         ASSERT_TRUE(sim.start(args));
         ASSERT_TRUE(e2e_link_attach(LINK_MODE_UDP, sim));
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
         const model_events_t events{.param_changed = e2e_hook_param_changed};
         model_events_install(&events);
         e2e_shown.fill(E2E_NOT_SHOWN);
@@ -63,8 +62,7 @@ struct link_faults_e2e_test : ::testing::Test {
     void TearDown() override
     {
         e2e_link_detach();
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
+        core_reset();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ struct panel_e2e_test : ::testing::Test {
 
     void SetUp() override
     {
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
-        panel_ui_install(nullptr);
+        core_reset();
         app_opt_take_over_panel = 1;
         surface_state_reset();
         ASSERT_TRUE(sim.start(e2e_sim_link_args(LINK_MODE_UDP)));
