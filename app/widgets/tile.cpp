@@ -123,17 +123,16 @@ tile_t *tile_create(QWidget *parent)
     return tile;
 }
 
-void tile_set_title(QWidget *tile, const char *text)
+void tile_set_title(tile_t *t, const char *text)
 {
-    if (auto *t = qobject_cast<tile_t *>(tile)) {
-        t->title->setText(QString::fromUtf8(text ? text : ""));
-        t->header->updateGeometry();
-    }
+    if (!t)
+        return;
+    t->title->setText(QString::fromUtf8(text ? text : ""));
+    t->header->updateGeometry();
 }
 
-void tile_set_value(QWidget *tile, const char *text)
+void tile_set_value(tile_t *t, const char *text)
 {
-    auto *t = qobject_cast<tile_t *>(tile);
     if (!t)
         return;
     const bool empty = !text || !*text;
@@ -141,9 +140,8 @@ void tile_set_value(QWidget *tile, const char *text)
     t->value_label->setVisible(!empty);
 }
 
-void tile_set_badge_hidden(QWidget *tile, bool hide)
+void tile_set_badge_hidden(tile_t *t, bool hide)
 {
-    auto *t = qobject_cast<tile_t *>(tile);
     if (!t)
         return;
     if (!t->badge) {
@@ -160,9 +158,8 @@ void tile_set_badge_hidden(QWidget *tile, bool hide)
     t->badge->setVisible(!hide);
 }
 
-void tile_set_caption(QWidget *tile, const char *text)
+void tile_set_caption(tile_t *t, const char *text)
 {
-    auto *t = qobject_cast<tile_t *>(tile);
     if (!t)
         return;
     if (!t->caption) {
@@ -177,4 +174,34 @@ void tile_set_caption(QWidget *tile, const char *text)
     t->caption->setText(QString::fromUtf8(empty ? "" : text));
     t->place_children();
     t->caption->setVisible(!empty);
+}
+
+QWidget *tile_get_header(const tile_t *tile)
+{
+    return tile ? tile->header : nullptr;
+}
+
+QLabel *tile_get_title(const tile_t *tile)
+{
+    return tile ? tile->title : nullptr;
+}
+
+QWidget *tile_get_value_box(const tile_t *tile)
+{
+    return tile ? tile->value_box : nullptr;
+}
+
+QLabel *tile_get_value_label(const tile_t *tile)
+{
+    return tile ? tile->value_label : nullptr;
+}
+
+QLabel *tile_get_badge(const tile_t *tile)
+{
+    return tile ? tile->badge : nullptr;
+}
+
+QLabel *tile_get_caption(const tile_t *tile)
+{
+    return tile ? tile->caption : nullptr;
 }

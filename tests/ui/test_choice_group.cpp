@@ -162,11 +162,11 @@ TEST_F(ChoiceGroupTest, OneSelectionAcrossRowsOfMixedWidgets)
     choice_group_set_cb(group, choice_record);
 
     QTest::mouseClick(tile, Qt::LeftButton);
-    EXPECT_TRUE(ui_is_checked(tile->value_box)) << "the tile's value box follows its selection";
+    EXPECT_TRUE(ui_is_checked(tile_get_value_box(tile))) << "the tile's value box follows its selection";
     QTest::mouseClick(push, Qt::LeftButton);
     EXPECT_TRUE(push->isChecked());
     EXPECT_FALSE(tile->isChecked());
-    EXPECT_FALSE(ui_is_checked(tile->value_box));
+    EXPECT_FALSE(ui_is_checked(tile_get_value_box(tile)));
     QTest::mouseClick(plain, Qt::LeftButton);
     EXPECT_TRUE(ui_is_checked(plain)) << "a plain widget is tapped too";
     EXPECT_FALSE(push->isChecked());

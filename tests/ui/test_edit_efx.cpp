@@ -148,19 +148,19 @@ std::string efx_btn(QWidget *btn)
     return button_get_text(btn);
 }
 
-std::string efx_title(QWidget *tile)
+std::string efx_title(const tile_t *tile)
 {
-    return efx_text(qobject_cast<tile_t *>(tile)->title);
+    return efx_text(tile_get_title(tile));
 }
 
-std::string efx_value(QWidget *tile)
+std::string efx_value(const tile_t *tile)
 {
-    return efx_text(qobject_cast<tile_t *>(tile)->value_label);
+    return efx_text(tile_get_value_label(tile));
 }
 
-bool efx_badge(QWidget *tile)
+bool efx_badge(const tile_t *tile)
 {
-    QLabel *badge = qobject_cast<tile_t *>(tile)->badge;
+    QLabel *badge = tile_get_badge(tile);
     return badge && !badge->isHidden();
 }
 
@@ -685,10 +685,10 @@ TEST_F(EditEfxTest, LongPressOnASendTogglesItsTapBit)
     edit_efx_t *rec = open(0);
     const uint16_t left = id(rec, 181);
     param_store(left, 1100);
-    emit qobject_cast<tile_t *>(rec->send_tiles[8])->long_pressed();
+    emit rec->send_tiles[8]->long_pressed();
     EXPECT_EQ(param_get(left), static_cast<uint16_t>(LEVEL_WORD_TAP | 1100));
     EXPECT_TRUE(efx_badge(rec->send_tiles[8]));
-    emit qobject_cast<tile_t *>(rec->send_tiles[8])->long_pressed();
+    emit rec->send_tiles[8]->long_pressed();
     EXPECT_EQ(param_get(left), 1100);
     EXPECT_FALSE(efx_badge(rec->send_tiles[8]));
 }
@@ -789,7 +789,7 @@ TEST_F(EditEfxTest, LongPressOnVolRenamesTheReturn)
 {
     edit_efx_t *rec = open(1);
     tap(rec->fader_btn);
-    emit qobject_cast<tile_t *>(rec->vol_tile)->long_pressed();
+    emit rec->vol_tile->long_pressed();
     ASSERT_TRUE(textentry_is_open());
     QLineEdit *edit = nullptr;
     for (QLineEdit *e : window_get()->findChildren<QLineEdit *>())
@@ -805,7 +805,7 @@ TEST_F(EditEfxTest, LongPressOnVolRenamesTheReturn)
     EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[2])), "Delay");
 
     // The empty name goes back to the built-in one.
-    emit qobject_cast<tile_t *>(rec->vol_tile)->long_pressed();
+    emit rec->vol_tile->long_pressed();
     edit->setText(QString());
     textentry_commit();
     EXPECT_EQ(std::string(names_chan_get(chan_slot_of(CHAN_TYPE_FX, 1))), "FX2");

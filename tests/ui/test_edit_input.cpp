@@ -78,20 +78,20 @@ std::string text_of(QWidget *btn)
     return button_get_text(btn);
 }
 
-std::string tile_value(QWidget *tile)
+std::string tile_value(const tile_t *tile)
 {
-    return qobject_cast<tile_t *>(tile)->value_label->text().toStdString();
+    return tile_get_value_label(tile)->text().toStdString();
 }
 
-std::string tile_title(QWidget *tile)
+std::string tile_title(const tile_t *tile)
 {
-    return qobject_cast<tile_t *>(tile)->title->text().toStdString();
+    return tile_get_title(tile)->text().toStdString();
 }
 
-bool badge_shown(QWidget *tile)
+bool badge_shown(const tile_t *tile)
 {
-    auto *t = qobject_cast<tile_t *>(tile);
-    return t->badge && !t->badge->isHidden();
+    const QLabel *badge = tile_get_badge(tile);
+    return badge && !badge->isHidden();
 }
 
 class EditInputTest : public ::testing::Test {

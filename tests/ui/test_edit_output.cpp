@@ -60,14 +60,14 @@ std::string text_of(QWidget *btn)
     return button_get_text(btn);
 }
 
-std::string tile_title(QWidget *tile)
+std::string tile_title(const tile_t *tile)
 {
-    return static_cast<tile_t *>(tile)->title->text().toStdString();
+    return tile_get_title(tile)->text().toStdString();
 }
 
-std::string tile_value(QWidget *tile)
+std::string tile_value(const tile_t *tile)
 {
-    return static_cast<tile_t *>(tile)->value_label->text().toStdString();
+    return tile_get_value_label(tile)->text().toStdString();
 }
 
 class EditOutputTest : public ::testing::Test {

@@ -607,7 +607,7 @@ TEST_F(StripTest, LongNamesShowTheirBeginning)
         const char *what;
     } cases[] = {{ov->name_btn->label, ov, "overview strip"},
                  {strip_get_name_label(st), st, "channel strip"},
-                 {tile->title, tile, "tile"},
+                 {tile_get_title(tile), tile, "tile"},
                  {tb->title_label, tb, "title button"}};
     for (const auto &c : cases) {
         EXPECT_TRUE(shown_whole(c.label, c.widget)) << c.what;

@@ -266,16 +266,16 @@ TEST_F(WidgetTest, TileFollowsItsHighlight)
     tile_set_value(tile, "12.0");
 
     tile->setChecked(true);
-    EXPECT_EQ(tile->title->palette().color(QPalette::WindowText), ui_color(0x0000));
-    EXPECT_TRUE(ui_is_checked(tile->value_box));
+    EXPECT_EQ(tile_get_title(tile)->palette().color(QPalette::WindowText), ui_color(0x0000));
+    EXPECT_TRUE(ui_is_checked(tile_get_value_box(tile)));
 
     QTest::mouseClick(tile, Qt::LeftButton);
     EXPECT_FALSE(tile->isChecked());
-    EXPECT_EQ(tile->title->palette().color(QPalette::WindowText), ui_color(0xFFFF));
-    EXPECT_FALSE(ui_is_checked(tile->value_box));
+    EXPECT_EQ(tile_get_title(tile)->palette().color(QPalette::WindowText), ui_color(0xFFFF));
+    EXPECT_FALSE(ui_is_checked(tile_get_value_box(tile)));
 
     QTest::mousePress(tile, Qt::LeftButton);
-    EXPECT_TRUE(ui_is_checked(tile->value_box)) << "a pressed tile is highlighted too";
+    EXPECT_TRUE(ui_is_checked(tile_get_value_box(tile))) << "a pressed tile is highlighted too";
     QTest::mouseRelease(tile, Qt::LeftButton);
     EXPECT_TRUE(tile->isChecked());
 }
@@ -287,40 +287,40 @@ TEST_F(WidgetTest, TileLayout)
     tile_set_value(tile, "1 ms");
     tile->show();
     tile->layout()->activate();
-    EXPECT_EQ(tile->header->geometry().top(), 0);
-    EXPECT_EQ(tile->header->width(), tile->width());
-    EXPECT_EQ(tile->value_box->geometry().top(), tile->header->height());
-    EXPECT_EQ(tile->value_box->geometry().bottom(), tile->height() - 1) << "the value box takes the rest";
+    EXPECT_EQ(tile_get_header(tile)->geometry().top(), 0);
+    EXPECT_EQ(tile_get_header(tile)->width(), tile->width());
+    EXPECT_EQ(tile_get_value_box(tile)->geometry().top(), tile_get_header(tile)->height());
+    EXPECT_EQ(tile_get_value_box(tile)->geometry().bottom(), tile->height() - 1) << "the value box takes the rest";
 
     tile_set_value(tile, "");
-    EXPECT_TRUE(tile->value_label->isHidden());
+    EXPECT_TRUE(tile_get_value_label(tile)->isHidden());
 }
 
 TEST_F(WidgetTest, TileBadgeAndCaptionAreMadeOnFirstUse)
 {
     tile_t *tile = tile_create(screen.get());
     tile->show();
-    EXPECT_EQ(tile->badge, nullptr);
-    EXPECT_EQ(tile->caption, nullptr);
+    EXPECT_EQ(tile_get_badge(tile), nullptr);
+    EXPECT_EQ(tile_get_caption(tile), nullptr);
 
     tile_set_caption(tile, nullptr);
-    ASSERT_NE(tile->caption, nullptr);
-    EXPECT_TRUE(tile->caption->isHidden());
+    ASSERT_NE(tile_get_caption(tile), nullptr);
+    EXPECT_TRUE(tile_get_caption(tile)->isHidden());
     tile_set_caption(tile, "PRE");
-    EXPECT_FALSE(tile->caption->isHidden());
-    EXPECT_EQ(tile->caption->height(), 14);
-    EXPECT_EQ(tile->caption->y(), -1);
+    EXPECT_FALSE(tile_get_caption(tile)->isHidden());
+    EXPECT_EQ(tile_get_caption(tile)->height(), 14);
+    EXPECT_EQ(tile_get_caption(tile)->y(), -1);
     tile_set_caption(tile, "");
-    EXPECT_TRUE(tile->caption->isHidden());
+    EXPECT_TRUE(tile_get_caption(tile)->isHidden());
 
     tile_set_badge_hidden(tile, false);
-    ASSERT_NE(tile->badge, nullptr);
-    EXPECT_EQ(tile->badge->text(), QStringLiteral("P"));
-    EXPECT_EQ(tile->badge->size(), QSize(16, 16));
+    ASSERT_NE(tile_get_badge(tile), nullptr);
+    EXPECT_EQ(tile_get_badge(tile)->text(), QStringLiteral("P"));
+    EXPECT_EQ(tile_get_badge(tile)->size(), QSize(16, 16));
     tile->layout()->activate();
-    tile->header->layout()->activate();
-    EXPECT_EQ(tile->badge->geometry().bottomRight(),
-              QPoint(tile->header->width() - 1, tile->header->height() - 1));
+    tile_get_header(tile)->layout()->activate();
+    EXPECT_EQ(tile_get_badge(tile)->geometry().bottomRight(),
+              QPoint(tile_get_header(tile)->width() - 1, tile_get_header(tile)->height() - 1));
     tile_set_badge_hidden(tile, true);
-    EXPECT_TRUE(tile->badge->isHidden());
+    EXPECT_TRUE(tile_get_badge(tile)->isHidden());
 }

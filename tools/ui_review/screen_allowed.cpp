@@ -41,7 +41,7 @@ bool layout_tile_caption(const screen_issue_t &issue)
 {
     const QWidget *box = issue.widget ? issue.widget->parentWidget() : nullptr;
     const auto *tile = box ? qobject_cast<const tile_t *>(box->parentWidget()) : nullptr;
-    return tile && tile->caption == issue.widget;
+    return tile && tile_get_caption(tile) == issue.widget;
 }
 
 // A send-bar title or number whose ink fits its box: the send bars size their rows from the

@@ -104,14 +104,14 @@ void edit_efx_graph_setup(QWidget *graph, bool compact)
 }
 
 // A send or VOL tile: 16 px text, value "0.0dB", no "P" badge, value moved down 3 px.
-QWidget *edit_efx_send_tile(QWidget *parent, const char *title)
+tile_t *edit_efx_send_tile(QWidget *parent, const char *title)
 {
     tile_t *tile = tile_create(parent);
     ui_set_font_px(tile, 16);
     tile_set_title(tile, title);
     tile_set_value(tile, "0.0dB");
     tile_set_badge_hidden(tile, true);
-    ui_set_pad_sides(tile->value_label, 0, 0, 6, 0);
+    ui_set_pad_sides(tile_get_value_label(tile), 0, 0, 6, 0);
     return tile;
 }
 
@@ -179,14 +179,14 @@ QWidget *edit_efx_create_effect_view(edit_efx_t *rec)
     QWidget *row = edit_efx_box(box, UI_PCT(100), UI_PCT(35));
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_EVENLY, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 8);
     const char *titles[2] = {"PARAM1", "PARAM2"};
-    QWidget **tiles[2] = {&rec->param1_tile, &rec->param2_tile};
+    tile_t **tiles[2] = {&rec->param1_tile, &rec->param2_tile};
     for (int32_t i = 0; i < 2; ++i) {
         tile_t *t = tile_create(row);
         ui_set_size(t, UI_PCT(20), UI_PCT(60));
         t->set_click_toggles(true);
         tile_set_title(t, i18n_get_text(titles[i]));
-        ui_set_pad_sides(t->title, 0, 0, 4, 4);
-        ui_set_font_px(t->value_label, 20);
+        ui_set_pad_sides(tile_get_title(t), 0, 0, 4, 4);
+        ui_set_font_px(tile_get_value_label(t), 20);
         tile_set_value(t, "-");
         *tiles[i] = t;
     }
@@ -360,7 +360,7 @@ void edit_efx_create_right(edit_efx_t *rec, QWidget *page)
             std::snprintf(title, sizeof title, "AUX%d", i + 1);
         else
             std::snprintf(title, sizeof title, "%s", i == 8 ? "LEFT" : "RIGHT");
-        QWidget *tile = edit_efx_send_tile(row, title);
+        tile_t *tile = edit_efx_send_tile(row, title);
         edit_efx_set_grow(tile, UI_SIZE_UNSET, UI_PCT(100));
         rec->send_tiles[static_cast<size_t>(i)] = tile;
     }

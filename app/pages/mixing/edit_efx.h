@@ -23,6 +23,7 @@
 #include "app/ui/page.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/strip.h"
+#include "app/widgets/tile.h"
 
 constexpr int32_t EDIT_EFX_SEND_COUNT = 10;
 constexpr int32_t EDIT_EFX_TYPE_COUNT = 16;
@@ -47,11 +48,11 @@ struct edit_efx_t : chan_editor_t {
     QWidget *types_btn;       // "EFFECT\nTYPES"
     QWidget *peq_tile;
 
-    QWidget *vol_tile;
-    std::array<QWidget *, EDIT_EFX_SEND_COUNT> send_tiles; // AUX1-AUX8, LEFT, RIGHT
+    tile_t *vol_tile;
+    std::array<tile_t *, EDIT_EFX_SEND_COUNT> send_tiles; // AUX1-AUX8, LEFT, RIGHT
 
-    QWidget *param1_tile;
-    QWidget *param2_tile;
+    tile_t *param1_tile;
+    tile_t *param2_tile;
 
     std::array<QWidget *, EDIT_EFX_TYPE_COUNT> type_btns; // type 1 first
     choice_group_ptr_t type_group;

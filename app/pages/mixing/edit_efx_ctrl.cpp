@@ -136,7 +136,7 @@ void edit_efx_ctrl_attach(edit_efx_t *rec)
 
     std::array<QWidget *, EDIT_EFX_KNOB_COUNT> knobs{};
     size_t n = 0;
-    for (QWidget *obj : {rec->vol_tile, rec->param1_tile, rec->param2_tile, rec->peq.lc_freq, rec->peq.hc_freq})
+    for (QWidget *obj : std::initializer_list<QWidget *>{rec->vol_tile, rec->param1_tile, rec->param2_tile, rec->peq.lc_freq, rec->peq.hc_freq})
         knobs[n++] = obj;
     for (QWidget *obj : rec->send_tiles)
         knobs[n++] = obj;
@@ -185,7 +185,7 @@ void edit_efx_click_cb(QWidget *target, edit_efx_t *rec)
 void edit_efx_knob_click_cb(QWidget *target, edit_efx_t *rec)
 {
     if (target == rec->vol_tile) {
-        QLabel *title = qobject_cast<tile_t *>(target)->title;
+        QLabel *title = tile_get_title(rec->vol_tile);
         textentry_open(edit_efx_rename_done_cb, nullptr, title, EDIT_EFX_RENAME_ID,
                        TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY, rec, title->text().toUtf8().constData());
         return;

@@ -29,7 +29,7 @@ constexpr std::array<chan_ref_t, EDIT_EFX_BANK_SHOWN> EDIT_EFX_BANK_CHANS = {{
     {CHAN_TYPE_FX, 1},
 }};
 
-void edit_efx_set_send_tile(QWidget *tile, uint16_t id, uint16_t value)
+void edit_efx_set_send_tile(tile_t *tile, uint16_t id, uint16_t value)
 {
     tile_set_value(tile, param_format(id));
     tile_set_badge_hidden(tile, !chan_level_tap(value));

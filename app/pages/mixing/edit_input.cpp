@@ -209,7 +209,7 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     rec->phantom_btn = phantom;
     auto *phase = ei_tile(row2, ei_tr("PHASE"), "");
     rec->phase_tile = phase;
-    rec->phase_img = ei_image(phase->value_box, "res/common/img_phase_positive.png");
+    rec->phase_img = ei_image(tile_get_value_box(phase), "res/common/img_phase_positive.png");
     button_t *hiz = ei_button(row3, ei_tr("HI-Z"), 4, true);
     rec->hiz_btn = hiz;
     QWidget *pan_box = ei_box(row3, UI_SIZE_CONTENT, UI_PCT(100), UI_FLEX_FLOW_ROW, 2);
@@ -226,7 +226,7 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     pan_lay->setContentsMargins(2, 2, 2, 2);
     pan_lay->addWidget(rec->pan_knob);
     rec->pan_r = ei_label(pan_box, ei_tr("R"), 14);
-    for (QWidget *w : {rec->gain_tile, rec->delay_tile, rec->phantom_btn, rec->phase_tile, rec->hiz_btn}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{rec->gain_tile, rec->delay_tile, rec->phantom_btn, rec->phase_tile, rec->hiz_btn}) {
         ui_set_size(w, UI_SIZE_UNSET, UI_PCT(100));
         ui_set_grow(w, 1);
     }
@@ -394,7 +394,7 @@ void ei_build_right(edit_input_t *rec, QWidget *page)
             ui_set_size(tile, UI_SIZE_UNSET, UI_PCT(100));
             ui_set_grow(tile, 1);
             tile_set_badge_hidden(tile, true);
-            ui_set_pad_sides(tile->value_label, 0, 0, 6, 0);
+            ui_set_pad_sides(tile_get_value_label(tile), 0, 0, 6, 0);
             rec->sends[static_cast<size_t>(i)] = tile;
         }
     }

@@ -22,6 +22,7 @@
 #include "app/pages/mixing/editor_groups.h"
 #include "app/pages/mixing/editor_peq.h"
 #include "app/ui/page.h"
+#include "app/widgets/tile.h"
 
 class pan_t;
 
@@ -68,16 +69,16 @@ struct edit_input_t : chan_editor_t {
     QWidget *phantom_btn;
     QWidget *phase_tile;
     QLabel *phase_img;
-    QWidget *vol_tile;
-    QWidget *gain_tile;
-    QWidget *delay_tile;
+    tile_t *vol_tile;
+    tile_t *gain_tile;
+    tile_t *delay_tile;
     QWidget *hiz_btn;
     QWidget *pan_btn;
     pan_t *pan_knob;
     QLabel *pan_l;
     QLabel *pan_r;
 
-    std::array<QWidget *, EDIT_INPUT_SEND_COUNT> sends; // AUX1-8, FX1, FX2, LEFT, RIGHT
+    std::array<tile_t *, EDIT_INPUT_SEND_COUNT> sends; // AUX1-8, FX1, FX2, LEFT, RIGHT
 
     std::array<QWidget *, EDIT_INPUT_IN_BUTTONS> in_btns;
     choice_group_ptr_t source_group;

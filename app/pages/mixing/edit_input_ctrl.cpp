@@ -110,7 +110,7 @@ std::array<QWidget *, EDIT_INPUT_KNOB_COUNT> ei_knob_objs(const edit_input_t *re
 {
     std::array<QWidget *, EDIT_INPUT_KNOB_COUNT> objs{};
     size_t n = 0;
-    for (QWidget *w : {rec->vol_tile, rec->gain_tile, rec->delay_tile, rec->pan_btn, rec->peq.lc_freq, rec->peq.hc_freq,
+    for (QWidget *w : std::initializer_list<QWidget *>{rec->vol_tile, rec->gain_tile, rec->delay_tile, rec->pan_btn, rec->peq.lc_freq, rec->peq.hc_freq,
                        rec->gate.threshold, rec->gate.attack, rec->gate.hold, rec->gate.decay, rec->in_pct,
                        rec->play_pct})
         objs[n++] = w;
@@ -361,7 +361,7 @@ void edit_input_attach_controls(edit_input_t *rec)
         auto *b = qobject_cast<widget_base_t *>(w);
         QObject::connect(b, &widget_base_t::long_pressed, b, [b, rec] { edit_input_knob_click_cb(b, rec); });
     }
-    for (QWidget *w : {rec->pan_btn, rec->vol_tile}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{rec->pan_btn, rec->vol_tile}) {
         auto *b = qobject_cast<widget_base_t *>(w);
         QObject::connect(b, &widget_base_t::long_pressed, b, [b, rec] { edit_input_knob_click_cb(b, rec); });
     }
@@ -400,9 +400,9 @@ void edit_input_click_cb(QWidget *target, edit_input_t *rec)
 void edit_input_knob_click_cb(QWidget *target, edit_input_t *rec)
 {
     if (target == rec->vol_tile) {
-        auto *tile = qobject_cast<tile_t *>(target);
-        const QByteArray title = tile->title->text().toUtf8();
-        textentry_open(edit_input_rename_done_cb, nullptr, tile->title, EI_TEXT_KEYBOARD, EI_RENAME_FLAGS, rec,
+        QLabel *label = tile_get_title(rec->vol_tile);
+        const QByteArray title = label->text().toUtf8();
+        textentry_open(edit_input_rename_done_cb, nullptr, label, EI_TEXT_KEYBOARD, EI_RENAME_FLAGS, rec,
                        title.constData());
         return;
     }

@@ -45,7 +45,7 @@ bool ei_stereo(const edit_input_t *rec)
     return chan_has_partner(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)) != 0;
 }
 
-void ei_send_tile(QWidget *tile, uint16_t id, uint16_t value)
+void ei_send_tile(tile_t *tile, uint16_t id, uint16_t value)
 {
     tile_set_value(tile, param_format(id));
     tile_set_badge_hidden(tile, !chan_level_tap(value));
@@ -69,7 +69,7 @@ void ei_restart(edit_input_t *rec, QTimer **timer, void (*cb)(edit_input_t *))
     (*timer)->start();
 }
 
-void ei_set_title(QWidget *tile, const char *name, uint8_t type, uint8_t index)
+void ei_set_title(tile_t *tile, const char *name, uint8_t type, uint8_t index)
 {
     tile_set_title(tile, name && *name ? name : chan_default_name(type, index));
 }

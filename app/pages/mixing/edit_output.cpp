@@ -96,7 +96,7 @@ void edit_output_cell(QWidget *w)
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-QWidget *edit_output_tile(QWidget *parent, const char *title, const char *value)
+tile_t *edit_output_tile(QWidget *parent, const char *title, const char *value)
 {
     tile_t *tile = tile_create(parent);
     tile_set_title(tile, i18n_get_text(title));
@@ -184,8 +184,7 @@ void edit_output_build_left(edit_output_t *rec, QWidget *page)
     edit_output_grow(rec->delay_tile, UI_PCT(100), UI_SIZE_UNSET);
     rec->phase_tile = edit_output_tile(col, "PHASE", "");
     edit_output_grow(rec->phase_tile, UI_PCT(100), UI_SIZE_UNSET);
-    auto *phase = static_cast<tile_t *>(rec->phase_tile);
-    rec->phase_img = new QLabel(phase->value_box);
+    rec->phase_img = new QLabel(tile_get_value_box(rec->phase_tile));
     rec->phase_img->setAlignment(Qt::AlignCenter);
     rec->phase_img->setAttribute(Qt::WA_TransparentForMouseEvents);
     edit_output_set_phase_img(rec, true);

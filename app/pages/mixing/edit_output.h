@@ -23,6 +23,7 @@
 #include "app/pages/mixing/editor_peq.h"
 #include "app/ui/page.h"
 #include "app/widgets/eq_graph.h"
+#include "app/widgets/tile.h"
 
 constexpr int32_t EDIT_OUTPUT_TYPE = 3;
 constexpr int32_t EDIT_OUTPUT_BANDS = 7;
@@ -43,10 +44,10 @@ struct edit_output_t : chan_editor_t {
     QWidget *peq_tile;
     QWidget *comp_tile;
 
-    QWidget *phase_tile;
+    tile_t *phase_tile;
     QLabel *phase_img;
-    QWidget *vol_tile;
-    QWidget *delay_tile;
+    tile_t *vol_tile;
+    tile_t *delay_tile;
 
     editor_peq_t peq;
 

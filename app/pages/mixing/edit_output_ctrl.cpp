@@ -146,7 +146,7 @@ void edit_output_click_cb(QWidget *target, edit_output_t *rec)
 
 void edit_output_rename_cb(edit_output_t *rec)
 {
-    QLabel *title = static_cast<tile_t *>(rec->vol_tile)->title;
+    QLabel *title = tile_get_title(rec->vol_tile);
     const QByteArray text = title->text().toUtf8();
     textentry_open(edit_output_rename_done_cb, nullptr, title, 0xFFFF,
                    TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY, rec, text.constData());
