@@ -48,17 +48,18 @@ toggle_t *toggle_create(QWidget *parent)
     return btn;
 }
 
-void toggle_set_scheme(QWidget *btn, uint32_t kind)
+void toggle_set_scheme(toggle_t *btn, uint32_t kind)
 {
+    if (!btn)
+        return;
     const toggle_scheme_t &scheme = toggle_schemes[kind < toggle_schemes.size() ? kind : 0];
     ui_set_active_bg(btn, scheme.bg);
     const uint16_t border = scheme.keep_border ? ui_style(btn)->active.border_color : scheme.border;
     ui_set_active_border(btn, border, UI_OPA_COVER);
 }
 
-void toggle_set_bar(QWidget *btn, int32_t value)
+void toggle_set_bar(toggle_t *b, int32_t value)
 {
-    auto *b = qobject_cast<button_t *>(btn);
     if (!b)
         return;
     if (!b->bar) {

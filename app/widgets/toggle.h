@@ -16,6 +16,6 @@ public:
 };
 
 toggle_t *toggle_create(QWidget *parent);
-void toggle_set_scheme(QWidget *btn, uint32_t kind);
+void toggle_set_scheme(toggle_t *btn, uint32_t kind);
 // The bottom bar's value, 0 to 100 (clamped).
-void toggle_set_bar(QWidget *btn, int32_t value);
+void toggle_set_bar(toggle_t *btn, int32_t value);

@@ -685,8 +685,8 @@ TEST_F(EditInputTest, LeftColumnRoutingRowAndLinkShowWhole)
             child_group_select(rec->pager, rec->view_input);
             for (int32_t i = 0; i < 4; ++i)
                 QCoreApplication::processEvents();
-            for (QWidget *w : {rec->in_pct, rec->rec_in, rec->rec_play, rec->play_pct, rec->gain_toggle, rec->name_btn,
-                               rec->link_btn}) {
+            for (QWidget *w : std::initializer_list<QWidget *>{rec->in_pct, rec->rec_in, rec->rec_play, rec->play_pct,
+                                                               rec->gain_toggle, rec->name_btn, rec->link_btn}) {
                 EXPECT_TRUE(w->isVisibleTo(rec->obj)) << what;
                 EXPECT_TRUE(shown_whole(w, rec->obj)) << what;
             }

@@ -23,6 +23,7 @@
 #include "app/pages/mixing/editor_peq.h"
 #include "app/ui/page.h"
 #include "app/widgets/tile.h"
+#include "app/widgets/toggle.h"
 
 class pan_t;
 
@@ -84,11 +85,11 @@ struct edit_input_t : chan_editor_t {
     choice_group_ptr_t source_group;
 
     QWidget *rec_in_box;
-    QWidget *in_pct;
+    toggle_t *in_pct;
     QWidget *rec_in;
     QWidget *rec_play_box;
     QWidget *rec_play;
-    QWidget *play_pct;
+    toggle_t *play_pct;
     QLabel *play_src_label;
     QLabel *play_pct_label;
     QLabel *play_arrow;

@@ -140,7 +140,7 @@ private:
     std::function<void()> fn;
 };
 
-QWidget *set_group_toggle(QWidget *parent, const char *text)
+toggle_t *set_group_toggle(QWidget *parent, const char *text)
 {
     toggle_t *btn = toggle_create(parent);
     btn->set_click_toggles(true);
@@ -225,7 +225,7 @@ QWidget *set_group_add_block(QWidget *col, const set_group_block_t &block, QWidg
                 continue;
             }
             const chan_ref_t &c = block.chans[static_cast<size_t>(k)];
-            QWidget *btn = set_group_toggle(row, "");
+            toggle_t *btn = set_group_toggle(row, "");
             toggle_set_scheme(btn, block.scheme);
             ui_set_border(btn, 1, SET_GROUP_BUTTON_BG, UI_OPA_COVER);
             ui_set_size(btn, 0, 56);

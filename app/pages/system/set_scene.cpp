@@ -151,7 +151,7 @@ void set_scene_button_cb(set_scene_t *rec, QWidget *btn)
     }
 }
 
-QWidget *set_scene_add_button(set_scene_t *rec, QWidget *column, const char *key)
+toggle_t *set_scene_add_button(set_scene_t *rec, QWidget *column, const char *key)
 {
     toggle_t *btn = toggle_create(column);
     ui_set_bg(btn, SET_SCENE_ROW_BG, UI_OPA_COVER);

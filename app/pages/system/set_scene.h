@@ -14,6 +14,7 @@
 
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
+#include "app/widgets/toggle.h"
 #include "app/ui/palette.h"
 
 constexpr int32_t SET_SCENE_ROWS = 12;
@@ -49,7 +50,7 @@ struct set_scene_t {
     QWidget *save;
     QWidget *import_btn;
     QWidget *export_btn;
-    QWidget *lock;
+    toggle_t *lock;
     choice_group_ptr_t group;
     QPointer<QTimer> export_timer; // 10 ms export step; NULL while no export runs
     QPointer<QTimer> import_timer; // 10 ms import step; NULL while no import runs

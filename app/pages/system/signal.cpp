@@ -59,7 +59,7 @@ QWidget *signal_box(QWidget *parent, int16_t w, int16_t h, uint8_t flow, int16_t
     return box;
 }
 
-QWidget *signal_toggle(QWidget *parent, int16_t w, int16_t h, const char *text, bool checkable)
+toggle_t *signal_toggle(QWidget *parent, int16_t w, int16_t h, const char *text, bool checkable)
 {
     toggle_t *t = toggle_create(parent);
     t->set_click_toggles(checkable);
@@ -99,7 +99,7 @@ void signal_create(QWidget *page, int32_t)
     for (size_t k = 0; k < SIGNAL_TYPE_COUNT; ++k)
         rec->types[k] = signal_toggle(type_row, SIGNAL_BTN_W, SIGNAL_BTN_H, i18n_get_text(SIGNAL_TYPE_TEXTS[k]), false);
     QWidget *target_row = signal_box(col, UI_SIZE_CONTENT, UI_SIZE_CONTENT, UI_FLEX_FLOW_ROW, SIGNAL_OUT_GAP);
-    for (QWidget **slot : {&rec->freq, &rec->volume}) {
+    for (toggle_t **slot : {&rec->freq, &rec->volume}) {
         QWidget *cell = signal_box(target_row, SIGNAL_BTN_W, SIGNAL_BTN_H, UI_FLEX_FLOW_ROW, 0);
         *slot = signal_toggle(cell, UI_PCT(100), UI_PCT(100), "", false);
         toggle_set_scheme(*slot, SIGNAL_TARGET_SCHEME);
@@ -244,7 +244,7 @@ void signal_param_changed(QWidget *page, uint16_t id, uint16_t, uint8_t)
     for (const signal_target_row_t &row : SIGNAL_TARGETS) {
         if (id != row.id)
             continue;
-        QWidget *btn = id == SIGNAL_ID_FREQ ? rec->freq : rec->volume;
+        toggle_t *btn = id == SIGNAL_ID_FREQ ? rec->freq : rec->volume;
         button_set_text_fmt(btn, row.fmt, param_format(id));
         toggle_set_bar(btn, param_position(id));
     }

@@ -12,6 +12,7 @@
 
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
+#include "app/widgets/toggle.h"
 
 class fader_t;
 
@@ -31,8 +32,8 @@ struct signal_t {
     QWidget *obj;
     QWidget *onoff;
     std::array<QWidget *, SIGNAL_TYPE_COUNT> types; // white, pink, sine
-    QWidget *freq;
-    QWidget *volume;
+    toggle_t *freq;
+    toggle_t *volume;
     choice_group_ptr_t type_group;
     choice_group_ptr_t target_group;
     std::array<QWidget *, SIGNAL_OUT_COUNT> outs;
