@@ -317,11 +317,8 @@ TEST_F(WindowWaitTest, WorkBroughtForwardDuringTheWaitEndsItWhenDue)
     app_ready = 1;
     app_timers_clear();
     sync_cancel_all(); // what earlier tests left to send
-    media_state_t &media = *media_state_get();
-    media.play_state = MEDIA_PLAY_IDLE;
-    media.source = MEDIA_SOURCE_NONE;
-    media.bt_connected = media.bt_playing = 0;
-    media.storage = 0;
+    media_init();      // and the media state they left: a held command, records in the list ring
+    media_state_get()->play_state = MEDIA_PLAY_IDLE; // as the mixer's silence leaves it
     sync_last_send_tick = plat_tick_ms();
     ASSERT_EQ(app_due_in(plat_tick_ms()), APP_IDLE_WAIT_MS) << "nothing else is due";
     QTimer::singleShot(0, window_get(), [] { param_store_pending(10, 1); });
