@@ -16,6 +16,7 @@
 #include "app/base/app_timer.h"
 #include "app/base/idnames.h"
 #include "app/base/options.h"
+#include "app/base/slots.h"
 #include "app/cmdline.h"
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
@@ -62,12 +63,6 @@ constexpr app_ui_t APP_UI_NONE{
 };
 
 app_ui_t app_ui_now = APP_UI_NONE;
-
-template <typename F>
-F app_ui_or_none(F given, F none)
-{
-    return given ? given : none;
-}
 
 constexpr const char *IDNAMES_LOCAL = "id_32ch.h";
 constexpr const char *IDNAMES_SOURCE_TREE = "../../app/protocol/id_24ch.h";
@@ -143,17 +138,17 @@ void app_ui_install(const app_ui_t *ui)
     const app_ui_t given = ui ? *ui : app_ui_t{};
     const app_ui_t &none = APP_UI_NONE;
     app_ui_now = {
-        .lang_init = app_ui_or_none(given.lang_init, none.lang_init),
-        .fonts_init = app_ui_or_none(given.fonts_init, none.fonts_init),
-        .page_registry_init = app_ui_or_none(given.page_registry_init, none.page_registry_init),
-        .res_init = app_ui_or_none(given.res_init, none.res_init),
-        .media_callbacks = app_ui_or_none(given.media_callbacks, none.media_callbacks),
-        .root_create = app_ui_or_none(given.root_create, none.root_create),
-        .first_pages = app_ui_or_none(given.first_pages, none.first_pages),
-        .devlist_open = app_ui_or_none(given.devlist_open, none.devlist_open),
-        .encoder_init = app_ui_or_none(given.encoder_init, none.encoder_init),
-        .gui_timers = app_ui_or_none(given.gui_timers, none.gui_timers),
-        .tick_wait = app_ui_or_none(given.tick_wait, none.tick_wait),
+        .lang_init = slot_or_none(given.lang_init, none.lang_init),
+        .fonts_init = slot_or_none(given.fonts_init, none.fonts_init),
+        .page_registry_init = slot_or_none(given.page_registry_init, none.page_registry_init),
+        .res_init = slot_or_none(given.res_init, none.res_init),
+        .media_callbacks = slot_or_none(given.media_callbacks, none.media_callbacks),
+        .root_create = slot_or_none(given.root_create, none.root_create),
+        .first_pages = slot_or_none(given.first_pages, none.first_pages),
+        .devlist_open = slot_or_none(given.devlist_open, none.devlist_open),
+        .encoder_init = slot_or_none(given.encoder_init, none.encoder_init),
+        .gui_timers = slot_or_none(given.gui_timers, none.gui_timers),
+        .tick_wait = slot_or_none(given.tick_wait, none.tick_wait),
     };
 }
 

@@ -1,6 +1,7 @@
 // The model's reports to the screen and the two entry points that send a parameter to it.
 #include "app/model/model_events.h"
 
+#include "app/base/slots.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
@@ -29,10 +30,10 @@ void model_events_install(const model_events_t *events)
     const model_events_t given = events ? *events : model_events_t{};
     const model_events_t &none = MODEL_EVENTS_NONE;
     model_events_now = {
-        .param_changed = given.param_changed ? given.param_changed : none.param_changed,
-        .scene_name_changed = given.scene_name_changed ? given.scene_name_changed : none.scene_name_changed,
-        .chan_name_changed = given.chan_name_changed ? given.chan_name_changed : none.chan_name_changed,
-        .level_changed = given.level_changed ? given.level_changed : none.level_changed,
+        .param_changed = slot_or_none(given.param_changed, none.param_changed),
+        .scene_name_changed = slot_or_none(given.scene_name_changed, none.scene_name_changed),
+        .chan_name_changed = slot_or_none(given.chan_name_changed, none.chan_name_changed),
+        .level_changed = slot_or_none(given.level_changed, none.level_changed),
     };
 }
 

@@ -1,6 +1,8 @@
 // The installed translation lookup of the core's texts.
 #include "app/model/translator.h"
 
+#include "app/base/slots.h"
+
 namespace {
 
 const char *translator_none(const char *key)
@@ -14,7 +16,7 @@ constinit translator_t translator_now{.get_text = translator_none};
 
 void translator_install(const translator_t *translator)
 {
-    translator_now.get_text = translator && translator->get_text ? translator->get_text : translator_none;
+    translator_now.get_text = slot_or_none(translator ? translator->get_text : nullptr, translator_none);
 }
 
 const char *translator_text(const char *key)

@@ -1,6 +1,7 @@
 // The records through which the link, the reply handlers and the front panel reach the screen:
 // the link's events, the notices, the mixer's reports and the panel's requests, each with a
 // no-op in every empty slot.
+#include "app/base/slots.h"
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
@@ -65,20 +66,14 @@ app_notices_t app_notices_now = APP_NOTICES_NONE;
 mixer_reports_t mixer_reports_now = MIXER_REPORTS_NONE;
 panel_ui_t panel_ui_now = PANEL_UI_NONE;
 
-template <typename F>
-F or_none(F given, F none)
-{
-    return given ? given : none;
-}
-
 } // namespace
 
 void link_events_install(const link_events_t *events)
 {
     const link_events_t given = events ? *events : link_events_t{};
     link_events_now = {
-        .state_changed = or_none(given.state_changed, LINK_EVENTS_NONE.state_changed),
-        .discovery_open = or_none(given.discovery_open, LINK_EVENTS_NONE.discovery_open),
+        .state_changed = slot_or_none(given.state_changed, LINK_EVENTS_NONE.state_changed),
+        .discovery_open = slot_or_none(given.discovery_open, LINK_EVENTS_NONE.discovery_open),
     };
 }
 
@@ -90,7 +85,7 @@ const link_events_t &link_events()
 void app_notices_install(const app_notices_t *notices)
 {
     const app_notices_t given = notices ? *notices : app_notices_t{};
-    app_notices_now = {.notice = or_none(given.notice, APP_NOTICES_NONE.notice)};
+    app_notices_now = {.notice = slot_or_none(given.notice, APP_NOTICES_NONE.notice)};
 }
 
 const app_notices_t &app_notices()
@@ -103,12 +98,12 @@ void mixer_reports_install(const mixer_reports_t *reports)
     const mixer_reports_t given = reports ? *reports : mixer_reports_t{};
     const mixer_reports_t &none = MIXER_REPORTS_NONE;
     mixer_reports_now = {
-        .lock_state = or_none(given.lock_state, none.lock_state),
-        .device_name = or_none(given.device_name, none.device_name),
-        .firmware = or_none(given.firmware, none.firmware),
-        .scene_key_lock = or_none(given.scene_key_lock, none.scene_key_lock),
-        .ssid_list = or_none(given.ssid_list, none.ssid_list),
-        .setting = or_none(given.setting, none.setting),
+        .lock_state = slot_or_none(given.lock_state, none.lock_state),
+        .device_name = slot_or_none(given.device_name, none.device_name),
+        .firmware = slot_or_none(given.firmware, none.firmware),
+        .scene_key_lock = slot_or_none(given.scene_key_lock, none.scene_key_lock),
+        .ssid_list = slot_or_none(given.ssid_list, none.ssid_list),
+        .setting = slot_or_none(given.setting, none.setting),
     };
 }
 
@@ -122,16 +117,16 @@ void panel_ui_install(const panel_ui_t *ui)
     const panel_ui_t given = ui ? *ui : panel_ui_t{};
     const panel_ui_t &none = PANEL_UI_NONE;
     panel_ui_now = {
-        .screen = or_none(given.screen, none.screen),
-        .open_player = or_none(given.open_player, none.open_player),
-        .open_setting = or_none(given.open_setting, none.open_setting),
-        .open_layer_view = or_none(given.open_layer_view, none.open_layer_view),
-        .select_channel = or_none(given.select_channel, none.select_channel),
-        .page_key = or_none(given.page_key, none.page_key),
-        .page_encoder = or_none(given.page_encoder, none.page_encoder),
-        .phones_notice = or_none(given.phones_notice, none.phones_notice),
-        .lock_key = or_none(given.lock_key, none.lock_key),
-        .scene_key = or_none(given.scene_key, none.scene_key),
+        .screen = slot_or_none(given.screen, none.screen),
+        .open_player = slot_or_none(given.open_player, none.open_player),
+        .open_setting = slot_or_none(given.open_setting, none.open_setting),
+        .open_layer_view = slot_or_none(given.open_layer_view, none.open_layer_view),
+        .select_channel = slot_or_none(given.select_channel, none.select_channel),
+        .page_key = slot_or_none(given.page_key, none.page_key),
+        .page_encoder = slot_or_none(given.page_encoder, none.page_encoder),
+        .phones_notice = slot_or_none(given.phones_notice, none.phones_notice),
+        .lock_key = slot_or_none(given.lock_key, none.lock_key),
+        .scene_key = slot_or_none(given.scene_key, none.scene_key),
     };
 }
 
