@@ -38,34 +38,11 @@
 #include "app/widgets/meter.h"
 #include "app/widgets/sendbars.h"
 #include "platform/linux/window.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
 
-constexpr const char *BC_TEST_ID = "bc_test_id";
-
-std::vector<std::pair<int32_t, int32_t>> bc_messages; // (page id, argument) of the stand-ins
-std::vector<uint16_t> bc_notified;                    // identifiers that reached the strips page
-
-void bc_standin_create(QWidget *page, int32_t id)
-{
-    page->setProperty(BC_TEST_ID, id);
-}
-
-int32_t bc_standin_message(QWidget *page, int32_t arg)
-{
-    bc_messages.emplace_back(page->property(BC_TEST_ID).toInt(), arg);
-    return 0;
-}
-
-#define BC_STANDIN(page_id)                                                                                            \
-    {.id = page_id, .name = #page_id, .create = bc_standin_create, .message = bc_standin_message}
-const page_desc_t BC_STANDINS[] = {
-    BC_STANDIN(PAGE_ID_BRIEF_FADER),
-    BC_STANDIN(PAGE_ID_EDIT_CONT),
-    BC_STANDIN(PAGE_ID_PLAYER),
-    BC_STANDIN(PAGE_ID_SETTING),
-};
-#undef BC_STANDIN
+std::vector<uint16_t> bc_notified; // identifiers that reached the strips page
 
 void bc_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
 {
@@ -96,7 +73,6 @@ protected:
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
         sync_cancel_all();
-        bc_messages.clear();
         bc_notified.clear();
         ui_layer = 0;
         app_link_alive = 1;
@@ -107,8 +83,7 @@ protected:
         page_registry_init();
         page_register(&home_page_desc);
         page_register(&brief_cont_page_desc);
-        for (const page_desc_t &d : BC_STANDINS)
-            page_register(&d);
+        standin_pages_register({PAGE_ID_BRIEF_FADER, PAGE_ID_EDIT_CONT, PAGE_ID_PLAYER, PAGE_ID_SETTING});
         desc = brief_channel_page_desc;
         desc.param_changed = bc_record_param_changed;
         page_register(&desc);
@@ -530,18 +505,18 @@ TEST_F(BriefChannelTest, StripTapsWriteTheModelAndOpenTheEditor)
     const page_desc_t *d = page_root_get_current(home, 0, &shown);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->id, PAGE_ID_EDIT_CONT);
-    ASSERT_FALSE(bc_messages.empty());
-    EXPECT_EQ(bc_messages.back(), std::make_pair(int32_t{PAGE_ID_EDIT_CONT}, int32_t{4}));
+    ASSERT_FALSE(standin_messages().empty());
+    EXPECT_EQ(standin_messages().back(), std::make_pair(int32_t{PAGE_ID_EDIT_CONT}, int32_t{4}));
 
     home_show(PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE);
     tap(rec->main_label);
-    EXPECT_EQ(bc_messages.back(), std::make_pair(int32_t{PAGE_ID_EDIT_CONT}, int32_t{CHAN_SLOT_BUS + 8}));
+    EXPECT_EQ(standin_messages().back(), std::make_pair(int32_t{PAGE_ID_EDIT_CONT}, int32_t{CHAN_SLOT_BUS + 8}));
 
     home_show(PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE);
     ui_layer = 4;
     show(-1);
     tap(strip_get_enter_btn(rec->dca_strips[3]));
-    EXPECT_EQ(bc_messages.back(), std::make_pair(int32_t{PAGE_ID_EDIT_CONT}, int32_t{CHAN_SLOT_DCA + 3}));
+    EXPECT_EQ(standin_messages().back(), std::make_pair(int32_t{PAGE_ID_EDIT_CONT}, int32_t{CHAN_SLOT_DCA + 3}));
     const uint16_t off = param_id(4, 3, 217);
     param_store(off, 0);
     tap(strip_get_off_btn(rec->dca_strips[3]));

@@ -5,7 +5,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,63 +31,11 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/ministrip.h"
 #include "platform/linux/window.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
 
-constexpr const char *BF_TEST_ID = "bf_test_id";
-
-// The containers of the stand-in pages above and beside the fader bank.
-const std::map<int32_t, std::vector<int32_t>> BF_TREE = {
-    {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
-    {PAGE_ID_BRIEF_CONT, {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER}},
-    {PAGE_ID_EDIT_CONT, {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA}},
-};
-
-std::vector<std::pair<int32_t, int32_t>> bf_messages; // (page id, argument) of the stand-ins
-std::vector<uint16_t> bf_notified;                    // identifiers that reached the fader bank
-
-void bf_standin_create(QWidget *page, int32_t id)
-{
-    page->setProperty(BF_TEST_ID, id);
-    auto it = BF_TREE.find(id);
-    if (it == BF_TREE.end())
-        return;
-    QWidget *container = page_container_create(page, it->second.data(), static_cast<int32_t>(it->second.size()));
-    page_root_set_containers(page, &container, 1);
-}
-
-int32_t bf_standin_message(QWidget *page, int32_t arg)
-{
-    bf_messages.emplace_back(page->property(BF_TEST_ID).toInt(), arg);
-    return 0;
-}
-
-// Containers pass changes on to the page they show, as the real ones do.
-void bf_standin_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_root_get_current(page, 0, &obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, from_mixer);
-}
-
-void bf_standin_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_root_get_current(page, 0, &obj);
-    if (desc && obj && desc->chan_name_changed)
-        desc->chan_name_changed(obj, slot, name);
-}
-
-#define BF_STANDIN(page_id)                                                                                            \
-    {.id = page_id, .name = #page_id, .create = bf_standin_create, .message = bf_standin_message,                      \
-     .param_changed = bf_standin_param_changed, .chan_name_changed = bf_standin_chan_name_changed}
-const page_desc_t BF_STANDINS[] = {
-    BF_STANDIN(PAGE_ID_HOME),       BF_STANDIN(PAGE_ID_BRIEF_CONT),  BF_STANDIN(PAGE_ID_BRIEF_CHANNEL),
-    BF_STANDIN(PAGE_ID_EDIT_CONT),  BF_STANDIN(PAGE_ID_EDIT_INPUT),  BF_STANDIN(PAGE_ID_EDIT_OUTPUT),
-    BF_STANDIN(PAGE_ID_EDIT_EFX),   BF_STANDIN(PAGE_ID_EDIT_DCA),
-};
-#undef BF_STANDIN
+std::vector<uint16_t> bf_notified; // identifiers that reached the fader bank
 
 void bf_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
 {
@@ -128,15 +75,23 @@ protected:
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
         sync_cancel_all();
-        bf_messages.clear();
         bf_notified.clear();
         saved_events = model_events();
         model_events_t events = saved_events;
         events.param_changed = bf_page_param_changed;
         model_events_install(&events);
         page_registry_init();
-        for (const page_desc_t &d : BF_STANDINS)
-            page_register(&d);
+        // The stand-in containers above and beside the fader bank.
+        standin_tree_register({
+            {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
+            {PAGE_ID_BRIEF_CONT, {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER}},
+            {PAGE_ID_BRIEF_CHANNEL},
+            {PAGE_ID_EDIT_CONT, {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA}},
+            {PAGE_ID_EDIT_INPUT},
+            {PAGE_ID_EDIT_OUTPUT},
+            {PAGE_ID_EDIT_EFX},
+            {PAGE_ID_EDIT_DCA},
+        });
         desc = brief_fader_page_desc;
         desc.param_changed = bf_record_param_changed;
         page_register(&desc);
@@ -371,12 +326,12 @@ TEST_F(BriefFaderTest, NameTapOpensTheEditorAndOtherPartsDoNothing)
     EXPECT_FALSE(bf_any_write_pending());
     EXPECT_TRUE(page_is_mixing());
 
-    bf_messages.clear();
+    standin_log_clear();
     QTest::mouseClick(ministrip_get_name_btn(strip_of(3, 4)), Qt::LeftButton);
     EXPECT_TRUE(page_is_edit_output());
     const std::vector<std::pair<int32_t, int32_t>> expected = {{PAGE_ID_EDIT_CONT, CHAN_SLOT_BUS + 4},
                                                                {PAGE_ID_EDIT_OUTPUT, 4}};
-    EXPECT_EQ(bf_messages, expected);
+    EXPECT_EQ(standin_messages(), expected);
 }
 
 TEST_F(BriefFaderTest, ChannelNamesAndEmptyNames)

@@ -29,54 +29,10 @@
 #include "app/watchdog.h"
 #include "app/widgets/chsel.h"
 #include "app/widgets/titlebtn.h"
+#include "tests/support/standin_pages.h"
 #include "tests/ui/ink_probe.h"
 
 namespace {
-
-constexpr const char *EDIT_CONT_TEST_ID = "edit_cont_test_id";
-
-std::vector<std::string> ec_log;
-
-void ec_create(QWidget *page, int32_t id)
-{
-    page->setProperty(EDIT_CONT_TEST_ID, id);
-}
-
-std::string ec_page(QWidget *page)
-{
-    return std::to_string(page->property(EDIT_CONT_TEST_ID).toInt());
-}
-
-int32_t ec_message(QWidget *page, int32_t arg)
-{
-    ec_log.push_back(ec_page(page) + " message " + std::to_string(arg));
-    return 0;
-}
-
-void ec_key(QWidget *page, int32_t key)
-{
-    ec_log.push_back(ec_page(page) + " key " + std::to_string(key));
-}
-
-void ec_param(QWidget *page, uint16_t id, uint16_t value, uint8_t)
-{
-    ec_log.push_back(ec_page(page) + " param " + std::to_string(id) + " " + std::to_string(value));
-}
-
-void ec_chan_name(QWidget *page, uint8_t index, const char *name)
-{
-    ec_log.push_back(ec_page(page) + " chan_name " + std::to_string(index) + " " + name);
-}
-
-#define EC_PAGE(page_id)                                                                                               \
-    {.id = page_id, .name = #page_id, .create = ec_create, .message = ec_message, .key = ec_key,                       \
-     .param_changed = ec_param, .chan_name_changed = ec_chan_name}
-const page_desc_t EC_PAGES[] = {
-    EC_PAGE(PAGE_ID_BRIEF_CHANNEL), EC_PAGE(PAGE_ID_BRIEF_FADER), EC_PAGE(PAGE_ID_PLAYER),
-    EC_PAGE(PAGE_ID_SETTING),       EC_PAGE(PAGE_ID_EDIT_INPUT),  EC_PAGE(PAGE_ID_EDIT_EFX),
-    EC_PAGE(PAGE_ID_EDIT_OUTPUT),   EC_PAGE(PAGE_ID_EDIT_DCA),
-};
-#undef EC_PAGE
 
 // The top page's param_changed slot, as the program's hook does it.
 void ec_top_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
@@ -86,8 +42,6 @@ void ec_top_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
     if (desc && obj && desc->param_changed)
         desc->param_changed(obj, id, value, pushed);
 }
-
-using log_t = std::vector<std::string>;
 
 constexpr uint8_t EC_IN = CHAN_TYPE_INPUT;
 constexpr uint8_t EC_FX = CHAN_TYPE_FX;
@@ -108,8 +62,8 @@ protected:
         page_register(&home_page_desc);
         page_register(&brief_cont_page_desc);
         page_register(&edit_cont_page_desc);
-        for (const page_desc_t &d : EC_PAGES)
-            page_register(&d);
+        standin_pages_register({PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_PLAYER, PAGE_ID_SETTING,
+                                PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_DCA});
         ui_root_create();
         model_events_t events = model_events();
         events.param_changed = ec_top_param_changed;
@@ -122,7 +76,7 @@ protected:
         param_values.fill(0);
         page_goto(PAGE_ID_HOME, PAGE_ARG_NONE);
         app_root->resize(1280, 800);
-        ec_log.clear();
+        standin_log_clear();
     }
     void TearDown() override
     {
@@ -174,7 +128,7 @@ TEST_F(EditContTest, NothingBeforeThePageExists)
     EXPECT_EQ(edit_cont_rec, nullptr);
     edit_cont_set_wifi(1);
     edit_cont_refresh_title();
-    EXPECT_TRUE(ec_log.empty());
+    EXPECT_TRUE(standin_log().empty());
 }
 
 TEST_F(EditContTest, EachTypeShowsItsEditorKindAndName)
@@ -195,7 +149,7 @@ TEST_F(EditContTest, EachTypeShowsItsEditorKindAndName)
         {EC_IN, 17, PAGE_ID_EDIT_INPUT, "INPUT", EC_MAIN_TAB, 4}, // on no layer: the highlight stays
     };
     for (const case_t &c : cases) {
-        ec_log.clear();
+        standin_log_clear();
         open(c.type, c.index);
         const std::string name = chan_name(c.type, c.index);
         EXPECT_EQ(editor(), c.editor) << name;
@@ -205,7 +159,7 @@ TEST_F(EditContTest, EachTypeShowsItsEditorKindAndName)
         EXPECT_EQ(step_text(), name);
         EXPECT_EQ(checked_tab(), c.tab) << name;
         EXPECT_EQ(ui_layer, c.ui_layer) << name;
-        EXPECT_EQ(ec_log.back(), std::to_string(c.editor) + " message " + std::to_string(c.index)) << name;
+        EXPECT_EQ(standin_data_calls().back(), (standin_call_t{c.editor, "message " + std::to_string(c.index)})) << name;
         EXPECT_EQ(rec()->tab_last[static_cast<size_t>(c.tab)], rec()->channel) << name;
     }
     EXPECT_TRUE(page_is_mixing());
@@ -280,7 +234,7 @@ TEST_F(EditContTest, StepEdgesAndOtherParts)
 TEST_F(EditContTest, TabsReopenTheirLastChannel)
 {
     open(EC_IN, 2);
-    ec_log.clear();
+    standin_log_clear();
     tap(tab(2)); // ST-FX, nothing edited under it: the layer's first entry
     EXPECT_EQ(rec()->channel, chan_slot_of(EC_IN, 16));
     EXPECT_EQ(ui_layer, 2);
@@ -296,7 +250,7 @@ TEST_F(EditContTest, TabsReopenTheirLastChannel)
     tap(tab(EC_MAIN_TAB)); // first tap on MAIN: LEFT
     EXPECT_EQ(rec()->channel, chan_slot_of(EC_BUS, 8));
     EXPECT_EQ(editor(), PAGE_ID_EDIT_OUTPUT);
-    EXPECT_EQ(ec_log.back(), std::to_string(PAGE_ID_EDIT_OUTPUT) + " message 8");
+    EXPECT_EQ(standin_data_calls().back(), (standin_call_t{PAGE_ID_EDIT_OUTPUT, "message 8"}));
     edit_cont_step_cb(rec()->step_btn, CHSEL_PART_RIGHT, rec()); // RIGHT
     tap(tab(4));
     EXPECT_EQ(rec()->channel, chan_slot_of(EC_DCA, 0));
@@ -355,9 +309,9 @@ TEST_F(EditContTest, LevelChangesMoveTheTabsBars)
             for (level_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
                 before.push_back(b->value());
         param_store(id, 0);
-        ec_log.clear();
+        standin_log_clear();
         home->param_changed(top, id, 0, 1);
-        EXPECT_EQ(ec_log, (log_t{std::to_string(PAGE_ID_EDIT_INPUT) + " param " + std::to_string(id) + " 0"}));
+        EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_EDIT_INPUT, "param " + std::to_string(id) + " 0 1"}}));
         std::vector<int32_t> after;
         for (int32_t t = 0; t < rec()->tab_count; ++t)
             for (level_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
@@ -398,7 +352,6 @@ TEST_F(EditContTest, NameChangesOfTheEditedChannel)
     open(EC_IN, 4);
     QWidget *top = nullptr;
     const page_desc_t *home = page_get_current(&top);
-    const std::string ed = std::to_string(PAGE_ID_EDIT_INPUT);
     struct case_t {
         uint8_t slot;
         const char *name;
@@ -413,11 +366,12 @@ TEST_F(EditContTest, NameChangesOfTheEditedChannel)
         {6, "", builtin.c_str(), ""},
     };
     for (const case_t &c : cases) {
-        ec_log.clear();
+        standin_log_clear();
         home->chan_name_changed(top, c.slot, c.name);
         EXPECT_EQ(rec()->name_label->text().toStdString(), c.shown) << int(c.slot) << c.name;
         EXPECT_EQ(step_text(), c.shown);
-        EXPECT_EQ(ec_log, (log_t{ed + " chan_name " + std::to_string(c.slot) + " " + c.forwarded}));
+        EXPECT_EQ(standin_data_calls(),
+                  (standin_calls_t{{PAGE_ID_EDIT_INPUT, "chan_name " + std::to_string(c.slot) + " " + c.forwarded}}));
     }
     names_chan_set(4, "Lead");
     edit_cont_refresh_title();
@@ -443,27 +397,27 @@ TEST_F(EditContTest, ALongNameShowsItsBeginningInTheHeader)
 TEST_F(EditContTest, KeysReachTheEditor)
 {
     open(EC_DCA, 1);
-    ec_log.clear();
+    standin_log_clear();
     QWidget *top = nullptr;
     const page_desc_t *home = page_get_current(&top);
     home->key(top, 70);
-    EXPECT_EQ(ec_log, (log_t{std::to_string(PAGE_ID_EDIT_DCA) + " key 70"}));
+    EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_EDIT_DCA, "key 70"}}));
 }
 
 TEST_F(EditContTest, CloseShowsTheStripsOnTheEditedChannel)
 {
     open(EC_BUS, 5);
     ui_layer = 0;
-    ec_log.clear();
+    standin_log_clear();
     tap(rec()->close_btn);
-    EXPECT_EQ(ec_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message 33"}));
+    EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message 33"}}));
     EXPECT_FALSE(page_is_edit_output());
     EXPECT_TRUE(page_is_mixing());
     open(EC_IN, 1);
-    ec_log.clear();
+    standin_log_clear();
     tap(rec()->title_btn); // the input editor here is a test page: nothing happens
     EXPECT_TRUE(page_is_edit_input());
-    EXPECT_EQ(ec_log, log_t{});
+    EXPECT_EQ(standin_log(), standin_calls_t{});
 }
 
 TEST_F(EditContTest, TheMeterBridgeMovesIntoTheBottomArea)

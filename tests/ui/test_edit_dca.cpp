@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -33,50 +32,9 @@
 #include "app/widgets/button.h"
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
-
-constexpr const char *DCA_TEST_ID = "dca_test_id";
-
-const std::map<int32_t, std::vector<int32_t>> DCA_TREE = {
-    {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
-    {PAGE_ID_EDIT_CONT, {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA}},
-};
-
-std::vector<std::pair<int32_t, int32_t>> dca_messages; // (page id, argument) of the stand-ins
-
-void dca_standin_create(QWidget *page, int32_t id)
-{
-    page->setProperty(DCA_TEST_ID, id);
-    auto it = DCA_TREE.find(id);
-    if (it == DCA_TREE.end())
-        return;
-    QWidget *container = page_container_create(page, it->second.data(), static_cast<int32_t>(it->second.size()));
-    page_root_set_containers(page, &container, 1);
-}
-
-int32_t dca_standin_message(QWidget *page, int32_t arg)
-{
-    dca_messages.emplace_back(page->property(DCA_TEST_ID).toInt(), arg);
-    return 0;
-}
-
-void dca_standin_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_root_get_current(page, 0, &obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, from_mixer);
-}
-
-#define DCA_STANDIN(page_id)                                                                                           \
-    {.id = page_id, .name = #page_id, .create = dca_standin_create, .message = dca_standin_message,                    \
-     .param_changed = dca_standin_param_changed}
-const page_desc_t DCA_STANDINS[] = {
-    DCA_STANDIN(PAGE_ID_HOME),       DCA_STANDIN(PAGE_ID_BRIEF_CONT), DCA_STANDIN(PAGE_ID_EDIT_CONT),
-    DCA_STANDIN(PAGE_ID_EDIT_INPUT), DCA_STANDIN(PAGE_ID_EDIT_OUTPUT), DCA_STANDIN(PAGE_ID_EDIT_EFX),
-};
-#undef DCA_STANDIN
 
 void dca_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
 {
@@ -105,14 +63,20 @@ protected:
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
         sync_cancel_all();
-        dca_messages.clear();
         saved_events = model_events();
         model_events_t events = saved_events;
         events.param_changed = dca_page_param_changed;
         model_events_install(&events);
         page_registry_init();
-        for (const page_desc_t &d : DCA_STANDINS)
-            page_register(&d);
+        // The stand-in containers above the DCA editor and the other editors beside it.
+        standin_tree_register({
+            {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
+            {PAGE_ID_BRIEF_CONT},
+            {PAGE_ID_EDIT_CONT, {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA}},
+            {PAGE_ID_EDIT_INPUT},
+            {PAGE_ID_EDIT_OUTPUT},
+            {PAGE_ID_EDIT_EFX},
+        });
         page_register(&edit_dca_page_desc);
         ui_root_create();
         window_screen()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -340,10 +304,10 @@ TEST_F(EditDcaTest, PushedLevelMovesAStripAtOnceOtherDcaWordsRefreshLater)
 TEST_F(EditDcaTest, DcaButtonOpensThatDcaThroughTheEditorFrame)
 {
     open(0);
-    dca_messages.clear();
+    standin_log_clear();
     QTest::mouseClick(rec->dca_btns[2], Qt::LeftButton);
     const std::vector<std::pair<int32_t, int32_t>> expected = {{PAGE_ID_EDIT_CONT, CHAN_SLOT_DCA + 2}};
-    EXPECT_EQ(dca_messages, expected);
+    EXPECT_EQ(standin_messages(), expected);
     EXPECT_EQ(rec->sel, 2);
     EXPECT_TRUE(ui_is_checked(rec->dca_btns[2]));
     EXPECT_FALSE(ui_is_checked(rec->dca_btns[0]));

@@ -40,6 +40,7 @@
 #include "app/widgets/meter.h"
 #include "app/widgets/tile.h"
 #include "platform/linux/window.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
 
@@ -66,61 +67,9 @@ void efx_record_send(const uint8_t *b, int32_t n)
                                    static_cast<uint16_t>(b[at + 2] << 8 | b[at + 3])});
 }
 
-// The page shown in a page's container 0.
-const page_desc_t *efx_child(QWidget *page, QWidget **obj)
-{
-    return page_root_get_current(page, 0, obj);
-}
-
 // Header and bottom area that edit_cont keeps around its editors.
 constexpr int16_t EFX_HEADER_H = 72;
 constexpr int16_t EFX_BOTTOM_H = 188;
-
-void efx_fwd_create(QWidget *page, int32_t id)
-{
-    const int32_t child = id == PAGE_ID_HOME ? PAGE_ID_EDIT_CONT : PAGE_ID_EDIT_EFX;
-    ui_set_box(page, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
-    ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
-    if (id == PAGE_ID_EDIT_CONT)
-        ui_set_box(ui_box_create(page), UI_PCT(100), EFX_HEADER_H, 0, UI_OPA_TRANSP, 0, 0, 0);
-    QWidget *container = page_container_create(page, &child, 1);
-    ui_set_size(container, UI_PCT(100), UI_SIZE_UNSET);
-    ui_set_grow(container, 1);
-    if (id == PAGE_ID_EDIT_CONT)
-        ui_set_box(ui_box_create(page), UI_PCT(100), EFX_BOTTOM_H, 0, UI_OPA_TRANSP, 0, 0, 0);
-    page_root_set_containers(page, &container, 1);
-}
-
-void efx_fwd_param(QWidget *page, uint16_t id, uint16_t value, uint8_t pushed)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *d = efx_child(page, &obj);
-    if (d && obj && d->param_changed)
-        d->param_changed(obj, id, value, pushed);
-}
-
-void efx_fwd_name(QWidget *page, uint8_t index, const char *name)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *d = efx_child(page, &obj);
-    if (d && obj && d->chan_name_changed)
-        d->chan_name_changed(obj, index, name);
-}
-
-void efx_fwd_encoder(QWidget *page, uint16_t encoder, int16_t delta)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *d = efx_child(page, &obj);
-    if (d && obj && d->encoder)
-        d->encoder(obj, encoder, delta);
-}
-
-#define EFX_FWD_PAGE(page_id, text)                                                                                    \
-    {.id = page_id, .name = text, .create = efx_fwd_create, .encoder = efx_fwd_encoder,                                \
-     .param_changed = efx_fwd_param, .chan_name_changed = efx_fwd_name}
-const page_desc_t EFX_HOME = EFX_FWD_PAGE(PAGE_ID_HOME, "home");
-const page_desc_t EFX_EDIT_CONT = EFX_FWD_PAGE(PAGE_ID_EDIT_CONT, "edit_cont");
-#undef EFX_FWD_PAGE
 
 void efx_top_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
 {
@@ -195,8 +144,15 @@ protected:
         app_link_alive = 0;
 
         page_registry_init();
-        page_register(&EFX_HOME);
-        page_register(&EFX_EDIT_CONT);
+        // Stand-ins for home and edit_cont that lay the editor out as the real ones do.
+        standin_tree_register({
+            {.id = PAGE_ID_HOME, .children = {PAGE_ID_EDIT_CONT}, .fill = true},
+            {.id = PAGE_ID_EDIT_CONT,
+             .children = {PAGE_ID_EDIT_EFX},
+             .fill = true,
+             .band_above = EFX_HEADER_H,
+             .band_below = EFX_BOTTOM_H},
+        });
         page_register(&edit_efx_page_desc);
         ui_root_create();
         window_get()->show();

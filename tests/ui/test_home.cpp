@@ -24,69 +24,13 @@
 #include "app/ui/res.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
 
-constexpr const char *HOME_TEST_ID = "home_test_id";
-
-// Every slot call of the test pages: "<page id> <slot> <arguments>".
-std::vector<std::string> home_log;
-
-void home_note(QWidget *page, const std::string &what)
-{
-    home_log.push_back(std::to_string(page->property(HOME_TEST_ID).toInt()) + " " + what);
-}
-
-void home_test_create(QWidget *page, int32_t id)
-{
-    page->setProperty(HOME_TEST_ID, id);
-}
-
-int32_t home_test_message(QWidget *page, int32_t arg)
-{
-    home_note(page, "message " + std::to_string(arg));
-    return 0;
-}
-
-void home_test_key(QWidget *page, int32_t key)
-{
-    home_note(page, "key " + std::to_string(key));
-}
-
-void home_test_encoder(QWidget *page, uint16_t encoder, int16_t delta)
-{
-    home_note(page, "encoder " + std::to_string(encoder) + " " + std::to_string(delta));
-}
-
-void home_test_param(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
-{
-    home_note(page, "param " + std::to_string(id) + " " + std::to_string(value) + " " + std::to_string(from_mixer));
-}
-
-void home_test_chan_name(QWidget *page, uint8_t index, const char *name)
-{
-    home_note(page, "chan_name " + std::to_string(index) + " " + name);
-}
-
-void home_test_scene_name(QWidget *page, uint8_t scene, const char *name)
-{
-    home_note(page, "scene_name " + std::to_string(scene) + " " + name);
-}
-
-#define HOME_TEST_PAGE(page_id)                                                                                        \
-    {.id = page_id, .name = #page_id, .create = home_test_create, .message = home_test_message,                        \
-     .key = home_test_key, .encoder = home_test_encoder, .param_changed = home_test_param,                             \
-     .chan_name_changed = home_test_chan_name, .scene_name_changed = home_test_scene_name}
-const page_desc_t HOME_TEST_PAGES[] = {
-    HOME_TEST_PAGE(PAGE_ID_BRIEF_CHANNEL), HOME_TEST_PAGE(PAGE_ID_BRIEF_FADER), HOME_TEST_PAGE(PAGE_ID_EDIT_CONT),
-    HOME_TEST_PAGE(PAGE_ID_PLAYER),        HOME_TEST_PAGE(PAGE_ID_SETTING),
-};
-#undef HOME_TEST_PAGE
-
 // A page with no slot but create: forwarding to it must do nothing.
-const page_desc_t HOME_BARE_BRIEF_FADER = {.id = PAGE_ID_BRIEF_FADER, .name = "bare", .create = home_test_create};
-
-using log_t = std::vector<std::string>;
+void home_bare_create(QWidget *, int32_t) {}
+const page_desc_t HOME_BARE_BRIEF_FADER = {.id = PAGE_ID_BRIEF_FADER, .name = "bare", .create = home_bare_create};
 
 // Closes the device list through its Demo button, as the user would.
 void home_close_devlist()
@@ -109,10 +53,9 @@ protected:
         page_registry_init();
         page_register(&home_page_desc);
         page_register(&brief_cont_page_desc);
-        for (const page_desc_t &d : HOME_TEST_PAGES)
-            page_register(&d);
+        standin_pages_register(
+            {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_EDIT_CONT, PAGE_ID_PLAYER, PAGE_ID_SETTING});
         ui_root_create();
-        home_log.clear();
         ui_layer = 0;
         surface_layer = 0;
         app_opt_take_over_panel = 1;
@@ -172,7 +115,7 @@ TEST_F(HomePageTest, NothingBeforeHomeIsBuilt)
     EXPECT_EQ(brief_cont_rec, nullptr);
     EXPECT_EQ(home_show(PAGE_ID_EDIT_CONT, 3), nullptr);
     brief_cont_set_wifi(1);
-    EXPECT_TRUE(home_log.empty());
+    EXPECT_TRUE(standin_data_calls().empty());
 }
 
 TEST_F(HomePageTest, HomeBuildsBriefContWhichShowsBriefChannel)
@@ -182,7 +125,7 @@ TEST_F(HomePageTest, HomeBuildsBriefContWhichShowsBriefChannel)
     ASSERT_NE(home_rec, nullptr);
     ASSERT_NE(brief_cont_rec, nullptr);
     EXPECT_EQ(home_rec->obj, home);
-    EXPECT_EQ(home_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message 0"}));
+    EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message 0"}}));
 
     ASSERT_EQ(brief_cont_rec->tab_count, 8);
     const char *texts[] = {"CH1-8", "CH9-16", "ST-FX", "AUX1-8", "DCA1-4", "FADER", "MEDIA", "SYSTEM"};
@@ -199,11 +142,13 @@ TEST_F(HomePageTest, HomeBuildsBriefContWhichShowsBriefChannel)
 TEST_F(HomePageTest, HomeShowSwitchesHomesContainer)
 {
     show_home();
-    home_log.clear();
+    standin_log_clear();
     QWidget *edit = home_show(PAGE_ID_EDIT_CONT, 31);
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->property(HOME_TEST_ID).toInt(), PAGE_ID_EDIT_CONT);
-    EXPECT_EQ(home_log, (log_t{std::to_string(PAGE_ID_EDIT_CONT) + " message 31"}));
+    QWidget *shown = nullptr;
+    EXPECT_EQ(page_root_get_current(home_rec->obj, 0, &shown), standin_page_desc(PAGE_ID_EDIT_CONT));
+    EXPECT_EQ(edit, shown);
+    EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_EDIT_CONT, "message 31"}}));
     EXPECT_TRUE(page_is_mixing());
     EXPECT_EQ(home_show(PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE), brief_cont_rec->obj);
 }
@@ -215,30 +160,32 @@ TEST_F(HomePageTest, SlotsReachTheVisiblePageThroughHomeAndBriefCont)
     const page_desc_t *home = page_get_current(&top);
     ASSERT_EQ(home, &home_page_desc);
 
-    const std::string ch = std::to_string(PAGE_ID_BRIEF_CHANNEL);
-    const std::string ed = std::to_string(PAGE_ID_EDIT_CONT);
+    constexpr int32_t CH = PAGE_ID_BRIEF_CHANNEL;
+    constexpr int32_t ED = PAGE_ID_EDIT_CONT;
     struct case_t {
         bool edit_cont_shown;
         void (*call)(const page_desc_t *, QWidget *);
-        std::string expect; // empty: the call goes nowhere
+        standin_calls_t expect; // empty: the call goes nowhere
     };
     const case_t cases[] = {
-        {false, [](const page_desc_t *d, QWidget *o) { d->param_changed(o, 1234, 99, 1); }, ch + " param 1234 99 1"},
-        {false, [](const page_desc_t *d, QWidget *o) { d->chan_name_changed(o, 7, "Kick"); }, ch + " chan_name 7 Kick"},
-        {false, [](const page_desc_t *d, QWidget *o) { d->scene_name_changed(o, 3, "Show"); }, ch + " scene_name 3 Show"},
-        {false, [](const page_desc_t *d, QWidget *o) { d->encoder(o, 2, -3); }, ch + " encoder 2 -3"},
+        {false, [](const page_desc_t *d, QWidget *o) { d->param_changed(o, 1234, 99, 1); }, {{CH, "param 1234 99 1"}}},
+        {false, [](const page_desc_t *d, QWidget *o) { d->chan_name_changed(o, 7, "Kick"); }, {{CH, "chan_name 7 Kick"}}},
+        {false,
+         [](const page_desc_t *d, QWidget *o) { d->scene_name_changed(o, 3, "Show"); },
+         {{CH, "scene_name 3 Show"}}},
+        {false, [](const page_desc_t *d, QWidget *o) { d->encoder(o, 2, -3); }, {{CH, "encoder 2 -3"}}},
         // brief_cont's key slot is empty: panel keys stop there.
-        {false, [](const page_desc_t *d, QWidget *o) { d->key(o, 60); }, ""},
-        {true, [](const page_desc_t *d, QWidget *o) { d->key(o, 60); }, ed + " key 60"},
-        {true, [](const page_desc_t *d, QWidget *o) { d->encoder(o, 0, 1); }, ed + " encoder 0 1"},
-        {true, [](const page_desc_t *d, QWidget *o) { d->param_changed(o, 12, 5, 0); }, ed + " param 12 5 0"},
-        {true, [](const page_desc_t *d, QWidget *o) { d->message(o, 9); }, ed + " message 9"},
+        {false, [](const page_desc_t *d, QWidget *o) { d->key(o, 60); }, {}},
+        {true, [](const page_desc_t *d, QWidget *o) { d->key(o, 60); }, {{ED, "key 60"}}},
+        {true, [](const page_desc_t *d, QWidget *o) { d->encoder(o, 0, 1); }, {{ED, "encoder 0 1"}}},
+        {true, [](const page_desc_t *d, QWidget *o) { d->param_changed(o, 12, 5, 0); }, {{ED, "param 12 5 0"}}},
+        {true, [](const page_desc_t *d, QWidget *o) { d->message(o, 9); }, {{ED, "message 9"}}},
     };
     for (const case_t &c : cases) {
         home_show(c.edit_cont_shown ? PAGE_ID_EDIT_CONT : PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE);
-        home_log.clear();
+        standin_log_clear();
         c.call(home, top);
-        EXPECT_EQ(home_log, c.expect.empty() ? log_t{} : log_t{c.expect}) << c.expect;
+        EXPECT_EQ(standin_log(), c.expect) << (c.expect.empty() ? "" : c.expect[0].what);
     }
 }
 
@@ -247,13 +194,13 @@ TEST_F(HomePageTest, ForwardingToAPageWithoutTheSlotDoesNothing)
     page_register(&HOME_BARE_BRIEF_FADER);
     show_home();
     page_root_show(brief_cont_rec->obj, 0, PAGE_ID_BRIEF_FADER, PAGE_ARG_NONE);
-    home_log.clear();
+    standin_log_clear();
     QWidget *top = nullptr;
     const page_desc_t *home = page_get_current(&top);
     home->param_changed(top, 1, 2, 0);
     home->encoder(top, 0, 1);
     home->chan_name_changed(top, 1, "x");
-    EXPECT_TRUE(home_log.empty());
+    EXPECT_TRUE(standin_data_calls().empty());
 }
 
 TEST_F(HomePageTest, FaderMediaAndSystemTabsShowTheirPages)
@@ -265,11 +212,11 @@ TEST_F(HomePageTest, FaderMediaAndSystemTabsShowTheirPages)
     };
     const case_t cases[] = {{5, PAGE_ID_BRIEF_FADER}, {6, PAGE_ID_PLAYER}, {7, PAGE_ID_SETTING}, {5, PAGE_ID_BRIEF_FADER}};
     for (const case_t &c : cases) {
-        home_log.clear();
+        standin_log_clear();
         mark_leds();
         tap(tab(c.tab));
         EXPECT_EQ(brief_page(), c.page) << c.tab;
-        EXPECT_EQ(home_log, (log_t{std::to_string(c.page) + " message 0"})) << c.tab;
+        EXPECT_EQ(standin_data_calls(), (standin_calls_t{{c.page, "message 0"}})) << c.tab;
         EXPECT_EQ(checked_tab(), c.tab);
         EXPECT_EQ(ui_layer, 0);
         EXPECT_FALSE(leds_were_reset());
@@ -296,7 +243,7 @@ TEST_F(HomePageTest, LayerTabsSetTheLayersAndShowTheStrips)
         {3, 3, 3, true},
     };
     for (const case_t &c : cases) {
-        home_log.clear();
+        standin_log_clear();
         mark_leds();
         sync_fader_bits = 0;
         tap(tab(c.tab));
@@ -305,7 +252,7 @@ TEST_F(HomePageTest, LayerTabsSetTheLayersAndShowTheStrips)
         EXPECT_EQ(leds_were_reset(), c.panel_updated) << c.tab;
         EXPECT_EQ(sync_fader_bits != 0, c.panel_updated) << c.tab;
         EXPECT_EQ(brief_page(), PAGE_ID_BRIEF_CHANNEL);
-        EXPECT_EQ(home_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message -1"})) << c.tab;
+        EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message -1"}})) << c.tab;
         EXPECT_EQ(checked_tab(), c.tab);
     }
 }
@@ -326,10 +273,10 @@ TEST_F(HomePageTest, MessageMovesOnlyTheHighlight)
     };
     for (const case_t &c : cases) {
         ui_layer = c.ui_layer;
-        home_log.clear();
+        standin_log_clear();
         page_root_show(home, 0, PAGE_ID_BRIEF_CONT, c.arg);
         EXPECT_EQ(checked_tab(), c.checked) << c.arg;
-        EXPECT_TRUE(home_log.empty());
+        EXPECT_TRUE(standin_data_calls().empty());
         EXPECT_EQ(brief_page(), PAGE_ID_BRIEF_CHANNEL);
     }
     EXPECT_EQ(brief_cont_message(brief, 6), 0);
@@ -358,10 +305,10 @@ TEST_F(HomePageTest, LinkIconTapShowsTheFirstLayerAndOpensTheDeviceList)
     tap(tab(6));
     home_close_devlist();
     ASSERT_FALSE(devlist_is_open());
-    home_log.clear();
+    standin_log_clear();
     tap(brief_cont_rec->wifi_btn);
     EXPECT_EQ(brief_page(), PAGE_ID_BRIEF_CHANNEL);
-    EXPECT_EQ(home_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message 0"}));
+    EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message 0"}}));
     // The message names the slot's layer, but the highlight follows ui_layer.
     EXPECT_EQ(checked_tab(), 3);
     EXPECT_TRUE(devlist_is_open());

@@ -30,7 +30,9 @@
 #include "app/widgets/meter.h"
 #include "platform/linux/posix/plat.h"
 
+#include "tests/support/standin_pages.h"
 #include "tests/ui/image_diff.h"
+
 namespace {
 
 // Counts the paint events a widget receives.
@@ -50,29 +52,6 @@ uint32_t mb_tick()
 {
     return mb_now;
 }
-
-// Stand-ins for the page tree, holding the real containers, so that page_is_mixing can be asked.
-const std::map<int32_t, std::vector<int32_t>> MB_TREE = {
-    {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
-    {PAGE_ID_BRIEF_CONT, {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_PLAYER, PAGE_ID_SETTING}},
-};
-
-void mb_page_create(QWidget *page, int32_t id)
-{
-    auto it = MB_TREE.find(id);
-    if (it == MB_TREE.end())
-        return;
-    QWidget *container = page_container_create(page, it->second.data(), static_cast<int32_t>(it->second.size()));
-    page_root_set_containers(page, &container, 1);
-}
-
-#define MB_PAGE(page_id) {.id = page_id, .name = #page_id, .create = mb_page_create}
-const page_desc_t MB_PAGES[] = {
-    MB_PAGE(PAGE_ID_HOME),        MB_PAGE(PAGE_ID_BRIEF_CONT), MB_PAGE(PAGE_ID_BRIEF_CHANNEL),
-    MB_PAGE(PAGE_ID_BRIEF_FADER), MB_PAGE(PAGE_ID_EDIT_CONT),  MB_PAGE(PAGE_ID_PLAYER),
-    MB_PAGE(PAGE_ID_SETTING),
-};
-#undef MB_PAGE
 
 // home > brief_cont > brief_fader.
 void show_fader_bank()
@@ -103,8 +82,16 @@ protected:
         sync_read_any = 0;
         app_link_alive = 1;
         page_registry_init();
-        for (const page_desc_t &d : MB_PAGES)
-            page_register(&d);
+        // Stand-ins for the page tree, holding the real containers, so that page_is_mixing can be asked.
+        standin_tree_register({
+            {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
+            {PAGE_ID_BRIEF_CONT, {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_PLAYER, PAGE_ID_SETTING}},
+            {PAGE_ID_BRIEF_CHANNEL},
+            {PAGE_ID_BRIEF_FADER},
+            {PAGE_ID_EDIT_CONT},
+            {PAGE_ID_PLAYER},
+            {PAGE_ID_SETTING},
+        });
         ui_root_create();
 
         host = std::make_unique<QWidget>();

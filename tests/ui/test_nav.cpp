@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,56 +14,9 @@
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
-
-constexpr const char *NAV_TEST_ID = "nav_test_id";
-
-// Every message as (page id, argument); enters and creates counted per page.
-std::vector<std::pair<int32_t, int32_t>> nav_messages;
-std::map<int32_t, int> nav_enters;
-std::map<int32_t, int> nav_creates;
-
-// The containers of the tree's upper levels, as the real pages hold them.
-const std::map<int32_t, std::vector<int32_t>> NAV_TREE = {
-    {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
-    {PAGE_ID_BRIEF_CONT, {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_PLAYER, PAGE_ID_SETTING}},
-    {PAGE_ID_EDIT_CONT, {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA}},
-};
-
-void nav_create(QWidget *page, int32_t id)
-{
-    page->setProperty(NAV_TEST_ID, id);
-    ++nav_creates[id];
-    auto it = NAV_TREE.find(id);
-    if (it == NAV_TREE.end())
-        return;
-    QWidget *container =
-        page_container_create(page, it->second.data(), static_cast<int32_t>(it->second.size()));
-    page_root_set_containers(page, &container, 1);
-}
-
-int32_t nav_enter(QWidget *page)
-{
-    ++nav_enters[page->property(NAV_TEST_ID).toInt()];
-    return 0;
-}
-
-int32_t nav_message(QWidget *page, int32_t arg)
-{
-    nav_messages.emplace_back(page->property(NAV_TEST_ID).toInt(), arg);
-    return 0;
-}
-
-#define NAV_PAGE(page_id)                                                                                              \
-    {.id = page_id, .name = #page_id, .create = nav_create, .enter = nav_enter, .message = nav_message}
-const page_desc_t NAV_PAGES[] = {
-    NAV_PAGE(PAGE_ID_HOME),       NAV_PAGE(PAGE_ID_BRIEF_CONT),  NAV_PAGE(PAGE_ID_BRIEF_CHANNEL),
-    NAV_PAGE(PAGE_ID_BRIEF_FADER), NAV_PAGE(PAGE_ID_EDIT_CONT),  NAV_PAGE(PAGE_ID_EDIT_INPUT),
-    NAV_PAGE(PAGE_ID_EDIT_EFX),   NAV_PAGE(PAGE_ID_EDIT_OUTPUT), NAV_PAGE(PAGE_ID_EDIT_DCA),
-    NAV_PAGE(PAGE_ID_PLAYER),     NAV_PAGE(PAGE_ID_SETTING),
-};
-#undef NAV_PAGE
 
 using messages_t = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -78,12 +30,21 @@ protected:
     void SetUp() override
     {
         page_registry_init();
-        for (const page_desc_t &d : NAV_PAGES)
-            page_register(&d);
+        // Stand-ins for the whole tree; the upper levels hold containers as the real pages do.
+        standin_tree_register({
+            {PAGE_ID_HOME, {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT}},
+            {PAGE_ID_BRIEF_CONT, {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_PLAYER, PAGE_ID_SETTING}},
+            {PAGE_ID_EDIT_CONT, {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA}},
+            {PAGE_ID_BRIEF_CHANNEL},
+            {PAGE_ID_BRIEF_FADER},
+            {PAGE_ID_EDIT_INPUT},
+            {PAGE_ID_EDIT_EFX},
+            {PAGE_ID_EDIT_OUTPUT},
+            {PAGE_ID_EDIT_DCA},
+            {PAGE_ID_PLAYER},
+            {PAGE_ID_SETTING},
+        });
         ui_root_create();
-        nav_messages.clear();
-        nav_enters.clear();
-        nav_creates.clear();
         ui_layer = 0;
     }
     void TearDown() override
@@ -123,9 +84,9 @@ TEST_F(NavTest, ChannelEditorOpensEditContThenTheTypesEditor)
         {4, 2, PAGE_ID_EDIT_DCA, {false, false, false, false, false, true}},
     };
     for (const case_t &c : cases) {
-        nav_messages.clear();
+        standin_log_clear();
         page_open_chan_editor(c.type, c.index);
-        EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_EDIT_CONT, chan_slot_of(c.type, c.index)}, {c.editor, c.index}}))
+        EXPECT_EQ(standin_messages(), (messages_t{{PAGE_ID_EDIT_CONT, chan_slot_of(c.type, c.index)}, {c.editor, c.index}}))
             << "type " << int(c.type);
         EXPECT_EQ(flags(), c.flags) << "type " << int(c.type);
     }
@@ -134,9 +95,9 @@ TEST_F(NavTest, ChannelEditorOpensEditContThenTheTypesEditor)
 TEST_F(NavTest, ChannelEditorOfAnUnknownTypeShowsOnlyEditCont)
 {
     page_open_chan_editor(5, 1);
-    EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_EDIT_CONT, 0}}));
+    EXPECT_EQ(standin_messages(), (messages_t{{PAGE_ID_EDIT_CONT, 0}}));
     for (int32_t editor : {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_DCA})
-        EXPECT_EQ(nav_creates[editor], 0);
+        EXPECT_EQ(standin_count(editor, "create"), 0);
     EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
 }
 
@@ -152,9 +113,9 @@ TEST_F(NavTest, LayerViewUsesTheSlotsLayerOrUiLayer)
     };
     const case_t cases[] = {{slot_on_layer, layer}, {-1, 2}, {CHAN_SLOT_COUNT + 5, 2}};
     for (const case_t &c : cases) {
-        nav_messages.clear();
+        standin_log_clear();
         page_open_layer_view(c.slot);
-        EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_BRIEF_CONT, c.brief_arg}, {PAGE_ID_BRIEF_CHANNEL, c.slot}}))
+        EXPECT_EQ(standin_messages(), (messages_t{{PAGE_ID_BRIEF_CONT, c.brief_arg}, {PAGE_ID_BRIEF_CHANNEL, c.slot}}))
             << "slot " << c.slot;
         EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
     }
@@ -163,13 +124,14 @@ TEST_F(NavTest, LayerViewUsesTheSlotsLayerOrUiLayer)
 TEST_F(NavTest, PlayerAndSettingOpenThroughTheirTabs)
 {
     page_open_player(3);
-    EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_BRIEF_CONT, NAV_BRIEF_TAB_MEDIA}, {PAGE_ID_PLAYER, 3}}));
+    EXPECT_EQ(standin_messages(), (messages_t{{PAGE_ID_BRIEF_CONT, NAV_BRIEF_TAB_MEDIA}, {PAGE_ID_PLAYER, 3}}));
     EXPECT_EQ(flags(), (flags_t{false, false, false, true, false, false}));
+    EXPECT_EQ(standin_count(PAGE_ID_SETTING, "enter"), 0);
 
-    nav_messages.clear();
+    standin_log_clear();
     page_open_setting();
-    EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_BRIEF_CONT, NAV_BRIEF_TAB_SYSTEM}}));
-    EXPECT_EQ(nav_enters[PAGE_ID_SETTING], 1);
+    EXPECT_EQ(standin_messages(), (messages_t{{PAGE_ID_BRIEF_CONT, NAV_BRIEF_TAB_SYSTEM}}));
+    EXPECT_EQ(standin_count(PAGE_ID_SETTING, "enter"), 1);
     EXPECT_EQ(flags(), (flags_t{false, false, false, false, true, false}));
 }
 
@@ -185,19 +147,19 @@ TEST_F(NavTest, FaderBankCountsAsMixing)
 TEST_F(NavTest, ReopeningThePathOnScreenOnlyRedeliversTheArguments)
 {
     page_open_chan_editor(1, 4);
-    const std::map<int32_t, int> enters = nav_enters;
-    nav_messages.clear();
+    standin_log_clear();
     page_open_chan_editor(1, 5);
-    EXPECT_EQ(nav_enters, enters);
-    EXPECT_EQ(nav_messages, (messages_t{{PAGE_ID_EDIT_CONT, chan_slot_of(1, 5)}, {PAGE_ID_EDIT_INPUT, 5}}));
+    // Nothing is built, left or entered again.
+    EXPECT_EQ(standin_log(), (standin_calls_t{{PAGE_ID_EDIT_CONT, "message " + std::to_string(chan_slot_of(1, 5))},
+                                              {PAGE_ID_EDIT_INPUT, "message 5"}}));
 }
 
 TEST_F(NavTest, StartUpBuildsThePlayerAheadAndShowsTheFirstChannelView)
 {
     ui_first_pages();
-    EXPECT_EQ(nav_creates[PAGE_ID_PLAYER], 1);
+    EXPECT_EQ(standin_count(PAGE_ID_PLAYER, "create"), 1);
     EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
-    EXPECT_EQ(nav_messages.back(), (std::pair<int32_t, int32_t>{PAGE_ID_BRIEF_CHANNEL, 0}));
+    EXPECT_EQ(standin_messages().back(), (std::pair<int32_t, int32_t>{PAGE_ID_BRIEF_CHANNEL, 0}));
 }
 
 TEST_F(NavTest, WithoutPagesNothingOpensAndNoTestHolds)
@@ -207,7 +169,7 @@ TEST_F(NavTest, WithoutPagesNothingOpensAndNoTestHolds)
     page_open_layer_view(0);
     page_open_player(0);
     page_open_setting();
-    EXPECT_TRUE(nav_messages.empty());
+    EXPECT_TRUE(standin_messages().empty());
     EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, false}));
 }
 

@@ -27,32 +27,9 @@
 #include "app/ui/res.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
-
-constexpr const char *NAVBAR_TEST_ID = "navbar_test_id";
-
-std::vector<std::string> nb_log;
-
-void nb_create(QWidget *page, int32_t id)
-{
-    page->setProperty(NAVBAR_TEST_ID, id);
-}
-
-int32_t nb_message(QWidget *page, int32_t arg)
-{
-    nb_log.push_back(std::to_string(page->property(NAVBAR_TEST_ID).toInt()) + " message " + std::to_string(arg));
-    return 0;
-}
-
-#define NB_PAGE(page_id) {.id = page_id, .name = #page_id, .create = nb_create, .message = nb_message}
-const page_desc_t NB_PAGES[] = {
-    NB_PAGE(PAGE_ID_BRIEF_CHANNEL), NB_PAGE(PAGE_ID_BRIEF_FADER), NB_PAGE(PAGE_ID_EDIT_CONT),
-    NB_PAGE(PAGE_ID_PLAYER),        NB_PAGE(PAGE_ID_SETTING),
-};
-#undef NB_PAGE
-
-using log_t = std::vector<std::string>;
 
 // Closes the device list through its Demo button, as the user would.
 void nb_close_devlist()
@@ -75,8 +52,8 @@ protected:
         page_registry_init();
         page_register(&home_page_desc);
         page_register(&brief_cont_page_desc);
-        for (const page_desc_t &d : NB_PAGES)
-            page_register(&d);
+        standin_pages_register(
+            {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_EDIT_CONT, PAGE_ID_PLAYER, PAGE_ID_SETTING});
         ui_root_create();
         ui_layer = 0;
         surface_layer = 0;
@@ -91,7 +68,7 @@ protected:
         page_goto(PAGE_ID_HOME, PAGE_ARG_NONE);
         app_root->resize(1280, 800);
         QCoreApplication::processEvents();
-        nb_log.clear();
+        standin_log_clear();
     }
     void TearDown() override
     {
@@ -246,25 +223,24 @@ TEST_F(NavbarTest, TapsOpenLayersPlayerAndSettings)
     struct case_t {
         QWidget *navbar_t::*button;
         int32_t checked;
-        log_t log;
+        standin_calls_t log;
         int32_t ui_layer;
         int32_t surface_layer;
         bool faders_sent;
     };
-    const std::string ch = std::to_string(PAGE_ID_BRIEF_CHANNEL);
     const case_t cases[] = {
-        {nullptr, 1, {ch + " message -1"}, 1, 1, true},
-        {nullptr, 1, {ch + " message -1"}, 1, 1, false},
-        {&navbar_t::btn_media, 4, {std::to_string(PAGE_ID_PLAYER) + " message -1"}, 1, 1, false},
+        {nullptr, 1, {{PAGE_ID_BRIEF_CHANNEL, "message -1"}}, 1, 1, true},
+        {nullptr, 1, {{PAGE_ID_BRIEF_CHANNEL, "message -1"}}, 1, 1, false},
+        {&navbar_t::btn_media, 4, {{PAGE_ID_PLAYER, "message -1"}}, 1, 1, false},
         {&navbar_t::btn_system, 5, {}, 1, 1, false},
     };
     for (const case_t &c : cases) {
         QWidget *target = c.button ? rec->*c.button : rec->btn_in9_16;
-        nb_log.clear();
+        standin_log_clear();
         sync_fader_bits = 0;
         tap(target);
         EXPECT_EQ(checked(), c.checked);
-        EXPECT_EQ(nb_log, c.log);
+        EXPECT_EQ(standin_data_calls(), c.log);
         EXPECT_EQ(ui_layer, c.ui_layer);
         EXPECT_EQ(surface_layer, c.surface_layer);
         EXPECT_EQ(sync_fader_bits != 0, c.faders_sent);
@@ -280,7 +256,7 @@ TEST_F(NavbarTest, LrTapDoesNothing)
 {
     tap(rec->btn_lr);
     EXPECT_EQ(checked(), -1);
-    EXPECT_TRUE(nb_log.empty());
+    EXPECT_TRUE(standin_data_calls().empty());
     EXPECT_EQ(ui_layer, 0);
 }
 
@@ -290,9 +266,9 @@ TEST_F(NavbarTest, StatusTapOpensTheDeviceList)
     tap(brief_cont_rec->tabs[7]);
     nb_close_devlist();
     ASSERT_FALSE(devlist_is_open());
-    nb_log.clear();
+    standin_log_clear();
     tap(rec->status_btn);
-    EXPECT_EQ(nb_log, (log_t{std::to_string(PAGE_ID_BRIEF_CHANNEL) + " message 0"}));
+    EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message 0"}}));
     EXPECT_TRUE(devlist_is_open());
     nb_close_devlist();
     EXPECT_FALSE(devlist_is_open());
