@@ -17,31 +17,25 @@
 
 #include "app/pages/system/network.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/ui/i18n.h"
 #include "app/ui/page.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
+#include "tests/support/frames.h"
+#include "tests/support/send_recorder.h"
 #include "tests/ui/ink_probe.h"
 
 namespace {
 
-std::vector<std::pair<int, std::string>> sent;
-void record(const uint8_t *bytes, int32_t length)
-{
-    if (length >= 5)
-        sent.emplace_back(bytes[2], std::string(reinterpret_cast<const char *>(bytes + 3), bytes[1] - 3));
-}
 using sent_t = std::vector<std::pair<int, std::string>>;
 
 class NetworkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_send = sync_link_send;
-        sync_link_send = record;
         page_registry_init();
         page_register(&network_page_desc);
         i18n_init(i18n_lang_pack);
@@ -52,8 +46,7 @@ protected:
         container = page_container_create(holder, ids, 1);
         page_container_show(container, PAGE_ID_NETWORK, 0);
         QCoreApplication::processEvents();
-        ASSERT_NE(network_rec, nullptr);
-        rec = network_rec;
+        ASSERT_NE(control("dlg"), nullptr);
     }
     void TearDown() override
     {
@@ -62,7 +55,6 @@ protected:
         for (QWidget *w : window_screen()->findChildren<QWidget *>(NETWORK_TOAST_NAME, Qt::FindDirectChildrenOnly))
             delete w;
         page_registry_init();
-        sync_link_send = saved_send;
     }
     static void tap(QWidget *w)
     {
@@ -70,7 +62,26 @@ protected:
     }
     static void commit(QLabel *label, const char *text)
     {
-        network_value_done_cb(label, 0xFFFF, 0, network_rec, text);
+        network_value_done_cb(label, 0xFFFF, 0, nullptr, text);
+    }
+    // The page's controls, by name.
+    QWidget *control(const char *name) const { return find_named(holder, name); }
+    QLabel *label(const char *name) const { return find_named<QLabel>(holder, name); }
+    QLabel *lan_value(size_t i) const { return find_named<QLabel>(holder, "lan_values", i); }
+    QListWidget *ssid_list() const { return find_named<QListWidget>(holder, "dlg_list"); }
+    // Taps a row of the SSID list.
+    void tap_ssid(int row) const
+    {
+        QListWidget *list = ssid_list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+    // Frames sent: (message type, payload as text).
+    sent_t sent() const
+    {
+        sent_t out;
+        for (const frame_bytes_t &f : recorder.frames())
+            out.emplace_back(frame_type(f), frame_text(f));
+        return out;
     }
     static std::string text(const QLabel *l) { return l->text().toStdString(); }
     // Labels of the screen's children that show text (the page toasts).
@@ -82,10 +93,9 @@ protected:
         return false;
     }
 
-    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+    send_recorder_t recorder;
     QWidget *holder = nullptr;
     QWidget *container = nullptr;
-    network_t *rec = nullptr;
 };
 
 } // namespace
@@ -97,19 +107,19 @@ TEST_F(NetworkTest, EveryShowHidesTheDialogAndReadsAllSettings)
         {MSG_KV_READ, "AP_SSID=\nAP_KEY=\nSTA_SSID=\nSTA_KEY=\nAPIP=\nDOMAIN=\n"},
         {MSG_KV_READ, "WIFI_MODE=\nWIFI_DHCP=\nWIFI_IP=\nWIFI_NETMASK=\nWIFI_GATEWAY=\nWIFI_DNS=\nWIFI_STATE=\n"},
     };
-    EXPECT_EQ(sent, reads);
-    EXPECT_TRUE(ui_is_checked(rec->ap_check));
-    EXPECT_TRUE(rec->ap_panel->isVisible());
-    EXPECT_FALSE(rec->wifi_state_button->isVisible());
-    EXPECT_FALSE(rec->lan_values[0]->isEnabled()) << "DHCP is on at first";
+    EXPECT_EQ(sent(), reads);
+    EXPECT_TRUE(ui_is_checked(control("ap_check")));
+    EXPECT_TRUE(control("ap_panel")->isVisible());
+    EXPECT_FALSE(control("wifi_state_button")->isVisible());
+    EXPECT_FALSE(lan_value(0)->isEnabled()) << "DHCP is on at first";
 
     network_on_reply("WIFI_MODE", "sta");
-    tap(rec->wifi_state_button);
-    EXPECT_TRUE(rec->dlg->isVisible());
-    sent.clear();
+    tap(control("wifi_state_button"));
+    EXPECT_TRUE(control("dlg")->isVisible());
+    recorder.clear();
     page_container_show(container, PAGE_ID_NETWORK, 0);
-    EXPECT_FALSE(rec->dlg->isVisible());
-    EXPECT_EQ(sent, reads);
+    EXPECT_FALSE(control("dlg")->isVisible());
+    EXPECT_EQ(sent(), reads);
 }
 
 // The share (0..1) of a check box's indicator whose grey level changes by more than a third
@@ -141,7 +151,7 @@ double indicator_change(QAbstractButton *box)
 TEST_F(NetworkTest, CheckedIndicatorsStandOutAndTheStateButtonShowsWhole)
 {
     const program_fonts_t fonts;
-    for (QWidget *w : {rec->lan_dhcp, rec->sta_dhcp, rec->ap_check, rec->sta_check}) {
+    for (QWidget *w : {control("lan_dhcp"), control("sta_dhcp"), control("ap_check"), control("sta_check")}) {
         auto *box = qobject_cast<QAbstractButton *>(w);
         ASSERT_NE(box, nullptr);
         EXPECT_GT(indicator_change(box), 0.1) << box->text().toStdString();
@@ -153,9 +163,9 @@ TEST_F(NetworkTest, CheckedIndicatorsStandOutAndTheStateButtonShowsWhole)
     }
     network_on_reply("WIFI_MODE", "sta");
     QCoreApplication::processEvents();
-    ASSERT_TRUE(rec->wifi_state_button->isVisible());
-    EXPECT_TRUE(shown_whole(rec->wifi_state_button, holder));
-    EXPECT_TRUE(shown_whole(rec->wifi_state_img, holder));
+    ASSERT_TRUE(control("wifi_state_button")->isVisible());
+    EXPECT_TRUE(shown_whole(control("wifi_state_button"), holder));
+    EXPECT_TRUE(shown_whole(label("wifi_state_img"), holder));
 }
 
 TEST_F(NetworkTest, RepliesFillLabelsModesAndState)
@@ -163,97 +173,98 @@ TEST_F(NetworkTest, RepliesFillLabelsModesAndState)
     struct case_t {
         const char *key;
         const char *value;
-        QLabel *network_t::*label;
+        const char *label;
         const char *shown;
     };
     const case_t cases[] = {
         {"ETH_IP", "192.168.1.20", nullptr, nullptr},
-        {"APIP", "10.0.0.1", &network_t::ap_ip, "IP: 10.0.0.1"},
-        {"DOMAIN", "mixer.local", &network_t::ap_url, "URL: http://mixer.local/"},
-        {"DOMAIN", "", &network_t::ap_url, "URL: "},
-        {"AP_SSID", "Stage", &network_t::ap_ssid, "Stage"},
-        {"STA_SSID", "Venue", &network_t::sta_ssid, "Venue"},
-        {"AP_KEY", "secret", &network_t::ap_pwd, ""},
+        {"APIP", "10.0.0.1", "ap_ip", "IP: 10.0.0.1"},
+        {"DOMAIN", "mixer.local", "ap_url", "URL: http://mixer.local/"},
+        {"DOMAIN", "", "ap_url", "URL: "},
+        {"AP_SSID", "Stage", "ap_ssid", "Stage"},
+        {"STA_SSID", "Venue", "sta_ssid", "Venue"},
+        {"AP_KEY", "secret", "ap_pwd", ""},
     };
     for (const case_t &c : cases) {
         network_on_reply(c.key, c.value);
         if (c.label) {
-            EXPECT_EQ(text(rec->*c.label), c.shown) << c.key;
+            EXPECT_EQ(text(label(c.label)), c.shown) << c.key;
         }
     }
-    EXPECT_EQ(text(rec->lan_values[0]), "192.168.1.20");
+    EXPECT_EQ(text(lan_value(0)), "192.168.1.20");
     network_on_reply("ETH_DHCP", "off");
-    EXPECT_FALSE(ui_is_checked(rec->lan_dhcp));
-    EXPECT_TRUE(rec->lan_values[0]->isEnabled());
+    EXPECT_FALSE(ui_is_checked(control("lan_dhcp")));
+    EXPECT_TRUE(lan_value(0)->isEnabled());
     network_on_reply("ETH_DHCP", "yes");
-    EXPECT_TRUE(ui_is_checked(rec->lan_dhcp)) << "anything but off is on";
+    EXPECT_TRUE(ui_is_checked(control("lan_dhcp"))) << "anything but off is on";
 
     network_on_reply("WIFI_MODE", "sta");
-    EXPECT_TRUE(ui_is_checked(rec->sta_check));
-    EXPECT_FALSE(ui_is_checked(rec->ap_check));
-    EXPECT_TRUE(rec->sta_panel->isVisible());
-    EXPECT_TRUE(rec->wifi_state_button->isVisible());
+    EXPECT_TRUE(ui_is_checked(control("sta_check")));
+    EXPECT_FALSE(ui_is_checked(control("ap_check")));
+    EXPECT_TRUE(control("sta_panel")->isVisible());
+    EXPECT_TRUE(control("wifi_state_button")->isVisible());
     network_on_reply("WIFI_STATE", "up");
-    EXPECT_TRUE(rec->wifi_state_img->property("wifi_up").toBool());
+    EXPECT_TRUE(label("wifi_state_img")->property("wifi_up").toBool());
     network_on_reply("WIFI_STATE", "down");
-    EXPECT_FALSE(rec->wifi_state_img->property("wifi_up").toBool());
+    EXPECT_FALSE(label("wifi_state_img")->property("wifi_up").toBool());
     network_on_reply("WIFI_MODE", "ap");
-    EXPECT_TRUE(rec->ap_panel->isVisible());
-    EXPECT_FALSE(rec->wifi_state_button->isVisible());
+    EXPECT_TRUE(control("ap_panel")->isVisible());
+    EXPECT_FALSE(control("wifi_state_button")->isVisible());
 }
 
 TEST_F(NetworkTest, LanAndStationOkSendTheirGroups)
 {
     network_on_reply("ETH_DHCP", "off");
-    commit(rec->lan_values[0], "192.168.1.20");
-    commit(rec->lan_values[1], "255.255.255.0");
-    commit(rec->lan_values[2], "192.168.1.1");
-    commit(rec->lan_values[3], "192.168.1.300");
-    sent.clear();
-    tap(rec->lan_ok);
-    EXPECT_EQ(sent, (sent_t{{MSG_KV_WRITE, "ETH_DHCP=off\nETH_IP=192.168.1.20\nETH_NETMASK=255.255.255.0\n"
+    commit(lan_value(0), "192.168.1.20");
+    commit(lan_value(1), "255.255.255.0");
+    commit(lan_value(2), "192.168.1.1");
+    commit(lan_value(3), "192.168.1.300");
+    recorder.clear();
+    tap(control("lan_ok"));
+    EXPECT_EQ(sent(), (sent_t{{MSG_KV_WRITE, "ETH_DHCP=off\nETH_IP=192.168.1.20\nETH_NETMASK=255.255.255.0\n"
                                            "ETH_GATEWAY=192.168.1.1\nETH_DNS=8.8.8.8\n"}}))
         << "an invalid address is dropped and the label keeps its text";
 
     network_on_reply("WIFI_MODE", "sta");
-    sent.clear();
-    tap(rec->sta_ok);
-    EXPECT_EQ(sent, (sent_t{{MSG_KV_WRITE, "WIFI_MODE=sta\nWIFI_DHCP=on\nWIFI_IP=0.0.0.0\nWIFI_NETMASK=0.0.0.0\n"
+    recorder.clear();
+    tap(control("sta_ok"));
+    EXPECT_EQ(sent(), (sent_t{{MSG_KV_WRITE, "WIFI_MODE=sta\nWIFI_DHCP=on\nWIFI_IP=0.0.0.0\nWIFI_NETMASK=0.0.0.0\n"
                                            "WIFI_GATEWAY=0.0.0.0\nWIFI_DNS=8.8.8.8\n"}}));
 }
 
 TEST_F(NetworkTest, CheckingDhcpResetsTheAddressesAndUncheckingKeepsThem)
 {
     network_on_reply("ETH_DHCP", "off");
-    commit(rec->lan_values[0], "10.1.1.5");
-    tap(rec->lan_dhcp);
-    EXPECT_TRUE(ui_is_checked(rec->lan_dhcp));
-    for (QLabel *l : rec->lan_values) {
-        EXPECT_EQ(text(l), "0.0.0.0");
-        EXPECT_FALSE(l->isEnabled());
+    commit(lan_value(0), "10.1.1.5");
+    tap(control("lan_dhcp"));
+    EXPECT_TRUE(ui_is_checked(control("lan_dhcp")));
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(text(lan_value(i)), "0.0.0.0") << i;
+        EXPECT_FALSE(lan_value(i)->isEnabled()) << i;
     }
-    tap(rec->lan_dhcp);
-    EXPECT_FALSE(ui_is_checked(rec->lan_dhcp));
-    EXPECT_EQ(text(rec->lan_values[0]), "0.0.0.0");
-    EXPECT_TRUE(rec->lan_values[0]->isEnabled());
+    tap(control("lan_dhcp"));
+    EXPECT_FALSE(ui_is_checked(control("lan_dhcp")));
+    EXPECT_EQ(text(lan_value(0)), "0.0.0.0");
+    EXPECT_TRUE(lan_value(0)->isEnabled());
 }
 
 TEST_F(NetworkTest, ApPasswordNeedsEightBytes)
 {
-    commit(rec->ap_ssid, "Stage");
+    commit(label("ap_ssid"), "Stage");
     struct case_t {
         const char *key;
         bool sent;
     };
     for (const case_t &c : {case_t{"1234567", false}, case_t{"12345678", true}}) {
-        commit(rec->ap_pwd, c.key);
-        EXPECT_EQ(text(rec->ap_pwd), std::string(std::strlen(c.key), '*'));
-        sent.clear();
-        tap(rec->ap_ok);
+        commit(label("ap_pwd"), c.key);
+        EXPECT_EQ(text(label("ap_pwd")), std::string(std::strlen(c.key), '*'));
+        recorder.clear();
+        tap(control("ap_ok"));
         if (c.sent) {
-            EXPECT_EQ(sent, (sent_t{{MSG_KV_WRITE, std::string("WIFI_MODE=ap\nAP_SSID=Stage\nAP_KEY=") + c.key + "\n"}}));
+            EXPECT_EQ(sent(),
+                      (sent_t{{MSG_KV_WRITE, std::string("WIFI_MODE=ap\nAP_SSID=Stage\nAP_KEY=") + c.key + "\n"}}));
         } else {
-            EXPECT_TRUE(sent.empty());
+            EXPECT_TRUE(recorder.frames().empty());
             EXPECT_TRUE(screen_shows("Password must be at least 8 characters!"));
         }
     }
@@ -262,38 +273,38 @@ TEST_F(NetworkTest, ApPasswordNeedsEightBytes)
 TEST_F(NetworkTest, SsidListDialogJoinsTheCheckedNetwork)
 {
     network_on_reply("WIFI_MODE", "sta");
-    sent.clear();
-    tap(rec->wifi_state_button);
-    EXPECT_EQ(sent, (sent_t{{MSG_WIFI_SCAN, ""}}));
+    recorder.clear();
+    tap(control("wifi_state_button"));
+    EXPECT_EQ(sent(), (sent_t{{MSG_WIFI_SCAN, ""}}));
     const char names[] = "Venue\0Backstage\0Guest";
     network_set_ssid_list(names, sizeof names - 1, 3);
-    ASSERT_EQ(rec->dlg_list->count(), 3);
-    EXPECT_EQ(rec->dlg_list->item(2)->text(), QStringLiteral("Guest")) << "the last name ends with the payload";
+    ASSERT_EQ(ssid_list()->count(), 3);
+    EXPECT_EQ(ssid_list()->item(2)->text(), QStringLiteral("Guest")) << "the last name ends with the payload";
 
-    sent.clear();
-    tap(rec->dlg_ok);
-    EXPECT_TRUE(sent.empty()) << "no network checked: nothing is sent";
-    EXPECT_FALSE(rec->dlg->isVisible());
+    recorder.clear();
+    tap(control("dlg_ok"));
+    EXPECT_TRUE(recorder.frames().empty()) << "no network checked: nothing is sent";
+    EXPECT_FALSE(control("dlg")->isVisible());
 
-    tap(rec->wifi_state_button);
+    tap(control("wifi_state_button"));
     network_set_ssid_list(names, sizeof names - 1, 3);
-    network_ssid_clicked_cb(rec, rec->dlg_list->item(0));
-    network_ssid_clicked_cb(rec, rec->dlg_list->item(1));
-    commit(rec->dlg_pwd, "letmein99");
-    sent.clear();
-    tap(rec->dlg_ok);
-    EXPECT_EQ(sent, (sent_t{{MSG_KV_WRITE, "WIFI_MODE=sta\nSTA_SSID=Backstage\nSTA_KEY=letmein99\n"}}));
-    EXPECT_EQ(text(rec->sta_ssid), "Backstage");
-    EXPECT_FALSE(rec->dlg->isVisible());
+    tap_ssid(0);
+    tap_ssid(1);
+    commit(label("dlg_pwd"), "letmein99");
+    recorder.clear();
+    tap(control("dlg_ok"));
+    EXPECT_EQ(sent(), (sent_t{{MSG_KV_WRITE, "WIFI_MODE=sta\nSTA_SSID=Backstage\nSTA_KEY=letmein99\n"}}));
+    EXPECT_EQ(text(label("sta_ssid")), "Backstage");
+    EXPECT_FALSE(control("dlg")->isVisible());
 
-    tap(rec->wifi_state_button);
+    tap(control("wifi_state_button"));
     network_set_ssid_list(names, sizeof names - 1, 3);
-    sent.clear();
-    tap(rec->dlg_refresh);
-    EXPECT_EQ(rec->dlg_list->count(), 0) << "refresh empties the list before the new reply";
-    EXPECT_EQ(sent, (sent_t{{MSG_WIFI_SCAN, ""}}));
-    tap(rec->dlg_cancel);
-    EXPECT_FALSE(rec->dlg->isVisible());
+    recorder.clear();
+    tap(control("dlg_refresh"));
+    EXPECT_EQ(ssid_list()->count(), 0) << "refresh empties the list before the new reply";
+    EXPECT_EQ(sent(), (sent_t{{MSG_WIFI_SCAN, ""}}));
+    tap(control("dlg_cancel"));
+    EXPECT_FALSE(control("dlg")->isVisible());
 }
 
 TEST_F(NetworkTest, SavedNoticeLeavesThePageShown)
@@ -301,5 +312,5 @@ TEST_F(NetworkTest, SavedNoticeLeavesThePageShown)
     network_show_saved();
     EXPECT_TRUE(screen_shows("Configuration saved!\nTake effect after reboot!"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(rec->lan_ok->isVisible());
+    EXPECT_TRUE(control("lan_ok")->isVisible());
 }

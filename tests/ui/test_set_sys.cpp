@@ -2,6 +2,7 @@
 // pages, parameter forwarding, the language written to the settings file, the device name
 // sent as key=value text and the reply setters.
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include "app/pages/system/set_record.h"
 #include "app/pages/system/set_sys.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/ui/i18n.h"
 #include "app/ui/overlay.h"
@@ -27,19 +27,13 @@
 #include "app/widgets/matrix.h"
 #include "platform/linux/posix/ini.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
+#include "tests/support/frames.h"
+#include "tests/support/send_recorder.h"
 
 namespace {
 
 constexpr const char *SYS_TEST_ID = "set_sys_test_id";
-
-// Frames sent: (message type, payload as text).
-std::vector<std::pair<int, std::string>> sent;
-void record(const uint8_t *bytes, int32_t length)
-{
-    if (length < 5)
-        return;
-    sent.emplace_back(bytes[2], std::string(reinterpret_cast<const char *>(bytes + 3), bytes[1] - 3));
-}
 
 std::vector<std::pair<int32_t, std::string>> calls;
 void hosted_create(QWidget *page, int32_t id)
@@ -73,8 +67,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ini_path = (dir.path() + "/nativecfg.ini").toStdString();
         ini_set_path(ini_path.c_str());
-        saved_send = sync_link_send;
-        sync_link_send = record;
         page_registry_init();
         page_register(&set_sys_page_desc);
         for (const page_desc_t &d : HOSTED_PAGES)
@@ -85,7 +77,7 @@ protected:
         holder->show();
         static constexpr int32_t ids[] = {PAGE_ID_SET_SYS};
         container = page_container_create(holder, ids, 1);
-        sent.clear();
+        recorder.clear();
         calls.clear();
     }
     void TearDown() override
@@ -93,20 +85,47 @@ protected:
         textentry_close();
         delete holder;
         page_registry_init();
-        sync_link_send = saved_send;
         ini_set_path(nullptr);
     }
     void show()
     {
         page_container_show(container, PAGE_ID_SET_SYS, 0);
         QCoreApplication::processEvents();
-        ASSERT_NE(set_sys_rec, nullptr);
+        ASSERT_NE(control("menu_panel"), nullptr);
     }
     static void tap(QWidget *w)
     {
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
     }
-    static QWidget *visible_panel() { return child_group_get_visible(set_sys_rec->group); }
+    // The page's controls, by name; the stand-in pages name none.
+    QWidget *control(const char *name) const { return find_named(holder, name); }
+    QLabel *label(const char *name) const { return find_named<QLabel>(holder, name); }
+    QWidget *menu_button(int32_t action) const
+    {
+        return find_named(holder, "menu_buttons", static_cast<size_t>(action));
+    }
+    QWidget *visible_panel() const { return child_group_get_visible(control("group")); }
+    // Frames sent: (message type, payload as text).
+    sent_t sent() const
+    {
+        sent_t out;
+        for (const frame_bytes_t &f : recorder.frames())
+            out.emplace_back(frame_type(f), frame_text(f));
+        return out;
+    }
+    // Types text into the entry a tap on label opens, and commits it.
+    static void enter_text(QWidget *label, const std::string &text)
+    {
+        tap(label);
+        ASSERT_TRUE(textentry_is_open());
+        QLineEdit *edit = nullptr;
+        for (QLineEdit *e : window_get()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                edit = e;
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromStdString(text));
+        textentry_commit();
+    }
     std::string ini_text() const
     {
         std::ifstream in(ini_path);
@@ -117,7 +136,7 @@ protected:
 
     QTemporaryDir dir;
     std::string ini_path;
-    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+    send_recorder_t recorder;
     QWidget *holder = nullptr;
     QWidget *container = nullptr;
 };
@@ -127,16 +146,16 @@ protected:
 TEST_F(SetSysTest, EnterReadsNameAndFirmwareAndStartsAtTheMenu)
 {
     show();
-    EXPECT_EQ(sent, (sent_t{{MSG_KV_READ, "DEVNAME=\nFW_VER=\nFW_BUILD="}}));
-    EXPECT_EQ(visible_panel(), set_sys_rec->menu_panel);
-    EXPECT_STREQ(button_get_text(set_sys_rec->menu_buttons[5]), "LANGUAGE");
+    EXPECT_EQ(sent(), (sent_t{{MSG_KV_READ, "DEVNAME=\nFW_VER=\nFW_BUILD="}}));
+    EXPECT_EQ(visible_panel(), control("menu_panel"));
+    EXPECT_STREQ(button_get_text(menu_button(5)), "LANGUAGE");
 
-    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_NETWORK]);
-    ASSERT_EQ(visible_panel(), set_sys_rec->net_panel);
-    sent.clear();
+    tap(menu_button(SET_SYS_ACTION_NETWORK));
+    ASSERT_EQ(visible_panel(), control("net_panel"));
+    recorder.clear();
     set_sys_page_desc.enter(container->findChild<page_root_obj *>());
-    EXPECT_EQ(visible_panel(), set_sys_rec->menu_panel) << "every visit starts at the menu";
-    EXPECT_EQ(sent, (sent_t{{MSG_KV_READ, "DEVNAME=\nFW_VER=\nFW_BUILD="}}));
+    EXPECT_EQ(visible_panel(), control("menu_panel")) << "every visit starts at the menu";
+    EXPECT_EQ(sent(), (sent_t{{MSG_KV_READ, "DEVNAME=\nFW_VER=\nFW_BUILD="}}));
 }
 
 TEST_F(SetSysTest, MenuButtonsOpenTheirPanelsAndCloseReturns)
@@ -144,35 +163,35 @@ TEST_F(SetSysTest, MenuButtonsOpenTheirPanelsAndCloseReturns)
     show();
     struct case_t {
         int32_t action;
-        QWidget *set_sys_t::*panel;
-        QWidget *set_sys_t::*close;
+        const char *panel;
+        const char *close;
         int32_t hosted; // 0: none
     };
     const case_t cases[] = {
-        {SET_SYS_ACTION_NETWORK, &set_sys_t::net_panel, &set_sys_t::net_close, PAGE_ID_NETWORK},
-        {SET_SYS_ACTION_LOCK, &set_sys_t::lock_panel, &set_sys_t::lock_close, 0},
-        {SET_SYS_ACTION_RECORD, &set_sys_t::rec_panel, &set_sys_t::rec_close, PAGE_ID_SET_RECORD},
-        {SET_SYS_ACTION_PHONES, &set_sys_t::phones_panel, &set_sys_t::phones_close, PAGE_ID_SET_PHONES},
-        {SET_SYS_ACTION_LANGUAGE, &set_sys_t::lang_panel, &set_sys_t::lang_close, 0},
-        {SET_SYS_ACTION_VERSION, &set_sys_t::ver_panel, &set_sys_t::ver_close, 0},
+        {SET_SYS_ACTION_NETWORK, "net_panel", "net_close", PAGE_ID_NETWORK},
+        {SET_SYS_ACTION_LOCK, "lock_panel", "lock_close", 0},
+        {SET_SYS_ACTION_RECORD, "rec_panel", "rec_close", PAGE_ID_SET_RECORD},
+        {SET_SYS_ACTION_PHONES, "phones_panel", "phones_close", PAGE_ID_SET_PHONES},
+        {SET_SYS_ACTION_LANGUAGE, "lang_panel", "lang_close", 0},
+        {SET_SYS_ACTION_VERSION, "ver_panel", "ver_close", 0},
     };
     for (const case_t &c : cases) {
         calls.clear();
-        tap(set_sys_rec->menu_buttons[static_cast<size_t>(c.action)]);
+        tap(menu_button(c.action));
         QCoreApplication::processEvents();
-        EXPECT_EQ(visible_panel(), set_sys_rec->*c.panel) << "action " << c.action;
+        EXPECT_EQ(visible_panel(), control(c.panel)) << "action " << c.action;
         if (c.hosted) {
             EXPECT_EQ(calls, (calls_t{{c.hosted, "create"}, {c.hosted, "message 0"}})) << "action " << c.action;
         } else {
             EXPECT_TRUE(calls.empty()) << "action " << c.action;
         }
-        QWidget *close = set_sys_rec->*c.close;
+        QWidget *close = control(c.close);
         ASSERT_TRUE(close->isVisible()) << "action " << c.action;
         tap(close);
-        EXPECT_EQ(visible_panel(), set_sys_rec->menu_panel) << "action " << c.action;
+        EXPECT_EQ(visible_panel(), control("menu_panel")) << "action " << c.action;
     }
     calls.clear();
-    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_NETWORK]);
+    tap(menu_button(SET_SYS_ACTION_NETWORK));
     EXPECT_EQ(calls, (calls_t{{PAGE_ID_NETWORK, "message 0"}})) << "the network page is kept and shown again";
 }
 
@@ -186,15 +205,15 @@ TEST_F(SetSysTest, RecordPanelCloseButtonLeavesTheMatricesFree)
     page_register(&set_sys_page_desc);
     page_register(&set_record_page_desc);
     show();
-    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_RECORD]);
+    tap(menu_button(SET_SYS_ACTION_RECORD));
     for (int32_t i = 0; i < 4; ++i)
         QCoreApplication::processEvents();
     QWidget *screen = window_screen();
-    const QWidget *close = set_sys_rec->rec_close;
+    const QWidget *close = control("rec_close");
     ASSERT_TRUE(close->isVisible());
     const QRect close_area(close->mapTo(screen, QPoint()), close->size());
     EXPECT_EQ(screen->childAt(close_area.center()), close) << "the close button keeps its taps";
-    const QList<matrix_t *> matrices = set_sys_rec->rec_container->findChildren<matrix_t *>();
+    const QList<matrix_t *> matrices = control("rec_container")->findChildren<matrix_t *>();
     ASSERT_EQ(matrices.size(), 2);
     for (const matrix_t *m : matrices) {
         ASSERT_TRUE(m->isVisible());
@@ -223,7 +242,7 @@ TEST_F(SetSysTest, ParameterChangesReachOnlyTheHostedPageOfTheVisiblePanel)
         {SET_SYS_ACTION_PHONES, PAGE_ID_SET_PHONES}, {SET_SYS_ACTION_LOCK, 0},
     };
     for (const auto &c : cases) {
-        tap(set_sys_rec->menu_buttons[static_cast<size_t>(c.action)]);
+        tap(menu_button(c.action));
         calls.clear();
         set_sys_page_desc.param_changed(page, 700, 1200, 1);
         if (c.hosted) {
@@ -238,20 +257,20 @@ TEST_F(SetSysTest, LanguageIsReadOnEnterAndWrittenOnEveryTap)
 {
     ASSERT_TRUE(ini_write_lang("zh-cn"));
     show();
-    EXPECT_TRUE(ui_is_checked(set_sys_rec->chinese_button));
-    EXPECT_FALSE(ui_is_checked(set_sys_rec->english_button));
-    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_LANGUAGE]);
-    EXPECT_FALSE(set_sys_rec->restart_notice->isVisible());
+    EXPECT_TRUE(ui_is_checked(control("chinese_button")));
+    EXPECT_FALSE(ui_is_checked(control("english_button")));
+    tap(menu_button(SET_SYS_ACTION_LANGUAGE));
+    EXPECT_FALSE(label("restart_notice")->isVisible());
 
-    tap(set_sys_rec->english_button);
+    tap(control("english_button"));
     EXPECT_NE(ini_text().find("LANG=en"), std::string::npos);
-    EXPECT_TRUE(set_sys_rec->restart_notice->isVisible());
-    tap(set_sys_rec->chinese_button);
+    EXPECT_TRUE(label("restart_notice")->isVisible());
+    tap(control("chinese_button"));
     EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos);
-    tap(set_sys_rec->chinese_button);
+    tap(control("chinese_button"));
     EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos) << "the selected language is written again";
-    EXPECT_TRUE(set_sys_rec->restart_notice->isVisible());
-    EXPECT_TRUE(sent.size() == 1u) << "the language is not sent to the mixer";
+    EXPECT_TRUE(label("restart_notice")->isVisible());
+    EXPECT_TRUE(recorder.frames().size() == 1u) << "the language is not sent to the mixer";
 }
 
 // A language that could not be saved is not announced as coming at the next start: an error
@@ -263,7 +282,7 @@ TEST_F(SetSysTest, LanguageThatCannotBeSavedShowsAnErrorInsteadOfTheRestartNotic
     // The write goes to a file beside the settings file; a folder in its place makes it fail.
     ASSERT_TRUE(std::filesystem::create_directory(ini_path + ".tmp"));
     show();
-    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_LANGUAGE]);
+    tap(menu_button(SET_SYS_ACTION_LANGUAGE));
     struct case_t {
         const char *locale;
         const char *text;
@@ -275,16 +294,16 @@ TEST_F(SetSysTest, LanguageThatCannotBeSavedShowsAnErrorInsteadOfTheRestartNotic
     for (const case_t &c : cases) {
         ASSERT_EQ(i18n_set_locale(c.locale), 0);
         toast_hide();
-        tap(set_sys_rec->english_button);
+        tap(control("english_button"));
         QWidget *toast = nullptr;
         for (QLabel *l : window_get()->findChildren<QLabel *>())
             if (l->isVisible() && l->text() == QString::fromUtf8(c.text))
                 toast = l;
         ASSERT_NE(toast, nullptr) << c.locale << ": the error toast shows";
         EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(0xF800)) << c.locale;
-        EXPECT_FALSE(set_sys_rec->restart_notice->isVisible()) << c.locale;
-        EXPECT_TRUE(ui_is_checked(set_sys_rec->chinese_button)) << c.locale;
-        EXPECT_FALSE(ui_is_checked(set_sys_rec->english_button)) << c.locale;
+        EXPECT_FALSE(label("restart_notice")->isVisible()) << c.locale;
+        EXPECT_TRUE(ui_is_checked(control("chinese_button"))) << c.locale;
+        EXPECT_FALSE(ui_is_checked(control("english_button"))) << c.locale;
         EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos) << c.locale;
     }
     toast_hide();
@@ -298,15 +317,15 @@ TEST_F(SetSysTest, UnknownLanguageLeavesTheTogglesAlone)
         out << "[app]\nLANG=fr\n";
     }
     show();
-    EXPECT_FALSE(ui_is_checked(set_sys_rec->chinese_button));
-    EXPECT_FALSE(ui_is_checked(set_sys_rec->english_button));
+    EXPECT_FALSE(ui_is_checked(control("chinese_button")));
+    EXPECT_FALSE(ui_is_checked(control("english_button")));
 }
 
 TEST_F(SetSysTest, DeviceNameUpToThirtyTwoBytesIsSent)
 {
     show();
-    tap(set_sys_rec->menu_buttons[SET_SYS_ACTION_VERSION]);
-    tap(set_sys_rec->devname_value);
+    tap(menu_button(SET_SYS_ACTION_VERSION));
+    tap(label("devname_value"));
     EXPECT_TRUE(textentry_is_open());
     textentry_close();
 
@@ -318,15 +337,15 @@ TEST_F(SetSysTest, DeviceNameUpToThirtyTwoBytesIsSent)
     };
     const case_t cases[] = {{"Stage Left", true}, {name32, true}, {name33, false}, {"", true}};
     for (const case_t &c : cases) {
-        sent.clear();
-        const QString before = set_sys_rec->devname_value->text();
-        set_sys_devname_done_cb(set_sys_rec->devname_value, 0xFFFF, 0, set_sys_rec, c.text.c_str());
+        recorder.clear();
+        const QString before = label("devname_value")->text();
+        enter_text(label("devname_value"), c.text);
         if (c.sent) {
-            EXPECT_EQ(sent, (sent_t{{MSG_KV_WRITE, "DEVNAME=" + c.text}})) << c.text.size() << " bytes";
-            EXPECT_EQ(set_sys_rec->devname_value->text().toStdString(), c.text);
+            EXPECT_EQ(sent(), (sent_t{{MSG_KV_WRITE, "DEVNAME=" + c.text}})) << c.text.size() << " bytes";
+            EXPECT_EQ(label("devname_value")->text().toStdString(), c.text);
         } else {
-            EXPECT_TRUE(sent.empty());
-            EXPECT_EQ(set_sys_rec->devname_value->text(), before);
+            EXPECT_TRUE(recorder.frames().empty());
+            EXPECT_EQ(label("devname_value")->text(), before);
         }
     }
 }
@@ -336,11 +355,11 @@ TEST_F(SetSysTest, ReplySettersFillTheVersionPanel)
     set_sys_set_device_name("ignored");
     set_sys_set_firmware("ignored");
     show();
-    EXPECT_EQ(set_sys_rec->devname_value->text(), QStringLiteral("Vellanto"));
-    EXPECT_EQ(set_sys_rec->fw_value->text(), QString());
+    EXPECT_EQ(label("devname_value")->text(), QStringLiteral("Vellanto"));
+    EXPECT_EQ(label("fw_value")->text(), QString());
     set_sys_set_device_name("FOH Mixer");
     set_sys_set_firmware("1.2.3");
-    EXPECT_EQ(set_sys_rec->devname_value->text(), QStringLiteral("FOH Mixer"));
-    EXPECT_EQ(set_sys_rec->fw_value->text(), QStringLiteral("1.2.3"));
+    EXPECT_EQ(label("devname_value")->text(), QStringLiteral("FOH Mixer"));
+    EXPECT_EQ(label("fw_value")->text(), QStringLiteral("1.2.3"));
 }
 

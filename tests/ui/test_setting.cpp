@@ -18,6 +18,7 @@
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
 
 namespace {
 
@@ -118,13 +119,17 @@ protected:
     {
         page_container_show(container, PAGE_ID_SETTING, 0);
         QCoreApplication::processEvents();
-        ASSERT_NE(setting_rec, nullptr);
+        ASSERT_NE(control("menu"), nullptr);
     }
     static void tap(QWidget *w)
     {
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
     }
-    static QWidget *row(int32_t i) { return setting_rec->rows[static_cast<size_t>(i)]; }
+    // The setting page's controls, by name; the stand-in pages name none.
+    QWidget *control(const char *name) const { return find_named(holder, name); }
+    QLabel *label(const char *name) const { return find_named<QLabel>(holder, name); }
+    QWidget *row(int32_t i) const { return find_named(holder, "rows", static_cast<size_t>(i)); }
+    QLabel *row_label(int32_t i) const { return find_named<QLabel>(holder, "row_labels", static_cast<size_t>(i)); }
     static std::string label_text(const QLabel *l) { return l->text().toStdString(); }
 
     QWidget *holder = nullptr;
@@ -142,11 +147,11 @@ TEST_F(SettingTest, FirstEnterShowsSystemWithoutTitleBar)
                               {PAGE_ID_SET_SYS, "message 0"}}))
         << "built and shown with 0, then the menu's own message 0 is passed on";
     EXPECT_TRUE(ui_is_checked(row(0)));
-    EXPECT_FALSE(setting_rec->title_bar->isVisible());
-    EXPECT_EQ(label_text(setting_rec->header_label), "") << "the header text shows only until the first enter";
+    EXPECT_FALSE(control("title_bar")->isVisible());
+    EXPECT_EQ(label_text(label("header_label")), "") << "the header text shows only until the first enter";
     for (int32_t i = 0; i < SETTING_ROW_COUNT; ++i)
         EXPECT_EQ(row(i)->isVisible(), i != SETTING_FACTORY_ROW) << "row " << i;
-    EXPECT_FALSE(setting_rec->seps[SETTING_FACTORY_ROW]->isVisible());
+    EXPECT_FALSE(find_named(holder, "seps", SETTING_FACTORY_ROW)->isVisible());
 }
 
 TEST_F(SettingTest, ChoosingARowShowsItsPageAndTitle)
@@ -166,13 +171,13 @@ TEST_F(SettingTest, ChoosingARowShowsItsPageAndTitle)
         calls.clear();
         tap(row(c.row));
         QWidget *obj = nullptr;
-        page_container_get_current(setting_rec->container, &obj);
+        page_container_get_current(control("container"), &obj);
         ASSERT_NE(obj, nullptr);
         EXPECT_EQ(obj->property(SETTING_TEST_ID).toInt(), c.page) << "row " << c.row;
         EXPECT_TRUE(ui_is_checked(row(c.row)));
-        EXPECT_EQ(setting_rec->title_bar->isVisible(), c.title != nullptr) << "row " << c.row;
+        EXPECT_EQ(control("title_bar")->isVisible(), c.title != nullptr) << "row " << c.row;
         if (c.title) {
-            EXPECT_EQ(label_text(setting_rec->title_label), c.title);
+            EXPECT_EQ(label_text(label("title_label")), c.title);
         }
         EXPECT_EQ(calls.back(), (std::pair<int32_t, std::string>{c.page, "message 0"}));
     }
@@ -232,13 +237,13 @@ TEST_F(SettingTest, ShiftAtStartRevealsTheFactoryRow)
     app_opt_shift_held = 1;
     show_setting();
     EXPECT_TRUE(row(SETTING_FACTORY_ROW)->isVisible());
-    EXPECT_TRUE(setting_rec->seps[SETTING_FACTORY_ROW]->isVisible());
-    EXPECT_EQ(label_text(setting_rec->row_labels[SETTING_FACTORY_ROW]), "工厂模式");
+    EXPECT_TRUE(find_named(holder, "seps", SETTING_FACTORY_ROW)->isVisible());
+    EXPECT_EQ(label_text(row_label(SETTING_FACTORY_ROW)), "工厂模式");
     tap(row(SETTING_FACTORY_ROW));
-    EXPECT_TRUE(setting_rec->title_bar->isVisible());
-    EXPECT_EQ(label_text(setting_rec->title_label), "工厂模式");
+    EXPECT_TRUE(control("title_bar")->isVisible());
+    EXPECT_EQ(label_text(label("title_label")), "工厂模式");
     QWidget *obj = nullptr;
-    page_container_get_current(setting_rec->container, &obj);
+    page_container_get_current(control("container"), &obj);
     EXPECT_EQ(obj->property(SETTING_TEST_ID).toInt(), PAGE_ID_FACTORY_MODE);
 }
 
@@ -246,19 +251,19 @@ TEST_F(SettingTest, LabelsFollowTheLanguageOnEnter)
 {
     ASSERT_EQ(i18n_set_locale("zh-cn"), 0);
     show_setting();
-    EXPECT_EQ(label_text(setting_rec->row_labels[0]), i18n_get_text("SYSTEM"));
-    EXPECT_NE(label_text(setting_rec->row_labels[0]), "SYSTEM");
-    EXPECT_EQ(label_text(setting_rec->row_labels[3]), i18n_get_text("MUTE GROUP"));
-    EXPECT_EQ(label_text(setting_rec->row_labels[SETTING_FACTORY_ROW]), "工厂模式");
+    EXPECT_EQ(label_text(row_label(0)), i18n_get_text("SYSTEM"));
+    EXPECT_NE(label_text(row_label(0)), "SYSTEM");
+    EXPECT_EQ(label_text(row_label(3)), i18n_get_text("MUTE GROUP"));
+    EXPECT_EQ(label_text(row_label(SETTING_FACTORY_ROW)), "工厂模式");
     tap(row(3));
-    EXPECT_EQ(label_text(setting_rec->title_label), i18n_get_text("MUTE GROUP"));
+    EXPECT_EQ(label_text(label("title_label")), i18n_get_text("MUTE GROUP"));
 }
 
 TEST_F(SettingTest, HeaderTapResetsThePanelLedsAndStaysOnThePage)
 {
     show_setting();
     surface_led_words.fill(0xFFFF);
-    tap(setting_rec->header);
+    tap(control("header"));
     EXPECT_EQ(surface_led_words[SURFACE_LED_SETTING / 16] & (1u << (SURFACE_LED_SETTING % 16)), 0u)
         << "stale LEDs are cleared";
     EXPECT_NE(surface_led_words[SURFACE_LED_ALWAYS / 16] & (1u << (SURFACE_LED_ALWAYS % 16)), 0u);

@@ -217,8 +217,8 @@ template <int32_t ROW> void tour_setting()
     app_opt_shift_held = 1;
     page_open_setting();
     tour_layout();
-    if (setting_rec)
-        tour_tap(setting_rec->rows[static_cast<size_t>(ROW)]);
+    if (setting_t *rec = setting_get_rec())
+        tour_tap(rec->rows[static_cast<size_t>(ROW)]);
 }
 
 // A button of the SYSTEM grid.
@@ -226,11 +226,12 @@ void tour_sys_menu(int32_t action)
 {
     tour_setting<0>();
     tour_layout();
-    if (!set_sys_rec)
+    set_sys_t *rec = set_sys_get_rec();
+    if (!rec)
         return;
     for (size_t i = 0; i < SET_SYS_MENU_COUNT; ++i)
         if (set_sys_menu[i].action == action)
-            set_sys_button_cb(set_sys_rec, set_sys_rec->menu_buttons[i]);
+            set_sys_button_cb(rec, rec->menu_buttons[i]);
 }
 
 template <int32_t ACTION> void tour_sys()
@@ -242,8 +243,8 @@ template <QWidget *network_t::*CONTROL> void tour_network_tap()
 {
     tour_sys_menu(SET_SYS_ACTION_NETWORK);
     tour_layout();
-    if (network_rec)
-        network_button_cb(network_rec, network_rec->*CONTROL);
+    if (network_t *rec = network_get_rec())
+        network_button_cb(rec, rec->*CONTROL);
 }
 
 void tour_wifi_list()
@@ -255,16 +256,16 @@ void tour_wifi_list()
 
 void tour_wifi_list_leave()
 {
-    if (network_rec)
-        network_button_cb(network_rec, network_rec->dlg_cancel);
+    if (network_t *rec = network_get_rec())
+        network_button_cb(rec, rec->dlg_cancel);
 }
 
 void tour_password()
 {
     tour_sys_menu(SET_SYS_ACTION_LOCK);
     tour_layout();
-    if (set_sys_rec)
-        set_sys_button_cb(set_sys_rec, set_sys_rec->pwd_button);
+    if (set_sys_t *rec = set_sys_get_rec())
+        set_sys_button_cb(rec, rec->pwd_button);
 }
 
 void tour_lock()
@@ -282,8 +283,8 @@ void tour_text_entry()
 {
     tour_sys_menu(SET_SYS_ACTION_VERSION);
     tour_layout();
-    if (set_sys_rec)
-        set_sys_devname_clicked_cb(set_sys_rec);
+    if (set_sys_t *rec = set_sys_get_rec())
+        set_sys_devname_clicked_cb(rec);
 }
 
 template <int32_t ROW> void tour_setting();
@@ -474,13 +475,14 @@ void tour_own_container(int32_t id)
 {
     tour_setting<5>();
     tour_layout();
-    if (!setting_rec)
+    setting_t *rec = setting_get_rec();
+    if (!rec)
         return;
     const int32_t ids[] = {id};
-    tour_page_cont = page_container_create(setting_rec->cont_obj, ids, 1);
+    tour_page_cont = page_container_create(rec->cont_obj, ids, 1);
     ui_set_grow(tour_page_cont, 1);
-    setting_rec->container->hide();
-    setting_rec->title_bar->hide();
+    rec->container->hide();
+    rec->title_bar->hide();
     page_container_show(tour_page_cont, id, 0);
 }
 
@@ -498,8 +500,8 @@ void tour_set_demo()
 void tour_own_container_leave()
 {
     delete tour_page_cont.data();
-    if (setting_rec)
-        setting_rec->container->show();
+    if (setting_t *rec = setting_get_rec())
+        rec->container->show();
 }
 
 void tour_pwd_leave()

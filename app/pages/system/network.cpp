@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/protocol/request.h"
 #include "app/protocol/util.h"
@@ -28,9 +29,10 @@
 #include "app/widgets/secret_field.h"
 #include "platform/linux/window.h"
 
-network_t *network_rec = nullptr;
-
 namespace {
+
+// The record of the page while it exists, else NULL.
+network_t *network_rec = nullptr;
 
 constexpr uint16_t NETWORK_DISABLED_BG = UI_COLOR_GREY_51;
 constexpr uint16_t NETWORK_STATUS_GREY = UI_COLOR_GREY_64;
@@ -368,6 +370,44 @@ const network_key_t NETWORK_KEYS[] = {
      }},
 };
 
+// Names the controls after their places in the record, the rows of address labels with their
+// index: a name only, by which a control can be found.
+void network_name_controls(network_t *rec)
+{
+    const std::pair<QWidget *, const char *> names[] = {
+        {rec->lan_dhcp, "lan_dhcp"},
+        {rec->lan_ok, "lan_ok"},
+        {rec->ap_check, "ap_check"},
+        {rec->sta_check, "sta_check"},
+        {rec->wifi_state_button, "wifi_state_button"},
+        {rec->wifi_state_img, "wifi_state_img"},
+        {rec->mode_group, "mode_group"},
+        {rec->ap_panel, "ap_panel"},
+        {rec->ap_ssid, "ap_ssid"},
+        {rec->ap_pwd, "ap_pwd"},
+        {rec->ap_ok, "ap_ok"},
+        {rec->ap_ip, "ap_ip"},
+        {rec->ap_url, "ap_url"},
+        {rec->sta_panel, "sta_panel"},
+        {rec->sta_ssid, "sta_ssid"},
+        {rec->sta_dhcp, "sta_dhcp"},
+        {rec->sta_ok, "sta_ok"},
+        {rec->dlg, "dlg"},
+        {rec->dlg_refresh, "dlg_refresh"},
+        {rec->dlg_cancel, "dlg_cancel"},
+        {rec->dlg_ok, "dlg_ok"},
+        {rec->dlg_list, "dlg_list"},
+        {rec->dlg_pwd, "dlg_pwd"},
+    };
+    for (const auto &[obj, name] : names)
+        obj->setObjectName(QString::fromLatin1(name));
+    for (size_t i = 0; i < rec->lan_values.size(); ++i) {
+        rec->lan_values[i]->setObjectName(QStringLiteral("lan_values[%1]").arg(i));
+        rec->lan_captions[i]->setObjectName(QStringLiteral("lan_captions[%1]").arg(i));
+        rec->sta_values[i]->setObjectName(QStringLiteral("sta_values[%1]").arg(i));
+    }
+}
+
 } // namespace
 
 void network_create(QWidget *page, int32_t)
@@ -504,7 +544,13 @@ void network_create(QWidget *page, int32_t)
         b->setMinimumWidth(80);
     }
     backdrop->hide();
+    network_name_controls(rec);
     network_update_layout(rec);
+}
+
+network_t *network_get_rec()
+{
+    return network_rec;
 }
 
 int32_t network_message(QWidget *page, int32_t)

@@ -59,8 +59,9 @@ struct network_t {
     std::string sta_key;
 };
 
-// The record of the page while it exists, else NULL.
-extern network_t *network_rec;
+// The record of the page while it exists, else NULL. The controls are named after their places
+// in the record (address labels with their index, "lan_values[0]").
+network_t *network_get_rec();
 
 void network_create(QWidget *page, int32_t id);
 int32_t network_message(QWidget *page, int32_t arg);

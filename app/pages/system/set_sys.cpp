@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/dialogs/lockdlg.h"
 #include "app/dialogs/pwddlg.h"
@@ -35,9 +36,10 @@ const std::array<set_sys_menu_row_t, SET_SYS_MENU_COUNT> set_sys_menu = {{
     {SET_SYS_ACTION_VERSION, "VERSION"},
 }};
 
-set_sys_t *set_sys_rec = nullptr;
-
 namespace {
+
+// The record of the page while it exists, else NULL.
+set_sys_t *set_sys_rec = nullptr;
 
 constexpr int32_t SET_SYS_GRID_COLUMNS = 3;
 constexpr int16_t SET_SYS_GRID_GAP = 48;
@@ -297,7 +299,56 @@ void set_sys_menu_action(set_sys_t *rec, int32_t action)
     }
 }
 
+// Names the controls after their places in the record, the menu buttons with their index: a name
+// only, by which a control can be found.
+void set_sys_name_controls(set_sys_t *rec)
+{
+    const std::pair<QWidget *, const char *> names[] = {
+        {rec->group, "group"},
+        {rec->menu_panel, "menu_panel"},
+        {rec->net_panel, "net_panel"},
+        {rec->net_title, "net_title"},
+        {rec->net_close, "net_close"},
+        {rec->net_container, "net_container"},
+        {rec->lock_panel, "lock_panel"},
+        {rec->lock_title, "lock_title"},
+        {rec->lock_close, "lock_close"},
+        {rec->pwd_button, "pwd_button"},
+        {rec->lock_button, "lock_button"},
+        {rec->rec_panel, "rec_panel"},
+        {rec->rec_title, "rec_title"},
+        {rec->rec_close, "rec_close"},
+        {rec->rec_container, "rec_container"},
+        {rec->phones_panel, "phones_panel"},
+        {rec->phones_title, "phones_title"},
+        {rec->phones_close, "phones_close"},
+        {rec->phones_container, "phones_container"},
+        {rec->lang_panel, "lang_panel"},
+        {rec->lang_title, "lang_title"},
+        {rec->lang_close, "lang_close"},
+        {rec->english_button, "english_button"},
+        {rec->chinese_button, "chinese_button"},
+        {rec->restart_notice, "restart_notice"},
+        {rec->ver_panel, "ver_panel"},
+        {rec->ver_title, "ver_title"},
+        {rec->ver_close, "ver_close"},
+        {rec->devname_caption, "devname_caption"},
+        {rec->devname_value, "devname_value"},
+        {rec->fw_caption, "fw_caption"},
+        {rec->fw_value, "fw_value"},
+    };
+    for (const auto &[obj, name] : names)
+        obj->setObjectName(QString::fromLatin1(name));
+    for (size_t i = 0; i < SET_SYS_MENU_COUNT; ++i)
+        rec->menu_buttons[i]->setObjectName(QStringLiteral("menu_buttons[%1]").arg(i));
+}
+
 } // namespace
+
+set_sys_t *set_sys_get_rec()
+{
+    return set_sys_rec;
+}
 
 void set_sys_create(QWidget *page, int32_t)
 {
@@ -399,6 +450,7 @@ void set_sys_create(QWidget *page, int32_t)
     rec->fw_value = set_sys_label(fw_row, "", 20, UI_COLOR_WHITE);
     ui_set_grow(rec->fw_value, 1);
 
+    set_sys_name_controls(rec);
     child_group_select(rec->group, rec->menu_panel);
     for (QWidget *b : {rec->net_close, rec->lock_close, rec->rec_close, rec->phones_close, rec->lang_close,
                        rec->ver_close, rec->pwd_button, rec->lock_button})

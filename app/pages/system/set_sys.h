@@ -73,8 +73,9 @@ struct set_sys_t {
     QLabel *fw_value;
 };
 
-// The record of the page while it exists, else NULL.
-extern set_sys_t *set_sys_rec;
+// The record of the page while it exists, else NULL. The controls are named after their places
+// in the record (menu buttons with their index, "menu_buttons[0]").
+set_sys_t *set_sys_get_rec();
 
 void set_sys_create(QWidget *page, int32_t id);
 int32_t set_sys_enter(QWidget *page);

@@ -5,12 +5,25 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 
+#include <utility>
+
 #include "app/base/options.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
+
+namespace {
+
+// One menu entry; label and title are rewritten with the language's texts on every enter.
+struct setting_menu_row_t {
+    int32_t page_id;
+    const char *icon;    // asset path, or NULL
+    const char *label;   // text key
+    const char *caption; // text key, or NULL
+    const char *title;   // text key; empty: no title bar
+};
 
 std::array<setting_menu_row_t, SETTING_ROW_COUNT> setting_menu = {{
     {PAGE_ID_SET_SYS, nullptr, "SYSTEM", nullptr, ""},
@@ -22,9 +35,8 @@ std::array<setting_menu_row_t, SETTING_ROW_COUNT> setting_menu = {{
     {PAGE_ID_FACTORY_MODE, nullptr, "FACTORY", nullptr, "FACTORY"},
 }};
 
+// The record of the page while it exists, else NULL.
 setting_t *setting_rec = nullptr;
-
-namespace {
 
 constexpr uint16_t SETTING_BG = 0x2125;
 constexpr uint16_t SETTING_ROW_CHECKED_BG = 0x032F;
@@ -116,7 +128,36 @@ const page_desc_t *setting_hosted(QWidget *page, QWidget **obj)
     return *obj ? desc : nullptr;
 }
 
+// Names the controls after their places in the record, rows with their index: a name only,
+// by which a control can be found.
+void setting_name_controls(setting_t *rec)
+{
+    const std::pair<QWidget *, const char *> names[] = {
+        {rec->left, "left"},
+        {rec->header, "header"},
+        {rec->header_label, "header_label"},
+        {rec->menu, "menu"},
+        {rec->right, "right"},
+        {rec->title_bar, "title_bar"},
+        {rec->title_label, "title_label"},
+        {rec->cont_obj, "cont_obj"},
+        {rec->container, "container"},
+    };
+    for (const auto &[obj, name] : names)
+        obj->setObjectName(QString::fromLatin1(name));
+    for (size_t i = 0; i < SETTING_ROW_COUNT; ++i) {
+        rec->rows[i]->setObjectName(QStringLiteral("rows[%1]").arg(i));
+        rec->row_labels[i]->setObjectName(QStringLiteral("row_labels[%1]").arg(i));
+        rec->seps[i]->setObjectName(QStringLiteral("seps[%1]").arg(i));
+    }
+}
+
 } // namespace
+
+setting_t *setting_get_rec()
+{
+    return setting_rec;
+}
 
 void setting_create(QWidget *page, int32_t)
 {
@@ -194,6 +235,7 @@ void setting_create(QWidget *page, int32_t)
     rec->group.reset(choice_group_create(rec->rows.data(), SETTING_ROW_COUNT));
     choice_group_set_user_data(rec->group.get(), rec);
     choice_group_set_cb(rec->group.get(), setting_menu_select_cb);
+    setting_name_controls(rec);
     setting_rec = rec;
     QObject::connect(page, &QObject::destroyed, [rec] {
         if (setting_rec == rec)

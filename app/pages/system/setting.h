@@ -19,17 +19,6 @@ constexpr int32_t SETTING_FACTORY_ROW = 6;
 // Page requested by a tap on the menu's header.
 constexpr int32_t SETTING_HEADER_PAGE = 10;
 
-// One menu entry; label and title are rewritten with the language's texts on every enter.
-struct setting_menu_row_t {
-    int32_t page_id;
-    const char *icon;    // asset path, or NULL
-    const char *label;   // text key
-    const char *caption; // text key, or NULL
-    const char *title;   // text key; empty: no title bar
-};
-
-extern std::array<setting_menu_row_t, SETTING_ROW_COUNT> setting_menu;
-
 struct setting_t {
     QWidget *page;
     QWidget *left;
@@ -47,8 +36,9 @@ struct setting_t {
     QWidget *container;
 };
 
-// The record of the page while it exists, else NULL.
-extern setting_t *setting_rec;
+// The record of the page while it exists, else NULL. The controls are named after their places
+// in the record (rows with their index, "rows[2]").
+setting_t *setting_get_rec();
 
 void setting_create(QWidget *page, int32_t id);
 void setting_leave(QWidget *page);
