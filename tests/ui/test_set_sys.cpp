@@ -30,34 +30,10 @@
 #include "tests/support/find.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
 
-constexpr const char *SYS_TEST_ID = "set_sys_test_id";
-
-std::vector<std::pair<int32_t, std::string>> calls;
-void hosted_create(QWidget *page, int32_t id)
-{
-    page->setProperty(SYS_TEST_ID, id);
-    calls.emplace_back(id, "create");
-}
-int32_t hosted_message(QWidget *page, int32_t arg)
-{
-    calls.emplace_back(page->property(SYS_TEST_ID).toInt(), "message " + std::to_string(arg));
-    return 0;
-}
-void hosted_param(QWidget *page, uint16_t id, uint16_t value, uint8_t pushed)
-{
-    calls.emplace_back(page->property(SYS_TEST_ID).toInt(),
-                       "param " + std::to_string(id) + " " + std::to_string(value) + " " + std::to_string(pushed));
-}
-#define HOSTED(page_id)                                                                                                \
-    {.id = page_id, .name = #page_id, .create = hosted_create, .message = hosted_message,                              \
-     .param_changed = hosted_param}
-const page_desc_t HOSTED_PAGES[] = {HOSTED(PAGE_ID_NETWORK), HOSTED(PAGE_ID_SET_RECORD), HOSTED(PAGE_ID_SET_PHONES)};
-#undef HOSTED
-
-using calls_t = std::vector<std::pair<int32_t, std::string>>;
 using sent_t = std::vector<std::pair<int, std::string>>;
 
 class SetSysTest : public ::testing::Test {
@@ -69,8 +45,7 @@ protected:
         ini_set_path(ini_path.c_str());
         page_registry_init();
         page_register(&set_sys_page_desc);
-        for (const page_desc_t &d : HOSTED_PAGES)
-            page_register(&d);
+        standin_pages_register({PAGE_ID_NETWORK, PAGE_ID_SET_RECORD, PAGE_ID_SET_PHONES});
         i18n_init(i18n_lang_pack);
         holder = ui_box_create(window_screen());
         ui_set_box(holder, WINDOW_WIDTH - 225, WINDOW_HEIGHT - 60, 0, UI_OPA_COVER, 0x2125, 0, 0);
@@ -78,7 +53,6 @@ protected:
         static constexpr int32_t ids[] = {PAGE_ID_SET_SYS};
         container = page_container_create(holder, ids, 1);
         recorder.clear();
-        calls.clear();
     }
     void TearDown() override
     {
@@ -176,23 +150,26 @@ TEST_F(SetSysTest, MenuButtonsOpenTheirPanelsAndCloseReturns)
         {SET_SYS_ACTION_VERSION, "ver_panel", "ver_close", 0},
     };
     for (const case_t &c : cases) {
-        calls.clear();
+        standin_log_clear();
         tap(menu_button(c.action));
         QCoreApplication::processEvents();
         EXPECT_EQ(visible_panel(), control(c.panel)) << "action " << c.action;
         if (c.hosted) {
-            EXPECT_EQ(calls, (calls_t{{c.hosted, "create"}, {c.hosted, "message 0"}})) << "action " << c.action;
+            EXPECT_EQ(standin_log(),
+                      (standin_calls_t{{c.hosted, "create"}, {c.hosted, "enter"}, {c.hosted, "message 0"}}))
+                << "action " << c.action;
         } else {
-            EXPECT_TRUE(calls.empty()) << "action " << c.action;
+            EXPECT_TRUE(standin_log().empty()) << "action " << c.action;
         }
         QWidget *close = control(c.close);
         ASSERT_TRUE(close->isVisible()) << "action " << c.action;
         tap(close);
         EXPECT_EQ(visible_panel(), control("menu_panel")) << "action " << c.action;
     }
-    calls.clear();
+    standin_log_clear();
     tap(menu_button(SET_SYS_ACTION_NETWORK));
-    EXPECT_EQ(calls, (calls_t{{PAGE_ID_NETWORK, "message 0"}})) << "the network page is kept and shown again";
+    EXPECT_EQ(standin_log(), (standin_calls_t{{PAGE_ID_NETWORK, "message 0"}}))
+        << "the network page is kept and shown again";
 }
 
 // With the recording page in the RECORD panel: the close button, floating at the panel's top
@@ -243,12 +220,12 @@ TEST_F(SetSysTest, ParameterChangesReachOnlyTheHostedPageOfTheVisiblePanel)
     };
     for (const auto &c : cases) {
         tap(menu_button(c.action));
-        calls.clear();
+        standin_log_clear();
         set_sys_page_desc.param_changed(page, 700, 1200, 1);
         if (c.hosted) {
-            EXPECT_EQ(calls, (calls_t{{c.hosted, "param 700 1200 1"}})) << "action " << c.action;
+            EXPECT_EQ(standin_log(), (standin_calls_t{{c.hosted, "param 700 1200 1"}})) << "action " << c.action;
         } else {
-            EXPECT_TRUE(calls.empty()) << "action " << c.action;
+            EXPECT_TRUE(standin_log().empty()) << "action " << c.action;
         }
     }
 }

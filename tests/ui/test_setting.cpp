@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "app/base/options.h"
 #include "app/model/chan.h"
@@ -19,71 +17,9 @@
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
 #include "tests/support/find.h"
+#include "tests/support/standin_pages.h"
 
 namespace {
-
-constexpr const char *SETTING_TEST_ID = "setting_test_id";
-
-// What the hosted test pages were called with, in order: (page id, slot and arguments).
-std::vector<std::pair<int32_t, std::string>> calls;
-
-int32_t hosted_id(QWidget *page)
-{
-    return page->property(SETTING_TEST_ID).toInt();
-}
-void hosted_create(QWidget *page, int32_t id)
-{
-    page->setProperty(SETTING_TEST_ID, id);
-    calls.emplace_back(id, "create");
-}
-void hosted_leave(QWidget *page)
-{
-    calls.emplace_back(hosted_id(page), "leave");
-}
-int32_t hosted_enter(QWidget *page)
-{
-    calls.emplace_back(hosted_id(page), "enter");
-    return 0;
-}
-int32_t hosted_message(QWidget *page, int32_t arg)
-{
-    calls.emplace_back(hosted_id(page), "message " + std::to_string(arg));
-    return 0;
-}
-void hosted_encoder(QWidget *page, uint16_t encoder, int16_t delta)
-{
-    calls.emplace_back(hosted_id(page), "encoder " + std::to_string(encoder) + " " + std::to_string(delta));
-}
-void hosted_param(QWidget *page, uint16_t id, uint16_t value, uint8_t pushed)
-{
-    calls.emplace_back(hosted_id(page),
-                       "param " + std::to_string(id) + " " + std::to_string(value) + " " + std::to_string(pushed));
-}
-void hosted_key(QWidget *page, int32_t key)
-{
-    calls.emplace_back(hosted_id(page), "key " + std::to_string(key));
-}
-void hosted_chan_name(QWidget *page, uint8_t index, const char *)
-{
-    calls.emplace_back(hosted_id(page), "chan " + std::to_string(index));
-}
-void hosted_scene_name(QWidget *page, uint8_t scene, const char *name)
-{
-    calls.emplace_back(hosted_id(page), "scene " + std::to_string(scene) + " " + name);
-}
-
-#define HOSTED(page_id)                                                                                                \
-    {.id = page_id, .name = #page_id, .create = hosted_create, .leave = hosted_leave, .enter = hosted_enter,           \
-     .message = hosted_message, .key = hosted_key, .encoder = hosted_encoder, .param_changed = hosted_param,           \
-     .chan_name_changed = hosted_chan_name, .scene_name_changed = hosted_scene_name}
-const page_desc_t HOSTED_PAGES[] = {
-    HOSTED(PAGE_ID_SET_SYS),    HOSTED(PAGE_ID_SET_SCENE), HOSTED(PAGE_ID_SET_COPY),
-    HOSTED(PAGE_ID_SET_MUTE_GROUP), HOSTED(PAGE_ID_SET_PHANTOM_GROUP), HOSTED(PAGE_ID_SIGNAL),
-    HOSTED(PAGE_ID_FACTORY_MODE), HOSTED(PAGE_ID_SET_DEMO),
-};
-#undef HOSTED
-
-using calls_t = std::vector<std::pair<int32_t, std::string>>;
 
 class SettingTest : public ::testing::Test {
 protected:
@@ -96,11 +32,11 @@ protected:
     {
         page_registry_init();
         page_register(&setting_page_desc);
-        for (const page_desc_t &d : HOSTED_PAGES)
-            page_register(&d);
+        // Stand-ins for the pages the menu hosts, and for a page beside it in the outer container.
+        standin_pages_register({PAGE_ID_SET_SYS, PAGE_ID_SET_SCENE, PAGE_ID_SET_COPY, PAGE_ID_SET_MUTE_GROUP,
+                                PAGE_ID_SET_PHANTOM_GROUP, PAGE_ID_SIGNAL, PAGE_ID_FACTORY_MODE, PAGE_ID_SET_DEMO});
         i18n_init(i18n_lang_pack);
         app_opt_shift_held = 0;
-        calls.clear();
         holder = ui_box_create(window_screen());
         ui_set_box(holder, WINDOW_WIDTH, WINDOW_HEIGHT, 0, UI_OPA_COVER, 0, 0, 0);
         holder->show();
@@ -141,10 +77,10 @@ protected:
 TEST_F(SettingTest, FirstEnterShowsSystemWithoutTitleBar)
 {
     show_setting();
-    EXPECT_EQ(calls, (calls_t{{PAGE_ID_SET_SYS, "create"},
-                              {PAGE_ID_SET_SYS, "enter"},
-                              {PAGE_ID_SET_SYS, "message 0"},
-                              {PAGE_ID_SET_SYS, "message 0"}}))
+    EXPECT_EQ(standin_log(), (standin_calls_t{{PAGE_ID_SET_SYS, "create"},
+                                              {PAGE_ID_SET_SYS, "enter"},
+                                              {PAGE_ID_SET_SYS, "message 0"},
+                                              {PAGE_ID_SET_SYS, "message 0"}}))
         << "built and shown with 0, then the menu's own message 0 is passed on";
     EXPECT_TRUE(ui_is_checked(row(0)));
     EXPECT_FALSE(control("title_bar")->isVisible());
@@ -168,18 +104,19 @@ TEST_F(SettingTest, ChoosingARowShowsItsPageAndTitle)
         {5, PAGE_ID_SIGNAL, "SIGNAL"}, {0, PAGE_ID_SET_SYS, nullptr},
     };
     for (const case_t &c : cases) {
-        calls.clear();
+        standin_log_clear();
         tap(row(c.row));
         QWidget *obj = nullptr;
-        page_container_get_current(control("container"), &obj);
+        const page_desc_t *shown = page_container_get_current(control("container"), &obj);
         ASSERT_NE(obj, nullptr);
-        EXPECT_EQ(obj->property(SETTING_TEST_ID).toInt(), c.page) << "row " << c.row;
+        EXPECT_EQ(shown->id, c.page) << "row " << c.row;
         EXPECT_TRUE(ui_is_checked(row(c.row)));
         EXPECT_EQ(control("title_bar")->isVisible(), c.title != nullptr) << "row " << c.row;
         if (c.title) {
             EXPECT_EQ(label_text(label("title_label")), c.title);
         }
-        EXPECT_EQ(calls.back(), (std::pair<int32_t, std::string>{c.page, "message 0"}));
+        ASSERT_FALSE(standin_log().empty());
+        EXPECT_EQ(standin_log().back(), (standin_call_t{c.page, "message 0"}));
     }
 }
 
@@ -187,23 +124,25 @@ TEST_F(SettingTest, TappingTheSelectedRowAgainSendsMessageZero)
 {
     show_setting();
     tap(row(5));
-    calls.clear();
+    standin_log_clear();
     tap(row(5));
-    EXPECT_EQ(calls, (calls_t{{PAGE_ID_SIGNAL, "message 0"}}));
+    EXPECT_EQ(standin_log(), (standin_calls_t{{PAGE_ID_SIGNAL, "message 0"}}));
 }
 
 TEST_F(SettingTest, LeaveAndEnterReachTheHostedPageAndTheRowIsKept)
 {
     show_setting();
     tap(row(1));
-    calls.clear();
+    standin_log_clear();
     page_container_show(container, PAGE_ID_SET_DEMO, PAGE_ARG_NONE);
-    EXPECT_EQ(calls, (calls_t{{PAGE_ID_SET_DEMO, "create"}, {PAGE_ID_SET_SCENE, "leave"}, {PAGE_ID_SET_DEMO, "enter"}}));
-    calls.clear();
+    EXPECT_EQ(standin_log(), (standin_calls_t{{PAGE_ID_SET_DEMO, "create"},
+                                              {PAGE_ID_SET_SCENE, "leave"},
+                                              {PAGE_ID_SET_DEMO, "enter"}}));
+    standin_log_clear();
     page_container_show(container, PAGE_ID_SETTING, 0);
-    EXPECT_EQ(calls, (calls_t{{PAGE_ID_SET_DEMO, "leave"},
-                              {PAGE_ID_SET_SCENE, "enter"}, {PAGE_ID_SET_SCENE, "message 0"},
-                              {PAGE_ID_SET_SCENE, "message 0"}}))
+    EXPECT_EQ(standin_log(), (standin_calls_t{{PAGE_ID_SET_DEMO, "leave"},
+                                              {PAGE_ID_SET_SCENE, "enter"}, {PAGE_ID_SET_SCENE, "message 0"},
+                                              {PAGE_ID_SET_SCENE, "message 0"}}))
         << "the hosted page is entered, re-shown with 0, then the setting message passes 0 on";
     EXPECT_TRUE(ui_is_checked(row(1)));
 }
@@ -213,21 +152,20 @@ TEST_F(SettingTest, SlotsAreForwardedToTheHostedPage)
     show_setting();
     tap(row(1));
     QWidget *obj = nullptr;
-    page_container_get_current(container, &obj);
+    ASSERT_EQ(page_container_get_current(container, &obj), &setting_page_desc);
     ASSERT_NE(obj, nullptr);
-    ASSERT_EQ(obj->property(SETTING_TEST_ID).toInt(), 0) << "obj is the setting page itself";
-    calls.clear();
+    standin_log_clear();
     setting_page_desc.param_changed(obj, 1234, 0xBEEF, 1);
     setting_page_desc.encoder(obj, 2, -3);
     setting_page_desc.scene_name_changed(obj, 7, "Live");
     setting_page_desc.message(obj, 9);
     page_forward<&page_desc_t::key>(&setting_page_desc, obj, int32_t{5});
     setting_page_desc.leave(obj);
-    EXPECT_EQ(calls, (calls_t{{PAGE_ID_SET_SCENE, "param 1234 48879 1"},
-                              {PAGE_ID_SET_SCENE, "encoder 2 -3"},
-                              {PAGE_ID_SET_SCENE, "scene 7 Live"},
-                              {PAGE_ID_SET_SCENE, "message 9"},
-                              {PAGE_ID_SET_SCENE, "leave"}}))
+    EXPECT_EQ(standin_log(), (standin_calls_t{{PAGE_ID_SET_SCENE, "param 1234 48879 1"},
+                                              {PAGE_ID_SET_SCENE, "encoder 2 -3"},
+                                              {PAGE_ID_SET_SCENE, "scene_name 7 Live"},
+                                              {PAGE_ID_SET_SCENE, "message 9"},
+                                              {PAGE_ID_SET_SCENE, "leave"}}))
         << "keys and channel names are not forwarded";
     EXPECT_EQ(setting_page_desc.chan_name_changed, nullptr);
 }
@@ -243,8 +181,9 @@ TEST_F(SettingTest, ShiftAtStartRevealsTheFactoryRow)
     EXPECT_TRUE(control("title_bar")->isVisible());
     EXPECT_EQ(label_text(label("title_label")), "工厂模式");
     QWidget *obj = nullptr;
-    page_container_get_current(control("container"), &obj);
-    EXPECT_EQ(obj->property(SETTING_TEST_ID).toInt(), PAGE_ID_FACTORY_MODE);
+    const page_desc_t *shown = page_container_get_current(control("container"), &obj);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(shown->id, PAGE_ID_FACTORY_MODE);
 }
 
 TEST_F(SettingTest, LabelsFollowTheLanguageOnEnter)
