@@ -116,44 +116,54 @@ QWidget *ovstrip_lamp(QWidget *parent, uint16_t on_color)
     return lamp;
 }
 
-void ovstrip_build_left(ovstrip_t *strip)
+// Moves a widget to the end of a flex container and shows it.
+void ovstrip_move_into(QWidget *w, QWidget *parent)
 {
-    QWidget *column = ovstrip_box(strip->body, -1, UI_PCT(100));
+    if (w->parentWidget() != parent)
+        w->setParent(parent);
+    w->show();
+}
+
+} // namespace
+
+void ovstrip_t::build_left()
+{
+    QWidget *column = ovstrip_box(body, -1, UI_PCT(100));
     ui_set_flex(column, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_SPACE_BETWEEN, UI_FLEX_ALIGN_CENTER,
                 UI_FLEX_ALIGN_CENTER, 8);
 
     QWidget *meter_row = ovstrip_box(column, UI_SIZE_CONTENT, UI_PCT(40));
     ui_set_flex(meter_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 6);
-    for (QWidget **meter : {&strip->left_meter, &strip->right_meter}) {
+    for (QWidget **meter : {&left_meter, &right_meter}) {
         *meter = meter_create(meter_row);
         ui_set_size(*meter, OVSTRIP_METER_WIDTH, UI_PCT(100));
         meter_set_value(*meter, OVSTRIP_METER_VALUE);
     }
 
     QWidget *holder = ovstrip_box(column, UI_PCT(100), -1);
-    strip->fader = strip_fader_create(strip, holder, OVSTRIP_FADER_OPTS, OVSTRIP_PART_FADER);
+    fader = strip_fader_create(this, holder, OVSTRIP_FADER_OPTS, OVSTRIP_PART_FADER);
 }
 
-void ovstrip_build_info(ovstrip_t *strip, QWidget *column)
+void ovstrip_t::build_info(QWidget *column)
 {
-    strip->info_box = ovstrip_box(column, UI_PCT(100), UI_SIZE_CONTENT);
-    ui_set_flex(strip->info_box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_AROUND, UI_FLEX_ALIGN_CENTER,
+    info_box = ovstrip_box(column, UI_PCT(100), UI_SIZE_CONTENT);
+    ui_set_flex(info_box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_SPACE_AROUND, UI_FLEX_ALIGN_CENTER,
                 UI_FLEX_ALIGN_CENTER, 4);
-    ui_set_font_px(strip->info_box, OVSTRIP_SMALL_FONT_PX);
-    strip->gain_label = ovstrip_label(strip->info_box, "GAIN\n-119.9dB");
+    ui_set_font_px(info_box, OVSTRIP_SMALL_FONT_PX);
+    gain_label = ovstrip_label(info_box, "GAIN\n-119.9dB");
 
-    strip->lamp_box = new ovstrip_wrap_box_t(strip->info_box);
-    ui_set_box(strip->lamp_box, OVSTRIP_LAMP_BOX_W, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
-    ui_set_flex(strip->lamp_box, UI_FLEX_FLOW_ROW_WRAP, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+    lamp_box = new ovstrip_wrap_box_t(info_box);
+    ui_set_box(lamp_box, OVSTRIP_LAMP_BOX_W, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
+    ui_set_flex(lamp_box, UI_FLEX_FLOW_ROW_WRAP, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 UI_FLEX_ALIGN_CENTER, 3);
-    ui_set_text_color(strip->lamp_box, OVSTRIP_TEXT_COLOR);
-    strip->g_label = ovstrip_label(strip->lamp_box, "G");
-    strip->g_lamp = ovstrip_lamp(strip->lamp_box, OVSTRIP_G_LAMP_ON);
-    strip->c_label = ovstrip_label(strip->lamp_box, "C");
-    strip->c_lamp = ovstrip_lamp(strip->lamp_box, OVSTRIP_C_LAMP_ON);
+    ui_set_text_color(lamp_box, OVSTRIP_TEXT_COLOR);
+    g_label = ovstrip_label(lamp_box, "G");
+    g_lamp = ovstrip_lamp(lamp_box, OVSTRIP_G_LAMP_ON);
+    c_label = ovstrip_label(lamp_box, "C");
+    c_lamp = ovstrip_lamp(lamp_box, OVSTRIP_C_LAMP_ON);
 }
 
-void ovstrip_build_eq(ovstrip_t *strip, QWidget *column)
+void ovstrip_t::build_eq(QWidget *column)
 {
     QWidget *eq_box = ovstrip_box(column, UI_PCT(100), -1);
     QWidget *graph = eqgraph_create(eq_box, nullptr, 0, nullptr, 0);
@@ -170,48 +180,46 @@ void ovstrip_build_eq(ovstrip_t *strip, QWidget *column)
     eqgraph_add_default_bands(graph, OVSTRIP_EQ_BANDS);
     eqgraph_add_hpf(graph, OVSTRIP_EQ_HPF_FREQ, OVSTRIP_EQ_HPF_DESIGN);
     eqgraph_add_lpf(graph, OVSTRIP_EQ_LPF_FREQ, OVSTRIP_EQ_LPF_DESIGN);
-    strip->eq_graph = graph;
+    eq_graph = graph;
 }
 
-void ovstrip_build_right(ovstrip_t *strip)
+void ovstrip_t::build_right()
 {
-    QWidget *column = ovstrip_box(strip->body, UI_PCT(71), UI_PCT(100));
+    QWidget *column = ovstrip_box(body, UI_PCT(71), UI_PCT(100));
     ui_set_flex(column, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_SPACE_BETWEEN, UI_FLEX_ALIGN_CENTER,
                 UI_FLEX_ALIGN_CENTER, 8);
 
-    strip->name_btn = button_create(column);
-    ui_set_size(strip->name_btn, UI_PCT(100), UI_PCT(15));
-    button_set_text(strip->name_btn, "CHx");
-    strip->report_taps(strip->name_btn, OVSTRIP_PART_NAME);
+    name_btn = button_create(column);
+    ui_set_size(name_btn, UI_PCT(100), UI_PCT(15));
+    button_set_text(name_btn, "CHx");
+    report_taps(name_btn, OVSTRIP_PART_NAME);
 
-    ovstrip_build_info(strip, column);
+    build_info(column);
 
-    strip->button_row = ovstrip_box(column, UI_PCT(100), UI_PCT(12));
-    ui_set_flex(strip->button_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+    button_row = ovstrip_box(column, UI_PCT(100), UI_PCT(12));
+    ui_set_flex(button_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 UI_FLEX_ALIGN_CENTER, 2);
-    ui_set_font_px(strip->button_row, OVSTRIP_SMALL_FONT_PX);
-    strip->phantom_btn = strip_row_button(strip, strip->button_row, OVSTRIP_SCHEME_RED, "48v", OVSTRIP_PART_PHANTOM);
-    strip->mute_btn = strip_row_button(strip, strip->button_row, OVSTRIP_SCHEME_RED, "M", OVSTRIP_PART_MUTE);
-    strip->solo_btn = strip_row_button(strip, strip->button_row, OVSTRIP_SCHEME_GREEN, "S", OVSTRIP_PART_SOLO);
+    ui_set_font_px(button_row, OVSTRIP_SMALL_FONT_PX);
+    phantom_btn = strip_row_button(this, button_row, OVSTRIP_SCHEME_RED, "48v", OVSTRIP_PART_PHANTOM);
+    mute_btn = strip_row_button(this, button_row, OVSTRIP_SCHEME_RED, "M", OVSTRIP_PART_MUTE);
+    solo_btn = strip_row_button(this, button_row, OVSTRIP_SCHEME_GREEN, "S", OVSTRIP_PART_SOLO);
 
-    ovstrip_build_eq(strip, column);
+    build_eq(column);
 
-    strip->pan_row = ovstrip_box(column, UI_PCT(100), UI_SIZE_CONTENT);
-    ui_set_flex(strip->pan_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
+    pan_row = ovstrip_box(column, UI_PCT(100), UI_SIZE_CONTENT);
+    ui_set_flex(pan_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 2);
-    ui_set_text_color(strip->pan_row, OVSTRIP_TEXT_COLOR);
-    ui_set_font_px(strip->pan_row, OVSTRIP_SMALL_FONT_PX);
-    ovstrip_label(strip->pan_row, "L");
-    strip->pan = pan_create(strip->pan_row);
-    ui_set_box(strip->pan, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
-    strip->pan->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ovstrip_label(strip->pan_row, "R");
+    ui_set_text_color(pan_row, OVSTRIP_TEXT_COLOR);
+    ui_set_font_px(pan_row, OVSTRIP_SMALL_FONT_PX);
+    ovstrip_label(pan_row, "L");
+    pan = pan_create(pan_row);
+    ui_set_box(pan, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
+    pan->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ovstrip_label(pan_row, "R");
 
-    strip->level_label = strip_level_label_create(column);
-    strip->level_label->setText(QStringLiteral("0dB"));
+    level_label = strip_level_label_create(column);
+    level_label->setText(QStringLiteral("0dB"));
 }
-
-} // namespace
 
 ovstrip_t::ovstrip_t(QWidget *parent) : strip_base_t(parent, &ovstrip_class)
 {
@@ -229,90 +237,232 @@ ovstrip_t *ovstrip_create(QWidget *parent)
 
     strip->body = ovstrip_box(strip, UI_PCT(100), UI_PCT(100));
     ui_set_flex(strip->body, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 4);
-    ovstrip_build_left(strip);
-    ovstrip_build_right(strip);
+    strip->build_left();
+    strip->build_right();
     return strip;
 }
 
-void ovstrip_set_name(QWidget *strip, const char *text)
+void ovstrip_set_name(ovstrip_t *strip, const char *text)
 {
-    if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        strip_parts_set_name(s, text);
+    if (strip)
+        strip_parts_set_name(strip, text);
 }
 
-void ovstrip_set_gain(QWidget *strip, float db)
+void ovstrip_set_gain(ovstrip_t *strip, float db)
 {
-    auto *s = qobject_cast<ovstrip_t *>(strip);
-    if (!s)
+    if (!strip)
         return;
     char number[32];
     std::snprintf(number, sizeof number, "%.1f", static_cast<double>(db));
     char text[48];
     std::snprintf(text, sizeof text, "GAIN\n%sdB", number);
-    s->gain_label->setText(QString::fromUtf8(text));
+    strip->gain_label->setText(QString::fromUtf8(text));
 }
 
-void ovstrip_set_gate_lamp(QWidget *strip, bool on)
+void ovstrip_set_gate_lamp(ovstrip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        ui_set_checked(s->g_lamp, on);
+    if (strip)
+        ui_set_checked(strip->g_lamp, on);
 }
 
-void ovstrip_set_comp_lamp(QWidget *strip, bool on)
+void ovstrip_set_comp_lamp(ovstrip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        ui_set_checked(s->c_lamp, on);
+    if (strip)
+        ui_set_checked(strip->c_lamp, on);
 }
 
-void ovstrip_set_phantom(QWidget *strip, bool on)
+void ovstrip_set_phantom(ovstrip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        s->phantom_btn->setChecked(on);
+    if (strip)
+        strip->phantom_btn->setChecked(on);
 }
 
-void ovstrip_set_mute(QWidget *strip, bool on)
+void ovstrip_set_mute(ovstrip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        strip_parts_set_mute(s, on);
+    if (strip)
+        strip_parts_set_mute(strip, on);
 }
 
-void ovstrip_set_solo(QWidget *strip, bool on)
+void ovstrip_set_solo(ovstrip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        strip_parts_set_solo(s, on);
+    if (strip)
+        strip_parts_set_solo(strip, on);
 }
 
-void ovstrip_set_pan(QWidget *strip, int32_t value)
+void ovstrip_set_pan(ovstrip_t *strip, int32_t value)
 {
-    if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        pan_set_value(s->pan, value);
+    if (strip)
+        pan_set_value(strip->pan, value);
 }
 
-void ovstrip_set_level(QWidget *strip, float db)
+void ovstrip_set_level(ovstrip_t *strip, float db)
 {
-    auto *s = qobject_cast<ovstrip_t *>(strip);
-    if (!s)
+    if (!strip)
         return;
-    strip_parts_set_value(s, db);
-    strip_show_level_text(s->level_label, db);
+    strip_parts_set_value(strip, db);
+    strip_show_level_text(strip->level_label, db);
 }
 
-void ovstrip_set_stereo(QWidget *strip, bool on)
+void ovstrip_set_stereo(ovstrip_t *strip, bool on)
 {
-    if (auto *s = qobject_cast<ovstrip_t *>(strip))
-        s->right_meter->setVisible(on);
+    if (strip)
+        strip->right_meter->setVisible(on);
 }
 
-void ovstrip_show_sends(QWidget *strip, bool on)
+void ovstrip_show_sends(ovstrip_t *strip, bool on)
 {
-    auto *s = qobject_cast<ovstrip_t *>(strip);
-    if (!s)
+    if (!strip)
         return;
-    if (!s->send_panel) {
-        s->send_panel = sendbars_create(s);
-        ui_set_grow(s->body, 1);
-        ui_set_grow(s->send_panel, 1);
-        ui_set_height(s->send_panel, UI_PCT(100));
+    if (!strip->send_panel) {
+        strip->send_panel = sendbars_create(strip);
+        ui_set_grow(strip->body, 1);
+        ui_set_grow(strip->send_panel, 1);
+        ui_set_height(strip->send_panel, UI_PCT(100));
     }
-    s->send_panel->setVisible(on);
+    strip->send_panel->setVisible(on);
+}
+
+void ovstrip_set_layout(ovstrip_t *strip, ovstrip_layout_t layout)
+{
+    if (!strip)
+        return;
+    for (QWidget *w : {strip->pan_row, strip->info_box, static_cast<QWidget *>(strip->gain_label),
+                       static_cast<QWidget *>(strip->g_label), strip->g_lamp, static_cast<QWidget *>(strip->c_label),
+                       strip->c_lamp, strip->button_row, static_cast<QWidget *>(strip->phantom_btn)})
+        w->show();
+    ovstrip_move_into(strip->mute_btn, strip->button_row);
+    ovstrip_move_into(strip->solo_btn, strip->button_row);
+    ui_set_height(strip->info_box, UI_SIZE_CONTENT);
+    ui_set_width(strip->lamp_box, OVSTRIP_LAMP_BOX_W);
+    strip->c_label->setText(QStringLiteral("C"));
+
+    switch (layout) {
+    case OVSTRIP_LAYOUT_MONO: break;
+    case OVSTRIP_LAYOUT_STEREO:
+        for (QWidget *w : {static_cast<QWidget *>(strip->gain_label), static_cast<QWidget *>(strip->g_label),
+                           strip->g_lamp, strip->button_row, static_cast<QWidget *>(strip->phantom_btn)})
+            w->hide();
+        ovstrip_move_into(strip->mute_btn, strip->info_box);
+        ovstrip_move_into(strip->solo_btn, strip->info_box);
+        ui_set_height(strip->info_box, UI_PCT(12));
+        break;
+    case OVSTRIP_LAYOUT_RETURN:
+    case OVSTRIP_LAYOUT_BUS:
+        for (QWidget *w : {strip->info_box, strip->pan_row, static_cast<QWidget *>(strip->gain_label),
+                           static_cast<QWidget *>(strip->g_label), strip->g_lamp,
+                           static_cast<QWidget *>(strip->phantom_btn)})
+            w->hide();
+        ui_set_width(strip->lamp_box, UI_PCT(100));
+        if (layout == OVSTRIP_LAYOUT_BUS) {
+            strip->info_box->show();
+            strip->c_label->setText(QStringLiteral("COMP"));
+        }
+        break;
+    }
+}
+
+void ovstrip_set_eq_max_height(ovstrip_t *strip, int32_t height)
+{
+    if (strip)
+        strip->eq_graph->setMaximumHeight(height);
+}
+
+QWidget *ovstrip_get_body(const ovstrip_t *strip)
+{
+    return strip ? strip->body : nullptr;
+}
+
+QWidget *ovstrip_get_left_meter(const ovstrip_t *strip)
+{
+    return strip ? strip->left_meter : nullptr;
+}
+
+QWidget *ovstrip_get_right_meter(const ovstrip_t *strip)
+{
+    return strip ? strip->right_meter : nullptr;
+}
+
+fader_t *ovstrip_get_fader(const ovstrip_t *strip)
+{
+    return strip ? strip->fader : nullptr;
+}
+
+button_t *ovstrip_get_name_btn(const ovstrip_t *strip)
+{
+    return strip ? strip->name_btn : nullptr;
+}
+
+QWidget *ovstrip_get_info_box(const ovstrip_t *strip)
+{
+    return strip ? strip->info_box : nullptr;
+}
+
+QWidget *ovstrip_get_lamp_box(const ovstrip_t *strip)
+{
+    return strip ? strip->lamp_box : nullptr;
+}
+
+QLabel *ovstrip_get_gain_label(const ovstrip_t *strip)
+{
+    return strip ? strip->gain_label : nullptr;
+}
+
+QLabel *ovstrip_get_c_label(const ovstrip_t *strip)
+{
+    return strip ? strip->c_label : nullptr;
+}
+
+QWidget *ovstrip_get_g_lamp(const ovstrip_t *strip)
+{
+    return strip ? strip->g_lamp : nullptr;
+}
+
+QWidget *ovstrip_get_c_lamp(const ovstrip_t *strip)
+{
+    return strip ? strip->c_lamp : nullptr;
+}
+
+QWidget *ovstrip_get_button_row(const ovstrip_t *strip)
+{
+    return strip ? strip->button_row : nullptr;
+}
+
+button_t *ovstrip_get_phantom_btn(const ovstrip_t *strip)
+{
+    return strip ? strip->phantom_btn : nullptr;
+}
+
+button_t *ovstrip_get_mute_btn(const ovstrip_t *strip)
+{
+    return strip ? strip->mute_btn : nullptr;
+}
+
+button_t *ovstrip_get_solo_btn(const ovstrip_t *strip)
+{
+    return strip ? strip->solo_btn : nullptr;
+}
+
+QWidget *ovstrip_get_eq_graph(const ovstrip_t *strip)
+{
+    return strip ? strip->eq_graph : nullptr;
+}
+
+QWidget *ovstrip_get_pan_row(const ovstrip_t *strip)
+{
+    return strip ? strip->pan_row : nullptr;
+}
+
+pan_t *ovstrip_get_pan(const ovstrip_t *strip)
+{
+    return strip ? strip->pan : nullptr;
+}
+
+QLabel *ovstrip_get_level_label(const ovstrip_t *strip)
+{
+    return strip ? strip->level_label : nullptr;
+}
+
+sendbars_t *ovstrip_get_send_panel(const ovstrip_t *strip)
+{
+    return strip ? strip->send_panel : nullptr;
 }

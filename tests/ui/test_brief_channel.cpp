@@ -131,7 +131,7 @@ protected:
         return pos < 0 ? nullptr : rec->strips[static_cast<size_t>(pos)];
     }
 
-    static std::string name_of(const ovstrip_t *s) { return button_get_text(s->name_btn); }
+    static std::string name_of(const ovstrip_t *s) { return button_get_text(ovstrip_get_name_btn(s)); }
 
     static void tap(QWidget *w)
     {
@@ -235,34 +235,34 @@ TEST_F(BriefChannelTest, StripPartsFollowTheChannelType)
     const ovstrip_t *stereo = strip_of(1, 16);
     const ovstrip_t *fx = strip_of(2, 0);
     ASSERT_TRUE(stereo && fx);
-    EXPECT_FALSE(stereo->right_meter->isHidden());
-    EXPECT_TRUE(stereo->button_row->isHidden());
-    EXPECT_TRUE(stereo->phantom_btn->isHidden());
-    EXPECT_EQ(stereo->mute_btn->parentWidget(), stereo->info_box);
-    EXPECT_TRUE(fx->info_box->isHidden());
-    EXPECT_TRUE(fx->pan_row->isHidden());
-    EXPECT_EQ(fx->mute_btn->parentWidget(), fx->button_row);
-    EXPECT_FALSE(fx->send_panel->isHidden());
+    EXPECT_FALSE(ovstrip_get_right_meter(stereo)->isHidden());
+    EXPECT_TRUE(ovstrip_get_button_row(stereo)->isHidden());
+    EXPECT_TRUE(ovstrip_get_phantom_btn(stereo)->isHidden());
+    EXPECT_EQ(ovstrip_get_mute_btn(stereo)->parentWidget(), ovstrip_get_info_box(stereo));
+    EXPECT_TRUE(ovstrip_get_info_box(fx)->isHidden());
+    EXPECT_TRUE(ovstrip_get_pan_row(fx)->isHidden());
+    EXPECT_EQ(ovstrip_get_mute_btn(fx)->parentWidget(), ovstrip_get_button_row(fx));
+    EXPECT_FALSE(ovstrip_get_send_panel(fx)->isHidden());
 
     ui_layer = 3;
     show(-1);
     const ovstrip_t *bus = strip_of(3, 2);
     ASSERT_NE(bus, nullptr);
-    EXPECT_FALSE(bus->info_box->isHidden());
-    EXPECT_TRUE(bus->gain_label->isHidden());
-    EXPECT_EQ(bus->c_label->text(), QStringLiteral("COMP"));
-    EXPECT_TRUE(bus->send_panel->isHidden());
+    EXPECT_FALSE(ovstrip_get_info_box(bus)->isHidden());
+    EXPECT_TRUE(ovstrip_get_gain_label(bus)->isHidden());
+    EXPECT_EQ(ovstrip_get_c_label(bus)->text(), QStringLiteral("COMP"));
+    EXPECT_TRUE(ovstrip_get_send_panel(bus)->isHidden());
 
     // Back on an input layer the reused strips are whole again.
     ui_layer = 0;
     show(-1);
     const ovstrip_t *mono = strip_of(1, 0);
-    EXPECT_TRUE(mono->right_meter->isHidden());
-    EXPECT_FALSE(mono->phantom_btn->isHidden());
-    EXPECT_FALSE(mono->gain_label->isHidden());
-    EXPECT_EQ(mono->mute_btn->parentWidget(), mono->button_row);
-    EXPECT_EQ(mono->c_label->text(), QStringLiteral("C"));
-    EXPECT_FALSE(mono->send_panel->isHidden());
+    EXPECT_TRUE(ovstrip_get_right_meter(mono)->isHidden());
+    EXPECT_FALSE(ovstrip_get_phantom_btn(mono)->isHidden());
+    EXPECT_FALSE(ovstrip_get_gain_label(mono)->isHidden());
+    EXPECT_EQ(ovstrip_get_mute_btn(mono)->parentWidget(), ovstrip_get_button_row(mono));
+    EXPECT_EQ(ovstrip_get_c_label(mono)->text(), QStringLiteral("C"));
+    EXPECT_FALSE(ovstrip_get_send_panel(mono)->isHidden());
 }
 
 TEST_F(BriefChannelTest, DcaLayerShowsTheBankAndKeepsTheStripMap)
@@ -278,7 +278,7 @@ TEST_F(BriefChannelTest, DcaLayerShowsTheBankAndKeepsTheStripMap)
     EXPECT_EQ(strip_get_name_label(rec->dca_strips[1])->text(), QStringLiteral("DCA2"));
     // Changes of the previous layer's channels still reach the hidden strips.
     param_set(param_id(1, 9, 10), 0);
-    EXPECT_TRUE(strip_of(1, 9)->mute_btn->isChecked());
+    EXPECT_TRUE(ovstrip_get_mute_btn(strip_of(1, 9))->isChecked());
 }
 
 TEST_F(BriefChannelTest, MessageLaysOutOnlyWhatChanged)
@@ -367,36 +367,37 @@ TEST_F(BriefChannelTest, ModelChangesReachTheStrips)
     ovstrip_t *s = strip_of(1, 2);
     ASSERT_NE(s, nullptr);
     param_set(param_id(1, 2, 1), 1);
-    EXPECT_TRUE(s->phantom_btn->isChecked());
+    EXPECT_TRUE(ovstrip_get_phantom_btn(s)->isChecked());
     param_set(param_id(1, 2, 2), 1);
-    EXPECT_TRUE(ui_is_checked(s->g_lamp));
+    EXPECT_TRUE(ui_is_checked(ovstrip_get_g_lamp(s)));
     param_set(param_id(1, 2, 29), 1);
-    EXPECT_TRUE(ui_is_checked(s->c_lamp));
+    EXPECT_TRUE(ui_is_checked(ovstrip_get_c_lamp(s)));
     param_set(param_id(1, 2, 10), 0);
-    EXPECT_TRUE(s->mute_btn->isChecked());
+    EXPECT_TRUE(ovstrip_get_mute_btn(s)->isChecked());
     param_set(param_id(1, 2, 10), 1);
-    EXPECT_FALSE(s->mute_btn->isChecked());
+    EXPECT_FALSE(ovstrip_get_mute_btn(s)->isChecked());
     param_set(param_id(1, 2, 23), LEVEL_WORD_0DB);
-    EXPECT_TRUE(s->solo_btn->isChecked());
+    EXPECT_TRUE(ovstrip_get_solo_btn(s)->isChecked());
     param_set(param_id(1, 2, 23), LEVEL_WORD_0DB | LEVEL_WORD_SEND_OFF);
-    EXPECT_FALSE(s->solo_btn->isChecked());
+    EXPECT_FALSE(ovstrip_get_solo_btn(s)->isChecked());
     param_set(param_id(1, 2, 12), LEVEL_WORD_0DB - 100);
-    EXPECT_FLOAT_EQ(fader_get_value(s->fader), -10.0f);
-    EXPECT_EQ(s->level_label->text().toStdString(), param_format(param_id(1, 2, 12)));
+    EXPECT_FLOAT_EQ(fader_get_value(ovstrip_get_fader(s)), -10.0f);
+    EXPECT_EQ(ovstrip_get_level_label(s)->text().toStdString(), param_format(param_id(1, 2, 12)));
     param_set(param_id(1, 2, 8), value_float_to_raw(VALUE_KIND_GAIN, 12.0));
-    EXPECT_EQ(s->gain_label->text(), QStringLiteral("GAIN\n12.0dB"));
+    EXPECT_EQ(ovstrip_get_gain_label(s)->text(), QStringLiteral("GAIN\n12.0dB"));
     param_set(param_id(1, 2, 39), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, 120.0));
-    EXPECT_NEAR(eqgraph_section_get_freq(eqgraph_get_hpf(s->eq_graph)), param_get_float(param_id(1, 2, 39)), 0.01);
+    EXPECT_NEAR(eqgraph_section_get_freq(eqgraph_get_hpf(ovstrip_get_eq_graph(s))), param_get_float(param_id(1, 2, 39)),
+                0.01);
 
     // A send level moves its bar; a channel without a strip changes nothing.
     const uint16_t send = param_id(1, 2, 14);
     param_set(send, LEVEL_WORD_0DB);
-    const sendbars_bar_t *bar = sendbars_get_groups(s->send_panel)[SENDBARS_GROUP_AUX].entries[1].bar;
+    const sendbars_bar_t *bar = sendbars_get_groups(ovstrip_get_send_panel(s))[SENDBARS_GROUP_AUX].entries[1].bar;
     EXPECT_EQ(bar->value, param_position(send));
     EXPECT_GT(bar->value, 0);
     param_set(param_id(1, 20, 10), 0);
     for (ovstrip_t *o : rec->strips)
-        EXPECT_FALSE(o->mute_btn->isChecked());
+        EXPECT_FALSE(ovstrip_get_mute_btn(o)->isChecked());
 }
 
 TEST_F(BriefChannelTest, RightInputSendsShowOnThePairOnlyWhenRoutedFromTheRight)
@@ -405,7 +406,7 @@ TEST_F(BriefChannelTest, RightInputSendsShowOnThePairOnlyWhenRoutedFromTheRight)
     show(-1);
     ovstrip_t *pair = strip_of(1, 16);
     ASSERT_NE(pair, nullptr);
-    const sendbars_bar_t *aux3 = sendbars_get_groups(pair->send_panel)[SENDBARS_GROUP_AUX].entries[2].bar;
+    const sendbars_bar_t *aux3 = sendbars_get_groups(ovstrip_get_send_panel(pair))[SENDBARS_GROUP_AUX].entries[2].bar;
     const uint16_t send = param_id(1, 17, 15);
     chan_st_route_set(16, 2, 1);
     param_set(send, LEVEL_WORD_0DB);
@@ -416,7 +417,8 @@ TEST_F(BriefChannelTest, RightInputSendsShowOnThePairOnlyWhenRoutedFromTheRight)
 
     // The main-right send of the pair comes from the right input, never from the left one (the
     // values are stored one by one here, without the mirroring of the stereo pair).
-    const sendbars_bar_t *main_r = sendbars_get_groups(pair->send_panel)[SENDBARS_GROUP_MAIN].entries[1].bar;
+    const sendbars_bar_t *main_r =
+        sendbars_get_groups(ovstrip_get_send_panel(pair))[SENDBARS_GROUP_MAIN].entries[1].bar;
     for (const auto &[id, value] : {std::pair{param_id(1, 17, 22), uint16_t{0}},
                                     std::pair{param_id(1, 16, 22), LEVEL_WORD_0DB}}) {
         param_store(id, value);
@@ -428,7 +430,7 @@ TEST_F(BriefChannelTest, RightInputSendsShowOnThePairOnlyWhenRoutedFromTheRight)
     EXPECT_EQ(main_r->value, param_position(param_id(1, 17, 22)));
     // Other codes of the right input change nothing on the pair.
     param_set(param_id(1, 17, 10), 0);
-    EXPECT_FALSE(pair->mute_btn->isChecked());
+    EXPECT_FALSE(ovstrip_get_mute_btn(pair)->isChecked());
 }
 
 TEST_F(BriefChannelTest, MainPanelAndDcaBankFollowTheModel)
@@ -480,25 +482,25 @@ TEST_F(BriefChannelTest, StripTapsWriteTheModelAndOpenTheEditor)
     ASSERT_NE(s, nullptr);
     const uint16_t on = param_id(1, 4, PARAM_CODE_ON);
     param_store(on, 0);
-    tap(s->mute_btn);
+    tap(ovstrip_get_mute_btn(s));
     EXPECT_EQ(param_get(on), 1);
     EXPECT_TRUE(sync_write_pending(on));
     param_store(on, 5);
-    tap(s->mute_btn);
+    tap(ovstrip_get_mute_btn(s));
     EXPECT_EQ(param_get(on), 0);
 
     const uint16_t solo = param_id(1, 4, PARAM_CODE_SOLO);
     param_store(solo, 0);
-    tap(s->solo_btn);
+    tap(ovstrip_get_solo_btn(s));
     EXPECT_TRUE(chan_level_is_active(param_get(solo)));
-    tap(s->solo_btn);
+    tap(ovstrip_get_solo_btn(s));
     EXPECT_FALSE(chan_level_is_active(param_get(solo)));
 
-    fader_set_value(s->fader, -12.0f);
-    s->fader->send_value_changed();
+    fader_set_value(ovstrip_get_fader(s), -12.0f);
+    ovstrip_get_fader(s)->send_value_changed();
     EXPECT_EQ(param_get(param_id(1, 4, PARAM_CODE_LEVEL)), value_float_to_raw(VALUE_KIND_FADER, -12.0));
 
-    tap(s->name_btn);
+    tap(ovstrip_get_name_btn(s));
     QWidget *home = nullptr;
     page_get_current(&home);
     QWidget *shown = nullptr;
@@ -533,29 +535,29 @@ TEST_F(BriefChannelTest, PhantomPowerAsksBeforeSwitchingOn)
 
     // On: off at once, no question.
     param_set(p48, 1);
-    tap(s->phantom_btn);
+    tap(ovstrip_get_phantom_btn(s));
     EXPECT_EQ(param_get(p48), 0);
     EXPECT_TRUE(rec->popup->isHidden());
-    EXPECT_FALSE(s->phantom_btn->isChecked());
+    EXPECT_FALSE(ovstrip_get_phantom_btn(s)->isChecked());
 
     // Off: the question; NO leaves it off.
-    tap(s->phantom_btn);
+    tap(ovstrip_get_phantom_btn(s));
     EXPECT_FALSE(rec->popup->isHidden());
-    EXPECT_FALSE(s->phantom_btn->isChecked());
+    EXPECT_FALSE(ovstrip_get_phantom_btn(s)->isChecked());
     EXPECT_EQ(param_get(p48), 0);
     tap(rec->no_btn);
     EXPECT_TRUE(rec->popup->isHidden());
     EXPECT_EQ(param_get(p48), 0);
 
     // YES switches it on; a message hides the question.
-    tap(s->phantom_btn);
+    tap(ovstrip_get_phantom_btn(s));
     tap(rec->yes_btn);
     EXPECT_EQ(param_get(p48), 1);
-    EXPECT_TRUE(s->phantom_btn->isChecked());
+    EXPECT_TRUE(ovstrip_get_phantom_btn(s)->isChecked());
     EXPECT_EQ(rec->pending_48v, nullptr);
-    tap(s->phantom_btn);
+    tap(ovstrip_get_phantom_btn(s));
     param_set(p48, 0);
-    tap(s->phantom_btn);
+    tap(ovstrip_get_phantom_btn(s));
     ASSERT_FALSE(rec->popup->isHidden());
     show(-1);
     EXPECT_TRUE(rec->popup->isHidden());
@@ -612,12 +614,12 @@ TEST_F(BriefChannelTest, RenamingStoresTheTextOrTheBuiltInName)
     show(-1);
     ovstrip_t *digi = strip_of(1, 24);
     ASSERT_NE(digi, nullptr);
-    long_press_to_rename(digi->name_btn);
+    long_press_to_rename(ovstrip_get_name_btn(digi));
     ASSERT_TRUE(textentry_is_open());
     commit_text("Laptop");
     EXPECT_STREQ(names_chan_get(24), "Laptop");
     EXPECT_EQ(name_of(digi), "Laptop");
-    long_press_to_rename(digi->name_btn);
+    long_press_to_rename(ovstrip_get_name_btn(digi));
     commit_text("");
     EXPECT_STREQ(names_chan_get(24), "DIGI");
     EXPECT_EQ(name_of(digi), "DIGI");
@@ -651,18 +653,18 @@ TEST_F(BriefChannelTest, StripMetersRiseAtOnceFallSlowlyAndFreezeWithTheLinkDown
     const uint16_t id = chan_meter_ref(1, 16, &half);
     param_store(id, static_cast<uint16_t>(static_cast<uint8_t>(int8_t{0}) | (static_cast<uint8_t>(int8_t{-30}) << 8)));
     brief_channel_meter_timer_cb(rec);
-    EXPECT_EQ(meter_get_value(pair->left_meter), chan_meter_segments(0) * 10);
-    EXPECT_EQ(meter_get_value(pair->right_meter), chan_meter_segments(-30) * 10);
+    EXPECT_EQ(meter_get_value(ovstrip_get_left_meter(pair)), chan_meter_segments(0) * 10);
+    EXPECT_EQ(meter_get_value(ovstrip_get_right_meter(pair)), chan_meter_segments(-30) * 10);
 
-    meter_set_value(pair->left_meter, 120);
+    meter_set_value(ovstrip_get_left_meter(pair), 120);
     param_store(id, 0x8080);
     app_link_alive = 0;
     brief_channel_meter_timer_cb(rec);
-    EXPECT_EQ(meter_get_value(pair->left_meter), 120);
+    EXPECT_EQ(meter_get_value(ovstrip_get_left_meter(pair)), 120);
     app_link_alive = 1;
     for (int i = 1; i <= 12; ++i) {
         brief_channel_meter_timer_cb(rec);
-        EXPECT_EQ(meter_get_value(pair->left_meter), 120 - 10 * i);
+        EXPECT_EQ(meter_get_value(ovstrip_get_left_meter(pair)), 120 - 10 * i);
     }
 
     // A bus meter adds the bus fader's level.
@@ -672,13 +674,13 @@ TEST_F(BriefChannelTest, StripMetersRiseAtOnceFallSlowlyAndFreezeWithTheLinkDown
     const uint16_t bus_id = chan_meter_ref(3, 4, &half);
     param_store(bus_id, static_cast<uint8_t>(int8_t{-20}));
     param_store(param_id(3, 4, PARAM_CODE_LEVEL), LEVEL_WORD_0DB - 100);
-    meter_set_value(aux->left_meter, 0);
+    meter_set_value(ovstrip_get_left_meter(aux), 0);
     brief_channel_meter_timer_cb(rec);
-    EXPECT_EQ(meter_get_value(aux->left_meter), chan_meter_segments(-30) * 10);
+    EXPECT_EQ(meter_get_value(ovstrip_get_left_meter(aux)), chan_meter_segments(-30) * 10);
     param_store(param_id(3, 4, PARAM_CODE_LEVEL), 0);
-    meter_set_value(aux->left_meter, 0);
+    meter_set_value(ovstrip_get_left_meter(aux), 0);
     brief_channel_meter_timer_cb(rec);
-    EXPECT_EQ(meter_get_value(aux->left_meter), 0);
+    EXPECT_EQ(meter_get_value(ovstrip_get_left_meter(aux)), 0);
 }
 
 TEST_F(BriefChannelTest, MeterTimerLivesBetweenEnterAndLeaveAndTheBridgeComesBack)

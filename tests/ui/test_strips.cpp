@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/ui/res.h"
@@ -165,7 +166,7 @@ TEST_F(StripTest, StripFaderSetup)
         int16_t x_offset;
     } rows[] = {{strip_get_fader(strip_create(screen.get())), true, 3, 1, 0},
                 {ministrip_get_fader(ministrip_create(screen.get())), true, 4, 4, 4},
-                {ovstrip_create(screen.get())->fader, false, 4, -1, 0}};
+                {ovstrip_get_fader(ovstrip_create(screen.get())), false, 4, -1, 0}};
     for (const auto &row : rows) {
         const fader_look_t look = fader_get_look(row.fader);
         EXPECT_EQ(look.show_labels, row.labels);
@@ -213,10 +214,10 @@ TEST_F(StripTest, TapsReportPartCodesAfterTheToggle)
         {mini, ministrip_get_name_btn(mini), MINISTRIP_PART_NAME, false},
         {mini, ministrip_get_mute_btn(mini), MINISTRIP_PART_MUTE, true},
         {mini, ministrip_get_solo_btn(mini), MINISTRIP_PART_SOLO, true},
-        {ov, ov->name_btn, OVSTRIP_PART_NAME, false},
-        {ov, ov->mute_btn, OVSTRIP_PART_MUTE, true},
-        {ov, ov->solo_btn, OVSTRIP_PART_SOLO, true},
-        {ov, ov->phantom_btn, OVSTRIP_PART_PHANTOM, true},
+        {ov, ovstrip_get_name_btn(ov), OVSTRIP_PART_NAME, false},
+        {ov, ovstrip_get_mute_btn(ov), OVSTRIP_PART_MUTE, true},
+        {ov, ovstrip_get_solo_btn(ov), OVSTRIP_PART_SOLO, true},
+        {ov, ovstrip_get_phantom_btn(ov), OVSTRIP_PART_PHANTOM, true},
         {chsel, chsel_get_holder(chsel, CHSEL_PART_LEFT), CHSEL_PART_LEFT, false},
         {chsel, chsel_get_holder(chsel, CHSEL_PART_RIGHT), CHSEL_PART_RIGHT, false},
     };
@@ -255,9 +256,9 @@ TEST_F(StripTest, OtherChildrenReportNothing)
         const QPoint p = child->mapTo(top, child->rect().center());
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, p);
     };
-    for (QWidget *child : std::initializer_list<QWidget *>{strip_get_name_label(strip), chsel_get_label(chsel), ov->gain_label,
-                                                           ov->g_lamp, ov->eq_graph, ov->pan, ov->level_label,
-                                                           ov->left_meter})
+    for (QWidget *child : std::initializer_list<QWidget *>{
+             strip_get_name_label(strip), chsel_get_label(chsel), ovstrip_get_gain_label(ov), ovstrip_get_g_lamp(ov),
+             ovstrip_get_eq_graph(ov), ovstrip_get_pan(ov), ovstrip_get_level_label(ov), ovstrip_get_left_meter(ov)})
         tap_at(child);
     EXPECT_TRUE(hits.empty());
 
@@ -288,7 +289,7 @@ TEST_F(StripTest, FaderMovesAreReported)
         uint8_t part;
     } rows[] = {{strip, strip_get_fader(strip), STRIP_PART_FADER},
                 {mini, ministrip_get_fader(mini), MINISTRIP_PART_FADER},
-                {ov, ov->fader, OVSTRIP_PART_FADER}};
+                {ov, ovstrip_get_fader(ov), OVSTRIP_PART_FADER}};
     for (const auto &row : rows) {
         hits.clear();
         fader_set_value(row.fader, -30.0f);
@@ -418,9 +419,9 @@ TEST_F(StripTest, OverviewStripSetters)
 {
     ovstrip_t *ov = shown(ovstrip_create(screen.get()));
     strip_set_callback(ov, record_hit, nullptr);
-    EXPECT_EQ(ov->gain_label->text(), QStringLiteral("GAIN\n-119.9dB"));
-    EXPECT_EQ(ov->level_label->text(), QStringLiteral("0dB"));
-    EXPECT_STREQ(button_get_text(ov->name_btn), "CHx");
+    EXPECT_EQ(ovstrip_get_gain_label(ov)->text(), QStringLiteral("GAIN\n-119.9dB"));
+    EXPECT_EQ(ovstrip_get_level_label(ov)->text(), QStringLiteral("0dB"));
+    EXPECT_STREQ(button_get_text(ovstrip_get_name_btn(ov)), "CHx");
 
     struct gain_t {
         float db;
@@ -428,112 +429,164 @@ TEST_F(StripTest, OverviewStripSetters)
     };
     for (const gain_t &row : {gain_t{-3.0f, "GAIN\n-3.0dB"}, gain_t{12.25f, "GAIN\n12.2dB"}, gain_t{0.0f, "GAIN\n0.0dB"}}) {
         ovstrip_set_gain(ov, row.db);
-        EXPECT_EQ(ov->gain_label->text(), QString::fromUtf8(row.text));
+        EXPECT_EQ(ovstrip_get_gain_label(ov)->text(), QString::fromUtf8(row.text));
     }
 
     ovstrip_set_name(ov, "Kick");
-    EXPECT_STREQ(button_get_text(ov->name_btn), "Kick");
+    EXPECT_STREQ(button_get_text(ovstrip_get_name_btn(ov)), "Kick");
     ovstrip_set_level(ov, -6.0f);
-    EXPECT_FLOAT_EQ(fader_get_value(ov->fader), -6.0f);
-    EXPECT_EQ(ov->level_label->text(), QStringLiteral("-6.0dB"));
+    EXPECT_FLOAT_EQ(fader_get_value(ovstrip_get_fader(ov)), -6.0f);
+    EXPECT_EQ(ovstrip_get_level_label(ov)->text(), QStringLiteral("-6.0dB"));
 
     ovstrip_set_phantom(ov, true);
     ovstrip_set_mute(ov, true);
     ovstrip_set_solo(ov, true);
     ovstrip_set_gate_lamp(ov, true);
     ovstrip_set_comp_lamp(ov, false);
-    EXPECT_TRUE(ov->phantom_btn->isChecked());
-    EXPECT_TRUE(ov->mute_btn->isChecked());
-    EXPECT_TRUE(ov->solo_btn->isChecked());
-    EXPECT_TRUE(ui_is_checked(ov->g_lamp));
-    EXPECT_FALSE(ui_is_checked(ov->c_lamp));
+    EXPECT_TRUE(ovstrip_get_phantom_btn(ov)->isChecked());
+    EXPECT_TRUE(ovstrip_get_mute_btn(ov)->isChecked());
+    EXPECT_TRUE(ovstrip_get_solo_btn(ov)->isChecked());
+    EXPECT_TRUE(ui_is_checked(ovstrip_get_g_lamp(ov)));
+    EXPECT_FALSE(ui_is_checked(ovstrip_get_c_lamp(ov)));
 
     for (const auto &[in, out] : {std::pair{250, 100}, std::pair{-250, -100}, std::pair{35, 35}}) {
         ovstrip_set_pan(ov, in);
-        EXPECT_EQ(pan_get_state(ov->pan).value, out);
+        EXPECT_EQ(pan_get_state(ovstrip_get_pan(ov)).value, out);
     }
     EXPECT_TRUE(hits.empty()) << "setters report nothing";
 
-    EXPECT_FALSE(ov->right_meter->isHidden());
+    EXPECT_FALSE(ovstrip_get_right_meter(ov)->isHidden());
     ovstrip_set_stereo(ov, false);
-    EXPECT_TRUE(ov->right_meter->isHidden());
+    EXPECT_TRUE(ovstrip_get_right_meter(ov)->isHidden());
     ovstrip_set_stereo(ov, true);
-    EXPECT_FALSE(ov->right_meter->isHidden());
-    EXPECT_EQ(meter_get_value(ov->left_meter), 100);
-    EXPECT_EQ(meter_get_value(ov->right_meter), 100);
+    EXPECT_FALSE(ovstrip_get_right_meter(ov)->isHidden());
+    EXPECT_EQ(meter_get_value(ovstrip_get_left_meter(ov)), 100);
+    EXPECT_EQ(meter_get_value(ovstrip_get_right_meter(ov)), 100);
 }
 
 TEST_F(StripTest, OverviewStripLayoutAndLamps)
 {
     ovstrip_t *ov = shown(ovstrip_create(screen.get()));
     // Body 128 x 260; the right column is 71 % of it.
-    EXPECT_EQ(ov->body->geometry(), QRect(6, 6, 128, 260));
-    EXPECT_EQ(ov->name_btn->width(), 128 * 71 / 100);
-    EXPECT_EQ(ov->name_btn->height(), 260 * 15 / 100);
-    EXPECT_EQ(ov->left_meter->size(), QSize(8, 260 * 40 / 100));
-    EXPECT_EQ(ov->right_meter->x() - ov->left_meter->x(), 8 + 6);
-    EXPECT_EQ(ov->g_lamp->size(), QSize(14, 10));
-    EXPECT_EQ(ov->lamp_box->width(), 32);
-    EXPECT_GT(ov->eq_graph->height(), 20) << "the EQ box takes the free height";
-    EXPECT_EQ(ov->eq_graph->size(), ov->eq_graph->parentWidget()->size());
+    EXPECT_EQ(ovstrip_get_body(ov)->geometry(), QRect(6, 6, 128, 260));
+    EXPECT_EQ(ovstrip_get_name_btn(ov)->width(), 128 * 71 / 100);
+    EXPECT_EQ(ovstrip_get_name_btn(ov)->height(), 260 * 15 / 100);
+    EXPECT_EQ(ovstrip_get_left_meter(ov)->size(), QSize(8, 260 * 40 / 100));
+    EXPECT_EQ(ovstrip_get_right_meter(ov)->x() - ovstrip_get_left_meter(ov)->x(), 8 + 6);
+    EXPECT_EQ(ovstrip_get_g_lamp(ov)->size(), QSize(14, 10));
+    EXPECT_EQ(ovstrip_get_lamp_box(ov)->width(), 32);
+    EXPECT_GT(ovstrip_get_eq_graph(ov)->height(), 20) << "the EQ box takes the free height";
+    EXPECT_EQ(ovstrip_get_eq_graph(ov)->size(), ovstrip_get_eq_graph(ov)->parentWidget()->size());
 
     ovstrip_set_gate_lamp(ov, true);
     ovstrip_set_comp_lamp(ov, true);
     QImage shot = ov->grab().toImage();
     const auto centre = [ov](QWidget *w) { return w->mapTo(ov, w->rect().center()); };
-    EXPECT_EQ(shot.pixel(centre(ov->g_lamp)), rgb(0x1FA0));
-    EXPECT_EQ(shot.pixel(centre(ov->c_lamp)), rgb(0xD040));
+    EXPECT_EQ(shot.pixel(centre(ovstrip_get_g_lamp(ov))), rgb(0x1FA0));
+    EXPECT_EQ(shot.pixel(centre(ovstrip_get_c_lamp(ov))), rgb(0xD040));
     ovstrip_set_gate_lamp(ov, false);
     shot = ov->grab().toImage();
-    EXPECT_EQ(shot.pixel(centre(ov->g_lamp)), rgb(0x0000)) << "an unlit lamp is black";
+    EXPECT_EQ(shot.pixel(centre(ovstrip_get_g_lamp(ov))), rgb(0x0000)) << "an unlit lamp is black";
     EXPECT_EQ(shot.pixel(3, 100), rgb(0x1988)) << "strip background";
 }
 
 TEST_F(StripTest, OverviewStripEqThumbnail)
 {
     ovstrip_t *ov = ovstrip_create(screen.get());
-    const eqgraph_t *eq = eqgraph_get(ov->eq_graph);
+    const eqgraph_t *eq = eqgraph_get(ovstrip_get_eq_graph(ov));
     ASSERT_NE(eq, nullptr);
     EXPECT_EQ(eq->compact, 1);
     EXPECT_EQ(eq->line, 0);
     EXPECT_EQ(eq->fill_opa, 204);
     EXPECT_EQ(eq->curve_color, 0x24BE);
-    EXPECT_EQ(eqgraph_get_band_count(ov->eq_graph), 4);
-    const eqgraph_section_t *hpf = eqgraph_get_hpf(ov->eq_graph);
-    const eqgraph_section_t *lpf = eqgraph_get_lpf(ov->eq_graph);
+    EXPECT_EQ(eqgraph_get_band_count(ovstrip_get_eq_graph(ov)), 4);
+    const eqgraph_section_t *hpf = eqgraph_get_hpf(ovstrip_get_eq_graph(ov));
+    const eqgraph_section_t *lpf = eqgraph_get_lpf(ovstrip_get_eq_graph(ov));
     ASSERT_TRUE(hpf && lpf);
     EXPECT_DOUBLE_EQ(hpf->freq, 23.0);
     EXPECT_EQ(hpf->design, 8);
     EXPECT_DOUBLE_EQ(lpf->freq, 16000.0);
     EXPECT_EQ(lpf->design, 9);
-    EXPECT_TRUE(ov->eq_graph->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(ovstrip_get_eq_graph(ov)->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST_F(StripTest, OverviewStripSendPanel)
 {
     ovstrip_t *ov = shown(ovstrip_create(screen.get()));
-    EXPECT_EQ(ov->send_panel, nullptr);
+    EXPECT_EQ(ovstrip_get_send_panel(ov), nullptr);
     ovstrip_show_sends(ov, false);
-    ASSERT_NE(ov->send_panel, nullptr) << "made by the first call";
-    EXPECT_TRUE(ov->send_panel->isHidden());
-    EXPECT_EQ(ov->layout()->indexOf(ov->send_panel), ov->layout()->count() - 1) << "the strip's last child";
-    sendbars_t *panel = ov->send_panel;
+    ASSERT_NE(ovstrip_get_send_panel(ov), nullptr) << "made by the first call";
+    EXPECT_TRUE(ovstrip_get_send_panel(ov)->isHidden());
+    EXPECT_EQ(ov->layout()->indexOf(ovstrip_get_send_panel(ov)), ov->layout()->count() - 1) << "the strip's last child";
+    sendbars_t *panel = ovstrip_get_send_panel(ov);
 
     ui_set_size(ov, 280, 272);
     ovstrip_show_sends(ov, true);
-    EXPECT_EQ(ov->send_panel, panel) << "made once";
+    EXPECT_EQ(ovstrip_get_send_panel(ov), panel) << "made once";
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel->isHidden());
     // Content 268 wide, gap 4: body and panel grow alike.
-    EXPECT_EQ(ov->body->width(), 132);
+    EXPECT_EQ(ovstrip_get_body(ov)->width(), 132);
     EXPECT_EQ(panel->width(), 132);
     EXPECT_EQ(panel->height(), 260);
-    EXPECT_EQ(panel->x(), ov->body->geometry().right() + 1 + 4);
+    EXPECT_EQ(panel->x(), ovstrip_get_body(ov)->geometry().right() + 1 + 4);
 
     ovstrip_show_sends(ov, false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel->isHidden());
-    EXPECT_EQ(ov->body->width(), 268) << "the body takes the whole width again";
+    EXPECT_EQ(ovstrip_get_body(ov)->width(), 268) << "the body takes the whole width again";
+}
+
+TEST_F(StripTest, OverviewStripLayoutsFollowEachOther)
+{
+    struct layout_case_t {
+        ovstrip_layout_t layout;
+        bool info_shown;
+        bool gain_and_g_shown;
+        bool phantom_shown;
+        bool pan_shown;
+        bool ms_in_info_box; // M and S on the lamp line, else after 48v in the button row
+        const char *c_text;
+    };
+    const layout_case_t cases[] = {
+        {OVSTRIP_LAYOUT_MONO, true, true, true, true, false, "C"},
+        {OVSTRIP_LAYOUT_STEREO, true, false, false, true, true, "C"},
+        {OVSTRIP_LAYOUT_RETURN, false, false, false, false, false, "C"},
+        {OVSTRIP_LAYOUT_BUS, true, false, false, false, false, "COMP"},
+    };
+    ovstrip_t *ov = shown(ovstrip_create(screen.get()));
+    // Every layout after every other one, the strip reused as the page reuses it.
+    for (const layout_case_t &before : cases) {
+        for (const layout_case_t &c : cases) {
+            ovstrip_set_layout(ov, before.layout);
+            ovstrip_set_layout(ov, c.layout);
+            QCoreApplication::processEvents();
+            const std::string what = std::to_string(before.layout) + " then " + std::to_string(c.layout);
+            EXPECT_EQ(!ovstrip_get_info_box(ov)->isHidden(), c.info_shown) << what;
+            EXPECT_EQ(!ovstrip_get_gain_label(ov)->isHidden(), c.gain_and_g_shown) << what;
+            EXPECT_EQ(!ovstrip_get_g_lamp(ov)->isHidden(), c.gain_and_g_shown) << what;
+            EXPECT_FALSE(ovstrip_get_c_lamp(ov)->isHidden()) << what;
+            EXPECT_EQ(!ovstrip_get_phantom_btn(ov)->isHidden(), c.phantom_shown) << what;
+            EXPECT_EQ(!ovstrip_get_pan_row(ov)->isHidden(), c.pan_shown) << what;
+            EXPECT_EQ(!ovstrip_get_button_row(ov)->isHidden(), !c.ms_in_info_box) << what;
+            EXPECT_EQ(ovstrip_get_c_label(ov)->text().toStdString(), c.c_text) << what;
+            QWidget *row = c.ms_in_info_box ? ovstrip_get_info_box(ov) : ovstrip_get_button_row(ov);
+            ASSERT_EQ(ovstrip_get_mute_btn(ov)->parentWidget(), row) << what;
+            ASSERT_EQ(ovstrip_get_solo_btn(ov)->parentWidget(), row) << what;
+            EXPECT_FALSE(ovstrip_get_mute_btn(ov)->isHidden()) << what;
+            const int mute_at = row->layout()->indexOf(ovstrip_get_mute_btn(ov));
+            EXPECT_EQ(row->layout()->indexOf(ovstrip_get_solo_btn(ov)), mute_at + 1) << what << ": S follows M";
+            if (!c.ms_in_info_box) {
+                EXPECT_EQ(mute_at, 1) << what << ": M follows 48v";
+            }
+            if (c.layout == OVSTRIP_LAYOUT_BUS) {
+                EXPECT_EQ(ovstrip_get_lamp_box(ov)->width(), ovstrip_get_info_box(ov)->contentsRect().width())
+                    << what << ": the lamp line takes the whole width";
+            } else if (c.info_shown) {
+                EXPECT_EQ(ovstrip_get_lamp_box(ov)->width(), 32) << what;
+            }
+        }
+    }
 }
 
 TEST_F(StripTest, ChannelSelectButton)
@@ -605,7 +658,7 @@ TEST_F(StripTest, LongNamesShowTheirBeginning)
         QLabel *label;
         QWidget *widget;
         const char *what;
-    } cases[] = {{ov->name_btn->label, ov, "overview strip"},
+    } cases[] = {{ovstrip_get_name_btn(ov)->label, ov, "overview strip"},
                  {strip_get_name_label(st), st, "channel strip"},
                  {tile_get_title(tile), tile, "tile"},
                  {tb->title_label, tb, "title button"}};

@@ -126,7 +126,7 @@ void tour_48v_question()
     tour_layout();
     auto *rec = page_record_get<brief_channel_t>(tour_leaf());
     if (rec)
-        tour_tap(rec->strips[0]->phantom_btn);
+        tour_tap(ovstrip_get_phantom_btn(rec->strips[0]));
 }
 
 template <int32_t PAGE> void tour_fader_bank()

@@ -68,7 +68,6 @@ constexpr int16_t BC_MAIN_BTN_H = 36;
 constexpr int16_t BC_LOGO_W = 140;
 constexpr int16_t BC_LOGO_H = 36;
 constexpr int16_t BC_LOGO_PAD_BOTTOM = 4;
-constexpr int16_t BC_LAMP_BOX_W = 32;
 constexpr int32_t BC_EQ_MAX_H = 90;
 constexpr uint32_t BC_SCHEME_BLUE = 0;
 constexpr uint32_t BC_SCHEME_RED = 1;
@@ -184,8 +183,8 @@ void bc_build_strips(brief_channel_t *rec)
             rec->strips[i] = strip;
             rec->strip_recs[i] = {};
             ovstrip_set_stereo(strip, false);
-            meter_set_value(strip->left_meter, 0);
-            meter_set_value(strip->right_meter, 0);
+            meter_set_value(ovstrip_get_left_meter(strip), 0);
+            meter_set_value(ovstrip_get_right_meter(strip), 0);
             ovstrip_show_sends(strip, true);
         }
         for (int32_t p = 0; p < BC_ROW_STRIPS; ++p) {
@@ -314,7 +313,7 @@ void bc_install_handlers(brief_channel_t *rec)
 {
     for (ovstrip_t *strip : rec->strips) {
         strip_set_callback(strip, brief_channel_strip_cb, rec);
-        QObject::connect(strip->name_btn, &widget_base_t::long_pressed, strip,
+        QObject::connect(ovstrip_get_name_btn(strip), &widget_base_t::long_pressed, strip,
                          [rec, strip] { brief_channel_strip_rename_cb(rec, strip); });
     }
     for (strip_t *strip : rec->dca_strips) {
@@ -342,36 +341,17 @@ void bc_configure_strip(ovstrip_t *strip, const brief_channel_strip_rec_t &s)
     ovstrip_set_stereo(strip, false);
     ovstrip_show_sends(strip, true);
     ovstrip_set_name(strip, chan_name(type, index));
-    for (QWidget *w : {strip->pan_row, strip->info_box, static_cast<QWidget *>(strip->gain_label),
-                       static_cast<QWidget *>(strip->g_label), strip->g_lamp, static_cast<QWidget *>(strip->c_label),
-                       strip->c_lamp, strip->button_row, static_cast<QWidget *>(strip->phantom_btn)})
-        w->show();
-    bc_move_into(strip->mute_btn, strip->button_row);
-    bc_move_into(strip->solo_btn, strip->button_row);
-    ui_set_height(strip->info_box, UI_SIZE_CONTENT);
-    ui_set_width(strip->lamp_box, BC_LAMP_BOX_W);
-    strip->c_label->setText(QStringLiteral("C"));
-    strip->eq_graph->setMaximumHeight(BC_EQ_MAX_H);
-
+    ovstrip_set_eq_max_height(strip, BC_EQ_MAX_H);
     if (type == CHAN_TYPE_INPUT && chan_has_partner(type, index)) {
         ovstrip_set_stereo(strip, true);
-        for (QWidget *w : {static_cast<QWidget *>(strip->gain_label), static_cast<QWidget *>(strip->g_label),
-                           strip->g_lamp, strip->button_row, static_cast<QWidget *>(strip->phantom_btn)})
-            w->hide();
-        bc_move_into(strip->mute_btn, strip->info_box);
-        bc_move_into(strip->solo_btn, strip->info_box);
-        ui_set_height(strip->info_box, UI_PCT(12));
-    } else if (type == CHAN_TYPE_FX || type == CHAN_TYPE_BUS) {
-        for (QWidget *w : {strip->info_box, strip->pan_row, static_cast<QWidget *>(strip->gain_label),
-                           static_cast<QWidget *>(strip->g_label), strip->g_lamp,
-                           static_cast<QWidget *>(strip->phantom_btn)})
-            w->hide();
-        ui_set_width(strip->lamp_box, UI_PCT(100));
-        if (type == CHAN_TYPE_BUS) {
-            strip->info_box->show();
-            strip->c_label->setText(QStringLiteral("COMP"));
-            ovstrip_show_sends(strip, false);
-        }
+        ovstrip_set_layout(strip, OVSTRIP_LAYOUT_STEREO);
+    } else if (type == CHAN_TYPE_FX) {
+        ovstrip_set_layout(strip, OVSTRIP_LAYOUT_RETURN);
+    } else if (type == CHAN_TYPE_BUS) {
+        ovstrip_set_layout(strip, OVSTRIP_LAYOUT_BUS);
+        ovstrip_show_sends(strip, false);
+    } else {
+        ovstrip_set_layout(strip, OVSTRIP_LAYOUT_MONO);
     }
 }
 
@@ -466,7 +446,7 @@ void brief_channel_layout(brief_channel_t *rec, int32_t layer)
         rec->strip_recs[static_cast<size_t>(i)] = {};
         ovstrip_set_stereo(strip, false);
         ovstrip_show_sends(strip, true);
-        sendbars_set_channel(strip->send_panel, 0, 0);
+        sendbars_set_channel(ovstrip_get_send_panel(strip), 0, 0);
     }
 
     const uint8_t row0_type = l.count > 0 ? l.chans[0].chan_type : 0;
@@ -481,7 +461,7 @@ void brief_channel_layout(brief_channel_t *rec, int32_t layer)
         rec->strip_recs[static_cast<size_t>(pos)] = {1, c.chan_type, c.index};
         ovstrip_set_stereo(strip, false);
         ovstrip_show_sends(strip, true);
-        sendbars_set_channel(strip->send_panel, c.chan_type, c.index);
+        sendbars_set_channel(ovstrip_get_send_panel(strip), c.chan_type, c.index);
         brief_channel_strip_map[chan_slot_of(c.chan_type, c.index)] = static_cast<int8_t>(pos);
     }
 

@@ -45,7 +45,7 @@ void brief_channel_strip_cb(QWidget *strip, uint8_t part, void *user)
     switch (part) {
     case OVSTRIP_PART_NAME: home_show(PAGE_ID_EDIT_CONT, chan_slot_of(type, index)); break;
     case OVSTRIP_PART_MUTE: bc_toggle_on(type, index); break;
-    case OVSTRIP_PART_SOLO: chan_solo_set(type, index, ov->solo_btn->isChecked() ? 1 : 0); break;
+    case OVSTRIP_PART_SOLO: chan_solo_set(type, index, ovstrip_get_solo_btn(ov)->isChecked() ? 1 : 0); break;
     case OVSTRIP_PART_PHANTOM: {
         if (type != CHAN_TYPE_INPUT)
             break;
@@ -60,7 +60,7 @@ void brief_channel_strip_cb(QWidget *strip, uint8_t part, void *user)
         rec->popup->raise();
         break;
     }
-    case OVSTRIP_PART_FADER: bc_set_level(type, index, ov->fader); break;
+    case OVSTRIP_PART_FADER: bc_set_level(type, index, ovstrip_get_fader(ov)); break;
     default: break;
     }
 }
@@ -141,7 +141,7 @@ void brief_channel_strip_rename_cb(brief_channel_t *rec, QWidget *strip)
     brief_channel_strip_rec_t *s = &rec->strip_recs[static_cast<size_t>(pos)];
     if (s->type == 0)
         return;
-    button_t *btn = rec->strips[static_cast<size_t>(pos)]->name_btn;
+    button_t *btn = ovstrip_get_name_btn(rec->strips[static_cast<size_t>(pos)]);
     textentry_open(brief_channel_strip_rename_done_cb, nullptr, btn, BC_RENAME_ID, BC_RENAME_FLAGS, s,
                    button_get_text(btn));
 }

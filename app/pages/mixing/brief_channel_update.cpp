@@ -69,7 +69,7 @@ bool bc_right_input_changed(uint8_t type, uint8_t index, uint8_t code, uint16_t 
     const int8_t pos = brief_channel_strip_map[chan_slot_of(type, static_cast<uint8_t>(index - 1))];
     if (pos < 0 || !rec->strip_recs[static_cast<size_t>(pos)].shown)
         return true;
-    sendbars_t *bars = rec->strips[static_cast<size_t>(pos)]->send_panel;
+    sendbars_t *bars = ovstrip_get_send_panel(rec->strips[static_cast<size_t>(pos)]);
     const bool route = code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8 &&
                        chan_st_route_get(index, static_cast<uint8_t>(code - INPUT_CODE_AUX1)) == BC_ROUTE_RIGHT;
     if (route || code == INPUT_CODE_MAIN_RIGHT)
@@ -82,6 +82,7 @@ void bc_strip_changed(ovstrip_t *strip, const brief_channel_strip_rec_t &s, uint
 {
     const bc_code_row_t *row = std::find_if(std::begin(BC_CODE_TABLE), std::end(BC_CODE_TABLE),
                                             [code](const bc_code_row_t &r) { return code >= r.first && code <= r.last; });
+    QWidget *eq = ovstrip_get_eq_graph(strip);
     if (row != std::end(BC_CODE_TABLE)) {
         switch (row->update) {
         case BC_UPD_PHANTOM: ovstrip_set_phantom(strip, value != 0); break;
@@ -93,21 +94,21 @@ void bc_strip_changed(ovstrip_t *strip, const brief_channel_strip_rec_t &s, uint
         case BC_UPD_SEND:
             if (!(code == INPUT_CODE_MAIN_RIGHT && s.type == CHAN_TYPE_INPUT &&
                   chan_has_partner(CHAN_TYPE_INPUT, static_cast<uint8_t>(s.index))))
-                sendbars_update(strip->send_panel, id, value);
+                sendbars_update(ovstrip_get_send_panel(strip), id, value);
             break;
         case BC_UPD_SOLO: ovstrip_set_solo(strip, chan_level_is_active(value)); break;
         case BC_UPD_COMP: ovstrip_set_comp_lamp(strip, value != 0); break;
-        case BC_UPD_HPF_TYPE: eqgraph_section_set_type(eqgraph_get_hpf(strip->eq_graph), value); break;
-        case BC_UPD_HPF_FREQ: eqgraph_section_set_freq(eqgraph_get_hpf(strip->eq_graph), param_get_float(id)); break;
-        case BC_UPD_LPF_TYPE: eqgraph_section_set_type(eqgraph_get_lpf(strip->eq_graph), value); break;
-        case BC_UPD_LPF_FREQ: eqgraph_section_set_freq(eqgraph_get_lpf(strip->eq_graph), param_get_float(id)); break;
+        case BC_UPD_HPF_TYPE: eqgraph_section_set_type(eqgraph_get_hpf(eq), value); break;
+        case BC_UPD_HPF_FREQ: eqgraph_section_set_freq(eqgraph_get_hpf(eq), param_get_float(id)); break;
+        case BC_UPD_LPF_TYPE: eqgraph_section_set_type(eqgraph_get_lpf(eq), value); break;
+        case BC_UPD_LPF_FREQ: eqgraph_section_set_freq(eqgraph_get_lpf(eq), param_get_float(id)); break;
         }
     }
     const uint8_t kind = param_kind(id);
     if (kind != VALUE_KIND_EQ_FREQ && kind != VALUE_KIND_EQ_GAIN && kind != VALUE_KIND_EQ_Q)
         return;
     eqgraph_section_t *band =
-        eqgraph_get_band(strip->eq_graph, param_eq_band(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index), code));
+        eqgraph_get_band(eq, param_eq_band(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index), code));
     if (!band)
         return;
     if (kind == VALUE_KIND_EQ_FREQ)
@@ -218,8 +219,8 @@ void brief_channel_meter_timer_cb(brief_channel_t *rec)
         int8_t level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
         if (type == CHAN_TYPE_BUS && app_meter_post_fader)
             level = chan_level_add_db(level, param_get(param_id(CHAN_TYPE_BUS, index, PARAM_CODE_LEVEL)));
-        bc_meter_step(strip->left_meter, level);
+        bc_meter_step(ovstrip_get_left_meter(strip), level);
         if (chan_has_partner(type, index))
-            bc_meter_step(strip->right_meter, static_cast<int8_t>(word >> 8));
+            bc_meter_step(ovstrip_get_right_meter(strip), static_cast<int8_t>(word >> 8));
     }
 }
