@@ -22,18 +22,7 @@ constexpr dyngraph_grid_t dyngraph_builtin_grid[] = {
     {-80, "-80", 0}, {-60, "-60", 0}, {-40, "-40", 0}, {-20, "-20", 0}, {0, "0", 0}, {20, "20", 0},
 };
 
-dyngraph_widget_t *dyngraph_cast(QWidget *graph)
-{
-    return qobject_cast<dyngraph_widget_t *>(graph);
-}
-
-// The timer's run: one repaint, then it pauses until the next change wakes it.
-void dyngraph_timer_cb(dyngraph_widget_t *g)
-{
-    graph_plot_timer_run(g, g->rec.get());
-}
-
-void dyngraph_drag_threshold(QWidget *graph, dyngraph_t *d, int32_t x)
+void dyngraph_drag_threshold(dyngraph_widget_t *graph, dyngraph_t *d, int32_t x)
 {
     const double t = (x - d->plot_x) * (d->x_max - d->x_min) / d->plot_w + d->x_min;
     if (std::trunc(t * 10) != std::trunc(d->threshold * 10)) {
@@ -45,7 +34,7 @@ void dyngraph_drag_threshold(QWidget *graph, dyngraph_t *d, int32_t x)
 // The finger's height above the knee sets the right end; its horizontal position does not matter.
 // The ratio is a single-precision multiple of 0.1, and its change test is made at that precision
 // too, so that each tenth dragged to is taken.
-void dyngraph_drag_ratio(QWidget *graph, dyngraph_t *d, int32_t y)
+void dyngraph_drag_ratio(dyngraph_widget_t *graph, dyngraph_t *d, int32_t y)
 {
     const QPoint knee = d->points[1];
     if (y >= knee.y())
@@ -77,13 +66,14 @@ QPoint dyngraph_limit(const graph_plot_t *d, QPoint pt)
     return {x, y};
 }
 
-void dyngraph_drag_to(QWidget *graph, graph_plot_t *plot, QPoint pt)
+void dyngraph_drag_to(dyngraph_base_t *graph, graph_plot_t *plot, QPoint pt)
 {
+    auto *g = static_cast<dyngraph_widget_t *>(graph);
     auto *d = static_cast<dyngraph_t *>(plot);
     if (d->drag == DYNGRAPH_DRAG_THRESHOLD)
-        dyngraph_drag_threshold(graph, d, pt.x());
+        dyngraph_drag_threshold(g, d, pt.x());
     else
-        dyngraph_drag_ratio(graph, d, pt.y());
+        dyngraph_drag_ratio(g, d, pt.y());
 }
 
 // Only a grabbed handle schedules a redraw.
@@ -124,12 +114,11 @@ void dyngraph_widget_t::paintEvent(QPaintEvent *)
     graph_plot_draw_handle(&p, d->points[2], h, "R", d->active);
 }
 
-QWidget *dyngraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
-                         const dyngraph_grid_t *y_grid, int32_t y_count)
+dyngraph_widget_t *dyngraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
+                                   const dyngraph_grid_t *y_grid, int32_t y_count)
 {
     auto *g = new dyngraph_widget_t(parent);
     ui_set_box(g, DYNGRAPH_WIDTH, DYNGRAPH_HEIGHT, 0, UI_OPA_COVER, DYNGRAPH_BG_COLOR, DYNGRAPH_RADIUS, 0);
-    g->ind_color = DYNGRAPH_COLOR_LIGHT_BLUE;
     dyngraph_t *d = g->rec.get();
     const auto builtin_count = static_cast<int32_t>(std::size(dyngraph_builtin_grid));
     d->x_grid = graph_plot_grid_copy(x_grid, x_count, dyngraph_builtin_grid, builtin_count);
@@ -141,84 +130,71 @@ QWidget *dyngraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t
     d->ratio = DYNGRAPH_DEF_RATIO;
     d->gain = 0;
     dyngraph_layout(g, g->width(), g->height());
-    d->timer = graph_plot_timer(g, [g] { dyngraph_timer_cb(g); });
+    // Each run repaints once, then the timer pauses until the next change wakes it.
+    d->timer = graph_plot_timer(g, [g, d] { graph_plot_timer_run(g, d); });
     dyngraph_update_points(g);
     return g;
 }
 
-dyngraph_t *dyngraph_record(QWidget *graph)
+void dyngraph_set_threshold(dyngraph_widget_t *graph, double db)
 {
-    dyngraph_widget_t *g = dyngraph_cast(graph);
-    return g ? g->rec.get() : nullptr;
-}
-
-void dyngraph_set_threshold(QWidget *graph, double db)
-{
-    if (dyngraph_t *d = dyngraph_record(graph)) {
-        d->threshold = db;
+    if (graph) {
+        graph->rec->threshold = db;
         dyngraph_update_points(graph);
         graph->update();
     }
 }
 
-void dyngraph_set_ratio(QWidget *graph, double ratio)
+void dyngraph_set_ratio(dyngraph_widget_t *graph, double ratio)
 {
-    if (dyngraph_t *d = dyngraph_record(graph)) {
-        d->ratio = ratio >= DYNGRAPH_RATIO_MIN ? ratio : DYNGRAPH_RATIO_MIN;
+    if (graph) {
+        graph->rec->ratio = ratio >= DYNGRAPH_RATIO_MIN ? ratio : DYNGRAPH_RATIO_MIN;
         dyngraph_update_points(graph);
         graph->update();
     }
 }
 
-void dyngraph_set_gain(QWidget *graph, double db)
+void dyngraph_set_gain(dyngraph_widget_t *graph, double db)
 {
-    if (dyngraph_t *d = dyngraph_record(graph)) {
-        d->gain = db;
+    if (graph) {
+        graph->rec->gain = db;
         dyngraph_update_points(graph);
         graph->update();
     }
 }
 
-double dyngraph_get_threshold(QWidget *graph)
+double dyngraph_get_threshold(const dyngraph_widget_t *graph)
 {
-    const dyngraph_t *d = dyngraph_record(graph);
-    return d ? d->threshold : 0.0;
+    return graph ? graph->rec->threshold : 0.0;
 }
 
-double dyngraph_get_ratio(QWidget *graph)
+double dyngraph_get_ratio(const dyngraph_widget_t *graph)
 {
-    const dyngraph_t *d = dyngraph_record(graph);
-    return d ? d->ratio : 0.0;
+    return graph ? graph->rec->ratio : 0.0;
 }
 
-void dyngraph_set_active(QWidget *graph, bool on)
+double dyngraph_get_gain(const dyngraph_widget_t *graph)
 {
-    if (auto *g = qobject_cast<dyngraph_base_t *>(graph)) {
-        g->plot()->active = on ? 1 : 0;
-        g->update();
-    }
+    return graph ? graph->rec->gain : 0.0;
 }
 
-void dyngraph_set_indicator_color(QWidget *graph, uint16_t color)
+std::array<QPoint, 3> dyngraph_get_points(const dyngraph_widget_t *graph)
 {
-    if (auto *g = qobject_cast<dyngraph_base_t *>(graph)) {
-        g->ind_color = color;
-        g->update();
-    }
+    return graph ? graph->rec->points : std::array<QPoint, 3>{};
 }
 
-void dyngraph_set_compact(QWidget *graph, bool on)
+void dyngraph_set_compact(dyngraph_widget_t *graph, bool on)
 {
-    if (dyngraph_t *d = dyngraph_record(graph)) {
-        d->compact = on ? 1 : 0;
+    if (graph) {
+        graph->rec->compact = on ? 1 : 0;
         dyngraph_layout(graph, graph->width(), graph->height());
         dyngraph_update_points(graph);
     }
 }
 
-void dyngraph_layout(QWidget *graph, int32_t w, int32_t h)
+void dyngraph_layout(dyngraph_widget_t *graph, int32_t w, int32_t h)
 {
-    dyngraph_t *d = dyngraph_record(graph);
+    dyngraph_t *d = graph ? graph->rec.get() : nullptr;
     // Nothing to lay out before the tables are in place.
     if (!d || d->x_grid.empty() || d->y_grid.empty())
         return;
@@ -234,9 +210,9 @@ void dyngraph_layout(QWidget *graph, int32_t w, int32_t h)
     graph->update();
 }
 
-void dyngraph_update_points(QWidget *graph)
+void dyngraph_update_points(dyngraph_widget_t *graph)
 {
-    dyngraph_t *d = dyngraph_record(graph);
+    dyngraph_t *d = graph ? graph->rec.get() : nullptr;
     // Nothing to lay out before the tables are in place.
     if (!d || d->x_grid.empty() || d->y_grid.empty())
         return;

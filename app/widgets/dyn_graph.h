@@ -36,34 +36,47 @@ class dyngraph_widget_t : public dyngraph_base_t {
 public:
     explicit dyngraph_widget_t(QWidget *parent);
 
-    std::unique_ptr<dyngraph_t> rec;
-
-    graph_plot_t *plot() override { return rec.get(); }
-    void relayout() override;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend dyngraph_widget_t *dyngraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
+                                              const dyngraph_grid_t *y_grid, int32_t y_count);
+    friend void dyngraph_set_threshold(dyngraph_widget_t *graph, double db);
+    friend void dyngraph_set_ratio(dyngraph_widget_t *graph, double ratio);
+    friend void dyngraph_set_gain(dyngraph_widget_t *graph, double db);
+    friend double dyngraph_get_threshold(const dyngraph_widget_t *graph);
+    friend double dyngraph_get_ratio(const dyngraph_widget_t *graph);
+    friend double dyngraph_get_gain(const dyngraph_widget_t *graph);
+    friend std::array<QPoint, 3> dyngraph_get_points(const dyngraph_widget_t *graph);
+    friend void dyngraph_set_compact(dyngraph_widget_t *graph, bool on);
+    friend void dyngraph_layout(dyngraph_widget_t *graph, int32_t w, int32_t h);
+    friend void dyngraph_update_points(dyngraph_widget_t *graph);
+
+    graph_plot_t *plot() const override { return rec.get(); }
+    void relayout() override;
+
+    std::unique_ptr<dyngraph_t> rec;
 };
 
 // A new graph, 320 x 240; NULL tables (or tables of fewer than two entries) give the
 // built-in table -80 ... 20 dB for that axis.
-QWidget *dyngraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
-                         const dyngraph_grid_t *y_grid, int32_t y_count);
+dyngraph_widget_t *dyngraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
+                                   const dyngraph_grid_t *y_grid, int32_t y_count);
 // Setters store the value, recompute the curve and repaint; they send no event.
-void dyngraph_set_threshold(QWidget *graph, double db);
+void dyngraph_set_threshold(dyngraph_widget_t *graph, double db);
 // A ratio below 1 (or not a number) is taken as 1.
-void dyngraph_set_ratio(QWidget *graph, double ratio);
-void dyngraph_set_gain(QWidget *graph, double db);
-double dyngraph_get_threshold(QWidget *graph);
-double dyngraph_get_ratio(QWidget *graph);
-// The "on" state of a dynamics or a gate graph.
-void dyngraph_set_active(QWidget *graph, bool on);
-// The curve and fill colour of a dynamics or a gate graph.
-void dyngraph_set_indicator_color(QWidget *graph, uint16_t color);
+void dyngraph_set_ratio(dyngraph_widget_t *graph, double ratio);
+void dyngraph_set_gain(dyngraph_widget_t *graph, double db);
+// Getters give 0 for no graph.
+double dyngraph_get_threshold(const dyngraph_widget_t *graph);
+double dyngraph_get_ratio(const dyngraph_widget_t *graph);
+double dyngraph_get_gain(const dyngraph_widget_t *graph);
+// The curve's corners relative to the graph: left end, knee (the threshold handle), right end
+// (the ratio handle); all (0, 0) for no graph.
+std::array<QPoint, 3> dyngraph_get_points(const dyngraph_widget_t *graph);
 // Compact mode: no labels, no handles, no label space.
-void dyngraph_set_compact(QWidget *graph, bool on);
+void dyngraph_set_compact(dyngraph_widget_t *graph, bool on);
 // Recomputes the plot and the grid offsets for a graph of W x H pixels.
-void dyngraph_layout(QWidget *graph, int32_t w, int32_t h);
-void dyngraph_update_points(QWidget *graph);
-// The record of a dynamics graph; NULL for any other widget.
-dyngraph_t *dyngraph_record(QWidget *graph);
+void dyngraph_layout(dyngraph_widget_t *graph, int32_t w, int32_t h);
+void dyngraph_update_points(dyngraph_widget_t *graph);

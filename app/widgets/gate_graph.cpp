@@ -27,11 +27,6 @@ constexpr dyngraph_grid_t gategraph_builtin_db[] = {
     {-30, "-30", 0}, {-20, "-20", 0}, {-10, "-10", 0}, {0, "0", 0},
 };
 
-gategraph_widget_t *gategraph_cast(QWidget *graph)
-{
-    return qobject_cast<gategraph_widget_t *>(graph);
-}
-
 // A pixel column to a time value.
 double gategraph_t_of(const gategraph_t *d, int32_t p)
 {
@@ -55,11 +50,6 @@ int32_t gategraph_round(double v)
     const int64_t n = value_nearest(v);
     return static_cast<int32_t>(std::clamp<int64_t>(n, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
-}
-
-void gategraph_timer_cb(gategraph_widget_t *g)
-{
-    graph_plot_timer_run(g, g->rec.get());
 }
 
 // Without a time table: as many entries as the dB table, evenly from 0 to the span, unlabelled.
@@ -91,7 +81,7 @@ QPoint gategraph_limit(const graph_plot_t *d, QPoint pt)
 }
 
 // Every step takes the point as it is: there is no change test.
-void gategraph_drag_to(QWidget *graph, graph_plot_t *plot, QPoint pt)
+void gategraph_drag_to(dyngraph_base_t *graph, graph_plot_t *plot, QPoint pt)
 {
     auto *d = static_cast<gategraph_t *>(plot);
     switch (d->drag) {
@@ -107,7 +97,7 @@ void gategraph_drag_to(QWidget *graph, graph_plot_t *plot, QPoint pt)
         d->decay = std::max(GATEGRAPH_MIN_SPAN, gategraph_t_of(d, pt.x()) - gategraph_t_of(d, d->points[2].x()));
         break;
     }
-    gategraph_update_points(graph);
+    gategraph_update_points(static_cast<gategraph_widget_t *>(graph));
 }
 
 // A press beside every handle still schedules a redraw.
@@ -148,12 +138,11 @@ void gategraph_widget_t::paintEvent(QPaintEvent *)
     graph_plot_draw_handle(&p, d->points[2], h, "T", d->active);
 }
 
-QWidget *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
-                          const dyngraph_grid_t *y_grid, int32_t y_count)
+gategraph_widget_t *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
+                                     const dyngraph_grid_t *y_grid, int32_t y_count)
 {
     auto *g = new gategraph_widget_t(parent);
     ui_set_box(g, DYNGRAPH_WIDTH, DYNGRAPH_HEIGHT, 0, UI_OPA_COVER, GATEGRAPH_BG_COLOR, DYNGRAPH_RADIUS, 0);
-    g->ind_color = DYNGRAPH_COLOR_LIGHT_BLUE;
     gategraph_t *d = g->rec.get();
     d->y_grid = graph_plot_grid_copy(y_grid, y_count, gategraph_builtin_db,
                                    static_cast<int32_t>(std::size(gategraph_builtin_db)));
@@ -167,89 +156,93 @@ QWidget *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_
     d->hold = GATEGRAPH_DEF_HOLD;
     d->decay = GATEGRAPH_DEF_DECAY;
     gategraph_layout(g, g->width(), g->height());
-    d->timer = graph_plot_timer(g, [g] { gategraph_timer_cb(g); });
+    // Each run repaints once, then the timer pauses until the next change wakes it.
+    d->timer = graph_plot_timer(g, [g, d] { graph_plot_timer_run(g, d); });
     gategraph_update_points(g);
     return g;
-}
-
-gategraph_t *gategraph_record(QWidget *graph)
-{
-    gategraph_widget_t *g = gategraph_cast(graph);
-    return g ? g->rec.get() : nullptr;
 }
 
 namespace {
 
 // Stores one value through field, then recomputes the envelope and repaints.
-void gategraph_store(QWidget *graph, double gategraph_t::*field, double v)
+void gategraph_store(gategraph_widget_t *graph, gategraph_t *d, double gategraph_t::*field, double v)
 {
-    if (gategraph_t *d = gategraph_record(graph)) {
-        d->*field = v;
-        gategraph_update_points(graph);
-        graph->update();
-    }
-}
-
-double gategraph_load(QWidget *graph, double gategraph_t::*field)
-{
-    const gategraph_t *d = gategraph_record(graph);
-    return d ? d->*field : 0.0;
+    d->*field = v;
+    gategraph_update_points(graph);
+    graph->update();
 }
 
 } // namespace
 
-void gategraph_set_threshold(QWidget *graph, float db)
+void gategraph_set_threshold(gategraph_widget_t *graph, float db)
 {
-    gategraph_store(graph, &gategraph_t::threshold, db);
+    if (graph)
+        gategraph_store(graph, graph->rec.get(), &gategraph_t::threshold, db);
 }
 
-void gategraph_set_attack(QWidget *graph, int32_t attack)
+void gategraph_set_attack(gategraph_widget_t *graph, int32_t attack)
 {
-    gategraph_store(graph, &gategraph_t::attack, attack);
+    if (graph)
+        gategraph_store(graph, graph->rec.get(), &gategraph_t::attack, attack);
 }
 
-void gategraph_set_hold(QWidget *graph, int32_t hold)
+void gategraph_set_hold(gategraph_widget_t *graph, int32_t hold)
 {
-    gategraph_store(graph, &gategraph_t::hold, hold);
+    if (graph)
+        gategraph_store(graph, graph->rec.get(), &gategraph_t::hold, hold);
 }
 
-void gategraph_set_decay(QWidget *graph, int32_t decay)
+void gategraph_set_decay(gategraph_widget_t *graph, int32_t decay)
 {
-    gategraph_store(graph, &gategraph_t::decay, decay);
+    if (graph)
+        gategraph_store(graph, graph->rec.get(), &gategraph_t::decay, decay);
 }
 
-float gategraph_get_threshold(QWidget *graph)
+gategraph_values_t gategraph_get_values(const gategraph_widget_t *graph)
 {
-    return static_cast<float>(gategraph_load(graph, &gategraph_t::threshold));
+    if (!graph)
+        return {};
+    const gategraph_t *d = graph->rec.get();
+    return {d->threshold, d->attack, d->hold, d->decay};
 }
 
-int32_t gategraph_get_attack(QWidget *graph)
+float gategraph_get_threshold(const gategraph_widget_t *graph)
 {
-    return gategraph_round(gategraph_load(graph, &gategraph_t::attack));
+    return static_cast<float>(gategraph_get_values(graph).threshold);
 }
 
-int32_t gategraph_get_hold(QWidget *graph)
+int32_t gategraph_get_attack(const gategraph_widget_t *graph)
 {
-    return gategraph_round(gategraph_load(graph, &gategraph_t::hold));
+    return gategraph_round(gategraph_get_values(graph).attack);
 }
 
-int32_t gategraph_get_decay(QWidget *graph)
+int32_t gategraph_get_hold(const gategraph_widget_t *graph)
 {
-    return gategraph_round(gategraph_load(graph, &gategraph_t::decay));
+    return gategraph_round(gategraph_get_values(graph).hold);
 }
 
-void gategraph_set_compact(QWidget *graph, bool on)
+int32_t gategraph_get_decay(const gategraph_widget_t *graph)
 {
-    if (gategraph_t *d = gategraph_record(graph)) {
-        d->compact = on ? 1 : 0;
+    return gategraph_round(gategraph_get_values(graph).decay);
+}
+
+std::array<QPoint, 4> gategraph_get_points(const gategraph_widget_t *graph)
+{
+    return graph ? graph->rec->points : std::array<QPoint, 4>{};
+}
+
+void gategraph_set_compact(gategraph_widget_t *graph, bool on)
+{
+    if (graph) {
+        graph->rec->compact = on ? 1 : 0;
         gategraph_layout(graph, graph->width(), graph->height());
         gategraph_update_points(graph);
     }
 }
 
-void gategraph_layout(QWidget *graph, int32_t w, int32_t h)
+void gategraph_layout(gategraph_widget_t *graph, int32_t w, int32_t h)
 {
-    gategraph_t *d = gategraph_record(graph);
+    gategraph_t *d = graph ? graph->rec.get() : nullptr;
     // Nothing to lay out before the tables are in place.
     if (!d || d->x_grid.empty() || d->y_grid.empty())
         return;
@@ -269,9 +262,9 @@ void gategraph_layout(QWidget *graph, int32_t w, int32_t h)
     graph->update();
 }
 
-void gategraph_update_points(QWidget *graph)
+void gategraph_update_points(gategraph_widget_t *graph)
 {
-    gategraph_t *d = gategraph_record(graph);
+    gategraph_t *d = graph ? graph->rec.get() : nullptr;
     // Nothing to lay out before the tables are in place.
     if (!d || d->x_grid.empty() || d->y_grid.empty())
         return;

@@ -38,39 +38,63 @@ struct gategraph_t : graph_plot_t {
     std::array<QPoint, 4> points; // start, end of attack, end of hold, end of decay
 };
 
+// The gate's values as stored: a drag leaves fractions the rounding getters do not show.
+struct gategraph_values_t {
+    double threshold;
+    double attack;
+    double hold;
+    double decay;
+};
+
 class gategraph_widget_t : public dyngraph_base_t {
     Q_OBJECT
 public:
     explicit gategraph_widget_t(QWidget *parent);
 
-    std::unique_ptr<gategraph_t> rec;
-
-    graph_plot_t *plot() override { return rec.get(); }
-    void relayout() override;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend gategraph_widget_t *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
+                                                const dyngraph_grid_t *y_grid, int32_t y_count);
+    friend void gategraph_set_threshold(gategraph_widget_t *graph, float db);
+    friend void gategraph_set_attack(gategraph_widget_t *graph, int32_t attack);
+    friend void gategraph_set_hold(gategraph_widget_t *graph, int32_t hold);
+    friend void gategraph_set_decay(gategraph_widget_t *graph, int32_t decay);
+    friend gategraph_values_t gategraph_get_values(const gategraph_widget_t *graph);
+    friend std::array<QPoint, 4> gategraph_get_points(const gategraph_widget_t *graph);
+    friend void gategraph_set_compact(gategraph_widget_t *graph, bool on);
+    friend void gategraph_layout(gategraph_widget_t *graph, int32_t w, int32_t h);
+    friend void gategraph_update_points(gategraph_widget_t *graph);
+
+    graph_plot_t *plot() const override { return rec.get(); }
+    void relayout() override;
+
+    std::unique_ptr<gategraph_t> rec;
 };
 
 // A new graph, 320 x 240. A NULL dB table (or one of fewer than two entries) gives the built-in
 // -80 ... 0 dB in steps of 10; a NULL time table gives as many unlabelled entries as the dB
 // table, evenly from 0 to 5000.
-QWidget *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
-                          const dyngraph_grid_t *y_grid, int32_t y_count);
+gategraph_widget_t *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
+                                     const dyngraph_grid_t *y_grid, int32_t y_count);
 // Setters store the value, recompute the envelope and repaint; they send no event.
-void gategraph_set_threshold(QWidget *graph, float db);
-void gategraph_set_attack(QWidget *graph, int32_t attack);
-void gategraph_set_hold(QWidget *graph, int32_t hold);
-void gategraph_set_decay(QWidget *graph, int32_t decay);
-float gategraph_get_threshold(QWidget *graph);
+void gategraph_set_threshold(gategraph_widget_t *graph, float db);
+void gategraph_set_attack(gategraph_widget_t *graph, int32_t attack);
+void gategraph_set_hold(gategraph_widget_t *graph, int32_t hold);
+void gategraph_set_decay(gategraph_widget_t *graph, int32_t decay);
+// Getters give 0 for no graph.
+float gategraph_get_threshold(const gategraph_widget_t *graph);
 // The stored values rounded half away from zero.
-int32_t gategraph_get_attack(QWidget *graph);
-int32_t gategraph_get_hold(QWidget *graph);
-int32_t gategraph_get_decay(QWidget *graph);
+int32_t gategraph_get_attack(const gategraph_widget_t *graph);
+int32_t gategraph_get_hold(const gategraph_widget_t *graph);
+int32_t gategraph_get_decay(const gategraph_widget_t *graph);
+gategraph_values_t gategraph_get_values(const gategraph_widget_t *graph);
+// The envelope's corners relative to the graph: start, end of attack, end of hold, end of
+// decay; all (0, 0) for no graph.
+std::array<QPoint, 4> gategraph_get_points(const gategraph_widget_t *graph);
 // Compact mode: no labels, no handles, no label space.
-void gategraph_set_compact(QWidget *graph, bool on);
+void gategraph_set_compact(gategraph_widget_t *graph, bool on);
 // Recomputes the plot and the grid offsets for a graph of W x H pixels.
-void gategraph_layout(QWidget *graph, int32_t w, int32_t h);
-void gategraph_update_points(QWidget *graph);
-// The record of a gate graph; NULL for any other widget.
-gategraph_t *gategraph_record(QWidget *graph);
+void gategraph_layout(gategraph_widget_t *graph, int32_t w, int32_t h);
+void gategraph_update_points(gategraph_widget_t *graph);

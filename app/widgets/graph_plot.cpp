@@ -110,9 +110,30 @@ void graph_plot_move(dyngraph_base_t *graph, const graph_plot_ops_t *ops, QPoint
     if (!d->active || d->drag == GRAPH_PLOT_DRAG_NONE)
         return;
     ops->drag_to(graph, d, ops->limit(d, pt));
-    graph->report_step();
+    emit graph->value_changed();
     if (!d->pending)
         graph_plot_timer_resume(d->timer);
+}
+
+const graph_plot_t *graph_plot_get(const dyngraph_base_t *graph)
+{
+    return graph ? graph->plot() : nullptr;
+}
+
+void dyngraph_set_active(dyngraph_base_t *graph, bool on)
+{
+    if (graph) {
+        graph->plot()->active = on ? 1 : 0;
+        graph->update();
+    }
+}
+
+void dyngraph_set_indicator_color(dyngraph_base_t *graph, uint16_t color)
+{
+    if (graph) {
+        graph->ind_color = color;
+        graph->update();
+    }
 }
 
 void graph_plot_defaults(graph_plot_t *plot)

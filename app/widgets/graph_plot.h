@@ -74,6 +74,8 @@ struct graph_plot_t {
     int32_t drag;    // the handle the finger holds, GRAPH_PLOT_DRAG_NONE for none
 };
 
+class dyngraph_base_t;
+
 // What differs between the graphs in press and drag handling.
 struct graph_plot_ops_t {
     // The curve points; point k (k >= 1) is the grab place of handle k, tried in that order.
@@ -81,7 +83,7 @@ struct graph_plot_ops_t {
     // The finger's point kept inside the plot by the graph's own rule.
     QPoint (*limit)(const graph_plot_t *plot, QPoint pt);
     // One drag step of the held handle to a limited point.
-    void (*drag_to)(QWidget *graph, graph_plot_t *plot, QPoint pt);
+    void (*drag_to)(dyngraph_base_t *graph, graph_plot_t *plot, QPoint pt);
     // A press beside every handle still schedules a redraw.
     bool wake_on_miss;
 };
@@ -93,17 +95,6 @@ class dyngraph_base_t : public QWidget {
 public:
     dyngraph_base_t(QWidget *parent, const graph_plot_ops_t *ops);
 
-    // The curve and fill colour (RGB565).
-    uint16_t ind_color = DYNGRAPH_COLOR_LIGHT_BLUE;
-
-    // The record's shared part.
-    virtual graph_plot_t *plot() = 0;
-    // Lays the plot out for the widget's size and font, and recomputes the curve.
-    virtual void relayout() = 0;
-
-    // Reports one drag step.
-    void report_step() { emit value_changed(); }
-
 protected:
     // A press the graph can no longer follow (widget_press_lost) lets go of the handle.
     bool event(QEvent *event) override;
@@ -114,13 +105,35 @@ protected:
     // Releasing the finger lets go of the handle.
     void mouseReleaseEvent(QMouseEvent *event) override;
 
+    // The curve and fill colour (RGB565).
+    uint16_t ind_color = DYNGRAPH_COLOR_LIGHT_BLUE;
+
 signals:
     // Every drag step of a grabbed handle, whether or not a value changed.
     void value_changed();
 
 private:
+    friend void graph_plot_press(dyngraph_base_t *graph, const graph_plot_ops_t *ops, QPoint pt);
+    friend void graph_plot_move(dyngraph_base_t *graph, const graph_plot_ops_t *ops, QPoint pt);
+    friend const graph_plot_t *graph_plot_get(const dyngraph_base_t *graph);
+    friend void dyngraph_set_active(dyngraph_base_t *graph, bool on);
+    friend void dyngraph_set_indicator_color(dyngraph_base_t *graph, uint16_t color);
+
+    // The record's shared part.
+    virtual graph_plot_t *plot() const = 0;
+    // Lays the plot out for the widget's size and font, and recomputes the curve.
+    virtual void relayout() = 0;
+
     const graph_plot_ops_t *ops_;
 };
+
+// The shared part of a graph's record, to read: layout, grid tables, "on" and compact states,
+// the held handle and the redraw timer; NULL for no graph.
+const graph_plot_t *graph_plot_get(const dyngraph_base_t *graph);
+// The "on" state of a dynamics or a gate graph.
+void dyngraph_set_active(dyngraph_base_t *graph, bool on);
+// The curve and fill colour of a dynamics or a gate graph.
+void dyngraph_set_indicator_color(dyngraph_base_t *graph, uint16_t color);
 
 // A press while on grabs the first handle within label_h / 2 of the point (none leaves the
 // grab as it was) and schedules a redraw.

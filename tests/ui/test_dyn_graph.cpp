@@ -12,6 +12,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/dyn_graph.h"
+#include "app/widgets/gate_graph.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ protected:
     }
 
     // A graph of the given size, shown.
-    QWidget *make(int16_t w, int16_t h, bool compact, const dyngraph_grid_t *grid = nullptr, int32_t count = 0)
+    dyngraph_widget_t *make(int16_t w, int16_t h, bool compact, const dyngraph_grid_t *grid = nullptr, int32_t count = 0)
     {
-        QWidget *g = dyngraph_create(screen.get(), grid, count, grid, count);
+        dyngraph_widget_t *g = dyngraph_create(screen.get(), grid, count, grid, count);
         ui_set_size(g, w, h);
         g->show();
         if (compact)
@@ -42,14 +43,20 @@ protected:
 };
 
 // The dB value of a point of the curve, from its pixel position.
-double x_db(const dyngraph_t *d, QPoint p)
+double x_db(const graph_plot_t *d, QPoint p)
 {
     return d->x_min + (p.x() - d->plot_x) * (d->x_max - d->x_min) / d->plot_w;
 }
 
-double y_db(const dyngraph_t *d, QPoint p)
+double y_db(const graph_plot_t *d, QPoint p)
 {
     return d->y_min + (d->plot_y + d->plot_h - p.y()) * (d->y_max - d->y_min) / d->plot_h;
+}
+
+// Corner k of the curve: left end, knee, right end.
+QPoint corner(const dyngraph_widget_t *g, size_t k)
+{
+    return dyngraph_get_points(g)[k];
 }
 
 void drag(QWidget *g, QPoint from, QPoint to)
@@ -59,7 +66,7 @@ void drag(QWidget *g, QPoint from, QPoint to)
     QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, to);
 }
 
-bool wait_paused(const dyngraph_t *d)
+bool wait_paused(const graph_plot_t *d)
 {
     return QTest::qWaitFor([d] { return !d->timer->isActive(); }, TIMER_WAIT_MS);
 }
@@ -68,14 +75,14 @@ bool wait_paused(const dyngraph_t *d)
 
 TEST_F(DynGraphTest, DefaultsAndCompactLayout)
 {
-    QWidget *g = make(320, 240, true);
-    const dyngraph_t *d = dyngraph_record(g);
+    dyngraph_widget_t *g = make(320, 240, true);
+    const graph_plot_t *d = graph_plot_get(g);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(g->size(), QSize(320, 240));
     EXPECT_EQ(d->active, 1);
-    EXPECT_EQ(d->threshold, -20.0);
-    EXPECT_EQ(d->ratio, 2.0);
-    EXPECT_EQ(d->gain, 0.0);
+    EXPECT_EQ(dyngraph_get_threshold(g), -20.0);
+    EXPECT_EQ(dyngraph_get_ratio(g), 2.0);
+    EXPECT_EQ(dyngraph_get_gain(g), 0.0);
     EXPECT_EQ(d->x_grid_count, 6);
     EXPECT_EQ(d->y_grid_count, 6);
     // Compact: no label space; the 316 x 236 area becomes a 236 square centred across.
@@ -101,8 +108,8 @@ TEST_F(DynGraphTest, LabelledLayoutIsSquareAndCentred)
     };
     const row_t rows[] = {{320, 240}, {360, 360}, {200, 320}};
     for (const row_t &row : rows) {
-        QWidget *g = make(row.w, row.h, false);
-        const dyngraph_t *d = dyngraph_record(g);
+        dyngraph_widget_t *g = make(row.w, row.h, false);
+        const graph_plot_t *d = graph_plot_get(g);
         EXPECT_GT(d->label_w, 0);
         EXPECT_GT(d->label_h, 0);
         EXPECT_EQ(d->axis_gap, 4);
@@ -120,12 +127,12 @@ TEST_F(DynGraphTest, LabelledLayoutIsSquareAndCentred)
 
 TEST_F(DynGraphTest, CurveCorners)
 {
-    QWidget *g = make(320, 240, true);
-    const dyngraph_t *d = dyngraph_record(g);
+    dyngraph_widget_t *g = make(320, 240, true);
+    const graph_plot_t *d = graph_plot_get(g);
     // Threshold -20, ratio 2, gain 0 on -80 ... 20: (-80, -80), (-20, -20), (20, 0).
-    EXPECT_EQ(d->points[0], QPoint(42, 238));
-    EXPECT_EQ(d->points[1], QPoint(184, 96));
-    EXPECT_EQ(d->points[2], QPoint(278, 49));
+    EXPECT_EQ(corner(g, 0), QPoint(42, 238));
+    EXPECT_EQ(corner(g, 1), QPoint(184, 96));
+    EXPECT_EQ(corner(g, 2), QPoint(278, 49));
 
     struct row_t {
         double threshold;
@@ -147,19 +154,19 @@ TEST_F(DynGraphTest, CurveCorners)
         dyngraph_set_threshold(g, row.threshold);
         dyngraph_set_ratio(g, row.ratio);
         dyngraph_set_gain(g, row.gain);
-        EXPECT_NEAR(x_db(d, d->points[0]), -80, px_db);
-        EXPECT_NEAR(x_db(d, d->points[1]), row.threshold, px_db);
-        EXPECT_NEAR(x_db(d, d->points[2]), 20, px_db);
-        EXPECT_NEAR(y_db(d, d->points[0]), row.left_y, px_db) << row.threshold << " " << row.ratio;
-        EXPECT_NEAR(y_db(d, d->points[1]), row.knee_y, px_db) << row.threshold << " " << row.ratio;
-        EXPECT_NEAR(y_db(d, d->points[2]), row.right_y, px_db) << row.threshold << " " << row.ratio;
+        EXPECT_NEAR(x_db(d, corner(g, 0)), -80, px_db);
+        EXPECT_NEAR(x_db(d, corner(g, 1)), row.threshold, px_db);
+        EXPECT_NEAR(x_db(d, corner(g, 2)), 20, px_db);
+        EXPECT_NEAR(y_db(d, corner(g, 0)), row.left_y, px_db) << row.threshold << " " << row.ratio;
+        EXPECT_NEAR(y_db(d, corner(g, 1)), row.knee_y, px_db) << row.threshold << " " << row.ratio;
+        EXPECT_NEAR(y_db(d, corner(g, 2)), row.right_y, px_db) << row.threshold << " " << row.ratio;
     }
 }
 
 TEST_F(DynGraphTest, SettersSendNothingAndRatioBelowOneIsOne)
 {
-    QWidget *g = make(320, 240, true);
-    QSignalSpy spy(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed);
+    dyngraph_widget_t *g = make(320, 240, true);
+    QSignalSpy spy(g, &dyngraph_base_t::value_changed);
     dyngraph_set_threshold(g, -35.5);
     dyngraph_set_gain(g, 6);
     struct row_t {
@@ -167,12 +174,12 @@ TEST_F(DynGraphTest, SettersSendNothingAndRatioBelowOneIsOne)
         double stored;
     };
     const row_t rows[] = {{3.5, 3.5}, {1.0, 1.0}, {0.5, 1.0}, {0.0, 1.0}, {-2.0, 1.0}, {std::nan(""), 1.0}};
-    const dyngraph_t *d = dyngraph_record(g);
+    const graph_plot_t *d = graph_plot_get(g);
     for (const row_t &row : rows) {
         dyngraph_set_ratio(g, row.in);
         EXPECT_EQ(dyngraph_get_ratio(g), row.stored) << row.in;
         // The right end: knee output plus the rest of the input span over the ratio.
-        EXPECT_NEAR(y_db(d, d->points[2]), -35.5 + 6 + 55.5 / row.stored, 100.0 / d->plot_w) << row.in;
+        EXPECT_NEAR(y_db(d, corner(g, 2)), -35.5 + 6 + 55.5 / row.stored, 100.0 / d->plot_w) << row.in;
     }
     EXPECT_EQ(dyngraph_get_threshold(g), -35.5);
     EXPECT_EQ(spy.count(), 0);
@@ -180,24 +187,24 @@ TEST_F(DynGraphTest, SettersSendNothingAndRatioBelowOneIsOne)
 
 TEST_F(DynGraphTest, ThresholdDrag)
 {
-    QWidget *g = make(320, 240, false);
-    dyngraph_t *d = dyngraph_record(g);
-    QSignalSpy spy(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed);
-    const QPoint knee = d->points[1];
+    dyngraph_widget_t *g = make(320, 240, false);
+    const graph_plot_t *d = graph_plot_get(g);
+    QSignalSpy spy(g, &dyngraph_base_t::value_changed);
+    const QPoint knee = corner(g, 1);
     // A press a few pixels off the knee still grabs it.
     QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, knee + QPoint(d->label_h / 2, -d->label_h / 2));
     EXPECT_EQ(d->drag, DYNGRAPH_DRAG_THRESHOLD);
     const int32_t x = d->plot_x + d->x_grid[1].offset; // the -60 line
     QTest::mouseMove(g, QPoint(x, 5));
-    EXPECT_NEAR(d->threshold, -60.0, 0.5);
-    EXPECT_EQ(d->threshold, (x - d->plot_x) * 100.0 / d->plot_w - 80);
-    EXPECT_EQ(d->points[1].x(), x);
+    EXPECT_NEAR(dyngraph_get_threshold(g), -60.0, 0.5);
+    EXPECT_EQ(dyngraph_get_threshold(g), (x - d->plot_x) * 100.0 / d->plot_w - 80);
+    EXPECT_EQ(corner(g, 1).x(), x);
     EXPECT_EQ(spy.count(), 1);
     // Beyond the plot the finger is held at its edges.
     QTest::mouseMove(g, QPoint(-50, 5));
-    EXPECT_EQ(d->threshold, -80.0);
+    EXPECT_EQ(dyngraph_get_threshold(g), -80.0);
     QTest::mouseMove(g, QPoint(d->plot_x + d->plot_w + 40, 5));
-    EXPECT_EQ(d->threshold, 20.0);
+    EXPECT_EQ(dyngraph_get_threshold(g), 20.0);
     QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(d->plot_x + d->plot_w + 40, 5));
     EXPECT_EQ(d->drag, DYNGRAPH_DRAG_NONE);
     EXPECT_EQ(spy.count(), 3);
@@ -206,30 +213,30 @@ TEST_F(DynGraphTest, ThresholdDrag)
 
 TEST_F(DynGraphTest, ThresholdDragWithinTheSameTenthKeepsTheValue)
 {
-    QWidget *g = make(320, 240, true);
-    dyngraph_t *d = dyngraph_record(g);
-    QSignalSpy spy(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed);
+    dyngraph_widget_t *g = make(320, 240, true);
+    const graph_plot_t *d = graph_plot_get(g);
+    QSignalSpy spy(g, &dyngraph_base_t::value_changed);
     // Column 100 of the 236-pixel plot is -37.627 dB; -37.647 lies in the same tenth.
     const double kept = 100 * 100.0 / 236 - 80 - 0.02;
     dyngraph_set_threshold(g, kept);
-    const QPoint knee = d->points[1];
+    const QPoint knee = corner(g, 1);
     ASSERT_EQ(knee.x(), d->plot_x + 100);
     QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, knee);
     QTest::mouseMove(g, QPoint(knee.x(), knee.y() - 30));
-    EXPECT_EQ(d->threshold, kept);
+    EXPECT_EQ(dyngraph_get_threshold(g), kept);
     EXPECT_EQ(spy.count(), 1) << "the step is reported all the same";
     QTest::mouseMove(g, QPoint(knee.x() + 1, knee.y() - 30));
-    EXPECT_NE(d->threshold, kept);
+    EXPECT_NE(dyngraph_get_threshold(g), kept);
     QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(knee.x() + 1, knee.y() - 30));
 }
 
 TEST_F(DynGraphTest, RatioDrag)
 {
-    QWidget *g = make(320, 240, true);
-    dyngraph_t *d = dyngraph_record(g);
-    QSignalSpy spy(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed);
+    dyngraph_widget_t *g = make(320, 240, true);
+    const graph_plot_t *d = graph_plot_get(g);
+    QSignalSpy spy(g, &dyngraph_base_t::value_changed);
     // Knee (184, 96); the right end's column is 278: 94 pixels to the right of the knee.
-    ASSERT_EQ(d->points[1], QPoint(184, 96));
+    ASSERT_EQ(corner(g, 1), QPoint(184, 96));
     struct row_t {
         int32_t above; // finger height above the knee
         float ratio;
@@ -244,7 +251,7 @@ TEST_F(DynGraphTest, RatioDrag)
         {0, 20.0f},  // at the knee: no change
         {-20, 20.0f}, // below the knee: no change
     };
-    const QPoint right = d->points[2];
+    const QPoint right = corner(g, 2);
     QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, right);
     ASSERT_EQ(d->drag, DYNGRAPH_DRAG_RATIO);
     int32_t steps = 0;
@@ -252,40 +259,40 @@ TEST_F(DynGraphTest, RatioDrag)
         // The finger's column does not matter.
         QTest::mouseMove(g, QPoint(100 + steps, 96 - row.above));
         ++steps;
-        EXPECT_EQ(d->ratio, static_cast<double>(row.ratio)) << row.above;
+        EXPECT_EQ(dyngraph_get_ratio(g), static_cast<double>(row.ratio)) << row.above;
         EXPECT_EQ(spy.count(), steps);
     }
     QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(100, 150));
     EXPECT_EQ(dyngraph_get_ratio(g), 20.0);
-    EXPECT_NEAR(y_db(d, d->points[2]), -20 + 40.0 / 20, 0.5);
+    EXPECT_NEAR(y_db(d, corner(g, 2)), -20 + 40.0 / 20, 0.5);
 }
 
 TEST_F(DynGraphTest, RatioBelowOneIsLimitedToOne)
 {
-    QWidget *g = make(320, 240, true);
-    dyngraph_t *d = dyngraph_record(g);
+    dyngraph_widget_t *g = make(320, 240, true);
+    const graph_plot_t *d = graph_plot_get(g);
     // A knee low and far right: the finger can rise more than the 12 pixels to the right end.
     dyngraph_set_gain(g, -40);
     dyngraph_set_threshold(g, 15);
-    const QPoint knee = d->points[1];
+    const QPoint knee = corner(g, 1);
     ASSERT_GT(knee.y() - d->plot_y, 2 * (278 - knee.x()));
     dyngraph_set_ratio(g, 5);
-    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, d->points[2]);
+    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, corner(g, 2));
     QTest::mouseMove(g, QPoint(knee.x(), d->plot_y + 1));
-    EXPECT_EQ(d->ratio, 1.0);
+    EXPECT_EQ(dyngraph_get_ratio(g), 1.0);
     QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(knee.x(), d->plot_y + 1));
 }
 
 TEST_F(DynGraphTest, InactiveGraphIgnoresInput)
 {
-    QWidget *g = make(320, 240, true);
-    dyngraph_t *d = dyngraph_record(g);
-    QSignalSpy spy(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed);
+    dyngraph_widget_t *g = make(320, 240, true);
+    const graph_plot_t *d = graph_plot_get(g);
+    QSignalSpy spy(g, &dyngraph_base_t::value_changed);
     dyngraph_set_active(g, false);
     EXPECT_EQ(d->active, 0);
-    drag(g, d->points[1], d->points[1] + QPoint(-40, 0));
+    drag(g, corner(g, 1), corner(g, 1) + QPoint(-40, 0));
     EXPECT_EQ(d->drag, DYNGRAPH_DRAG_NONE);
-    EXPECT_EQ(d->threshold, -20.0);
+    EXPECT_EQ(dyngraph_get_threshold(g), -20.0);
     EXPECT_EQ(spy.count(), 0);
     // A press away from both handles grabs nothing either.
     dyngraph_set_active(g, true);
@@ -296,8 +303,8 @@ TEST_F(DynGraphTest, InactiveGraphIgnoresInput)
 
 TEST_F(DynGraphTest, RedrawTimerRunsOnceAfterEachWake)
 {
-    QWidget *g = make(320, 240, true);
-    dyngraph_t *d = dyngraph_record(g);
+    dyngraph_widget_t *g = make(320, 240, true);
+    const graph_plot_t *d = graph_plot_get(g);
     EXPECT_TRUE(d->timer->isActive()) << "running from creation";
     EXPECT_EQ(d->timer->interval(), DYNGRAPH_TIMER_MS);
     ASSERT_TRUE(wait_paused(d));
@@ -310,57 +317,57 @@ TEST_F(DynGraphTest, RedrawTimerRunsOnceAfterEachWake)
     EXPECT_FALSE(d->timer->isActive());
 
     // A grabbed handle wakes it; it runs once and pauses again.
-    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, d->points[1]);
+    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, corner(g, 1));
     EXPECT_EQ(d->pending, 1);
     EXPECT_TRUE(d->timer->isActive());
     ASSERT_TRUE(wait_paused(d));
     EXPECT_EQ(d->pending, 0);
     // A drag step wakes it again.
-    QTest::mouseMove(g, d->points[1] + QPoint(-10, 0));
+    QTest::mouseMove(g, corner(g, 1) + QPoint(-10, 0));
     EXPECT_TRUE(d->timer->isActive());
     ASSERT_TRUE(wait_paused(d));
-    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, d->points[1]);
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, corner(g, 1));
 }
 
 TEST_F(DynGraphTest, CompactModeFollowsAtOnce)
 {
-    QWidget *g = make(320, 240, false);
-    dyngraph_t *d = dyngraph_record(g);
-    const QPoint full_knee = d->points[1];
+    dyngraph_widget_t *g = make(320, 240, false);
+    const graph_plot_t *d = graph_plot_get(g);
+    const QPoint full_knee = corner(g, 1);
     dyngraph_set_compact(g, true);
     EXPECT_EQ(d->compact, 1);
     EXPECT_EQ(d->label_h, 0);
-    EXPECT_EQ(d->points[1], QPoint(184, 96)) << "the curve follows the new plot";
-    EXPECT_NE(d->points[1], full_knee);
+    EXPECT_EQ(corner(g, 1), QPoint(184, 96)) << "the curve follows the new plot";
+    EXPECT_NE(corner(g, 1), full_knee);
     dyngraph_set_compact(g, false);
-    EXPECT_EQ(d->points[1], full_knee);
+    EXPECT_EQ(corner(g, 1), full_knee);
     // A resize lays the graph out again.
     ui_set_size(g, 240, 240);
     EXPECT_EQ(d->plot_w, d->plot_h);
     EXPECT_EQ(d->plot_x + d->plot_w + d->label_h / 2 + 2 + d->square_pad[2], 240);
-    EXPECT_NEAR(x_db(d, d->points[1]), -20, 100.0 / d->plot_w);
+    EXPECT_NEAR(x_db(d, corner(g, 1)), -20, 100.0 / d->plot_w);
 }
 
 TEST_F(DynGraphTest, OwnTablesAreCopied)
 {
     dyngraph_grid_t five[] = {{-80, "-80", 0}, {-60, "-60", 0}, {-40, "-40", 0}, {-20, "-20", 0}, {0, "0", 0}};
-    QWidget *g = make(360, 360, false, five, 5);
+    dyngraph_widget_t *g = make(360, 360, false, five, 5);
     five[4].value = 100;
-    const dyngraph_t *d = dyngraph_record(g);
+    const graph_plot_t *d = graph_plot_get(g);
     EXPECT_EQ(d->x_grid_count, 5);
     EXPECT_EQ(d->x_max, 0.0);
     EXPECT_EQ(d->y_max, 0.0);
     EXPECT_STREQ(d->y_grid[4].label, "0");
     EXPECT_EQ(d->y_grid[2].offset, d->plot_h / 2);
     // A one-entry table cannot span an axis: the built-in one is used.
-    QWidget *one = dyngraph_create(screen.get(), five, 1, nullptr, 0);
-    EXPECT_EQ(dyngraph_record(one)->x_grid_count, 6);
+    dyngraph_widget_t *one = dyngraph_create(screen.get(), five, 1, nullptr, 0);
+    EXPECT_EQ(graph_plot_get(one)->x_grid_count, 6);
 }
 
 TEST_F(DynGraphTest, Picture)
 {
-    QWidget *g = make(320, 240, false);
-    dyngraph_t *d = dyngraph_record(g);
+    dyngraph_widget_t *g = make(320, 240, false);
+    const graph_plot_t *d = graph_plot_get(g);
     dyngraph_set_indicator_color(g, 0xFFE0);
     const QColor yellow = ui_color(0xFFE0);
     struct probe_t {
@@ -376,7 +383,7 @@ TEST_F(DynGraphTest, Picture)
         EXPECT_NEAR(fill.red(), yellow.red() * probe.fill_opa / 255, 3) << probe.active;
         EXPECT_EQ(fill.blue(), 0);
         // On the line between the knee and the right end (off the grid): full colour only while on.
-        const QPoint mid = (3 * d->points[1] + d->points[2]) / 4;
+        const QPoint mid = (3 * corner(g, 1) + corner(g, 2)) / 4;
         int32_t brightest = 0;
         for (int32_t dy = -1; dy <= 1; ++dy)
             brightest = std::max(brightest, img.pixelColor(mid.x(), mid.y() + dy).red());
@@ -390,9 +397,28 @@ TEST_F(DynGraphTest, Picture)
                   ui_color(DYNGRAPH_GRID_INNER_COLOR));
         EXPECT_EQ(img.pixelColor(d->plot_x + d->plot_w + 3, d->plot_y + d->plot_h / 2), QColor(0, 0, 0));
         // The handle's ring: orange while on, grey while off.
-        const QColor ring = img.pixelColor(d->points[1].x(), d->points[1].y() - d->label_h / 2);
+        const QColor ring = img.pixelColor(corner(g, 1).x(), corner(g, 1).y() - d->label_h / 2);
         const QColor want = ui_color(probe.active ? UI_COLOR_ORANGE : UI_COLOR_GREY_61);
         EXPECT_NEAR(ring.red(), want.red(), 60) << probe.active;
         EXPECT_NEAR(ring.green(), want.green(), 60) << probe.active;
     }
+}
+
+TEST(GraphsWithoutAWidget, GettersGiveZeroAndSettersDoNothing)
+{
+    dyngraph_set_threshold(nullptr, -10);
+    dyngraph_set_ratio(nullptr, 4);
+    dyngraph_set_gain(nullptr, 3);
+    dyngraph_set_compact(nullptr, true);
+    dyngraph_set_active(nullptr, false);
+    dyngraph_set_indicator_color(nullptr, 0xFFE0);
+    EXPECT_EQ(dyngraph_get_threshold(nullptr), 0.0);
+    EXPECT_EQ(dyngraph_get_ratio(nullptr), 0.0);
+    EXPECT_EQ(dyngraph_get_gain(nullptr), 0.0);
+    EXPECT_EQ(dyngraph_get_points(nullptr), (std::array<QPoint, 3>{}));
+    EXPECT_EQ(graph_plot_get(nullptr), nullptr);
+    gategraph_set_hold(nullptr, 10);
+    EXPECT_EQ(gategraph_get_hold(nullptr), 0);
+    EXPECT_EQ(gategraph_get_values(nullptr).threshold, 0.0);
+    EXPECT_EQ(gategraph_get_points(nullptr), (std::array<QPoint, 4>{}));
 }

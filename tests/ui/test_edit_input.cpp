@@ -645,12 +645,11 @@ TEST_F(EditInputTest, GateGraphHandlesWriteTheirWords)
         edit_input_t *rec = open(0);
         tap(rec->gate_tile);
         QCoreApplication::processEvents();
-        QWidget *g = rec->gate.graph;
-        const gategraph_t *d = gategraph_record(g);
+        gategraph_widget_t *g = rec->gate.graph;
         const uint16_t before = param_get(c.id);
-        const QPoint from = d->points[static_cast<size_t>(c.handle)];
+        const QPoint from = gategraph_get_points(g)[static_cast<size_t>(c.handle)];
         QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, from);
-        ASSERT_EQ(d->drag, c.handle);
+        ASSERT_EQ(graph_plot_get(g)->drag, c.handle);
         QTest::mouseMove(g, from + c.move);
         EXPECT_NE(param_get(c.id), before) << "handle " << c.handle << ", word " << c.id;
         // What the graph shows during the drag is what the words say.

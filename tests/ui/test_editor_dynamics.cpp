@@ -99,11 +99,10 @@ TEST_F(EditorCompTest, WordsOfTheChannelTypeFillTheButtonsAndBothGraphs)
             ASSERT_TRUE(editor_comp_show(&comp, id, param_get(id), v.code)) << int(v.code);
             EXPECT_EQ(button_get_text(v.btn), std::string(param_format(id))) << int(v.code);
         }
-        for (QWidget *g : {comp.graph, comp.small}) {
-            const dyngraph_t *d = dyngraph_record(g);
-            EXPECT_NEAR(d->threshold, param_get_float(param_id(t.chan_type, ED_INDEX, c.threshold)), 1e-6);
-            EXPECT_NEAR(d->ratio, param_get_float(param_id(t.chan_type, ED_INDEX, c.ratio)), 1e-6);
-            EXPECT_NEAR(d->gain, param_get_float(param_id(t.chan_type, ED_INDEX, c.gain)), 1e-6);
+        for (const dyngraph_widget_t *g : {comp.graph, comp.small}) {
+            EXPECT_NEAR(dyngraph_get_threshold(g), param_get_float(param_id(t.chan_type, ED_INDEX, c.threshold)), 1e-6);
+            EXPECT_NEAR(dyngraph_get_ratio(g), param_get_float(param_id(t.chan_type, ED_INDEX, c.ratio)), 1e-6);
+            EXPECT_NEAR(dyngraph_get_gain(g), param_get_float(param_id(t.chan_type, ED_INDEX, c.gain)), 1e-6);
         }
         for (uint16_t on : {1, 0}) {
             ASSERT_TRUE(editor_comp_show(&comp, param_id(t.chan_type, ED_INDEX, c.on), on, c.on));

@@ -83,24 +83,28 @@ void make_eq_graph(QWidget *page, probe_t *p)
 
 void make_dyn_graph(QWidget *page, probe_t *p)
 {
-    QWidget *g = dyngraph_create(page, nullptr, 0, nullptr, 0);
+    dyngraph_widget_t *g = dyngraph_create(page, nullptr, 0, nullptr, 0);
     g->show();
     p->widget = g;
-    p->grab = dyngraph_record(g)->points[1];
+    p->grab = dyngraph_get_points(g)[1];
     p->drag = p->grab - QPoint(40, 0);
-    p->holding = [](QWidget *w) { return dyngraph_record(w)->drag != DYNGRAPH_DRAG_NONE; };
-    QObject::connect(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed, g, [p] { ++p->reports; });
+    p->holding = [](QWidget *w) {
+        return graph_plot_get(static_cast<dyngraph_base_t *>(w))->drag != DYNGRAPH_DRAG_NONE;
+    };
+    QObject::connect(g, &dyngraph_base_t::value_changed, g, [p] { ++p->reports; });
 }
 
 void make_gate_graph(QWidget *page, probe_t *p)
 {
-    QWidget *g = gategraph_create(page, nullptr, 0, nullptr, 0);
+    gategraph_widget_t *g = gategraph_create(page, nullptr, 0, nullptr, 0);
     g->show();
     p->widget = g;
-    p->grab = gategraph_record(g)->points[1];
+    p->grab = gategraph_get_points(g)[1];
     p->drag = p->grab + QPoint(30, -20);
-    p->holding = [](QWidget *w) { return gategraph_record(w)->drag != GATEGRAPH_DRAG_NONE; };
-    QObject::connect(static_cast<dyngraph_base_t *>(g), &dyngraph_base_t::value_changed, g, [p] { ++p->reports; });
+    p->holding = [](QWidget *w) {
+        return graph_plot_get(static_cast<dyngraph_base_t *>(w))->drag != GATEGRAPH_DRAG_NONE;
+    };
+    QObject::connect(g, &dyngraph_base_t::value_changed, g, [p] { ++p->reports; });
 }
 
 void make_pan_knob(QWidget *page, probe_t *p)

@@ -23,6 +23,7 @@
 #include "app/widgets/button.h"
 #include "app/widgets/dyn_graph.h"
 #include "app/widgets/eq_graph.h"
+#include "app/widgets/gate_graph.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
@@ -366,8 +367,7 @@ void edit_input_attach_controls(edit_input_t *rec)
         QObject::connect(b, &widget_base_t::long_pressed, b, [b, rec] { edit_input_knob_click_cb(b, rec); });
     }
     eqgraph_set_callback(rec->peq.graph, edit_input_peq_drag_cb, rec);
-    for (QWidget *g : {rec->gate.graph, rec->comp.graph}) {
-        auto *graph = qobject_cast<dyngraph_base_t *>(g);
+    for (dyngraph_base_t *graph : std::initializer_list<dyngraph_base_t *>{rec->gate.graph, rec->comp.graph}) {
         QObject::connect(graph, &dyngraph_base_t::value_changed, graph, [graph, rec] { edit_input_dyn_cb(graph, rec); });
     }
     strip_set_callback(rec->vol_strip, edit_input_vol_strip_cb, rec);

@@ -16,6 +16,7 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/dyn_graph.h"
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/meter.h"

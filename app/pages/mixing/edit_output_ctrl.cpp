@@ -108,7 +108,7 @@ void edit_output_attach(edit_output_t *rec)
     auto *vol = static_cast<widget_base_t *>(rec->vol_tile);
     QObject::connect(vol, &widget_base_t::long_pressed, vol, [rec] { edit_output_rename_cb(rec); });
     eqgraph_set_callback(rec->peq.graph, edit_output_peq_drag_cb, rec);
-    auto *comp = static_cast<dyngraph_base_t *>(rec->comp.graph);
+    dyngraph_base_t *comp = rec->comp.graph;
     QObject::connect(comp, &dyngraph_base_t::value_changed, comp, [rec] { edit_output_comp_cb(rec); });
 }
 

@@ -98,7 +98,7 @@ void editor_dyn_value(QWidget *btn, uint16_t id)
 }
 
 // The ON/OFF button and the graph's active look.
-void editor_dyn_on(QWidget *btn, QWidget *graph, bool on)
+void editor_dyn_on(QWidget *btn, dyngraph_base_t *graph, bool on)
 {
     ui_set_checked(btn, on);
     button_set_text(btn, i18n_get_text(on ? "ON" : "OFF"));
@@ -123,17 +123,17 @@ double editor_gate_decay_factor(int32_t attack, int32_t decay)
 
 } // namespace
 
-QWidget *editor_comp_graph_create(QWidget *parent)
+dyngraph_widget_t *editor_comp_graph_create(QWidget *parent)
 {
-    QWidget *graph = dyngraph_create(parent, editor_comp_grid.data(), static_cast<int32_t>(editor_comp_grid.size()),
+    dyngraph_widget_t *graph = dyngraph_create(parent, editor_comp_grid.data(), static_cast<int32_t>(editor_comp_grid.size()),
                                      editor_comp_grid.data(), static_cast<int32_t>(editor_comp_grid.size()));
     dyngraph_set_indicator_color(graph, EDITOR_COMP_COLOR);
     return graph;
 }
 
-QWidget *editor_comp_small_create(QWidget *parent)
+dyngraph_widget_t *editor_comp_small_create(QWidget *parent)
 {
-    QWidget *graph = dyngraph_create(parent, nullptr, 0, nullptr, 0);
+    dyngraph_widget_t *graph = dyngraph_create(parent, nullptr, 0, nullptr, 0);
     dyngraph_set_compact(graph, true);
     ui_set_bg(graph, UI_COLOR_BLACK, UI_OPA_COVER);
     dyngraph_set_indicator_color(graph, EDITOR_COMP_COLOR);
@@ -156,9 +156,9 @@ void editor_comp_build_rows(editor_comp_t *comp, QWidget *view)
     comp->release = editor_dyn_row(col, i18n_get_text("RELEASE"), "0.0dB", EDITOR_DYN_SCHEME_VALUE, 50);
 }
 
-QWidget *editor_gate_graph_create(QWidget *parent, bool compact)
+gategraph_widget_t *editor_gate_graph_create(QWidget *parent, bool compact)
 {
-    QWidget *graph = gategraph_create(parent, nullptr, 0, nullptr, 0);
+    gategraph_widget_t *graph = gategraph_create(parent, nullptr, 0, nullptr, 0);
     gategraph_set_compact(graph, compact);
     ui_set_bg(graph, UI_COLOR_BLACK, UI_OPA_COVER);
     dyngraph_set_indicator_color(graph, EDITOR_GATE_COLOR);
@@ -205,7 +205,7 @@ bool editor_comp_show(editor_comp_t *comp, uint16_t id, uint16_t value, uint8_t 
         editor_dyn_on(comp->on, comp->graph, value != 0);
     } else if (code == c.ratio) {
         editor_dyn_value(comp->ratio, id);
-        for (QWidget *g : {comp->graph, comp->small})
+        for (dyngraph_widget_t *g : {comp->graph, comp->small})
             dyngraph_set_ratio(g, param_get_float(id));
     } else if (code == c.attack) {
         editor_dyn_value(comp->attack, id);
@@ -213,11 +213,11 @@ bool editor_comp_show(editor_comp_t *comp, uint16_t id, uint16_t value, uint8_t 
         editor_dyn_value(comp->release, id);
     } else if (code == c.threshold) {
         editor_dyn_value(comp->threshold, id);
-        for (QWidget *g : {comp->graph, comp->small})
+        for (dyngraph_widget_t *g : {comp->graph, comp->small})
             dyngraph_set_threshold(g, param_get_float(id));
     } else if (code == c.gain) {
         editor_dyn_value(comp->gain, id);
-        for (QWidget *g : {comp->graph, comp->small})
+        for (dyngraph_widget_t *g : {comp->graph, comp->small})
             dyngraph_set_gain(g, param_get_float(id));
     } else {
         return false;
@@ -233,7 +233,7 @@ bool editor_gate_show(editor_gate_t *gate, const chan_editor_t *ed, uint16_t id,
         return true;
     case INPUT_CODE_GATE_THRESHOLD:
         editor_dyn_value(gate->threshold, id);
-        for (QWidget *g : {gate->graph, gate->small})
+        for (gategraph_widget_t *g : {gate->graph, gate->small})
             gategraph_set_threshold(g, static_cast<float>(param_get_float(id)));
         return true;
     case INPUT_CODE_GATE_ATTACK:
@@ -247,7 +247,7 @@ bool editor_gate_show(editor_gate_t *gate, const chan_editor_t *ed, uint16_t id,
         // The graph's decay is a time: the attack times the stored factor.
         const double attack = param_get_float(chan_editor_id(ed, INPUT_CODE_GATE_ATTACK));
         const double decay = attack * param_get_float(chan_editor_id(ed, INPUT_CODE_GATE_DECAY));
-        for (QWidget *g : {gate->graph, gate->small}) {
+        for (gategraph_widget_t *g : {gate->graph, gate->small}) {
             if (code == INPUT_CODE_GATE_ATTACK)
                 gategraph_set_attack(g, static_cast<int32_t>(attack));
             gategraph_set_decay(g, static_cast<int32_t>(decay));
@@ -256,7 +256,7 @@ bool editor_gate_show(editor_gate_t *gate, const chan_editor_t *ed, uint16_t id,
     }
     case INPUT_CODE_GATE_HOLD:
         editor_dyn_value(gate->hold, id);
-        for (QWidget *g : {gate->graph, gate->small})
+        for (gategraph_widget_t *g : {gate->graph, gate->small})
             gategraph_set_hold(g, static_cast<int32_t>(param_get_float(id)));
         return true;
     default:
@@ -277,7 +277,7 @@ void editor_comp_drag(const editor_comp_t *comp, const chan_editor_t *ed)
 // A new attack also moves the decay to attack x the stored factor when it comes back.
 void editor_gate_drag(const editor_gate_t *gate, const chan_editor_t *ed)
 {
-    QWidget *graph = gate->graph;
+    gategraph_widget_t *graph = gate->graph;
     const int32_t attack = gategraph_get_attack(graph);
     const uint16_t threshold = value_float_to_raw(VALUE_KIND_GATE_THRESHOLD, gategraph_get_threshold(graph));
     const uint16_t hold = value_float_to_raw(EDITOR_GATE_HOLD_KIND, gategraph_get_hold(graph));

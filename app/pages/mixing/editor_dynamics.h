@@ -10,6 +10,8 @@
 #include <cstdint>
 
 struct chan_editor_t;
+class dyngraph_widget_t;
+class gategraph_widget_t;
 
 // The compressor's words in a channel type.
 struct editor_comp_codes_t {
@@ -25,8 +27,8 @@ extern const editor_comp_codes_t editor_comp_bus_codes;
 
 struct editor_comp_t {
     const editor_comp_codes_t *codes;
-    QWidget *graph; // the view's graph: its drags write threshold and ratio
-    QWidget *small; // the compact graph of the editor's COMP tile
+    dyngraph_widget_t *graph; // the view's graph: its drags write threshold and ratio
+    dyngraph_widget_t *small; // the compact graph of the editor's COMP tile
     QWidget *on;    // ON/OFF
     QWidget *gain;
     QWidget *threshold;
@@ -36,8 +38,8 @@ struct editor_comp_t {
 };
 
 struct editor_gate_t {
-    QWidget *graph; // the view's graph: its drags write threshold, attack, hold and decay
-    QWidget *small; // the compact graph of the editor's GATE tile
+    gategraph_widget_t *graph; // the view's graph: its drags write threshold, attack, hold and decay
+    gategraph_widget_t *small; // the compact graph of the editor's GATE tile
     QWidget *on;    // ON/OFF
     QWidget *threshold;
     QWidget *attack;
@@ -46,13 +48,13 @@ struct editor_gate_t {
 };
 
 // The compressor's large graph (input/output level grid, yellow indicator, 360 px square).
-QWidget *editor_comp_graph_create(QWidget *parent);
+dyngraph_widget_t *editor_comp_graph_create(QWidget *parent);
 // The compact compressor graph of a COMP tile.
-QWidget *editor_comp_small_create(QWidget *parent);
+dyngraph_widget_t *editor_comp_small_create(QWidget *parent);
 // The compressor view as label/button rows beside the graph.
 void editor_comp_build_rows(editor_comp_t *comp, QWidget *view);
 // A gate graph with the gate's look and its default attack, hold and decay.
-QWidget *editor_gate_graph_create(QWidget *parent, bool compact);
+gategraph_widget_t *editor_gate_graph_create(QWidget *parent, bool compact);
 // The gate view: the graph beside the label/button rows.
 void editor_gate_build(editor_gate_t *gate, QWidget *view);
 
