@@ -12,11 +12,14 @@
 #include "app/protocol/sync.h"
 #include "platform/linux/posix/plat.h"
 
-uint8_t app_link_was_alive = 0;
-int32_t app_reconnect_countdown = APP_RECONNECT_RUNS;
-uint8_t app_synced_once = 0;
-
 namespace {
+
+// app_link_alive as the previous watchdog run left it.
+uint8_t app_link_was_alive = 0;
+// Watchdog runs left until the next close-and-reopen while the link is down.
+int32_t app_reconnect_countdown = APP_RECONNECT_RUNS;
+// A full re-read after connecting was requested at least once.
+uint8_t app_synced_once = 0;
 
 // TCP to the local engine and the empty transport are closed on a down edge and reopened.
 bool app_link_reopens()
@@ -68,6 +71,18 @@ void app_sync_after_connect(void *)
         return;
     sync_request_all();
     app_synced_once = 1;
+}
+
+app_link_watchdog_state_t app_link_watchdog_state()
+{
+    return {app_link_was_alive, app_reconnect_countdown, app_synced_once};
+}
+
+void app_link_watchdog_reset()
+{
+    app_link_was_alive = 0;
+    app_reconnect_countdown = APP_RECONNECT_RUNS;
+    app_synced_once = 0;
 }
 
 void app_link_watchdog_start()

@@ -17,16 +17,19 @@ constexpr uint16_t APP_LINK_KEEPALIVE_ID = 1;
 constexpr uint16_t APP_LINK_STATUS_FIRST = 3073;
 constexpr uint16_t APP_LINK_STATUS_LAST = 3086;
 
-// app_link_alive as the previous watchdog run left it.
-extern uint8_t app_link_was_alive;
-// Watchdog runs left until the next close-and-reopen while the link is down.
-extern int32_t app_reconnect_countdown;
-// A full re-read after connecting was requested at least once.
-extern uint8_t app_synced_once;
+// What the watchdog keeps between its runs.
+struct app_link_watchdog_state_t {
+    uint8_t was_alive;           // app_link_alive as the previous run left it
+    int32_t reconnect_countdown; // runs left until the next close-and-reopen while the link is down
+    uint8_t synced_once;         // a full re-read after connecting was requested at least once
+};
 
 // One watchdog run (the 1000 ms timer's callback; user is not used).
 void app_link_watchdog_cb(void *user);
 // The full re-read one second after link-up (one-shot timer callback; user is not used).
 void app_sync_after_connect(void *user);
+app_link_watchdog_state_t app_link_watchdog_state();
+// Back to the state before the first run, for a core started afresh.
+void app_link_watchdog_reset();
 // Starts the 1000 ms watchdog timer; called once at the end of start-up.
 void app_link_watchdog_start();

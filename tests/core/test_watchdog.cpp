@@ -69,9 +69,6 @@ protected:
         app_opt_no_spectrum = 0;
         app_link_alive = 0;
         app_link_tick = 0;
-        app_link_was_alive = 0;
-        app_reconnect_countdown = APP_RECONNECT_RUNS;
-        app_synced_once = 0;
         core_reset();
         const link_events_t events{.state_changed = [](uint8_t online) { icons.push_back(online); },
                                    .discovery_open = [] { return devlist_open; }};
@@ -88,7 +85,6 @@ protected:
         app_local_device = saved_opts[3];
         app_opt_no_spectrum = saved_opts[4];
         app_link_alive = 0;
-        app_link_was_alive = 0;
         plat_tick_set_source(nullptr);
     }
 
@@ -180,7 +176,7 @@ TEST_F(WatchdogTest, RepliesLessThanTheLimitApartKeepTheLinkUp)
         read_reply();
     }
     EXPECT_EQ(icons, std::vector<uint8_t>{1});
-    EXPECT_EQ(app_link_was_alive, 1);
+    EXPECT_EQ(app_link_watchdog_state().was_alive, 1);
 
     // Silence: down within 5.1 to 6.1 s of the last reply.
     advance(5090);
@@ -205,7 +201,7 @@ TEST_F(WatchdogTest, LinkUpChecksIdentityAndRereadsOneSecondLater)
     EXPECT_FALSE(full_read_marked());
     advance(10);
     EXPECT_TRUE(full_read_marked());
-    EXPECT_EQ(app_synced_once, 1);
+    EXPECT_EQ(app_link_watchdog_state().synced_once, 1);
 
     // Down, then a reply brings it up again with a new identity check and re-read.
     sync_cancel_all();
@@ -248,7 +244,7 @@ TEST_F(WatchdogTest, UdpDownEdgeOnlyChangesTheIcons)
     for (int i = 0; i < 25; ++i)
         run_at(fake_now + 1000);
     EXPECT_EQ(link_udp_running.load(), 1);
-    EXPECT_EQ(app_reconnect_countdown, APP_RECONNECT_RUNS);
+    EXPECT_EQ(app_link_watchdog_state().reconnect_countdown, APP_RECONNECT_RUNS);
     link_close();
 }
 
@@ -257,13 +253,13 @@ TEST_F(WatchdogTest, NoneModeCountsDownToEachReopen)
     read_reply();
     run_at(fake_now + 1000);
     run_at(fake_now + 5100);
-    EXPECT_EQ(app_reconnect_countdown, 9);
+    EXPECT_EQ(app_link_watchdog_state().reconnect_countdown, 9);
     for (int32_t run = 1; run <= 8; ++run) {
         run_at(fake_now + 1000);
-        EXPECT_EQ(app_reconnect_countdown, 9 - run);
+        EXPECT_EQ(app_link_watchdog_state().reconnect_countdown, 9 - run);
     }
     run_at(fake_now + 1000);
-    EXPECT_EQ(app_reconnect_countdown, APP_RECONNECT_RUNS);
+    EXPECT_EQ(app_link_watchdog_state().reconnect_countdown, APP_RECONNECT_RUNS);
 }
 
 // A loopback listener standing in for the local engine: counts the connections made to it.

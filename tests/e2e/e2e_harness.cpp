@@ -130,9 +130,6 @@ bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim)
     sync_prev_read_any = 0;
     sync_prev_write_any = 0;
     app_link_alive = 0;
-    app_link_was_alive = 0;
-    app_reconnect_countdown = APP_RECONNECT_RUNS;
-    app_synced_once = 0;
     while (plat_sem_wait(app_wake_sem, 0) != 0) {
     }
     e2e_traffic = e2e_traffic_t{};

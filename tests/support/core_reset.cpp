@@ -1,8 +1,9 @@
-// Puts the pending read/write tables and the core's interfaces back to their start state, so a
-// fixture begins from what the last test left in none of them.
+// Puts the pending read/write tables, the link watchdog and the core's interfaces back to their
+// start state, so a fixture begins from what the last test left in none of them.
 #include "tests/support/core_reset.h"
 
 #include "app/app.h"
+#include "app/watchdog.h"
 #include "app/model/model_events.h"
 #include "app/model/param_store.h"
 #include "app/protocol/link_events.h"
@@ -23,6 +24,7 @@ void core_reset()
     sync_fader_any = 0;
     sync_fader_state.fill({});
     sync_fader_pos.fill(0);
+    app_link_watchdog_reset();
 
     app_ui_install(nullptr);
     model_events_install(nullptr);
