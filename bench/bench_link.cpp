@@ -110,7 +110,7 @@ void bench_full_read(link_mode_t mode)
         // As in the main loop: the pass that asks for everything also sends the first batch.
         sync_request_all_values();
         sync_step();
-        const bool done = e2e_run_until([] { return reply_read_done == 1; }, BENCH_WAIT_MS);
+        const bool done = e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS);
         const double wall = bench_ms_since(t0);
         const long long sent = bench_sent.frames[MSG_PARAM_READ];
         const long long got = sim.stat("reads_answered") - answered;
@@ -202,9 +202,10 @@ void bench_lossy_full_read(const std::string &loss_pct, const std::string &seed)
     const auto t0 = bench_clock_t::now();
     sync_request_all_values();
     // The read is over when it finished, or when its reads ran out and nothing is in flight.
-    const bool ended = e2e_run_until([&] { return reply_read_done == 1 || e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+    const bool ended =
+        e2e_run_until([&] { return reply_state().read_done == 1 || e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const double wall = bench_ms_since(t0);
-    const bool finished = reply_read_done == 1;
+    const bool finished = reply_state().read_done == 1;
     e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     int32_t requested = 0;

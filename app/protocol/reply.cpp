@@ -23,13 +23,17 @@
 #include "app/protocol/util.h"
 
 uint8_t sync_last_id_seen = 0;
-uint8_t reply_read_done = 0;
-uint8_t reply_read_missing_told = 0;
-uint8_t reply_locked = 0;
 uint16_t device_code = MSG_DEVICE_CODE;
 uint8_t device_type = MSG_DEVICE_TYPE;
 
 namespace {
+
+// The end-of-full-read actions already ran for this full read.
+uint8_t reply_read_done = 0;
+// The values a full read could not get were reported on the console.
+uint8_t reply_read_missing_told = 0;
+// The lock state last seen in the lock parameter.
+uint8_t reply_locked = 0;
 
 constexpr int32_t REPLY_PAIRS_AT = 3;
 constexpr int32_t REPLY_PAIR_SIZE = 4;
@@ -202,6 +206,17 @@ void reply_read_done_reset()
 {
     reply_read_done = 0;
     reply_read_missing_told = 0;
+}
+
+reply_state_t reply_state()
+{
+    return {reply_read_done, reply_read_missing_told, reply_locked};
+}
+
+void reply_reset()
+{
+    reply_read_done_reset();
+    reply_locked = 0;
 }
 
 void reply_writes_drained()

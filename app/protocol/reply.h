@@ -18,12 +18,12 @@ constexpr const char *REPLY_PRODUCT_NAME = "Vellanto";
 
 // A value of the last parameter id arrived since the last full request.
 extern uint8_t sync_last_id_seen;
-// The end-of-full-read actions already ran for this full read.
-extern uint8_t reply_read_done;
-// The values a full read could not get were reported on the console.
-extern uint8_t reply_read_missing_told;
-// The lock state last seen in the lock parameter.
-extern uint8_t reply_locked;
+// What the handlers keep between replies.
+struct reply_state_t {
+    uint8_t read_done;         // the end-of-full-read actions already ran for this full read
+    uint8_t read_missing_told; // the values a full read could not get were reported on the console
+    uint8_t locked;            // the lock state last seen in the lock parameter
+};
 // Model code and device type of the supported mixer.
 extern uint16_t device_code;
 extern uint8_t device_type;
@@ -35,6 +35,9 @@ void reply_param_values(int32_t frame_len, uint8_t pushed);
 void reply_read_finished();
 // A new full read starts: the end-of-read actions may run again.
 void reply_read_done_reset();
+reply_state_t reply_state();
+// Back to the state before the first reply, for a core started afresh.
+void reply_reset();
 // Every write has been answered: the copiers are no longer busy.
 void reply_writes_drained();
 // The mixer's identity; another model stops the link for the rest of the run.

@@ -83,9 +83,6 @@ struct sync_fixture : ::testing::Test {
         sync_last_send_tick = now;
         sync_prev_read_any = sync_prev_write_any = 0;
         sync_last_id_seen = 0;
-        reply_read_done = 0;
-        reply_read_missing_told = 0;
-        reply_locked = 0;
         app_link_alive = 0;
         app_link_tick = 0;
         scene_xfer_num = 0;

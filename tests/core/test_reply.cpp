@@ -140,8 +140,6 @@ protected:
         link_mode = LINK_MODE_NONE;
         core_reset();
         sync_last_id_seen = 0;
-        reply_read_done = 0;
-        reply_locked = 0;
         install_hooks();
     }
     void TearDown() override
@@ -188,14 +186,14 @@ TEST_F(ReplyTest, LockStateOpensTheDialogOnceAndClosesItOnUnlock)
     read_reply({{60, 5}, {3085, 1}});
     EXPECT_EQ(seen.page, (std::vector<page_call_t>{{60, 5, 0, false}, {3085, 1, 0, false}}));
     EXPECT_EQ(seen.lock_states, std::vector<uint8_t>{1});
-    EXPECT_EQ(reply_locked, 1);
+    EXPECT_EQ(reply_state().locked, 1);
 
     read_reply({{3085, 1}});
     EXPECT_EQ(seen.lock_states, std::vector<uint8_t>{1});
 
     read_reply({{3085, 0}});
     EXPECT_EQ(seen.lock_states, (std::vector<uint8_t>{1, 0}));
-    EXPECT_EQ(reply_locked, 0);
+    EXPECT_EQ(reply_state().locked, 0);
     read_reply({{3085, 0}});
     EXPECT_EQ(seen.lock_states, (std::vector<uint8_t>{1, 0}));
 }
@@ -249,7 +247,7 @@ TEST_F(ReplyTest, ReadEdgeWithoutTheLastIdRearmsTheLatch)
     reply_read_finished();
     // A new full request: an edge before its values arrived does nothing but say so, once.
     sync_request_all_values();
-    EXPECT_EQ(reply_read_done, 0);
+    EXPECT_EQ(reply_state().read_done, 0);
     EXPECT_EQ(sync_last_id_seen, 0);
     reply_read_finished();
     reply_read_finished();
@@ -402,7 +400,7 @@ TEST_F(ReplyTest, EmptyHooksAreSkipped)
     reply_device_info(1, 2);
     reply_writes_drained();
     reply_wifi_list("a", 2, 1);
-    EXPECT_EQ(reply_locked, 1);
+    EXPECT_EQ(reply_state().locked, 1);
     EXPECT_EQ(link_mode, LINK_MODE_STOPPED);
     ASSERT_EQ(seen.sent.size(), 1u);
     EXPECT_EQ(kv_text_of(seen.sent[0]), "DEVNAME=Vellanto");

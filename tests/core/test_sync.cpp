@@ -179,11 +179,12 @@ TEST_F(SyncTest, RequestAllValuesDropsWritesAndResetsTheReadLatch)
 {
     param_store_pending(500, 1);
     sync_last_id_seen = 1;
-    reply_read_done = 1;
+    reply_read_finished();
+    ASSERT_EQ(reply_state().read_done, 1);
     sync_request_all_values();
     EXPECT_FALSE(sync_write_pending(500));
     EXPECT_EQ(sync_last_id_seen, 0);
-    EXPECT_EQ(reply_read_done, 0);
+    EXPECT_EQ(reply_state().read_done, 0);
     EXPECT_TRUE(sync_bit_test(sync_read_bits, 0));
     EXPECT_TRUE(sync_bit_test(sync_read_bits, PARAM_ID_LAST));
     EXPECT_EQ(sync_read_any, 1);

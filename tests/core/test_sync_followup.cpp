@@ -279,7 +279,7 @@ TEST_F(SyncFollowupTest, FullReadFinishesOnlyOnceEveryValueArrived)
     testing::internal::CaptureStdout();
     int late_sends = 0;
     int missing_when_finished = -1;
-    for (int pass = 0; pass < 400 && reply_read_done == 0; ++pass) {
+    for (int pass = 0; pass < 400 && reply_state().read_done == 0; ++pass) {
         now += 1;
         sent.clear();
         sync_step();
@@ -295,10 +295,10 @@ TEST_F(SyncFollowupTest, FullReadFinishesOnlyOnceEveryValueArrived)
         }
         if (!reply.empty())
             incoming = pairs_frame(MSG_PARAM_READ, reply);
-        if (reply_read_done == 1)
+        if (reply_state().read_done == 1)
             missing_when_finished = sync_reads_owed();
     }
-    EXPECT_EQ(reply_read_done, 1);
+    EXPECT_EQ(reply_state().read_done, 1);
     EXPECT_EQ(late_sends, LATE_SENDS_LOST + 1);
     EXPECT_EQ(missing_when_finished, 0);
     EXPECT_EQ(param_get(LATE_ID), LATE_ID + 1);

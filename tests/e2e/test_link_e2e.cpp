@@ -164,7 +164,8 @@ TEST_P(transport_e2e_test, full_read_equals_simulator_and_pushed_changes_reach_s
 
     param_values.fill(E2E_NOT_READ);
     sync_request_all_values();
-    ASSERT_TRUE(e2e_run_until([] { return reply_read_done == 1; }, E2E_WAIT_MS)) << "no \"read finished!\"";
+    ASSERT_TRUE(e2e_run_until([] { return reply_state().read_done == 1; }, E2E_WAIT_MS))
+        << "no \"read finished!\"";
     expect_store_equals_simulator();
     for (const e2e_pair_t &p : E2E_SET_BEFORE_READ)
         EXPECT_EQ(param_get(p.id), p.value) << "parameter " << p.id;
@@ -259,7 +260,7 @@ TEST_F(link_e2e_test, silent_peer_takes_link_down_within_limit_and_it_comes_back
     ASSERT_TRUE(e2e_run_until([] { return e2e_edges.size() == 1; }, 3000)) << "link never came up";
     EXPECT_EQ(e2e_edges[0].online, 1);
     // The way up re-reads everything one second later.
-    ASSERT_TRUE(e2e_run_until([] { return reply_read_done == 1; }, E2E_WAIT_MS));
+    ASSERT_TRUE(e2e_run_until([] { return reply_state().read_done == 1; }, E2E_WAIT_MS));
 
     ASSERT_EQ(sim.command("silent on"), "ok");
     ASSERT_TRUE(e2e_run_until([] { return e2e_edges.size() == 2; }, 10000)) << "link never went down";
@@ -277,8 +278,8 @@ TEST_F(link_e2e_test, silent_peer_takes_link_down_within_limit_and_it_comes_back
     bool restarted = false;
     EXPECT_TRUE(e2e_run_until(
         [&] {
-            restarted = restarted || reply_read_done == 0;
-            return restarted && reply_read_done == 1;
+            restarted = restarted || reply_state().read_done == 0;
+            return restarted && reply_state().read_done == 1;
         },
         E2E_WAIT_MS));
 }

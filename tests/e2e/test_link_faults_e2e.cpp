@@ -105,7 +105,7 @@ TEST_F(link_faults_e2e_test, full_read_through_lossy_link_finishes_only_with_eve
     int32_t missing_at_finish = -1;
     ASSERT_TRUE(e2e_run_until(
         [&] {
-            if (reply_read_done != 1)
+            if (reply_state().read_done != 1)
                 return false;
             missing_at_finish = 0;
             for (int32_t id = 0; id < PARAM_COUNT; ++id)

@@ -1,5 +1,6 @@
-// Puts the pending read/write tables, the link watchdog and the core's interfaces back to their
-// start state, so a fixture begins from what the last test left in none of them.
+// Puts the pending read/write tables, the reply handlers' latches, the link watchdog and the core's
+// interfaces back to their start state, so a fixture begins from what the last test left in none
+// of them.
 #include "tests/support/core_reset.h"
 
 #include "app/app.h"
@@ -10,6 +11,7 @@
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
 #include "app/protocol/panel_ui.h"
+#include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 
 void core_reset()
@@ -24,6 +26,7 @@ void core_reset()
     sync_fader_any = 0;
     sync_fader_state.fill({});
     sync_fader_pos.fill(0);
+    reply_reset();
     app_link_watchdog_reset();
 
     app_ui_install(nullptr);
