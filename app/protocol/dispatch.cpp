@@ -23,10 +23,11 @@
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
 
+namespace {
+
+// sync_read_any and sync_write_any as they were at the previous pass's edge check.
 uint8_t sync_prev_read_any = 0;
 uint8_t sync_prev_write_any = 0;
-
-namespace {
 
 constexpr int32_t PAYLOAD_AT = 3;
 constexpr int32_t PAIRS_MIN_LEN = 9;  // a frame carries at least one (id, value) pair
@@ -417,6 +418,17 @@ void sync_step()
     }
 
     media_poll();
+}
+
+sync_edges_t sync_step_edges()
+{
+    return {sync_prev_read_any, sync_prev_write_any};
+}
+
+void sync_step_reset()
+{
+    sync_prev_read_any = 0;
+    sync_prev_write_any = 0;
 }
 
 uint32_t sync_send_due_in(uint32_t now)

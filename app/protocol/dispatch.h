@@ -5,12 +5,18 @@
 
 #include <cstdint>
 
-// sync_read_any and sync_write_any as they were at the previous pass's edge check.
-extern uint8_t sync_prev_read_any;
-extern uint8_t sync_prev_write_any;
+// sync_read_any and sync_write_any as they were at the previous pass's edge check: an end of
+// the reads or of the writes is seen where one is set and the table's flag is not.
+struct sync_edges_t {
+    uint8_t prev_read_any;
+    uint8_t prev_write_any;
+};
 
 // One pass of the protocol engine, called by the main-loop step once start-up has finished.
 void sync_step();
+sync_edges_t sync_step_edges();
+// Forgets the previous pass's flags, for a core started afresh.
+void sync_step_reset();
 // Milliseconds from the tick now until a pass would run the 20 ms senders (0: they are due).
 uint32_t sync_send_due_in(uint32_t now);
 // Milliseconds from the tick now until a pass has work: while anything is marked (reads,

@@ -81,7 +81,6 @@ struct sync_fixture : ::testing::Test {
         scene_call_tries = scene_call_countdown = scene_call_ok = 0;
         scene_save_tries = scene_save_countdown = scene_save_ok = 0;
         sync_last_send_tick = now;
-        sync_prev_read_any = sync_prev_write_any = 0;
         sync_last_id_seen = 0;
         app_link_alive = 0;
         app_link_tick = 0;

@@ -603,8 +603,21 @@ TEST_F(MainLoopTest, WaitLastsUntilTheNextThingIsDue)
         {"a scene save", [] { scene_save(4); }, 20},
         {"a scene name", [] { names_scene_set(2, "Show"); }, 20},
         {"the channel names", [] { sync_request_chan_names(); }, 20},
-        {"the end of the reads, not yet seen", [] { sync_prev_read_any = 1; }, 20},
-        {"the end of the writes, not yet seen", [] { sync_prev_write_any = 1; }, 20},
+        // A pass saw the table marked, and it ran empty after it.
+        {"the end of the reads, not yet seen",
+         [] {
+             param_request(5);
+             sync_step();
+             sync_cancel_all();
+         },
+         20},
+        {"the end of the writes, not yet seen",
+         [] {
+             param_store_pending(10, 1);
+             sync_step();
+             sync_cancel_all();
+         },
+         20},
     };
     for (const row_t &r : rows) {
         r.set();

@@ -275,11 +275,13 @@ TEST_F(SurfaceOut, MotorsFollowLevelsPushedByTheMixer)
 
 TEST_F(SurfaceOut, EndOfFullReadAndLockChangesRefreshThePanel)
 {
-    // The read table has just run empty after the last id arrived.
-    param_store(level_id(CHAN_TYPE_BUS, 8), 1234);
+    // The read table has just run empty after the last id arrived; the next pass sees its end.
+    const uint16_t main_left = level_id(CHAN_TYPE_BUS, 8);
     sync_last_id_seen = 1;
-    sync_prev_read_any = 1;
-    sync_read_any = 0;
+    param_request(main_left);
+    sync_step();
+    receive(pairs_frame(MSG_PARAM_READ, {{main_left, 1234}}));
+    ASSERT_EQ(sync_read_any, 0);
     sync_step();
     EXPECT_EQ(sync_fader_pos[SURFACE_FADER_MAIN_LEFT], 1234);
     EXPECT_NE(sync_fader_bits & (1u << SURFACE_FADER_MAIN_LEFT), 0u);

@@ -127,8 +127,6 @@ bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim)
     app_timers_clear();
     core_reset();
     ringbuf_clear(sync_rx_ring.get());
-    sync_prev_read_any = 0;
-    sync_prev_write_any = 0;
     app_link_alive = 0;
     while (plat_sem_wait(app_wake_sem, 0) != 0) {
     }
@@ -165,7 +163,8 @@ bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms)
 
 bool e2e_link_quiet(e2e_sim_t &sim)
 {
-    if (sync_write_any || sync_read_any || sync_write_wait_any || sync_prev_read_any || sync_prev_write_any)
+    const sync_edges_t edges = sync_step_edges();
+    if (sync_write_any || sync_read_any || sync_write_wait_any || edges.prev_read_any || edges.prev_write_any)
         return false;
     // The core does not step while the simulator is asked, so its counts stand still meanwhile.
     const std::vector<long long> s = sim.stats({"rx_frames", "dropped_in", "tx_bytes", "held"});

@@ -7,6 +7,7 @@
 #include "app/watchdog.h"
 #include "app/model/model_events.h"
 #include "app/model/param_store.h"
+#include "app/protocol/dispatch.h"
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
@@ -26,6 +27,7 @@ void core_reset()
     sync_fader_any = 0;
     sync_fader_state.fill({});
     sync_fader_pos.fill(0);
+    sync_step_reset();
     reply_reset();
     app_link_watchdog_reset();
 
