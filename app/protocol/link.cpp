@@ -33,7 +33,6 @@ link_mode_t link_mode = LINK_MODE_UDP;
 #endif
 
 std::atomic<uint32_t> link_target_ip{0};
-std::atomic<uint8_t> link_udp_running{0};
 uint16_t link_udp_port = LINK_UDP_PORT;
 uint16_t link_tcp_port = LINK_TCP_PORT;
 uint16_t link_probe_port = LINK_PROBE_PORT;
@@ -42,6 +41,9 @@ uint8_t app_link_alive = 0;
 uint32_t app_link_tick = 0;
 
 namespace {
+
+// The UDP receive thread runs while this is set.
+std::atomic<uint8_t> link_udp_running{0};
 
 std::unique_ptr<link_serial_t> link_serial;
 // Masking state of the received-bytes trace, which sees the stream in chunks.
@@ -492,6 +494,11 @@ uint32_t link_due_in(uint32_t now)
     default:
         return UINT32_MAX;
     }
+}
+
+bool link_udp_is_running()
+{
+    return link_udp_running.load() != 0;
 }
 
 link_tcp_state_t link_tcp_state()

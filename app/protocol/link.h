@@ -51,8 +51,6 @@ extern link_mode_t link_mode;
 // IPv4 address (network byte order) of the chosen mixer; 0: none, UDP sends are dropped.
 // Read by the UDP receive thread.
 extern std::atomic<uint32_t> link_target_ip;
-// The UDP receive thread runs while this is set.
-extern std::atomic<uint8_t> link_udp_running;
 
 // A mixer engine answered on this computer at start-up (link_probe_local): the front panel
 // is then this program's own.
@@ -113,6 +111,8 @@ int32_t link_udp_rx_thread(void *unused);
 // received bytes wait in a receive FIFO (a pass takes at most LINK_DRAIN_CHUNK of them) or a TCP
 // connect is in progress, the next connect attempt while TCP is idle; UINT32_MAX otherwise.
 uint32_t link_due_in(uint32_t now);
+// True while the UDP receive thread runs.
+bool link_udp_is_running();
 // State of the TCP transport; LINK_TCP_IDLE while it is not open.
 link_tcp_state_t link_tcp_state();
 // The descriptor that becomes readable when received bytes wait for link_poll and no receive

@@ -236,14 +236,14 @@ TEST_F(WatchdogTest, UdpDownEdgeOnlyChangesTheIcons)
 {
     link_mode = LINK_MODE_UDP;
     link_open();
-    ASSERT_EQ(link_udp_running.load(), 1);
+    ASSERT_TRUE(link_udp_is_running());
     read_reply();
     run_at(fake_now + 1000);
     run_at(fake_now + 5100);
     EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0}));
     for (int i = 0; i < 25; ++i)
         run_at(fake_now + 1000);
-    EXPECT_EQ(link_udp_running.load(), 1);
+    EXPECT_TRUE(link_udp_is_running());
     EXPECT_EQ(app_link_watchdog_state().reconnect_countdown, APP_RECONNECT_RUNS);
     link_close();
 }
