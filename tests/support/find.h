@@ -1,9 +1,13 @@
-// Finding a page's controls in a test by the object name the page's builder gives them: the name
-// of the control in the page's record, with "[i]" after it for the i-th of a row of controls.
+// Finding a page's controls in a test: by the object name the page's builder gives them (the
+// name of the control in the page's record, with "[i]" after it for the i-th of a row of
+// controls), or by the text a button or label shows.
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
+
+#include "app/widgets/button.h"
 
 #include <cstddef>
 #include <string_view>
@@ -24,4 +28,29 @@ template <typename T = QWidget> T *find_named(const QWidget *root, std::string_v
     const QString full = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
                          QStringLiteral("[%1]").arg(i);
     return root->findChild<T *>(full);
+}
+
+// The button under root that shows text; NULL when root holds none.
+inline button_t *find_button(const QWidget *root, std::string_view text)
+{
+    if (!root)
+        return nullptr;
+    for (button_t *b : root->findChildren<button_t *>()) {
+        const char *shown = button_get_text(b);
+        if (shown && text == shown)
+            return b;
+    }
+    return nullptr;
+}
+
+// The label under root that shows text; NULL when root holds none.
+inline QLabel *find_label(const QWidget *root, std::string_view text)
+{
+    if (!root)
+        return nullptr;
+    const QString wanted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    for (QLabel *l : root->findChildren<QLabel *>())
+        if (l->text() == wanted)
+            return l;
+    return nullptr;
 }

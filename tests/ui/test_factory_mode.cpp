@@ -1,6 +1,5 @@
 // factory_mode and set_demo: the levels and sends the two service buttons write (quietly,
 // flags cleared, in order, again on a second press) and the demo frames the other page sends.
-#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,20 +21,16 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
+#include "tests/support/send_recorder.h"
 
 namespace {
 
 std::vector<uint16_t> fm_notified;
-std::vector<std::vector<uint8_t>> fm_sent;
 
 void fm_record_param(uint16_t id, uint16_t, uint8_t)
 {
     fm_notified.push_back(id);
-}
-
-void fm_record_send(const uint8_t *bytes, int32_t length)
-{
-    fm_sent.emplace_back(bytes, bytes + length);
 }
 
 // The expected identifiers in write order.
@@ -69,13 +64,10 @@ protected:
         names_init();
         sync_cancel_all();
         fm_notified.clear();
-        fm_sent.clear();
         saved_events = model_events();
-        saved_send = sync_link_send;
         model_events_t events = saved_events;
         events.param_changed = fm_record_param;
         model_events_install(&events);
-        sync_link_send = fm_record_send;
         page_registry_init();
         ASSERT_TRUE(page_register(&factory_mode_page_desc));
         ASSERT_TRUE(page_register(&set_demo_page_desc));
@@ -90,7 +82,6 @@ protected:
     {
         delete parent;
         model_events_install(&saved_events);
-        sync_link_send = saved_send;
         page_registry_init();
         sync_cancel_all();
     }
@@ -109,17 +100,18 @@ protected:
     }
 
     model_events_t saved_events{};
-    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+    send_recorder_t recorder;
     QWidget *parent = nullptr;
     QWidget *container = nullptr;
 };
 
 TEST_F(FactoryModeTest, ButtonsWriteEveryLevelAndSendQuietly)
 {
-    factory_mode_t *rec = page_record_get<factory_mode_t>(show(PAGE_ID_FACTORY_MODE));
-    ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(std::string(button_get_text(rec->open_btn)), "打开所有音量");
-    EXPECT_EQ(std::string(button_get_text(rec->close_btn)), "关闭所有音量");
+    QWidget *page = show(PAGE_ID_FACTORY_MODE);
+    QWidget *open_btn = find_button(page, "打开所有音量");
+    QWidget *close_btn = find_button(page, "关闭所有音量");
+    ASSERT_NE(open_btn, nullptr);
+    ASSERT_NE(close_btn, nullptr);
     const std::vector<uint16_t> ids = fm_expected_ids();
     ASSERT_EQ(ids.size(), 318u);
     for (uint16_t id : ids)
@@ -135,7 +127,7 @@ TEST_F(FactoryModeTest, ButtonsWriteEveryLevelAndSendQuietly)
         QWidget *btn;
         uint16_t value;
     };
-    for (const case_t &c : {case_t{rec->open_btn, 1200}, case_t{rec->close_btn, 0}, case_t{rec->close_btn, 0}}) {
+    for (const case_t &c : {case_t{open_btn, 1200}, case_t{close_btn, 0}, case_t{close_btn, 0}}) {
         sync_cancel_all();
         tap(c.btn);
         for (uint16_t id : ids) {
@@ -150,21 +142,27 @@ TEST_F(FactoryModeTest, ButtonsWriteEveryLevelAndSendQuietly)
 
 TEST_F(FactoryModeTest, DemoButtonsSendTheirFrames)
 {
-    set_demo_t *rec = page_record_get<set_demo_t>(show(PAGE_ID_SET_DEMO));
-    ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(rec->start_label->text().toStdString(), "Demo Start");
-    EXPECT_EQ(rec->stop_label->text().toStdString(), "Demo Stop");
+    QWidget *page = show(PAGE_ID_SET_DEMO);
+    // Each button shows its text in a label of its own.
+    const QLabel *start_label = find_label(page, "Demo Start");
+    const QLabel *stop_label = find_label(page, "Demo Stop");
+    ASSERT_NE(start_label, nullptr);
+    ASSERT_NE(stop_label, nullptr);
+    QWidget *start_btn = start_label->parentWidget();
+    QWidget *stop_btn = stop_label->parentWidget();
+    ASSERT_NE(start_btn, page);
+    ASSERT_NE(stop_btn, page);
     for (const set_demo_frame_t *f : {&SET_DEMO_START_FRAME, &SET_DEMO_STOP_FRAME})
         EXPECT_EQ(frame_crc16(f->data(), 7), (*f)[7] << 8 | (*f)[8]);
-    tap(rec->start_btn);
-    tap(rec->stop_btn);
-    tap(rec->start_btn);
+    tap(start_btn);
+    tap(stop_btn);
+    tap(start_btn);
     const std::vector<std::vector<uint8_t>> expected = {
         {0x80, 0x07, 0x26, 0x13, 0x01, 0x00, 0x00, 0xFC, 0xC7},
         {0x80, 0x07, 0x26, 0x13, 0x00, 0x00, 0x00, 0x3C, 0x96},
         {0x80, 0x07, 0x26, 0x13, 0x01, 0x00, 0x00, 0xFC, 0xC7},
     };
-    EXPECT_EQ(fm_sent, expected);
+    EXPECT_EQ(recorder.frames(), expected);
     EXPECT_EQ(pending_count(), 0);
 }
 
