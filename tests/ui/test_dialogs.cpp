@@ -20,35 +20,10 @@
 #include "app/ui/textentry.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
+#include "tests/support/frames.h"
+#include "tests/support/send_recorder.h"
 
 namespace {
-
-std::vector<std::vector<uint8_t>> sent;
-
-void record(const uint8_t *b, int32_t n)
-{
-    sent.emplace_back(b, b + n);
-}
-
-// The key=value texts of the write frames sent.
-std::vector<std::string> kv_writes()
-{
-    std::vector<std::string> out;
-    for (const auto &f : sent)
-        if (f.size() >= 5 && f[2] == MSG_KV_WRITE)
-            out.emplace_back(f.begin() + 3, f.end() - 2);
-    return out;
-}
-
-// The (id, value) pairs of the single-parameter write frames sent.
-std::vector<std::pair<uint16_t, uint16_t>> param_writes()
-{
-    std::vector<std::pair<uint16_t, uint16_t>> out;
-    for (const auto &f : sent)
-        if (f.size() == 9 && f[2] == MSG_PARAM_WRITE)
-            out.emplace_back(uint16_t(f[3] << 8 | f[4]), uint16_t(f[5] << 8 | f[6]));
-    return out;
-}
 
 QLineEdit *editbox()
 {
@@ -98,8 +73,6 @@ protected:
     void SetUp() override
     {
         res_fonts_init();
-        sent.clear();
-        sync_link_send = record;
         sync_read_bits.fill(0);
         sync_read_any = 0;
         textentry_use_kb = false;
@@ -115,10 +88,28 @@ protected:
         pwddlg_close();
         lockdlg_close();
         resetdlg_close();
-        sync_link_send = link_send_fn;
     }
-    static void link_send_fn(const uint8_t *, int32_t) {}
+    // The key=value texts of the write frames sent.
+    std::vector<std::string> kv_writes() const
+    {
+        std::vector<std::string> out;
+        for (const frame_bytes_t &f : recorder.frames())
+            if (f.size() >= 5 && frame_type(f) == MSG_KV_WRITE)
+                out.push_back(frame_text(f));
+        return out;
+    }
+    // The (id, value) pairs of the single-parameter write frames sent.
+    std::vector<std::pair<uint16_t, uint16_t>> param_writes() const
+    {
+        std::vector<std::pair<uint16_t, uint16_t>> out;
+        for (const frame_bytes_t &f : recorder.frames())
+            if (f.size() == 9 && frame_type(f) == MSG_PARAM_WRITE)
+                for (const frame_pair_t &p : frame_pairs(f))
+                    out.emplace_back(p.id, p.value);
+        return out;
+    }
 
+    send_recorder_t recorder;
     QWidget *page = nullptr;
 };
 
