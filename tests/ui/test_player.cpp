@@ -18,13 +18,14 @@
 #include "app/pages/system/player.h"
 #include "app/protocol/media.h"
 #include "app/protocol/media_scan.h"
-#include "app/protocol/sync.h"
 #include "app/ui/overlay.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/scroll_list.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
+#include "tests/support/frames.h"
+#include "tests/support/send_recorder.h"
 #include "tests/ui/ink_probe.h"
 
 namespace {
@@ -32,28 +33,10 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 uint32_t now = 0;
-std::vector<bytes> sent;
 
 uint32_t tick()
 {
     return now;
-}
-
-void record(const uint8_t *b, int32_t n)
-{
-    sent.emplace_back(b, b + n);
-}
-
-void no_send(const uint8_t *, int32_t) {}
-
-// Payloads of the media command frames sent (type 114).
-std::vector<bytes> media_payloads()
-{
-    std::vector<bytes> out;
-    for (const bytes &f : sent)
-        if (f.size() > 5 && f[2] == 114)
-            out.emplace_back(f.begin() + 3, f.end() - 2);
-    return out;
 }
 
 media_node_t *folder_node(const char *name)
@@ -70,6 +53,17 @@ protected:
     QString old_dir;
     QWidget *container = nullptr;
     player_t *rec = nullptr;
+    send_recorder_t recorder;
+
+    // Payloads of the media command frames sent (type 114).
+    std::vector<bytes> media_payloads() const
+    {
+        std::vector<bytes> out;
+        for (const frame_bytes_t &f : recorder.frames())
+            if (f.size() > 5 && frame_type(f) == 114)
+                out.push_back(frame_payload(f));
+        return out;
+    }
 
     void SetUp() override
     {
@@ -82,8 +76,7 @@ protected:
         media_init();
         for (uint16_t id = MEDIA_PARAM_HOLDER; id <= MEDIA_PARAM_IN_USE; ++id)
             param_set_quiet(id, 0);
-        sent.clear();
-        sync_link_send = record;
+        recorder.clear();
         player_media_callbacks_install();
         player_on_udisk_in();
     }
@@ -94,7 +87,6 @@ protected:
             media_scan_stop();
         delete container;
         media_set_callbacks(nullptr);
-        sync_link_send = no_send;
         plat_tick_set_source(nullptr);
         QDir::setCurrent(old_dir);
     }
@@ -111,7 +103,7 @@ protected:
         page_container_show(container, PAGE_ID_PLAYER, arg);
         rec = player_rec();
         ASSERT_NE(rec, nullptr);
-        sent.clear();
+        recorder.clear();
     }
 
     void rebuild()
@@ -289,7 +281,7 @@ TEST_F(PlayerTest, PulledDiskIsKeptAndShownAgainWhenPluggedBack)
     progress(3);
     EXPECT_EQ(slist_get_count(rec->folder_list), 0) << "nothing while the disk is out";
     player_on_udisk_in();
-    sent.clear();
+    recorder.clear();
     progress(3);
     EXPECT_FALSE(media_scan_running());
     EXPECT_EQ(text(rec->folder_list, 0), "ROOT(2)");
@@ -325,12 +317,12 @@ TEST_F(PlayerTest, ControlsSendTheirCommands)
     };
     int row = 0;
     for (const auto &c : cases) {
-        sent.clear();
+        recorder.clear();
         rec->playing = c.playing;
         player_button_cb(c.control);
         EXPECT_EQ(media_payloads(), std::vector<bytes>{c.payload}) << "case " << row++;
     }
-    sent.clear();
+    recorder.clear();
     QTest::mouseClick(rec->play_icon, Qt::LeftButton);
     EXPECT_EQ(media_payloads().size(), 1u) << "a real tap on the play icon";
 }
@@ -352,16 +344,16 @@ TEST_F(PlayerTest, SourceSelectionSendsAndShows)
     build();
     player_message(rec->page, PLAYER_CODE_RECORDER);
     for (const auto &c : cases) {
-        sent.clear();
+        recorder.clear();
         player_message(rec->page, c.arg);
         EXPECT_EQ(media_payloads(), std::vector<bytes>{c.payload}) << c.arg;
         EXPECT_EQ(player_get_source(), c.shown) << c.arg;
     }
-    sent.clear();
+    recorder.clear();
     player_message(rec->page, -1);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(recorder.frames().empty());
 
-    sent.clear();
+    recorder.clear();
     rec->source_dd->setCurrentIndex(2);
     emit rec->source_dd->activated(2);
     EXPECT_EQ(media_payloads(), std::vector<bytes>{bytes({0x00, 0x00, 0xC7})});
@@ -406,7 +398,7 @@ TEST_F(PlayerTest, SourceListOpensInTheWindowWithItsOwnLook)
         EXPECT_TRUE(text_shown_whole(option));
     }
 
-    sent.clear();
+    recorder.clear();
     QTest::mouseClick(options[2], Qt::LeftButton);
     EXPECT_TRUE(closed());
     EXPECT_EQ(player_get_source(), PLAYER_CODE_BLUETOOTH);
@@ -414,17 +406,17 @@ TEST_F(PlayerTest, SourceListOpensInTheWindowWithItsOwnLook)
 
     list = open_list();
     ASSERT_NE(list, nullptr);
-    sent.clear();
+    recorder.clear();
     QTest::mouseClick(list->parentWidget(), Qt::LeftButton, {}, list->geometry().bottomRight() + QPoint(40, 40));
     EXPECT_TRUE(closed());
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(recorder.frames().empty());
     EXPECT_EQ(player_get_source(), PLAYER_CODE_BLUETOOTH);
 }
 
 TEST_F(PlayerTest, EnterWithoutSourcePicksOneAndTheTabFollowsTheMixerAfterTheGuard)
 {
     media_state_get()->storage = MEDIA_STORAGE_UDISK;
-    sent.clear();
+    recorder.clear();
     media_state_get()->source = MEDIA_SOURCE_NONE;
     page_register(&player_page_desc);
     const int32_t ids[] = {PAGE_ID_PLAYER};
@@ -555,10 +547,10 @@ TEST_F(PlayerTest, AnotherClientTakesThePlayer)
     EXPECT_FALSE(player_is_ours());
     EXPECT_TRUE(rec->busy->isVisibleTo(rec->page));
     EXPECT_EQ(player_claim_timer(), nullptr);
-    sent.clear();
+    recorder.clear();
     player_button_cb(rec->play_icon);
     QTest::mouseClick(rec->busy, Qt::LeftButton);
-    EXPECT_TRUE(sent.empty()) << "inert while another client holds the player";
+    EXPECT_TRUE(recorder.frames().empty()) << "inert while another client holds the player";
     progress(3);
     EXPECT_FALSE(media_scan_running());
 }
