@@ -38,19 +38,13 @@
 #include "app/widgets/meter.h"
 #include "app/widgets/sendbars.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
 std::vector<uint16_t> bc_notified; // identifiers that reached the strips page
-
-void bc_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, pushed);
-}
 
 void bc_record_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
 {
@@ -70,15 +64,13 @@ protected:
 
     void SetUp() override
     {
+        core_reset();
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
-        sync_cancel_all();
         bc_notified.clear();
         ui_layer = 0;
         app_link_alive = 1;
-        saved_events = model_events();
-        model_events_t events = saved_events;
-        events.param_changed = bc_page_param_changed;
+        const model_events_t events{.param_changed = top_page_param_changed};
         model_events_install(&events);
         page_registry_init();
         page_register(&home_page_desc);
@@ -98,14 +90,8 @@ protected:
     void TearDown() override
     {
         textentry_close();
-        model_events_install(&saved_events);
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
-        sync_cancel_all();
+        ui_root_destroy();
+        core_reset();
         ui_layer = 0;
         app_link_alive = 0;
     }
@@ -178,7 +164,6 @@ protected:
     }
 
     page_desc_t desc{};
-    model_events_t saved_events{};
     QWidget *page = nullptr;
     brief_channel_t *rec = nullptr;
 };

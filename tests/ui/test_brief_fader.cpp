@@ -31,19 +31,13 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/ministrip.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
 std::vector<uint16_t> bf_notified; // identifiers that reached the fader bank
-
-void bf_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, pushed);
-}
 
 // Records every identifier that reaches the fader bank, then hands it on.
 void bf_record_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t from_mixer)
@@ -72,13 +66,11 @@ protected:
 
     void SetUp() override
     {
+        core_reset();
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
-        sync_cancel_all();
         bf_notified.clear();
-        saved_events = model_events();
-        model_events_t events = saved_events;
-        events.param_changed = bf_page_param_changed;
+        const model_events_t events{.param_changed = top_page_param_changed};
         model_events_install(&events);
         page_registry_init();
         // The stand-in containers above and beside the fader bank.
@@ -106,14 +98,8 @@ protected:
 
     void TearDown() override
     {
-        model_events_install(&saved_events);
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
-        sync_cancel_all();
+        ui_root_destroy();
+        core_reset();
     }
 
     ministrip_t *strip_of(uint8_t type, uint8_t index) const
@@ -129,7 +115,6 @@ protected:
     static std::string name_of(const ministrip_t *s) { return button_get_text(ministrip_get_name_btn(s)); }
 
     page_desc_t desc{};
-    model_events_t saved_events{};
     QWidget *page = nullptr;
     brief_fader_t *rec = nullptr;
 };

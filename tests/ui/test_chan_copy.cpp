@@ -21,6 +21,7 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ protected:
 
     void SetUp() override
     {
+        core_reset();
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
-        sync_cancel_all();
         copy_cancel();
         surface_leds_clear();
         toast_hide();
@@ -73,7 +74,7 @@ protected:
     {
         copy_cancel();
         toast_hide();
-        sync_cancel_all();
+        core_reset();
     }
 };
 

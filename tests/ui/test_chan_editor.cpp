@@ -15,6 +15,7 @@
 #include "app/widgets/fader.h"
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
@@ -34,16 +35,12 @@ const chan_editor_ops_t ce_recording_ops = {
 };
 const chan_editor_ops_t ce_empty_ops = {};
 
-class ChanEditorTest : public ::testing::Test {
+class ChanEditorTest : public editor_test_t {
 protected:
     void SetUp() override
     {
-        param_desc_init();
-        chan_layers_init();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
+        editor_test_t::SetUp();
         ce_seen = {};
-        page = ui_box_create(window_screen());
         strip_t *strip = strip_create(page);
         ed.vol_strip = strip;
         ed.vol_fader = strip_get_fader(strip);
@@ -52,11 +49,10 @@ protected:
     void TearDown() override
     {
         ed.knob_group.reset();
-        delete page;
+        editor_test_t::TearDown();
     }
     uint16_t bus_id(uint8_t index, uint8_t code) const { return param_id(CHAN_TYPE_BUS, index, code); }
 
-    QWidget *page = nullptr;
     chan_editor_t ed{};
 };
 

@@ -29,19 +29,12 @@
 #include "app/watchdog.h"
 #include "app/widgets/chsel.h"
 #include "app/widgets/titlebtn.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 #include "tests/ui/ink_probe.h"
 
 namespace {
-
-// The top page's param_changed slot, as the program's hook does it.
-void ec_top_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, pushed);
-}
 
 constexpr uint8_t EC_IN = CHAN_TYPE_INPUT;
 constexpr uint8_t EC_FX = CHAN_TYPE_FX;
@@ -65,13 +58,12 @@ protected:
         standin_pages_register({PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_PLAYER, PAGE_ID_SETTING,
                                 PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_EFX, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_DCA});
         ui_root_create();
-        model_events_t events = model_events();
-        events.param_changed = ec_top_param_changed;
+        core_reset();
+        const model_events_t events{.param_changed = top_page_param_changed};
         model_events_install(&events);
         ui_layer = 0;
         surface_layer = 0;
         app_opt_take_over_panel = 1;
-        sync_fader_bits = 0;
         app_link_alive = 0;
         param_values.fill(0);
         page_goto(PAGE_ID_HOME, PAGE_ARG_NONE);
@@ -80,20 +72,11 @@ protected:
     }
     void TearDown() override
     {
-        model_events_t events = model_events();
-        events.param_changed = nullptr;
-        model_events_install(&events);
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
+        ui_root_destroy();
+        core_reset();
         ui_layer = 0;
         surface_layer = 0;
         app_opt_take_over_panel = 0;
-        sync_fader_bits = 0;
-        sync_fader_any = 0;
         app_link_alive = 0;
         param_values.fill(0);
     }

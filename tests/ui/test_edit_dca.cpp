@@ -32,17 +32,11 @@
 #include "app/widgets/button.h"
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
-
-void dca_page_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *desc = page_get_current(&obj);
-    if (desc && obj && desc->param_changed)
-        desc->param_changed(obj, id, value, pushed);
-}
 
 uint16_t dca_id(uint8_t dca, uint8_t code)
 {
@@ -60,12 +54,10 @@ protected:
 
     void SetUp() override
     {
+        core_reset();
         preset_build_defaults(param_values.data(), PARAM_COUNT);
         names_init();
-        sync_cancel_all();
-        saved_events = model_events();
-        model_events_t events = saved_events;
-        events.param_changed = dca_page_param_changed;
+        const model_events_t events{.param_changed = top_page_param_changed};
         model_events_install(&events);
         page_registry_init();
         // The stand-in containers above the DCA editor and the other editors beside it.
@@ -85,14 +77,8 @@ protected:
     void TearDown() override
     {
         textentry_close();
-        model_events_install(&saved_events);
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
-        sync_cancel_all();
+        ui_root_destroy();
+        core_reset();
     }
 
     // Opens the editor of a DCA the way the other pages do.
@@ -124,7 +110,6 @@ protected:
         return nullptr;
     }
 
-    model_events_t saved_events{};
     QWidget *page = nullptr;
     edit_dca_t *rec = nullptr;
 };

@@ -40,52 +40,17 @@
 #include "app/widgets/meter.h"
 #include "app/widgets/tile.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
+#include "tests/support/frames.h"
+#include "tests/support/send_recorder.h"
 #include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
-
-struct pair_t {
-    uint16_t id;
-    uint16_t value;
-    bool operator==(const pair_t &) const = default;
-};
-
-// Every (id, value) pair of the write frames sent at once.
-std::vector<pair_t> efx_sent_writes;
-
-// When set, the bytes of every frame sent.
-std::vector<uint8_t> *efx_frame_sink = nullptr;
-
-void efx_record_send(const uint8_t *b, int32_t n)
-{
-    if (efx_frame_sink)
-        efx_frame_sink->insert(efx_frame_sink->end(), b, b + n);
-    if (n < 5 || b[2] != MSG_PARAM_WRITE)
-        return;
-    for (int32_t at = 3; at + 4 <= n - 2; at += 4)
-        efx_sent_writes.push_back({static_cast<uint16_t>(b[at] << 8 | b[at + 1]),
-                                   static_cast<uint16_t>(b[at + 2] << 8 | b[at + 3])});
-}
 
 // Header and bottom area that edit_cont keeps around its editors.
 constexpr int16_t EFX_HEADER_H = 72;
 constexpr int16_t EFX_BOTTOM_H = 188;
-
-void efx_top_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *d = page_get_current(&obj);
-    if (d && obj && d->param_changed)
-        d->param_changed(obj, id, value, pushed);
-}
-
-void efx_top_name_changed(int32_t index, const char *name)
-{
-    QWidget *obj = nullptr;
-    const page_desc_t *d = page_get_current(&obj);
-    if (d && obj && d->chan_name_changed)
-        d->chan_name_changed(obj, static_cast<uint8_t>(index), name);
-}
 
 std::string efx_text(const QLabel *label)
 {
@@ -126,20 +91,12 @@ protected:
 
     void SetUp() override
     {
+        core_reset();
         std::copy(param_factory_defaults.begin(), param_factory_defaults.end(), param_values.begin());
         names_init();
-        sync_write_bits.fill(0);
-        sync_write_state.fill(0);
-        sync_write_any = 0;
-        sync_read_bits.fill(0);
-        sync_read_state.fill(0);
-        sync_read_any = 0;
-        efx_sent_writes.clear();
-        saved_send = sync_link_send;
-        sync_link_send = efx_record_send;
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
-        const model_events_t events{.param_changed = efx_top_param_changed, .chan_name_changed = efx_top_name_changed};
+        sent.clear();
+        const model_events_t events{.param_changed = top_page_param_changed,
+                                    .chan_name_changed = top_page_chan_name_changed};
         model_events_install(&events);
         app_link_alive = 0;
 
@@ -161,15 +118,8 @@ protected:
     void TearDown() override
     {
         textentry_close();
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
-        app_ui_install(nullptr);
-        model_events_install(nullptr);
-        sync_link_send = saved_send;
+        ui_root_destroy();
+        core_reset();
         app_link_alive = 0;
     }
 
@@ -183,13 +133,13 @@ protected:
 
     static uint16_t id(const edit_efx_t *rec, uint8_t code) { return edit_efx_id(rec, code); }
 
-    static void clear_pending()
+    void clear_pending()
     {
         sync_write_bits.fill(0);
         sync_write_any = 0;
         sync_read_bits.fill(0);
         sync_read_any = 0;
-        efx_sent_writes.clear();
+        sent.clear();
     }
 
     static std::vector<uint16_t> pending_writes()
@@ -205,12 +155,12 @@ protected:
     static void push(uint16_t pid, uint16_t value)
     {
         param_store(pid, value);
-        efx_top_param_changed(pid, value, 1);
+        top_page_param_changed(pid, value, 1);
     }
 
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
 
-    void (*saved_send)(const uint8_t *, int32_t) = nullptr;
+    send_recorder_t sent;
 };
 
 TEST_F(EditEfxTest, ChannelIsZeroUntilBuiltThenFollowsTheMessage)
@@ -369,16 +319,15 @@ TEST_F(EditEfxTest, TypeChoiceOnFx2SendsTheSelectWordAndLoadsTheSlot)
     EXPECT_EQ(param_get(id(rec, FX_CODE_PARAM1)), 33);
     EXPECT_EQ(param_get(id(rec, FX_CODE_PARAM2)), 44);
     // On the wire: the same frame as a single write of the pair.
-    std::vector<uint8_t> marked;
-    std::vector<uint8_t> single;
-    efx_frame_sink = &marked;
+    sent.clear();
     sync_send_writes();
-    efx_frame_sink = &single;
+    const std::vector<frame_bytes_t> marked = sent.frames();
+    sent.clear();
     req_write_param(3062, 5);
-    efx_frame_sink = nullptr;
-    EXPECT_FALSE(marked.empty());
-    EXPECT_EQ(marked, single);
-    EXPECT_EQ(efx_sent_writes, (std::vector<pair_t>{{3062, 5}, {3062, 5}}));
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked, sent.frames());
+    EXPECT_EQ(frame_type(marked[0]), MSG_PARAM_WRITE);
+    EXPECT_EQ(frame_pairs(marked[0]), (std::vector<frame_pair_t>{{3062, 5}}));
     EXPECT_EQ(efx_title(rec->param1_tile), value_fx_param1_label(23));
     EXPECT_EQ(efx_value(rec->param1_tile), param_format(id(rec, FX_CODE_PARAM1)));
     EXPECT_EQ(choice_group_get_selected(rec->type_group.get()), rec->type_btns[6]);
@@ -723,21 +672,21 @@ TEST_F(EditEfxTest, GroupButtonsWriteMembershipAndFollowItAfterOneRefresh)
 TEST_F(EditEfxTest, NameChangesLabelTilesAndStrips)
 {
     edit_efx_t *rec = open(0);
-    efx_top_name_changed(chan_slot_of(CHAN_TYPE_BUS, 2), "Wedge");
+    top_page_chan_name_changed(chan_slot_of(CHAN_TYPE_BUS, 2), "Wedge");
     EXPECT_EQ(efx_title(rec->send_tiles[2]), "Wedge");
-    efx_top_name_changed(chan_slot_of(CHAN_TYPE_BUS, 2), "");
+    top_page_chan_name_changed(chan_slot_of(CHAN_TYPE_BUS, 2), "");
     EXPECT_EQ(efx_title(rec->send_tiles[2]), "AUX3");
-    efx_top_name_changed(chan_slot_of(CHAN_TYPE_BUS, chan_main_right()), "");
+    top_page_chan_name_changed(chan_slot_of(CHAN_TYPE_BUS, chan_main_right()), "");
     EXPECT_EQ(efx_title(rec->send_tiles[9]), "RIGHT");
-    efx_top_name_changed(chan_slot_of(CHAN_TYPE_FX, 0), "Hall");
+    top_page_chan_name_changed(chan_slot_of(CHAN_TYPE_FX, 0), "Hall");
     EXPECT_EQ(efx_title(rec->vol_tile), "Hall");
     EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[1])), "Hall");
-    efx_top_name_changed(chan_slot_of(CHAN_TYPE_FX, 1), "Plate");
+    top_page_chan_name_changed(chan_slot_of(CHAN_TYPE_FX, 1), "Plate");
     EXPECT_EQ(efx_title(rec->vol_tile), "Hall");
     EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[2])), "Plate");
-    efx_top_name_changed(24, "Stream");
+    top_page_chan_name_changed(24, "Stream");
     EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[0])), "Stream");
-    efx_top_name_changed(24, "");
+    top_page_chan_name_changed(24, "");
     EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[0])), "DIGI");
 }
 

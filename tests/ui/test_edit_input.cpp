@@ -39,27 +39,12 @@
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
 #include "app/widgets/toggle.h"
+#include "tests/support/core_reset.h"
+#include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 #include "tests/ui/ink_probe.h"
 
 namespace {
-
-// home and edit_cont stand-ins: each holds the real container of the level below.
-void ei_test_home_create(QWidget *page, int32_t)
-{
-    const int32_t ids[] = {PAGE_ID_EDIT_CONT};
-    QWidget *c = page_container_create(page, ids, 1);
-    page_root_set_containers(page, &c, 1);
-}
-
-void ei_test_edit_cont_create(QWidget *page, int32_t)
-{
-    const int32_t ids[] = {PAGE_ID_EDIT_INPUT};
-    QWidget *c = page_container_create(page, ids, 1);
-    page_root_set_containers(page, &c, 1);
-}
-
-const page_desc_t EI_TEST_HOME = {.id = PAGE_ID_HOME, .name = "home", .create = ei_test_home_create};
-const page_desc_t EI_TEST_EDIT_CONT = {.id = PAGE_ID_EDIT_CONT, .name = "edit_cont", .create = ei_test_edit_cont_create};
 
 // The model reaches the editor the way home and edit_cont pass it down.
 void ei_test_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
@@ -103,19 +88,15 @@ protected:
     }
     void SetUp() override
     {
+        core_reset();
         param_values.fill(0);
-        sync_write_bits.fill(0);
-        sync_write_state.fill(0);
-        sync_write_any = 0;
         for (int32_t i = 0; i < NAMES_CHAN_COUNT; ++i)
             names_chan[static_cast<size_t>(i)].fill(0);
-        saved_events = model_events();
-        model_events_t events = saved_events;
-        events.param_changed = ei_test_param_changed;
+        const model_events_t events{.param_changed = ei_test_param_changed};
         model_events_install(&events);
         page_registry_init();
-        page_register(&EI_TEST_HOME);
-        page_register(&EI_TEST_EDIT_CONT);
+        // home and edit_cont stand-ins: each holds the container of the level below.
+        standin_tree_register({{PAGE_ID_HOME, {PAGE_ID_EDIT_CONT}}, {PAGE_ID_EDIT_CONT, {PAGE_ID_EDIT_INPUT}}});
         page_register(&edit_input_page_desc);
         ui_root_create();
         app_root->resize(1280, 800);
@@ -123,13 +104,8 @@ protected:
     void TearDown() override
     {
         copy_cancel();
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
-        model_events_install(&saved_events);
+        ui_root_destroy();
+        core_reset();
     }
 
     // Opens the editor for an input and returns its record.
@@ -147,7 +123,6 @@ protected:
     static void select(edit_input_t *rec, QWidget *w) { choice_group_click(rec->knob_group.get(), w); }
     static QWidget *visible_view(edit_input_t *rec) { return child_group_get_visible(rec->pager); }
 
-    model_events_t saved_events{};
 };
 
 TEST_F(EditInputTest, MessageLaysThePageOutForTheKindOfInput)

@@ -33,6 +33,7 @@
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
 #include "platform/linux/window.h"
+#include "tests/support/ui_fixture.h"
 #include "tests/ui/ink_probe.h"
 
 namespace {
@@ -70,29 +71,21 @@ std::string tile_value(const tile_t *tile)
     return tile_get_value_label(tile)->text().toStdString();
 }
 
-class EditOutputTest : public ::testing::Test {
+class EditOutputTest : public editor_test_t {
 protected:
     void SetUp() override
     {
-        param_desc_init();
-        chan_layers_init();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
+        editor_test_t::SetUp();
         names_init();
-        sync_write_bits.fill(0);
-        sync_write_state.fill(0);
-        saved_events = model_events();
-        model_events_t events = saved_events;
-        events.param_changed = eo_forward;
+        const model_events_t events{.param_changed = eo_forward};
         model_events_install(&events);
         page_registry_init();
         ASSERT_TRUE(page_register(&edit_output_page_desc));
-        parent = ui_box_create(window_screen());
-        ui_set_box(parent, UI_PCT(100), UI_PCT(100), 0, UI_OPA_COVER, 0x0000, 0, 0);
-        parent->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
-        parent->show();
+        ui_set_box(page, UI_PCT(100), UI_PCT(100), 0, UI_OPA_COVER, 0x0000, 0, 0);
+        page->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+        page->show();
         const int32_t ids[] = {PAGE_ID_EDIT_OUTPUT};
-        container = page_container_create(parent, ids, 1);
+        container = page_container_create(page, ids, 1);
         container->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
         show(1);
         rec = edit_output_rec;
@@ -102,10 +95,9 @@ protected:
     {
         copy_cancel();
         eo_page = nullptr;
-        delete parent;
-        model_events_install(&saved_events);
         app_link_alive = 0;
         page_registry_init();
+        editor_test_t::TearDown();
     }
 
     void show(int32_t bus)
@@ -126,8 +118,6 @@ protected:
     strip_t *vol() { return static_cast<strip_t *>(rec->vol_strip); }
     fader_t *fader() { return static_cast<fader_t *>(rec->vol_fader); }
 
-    model_events_t saved_events{};
-    QWidget *parent = nullptr;
     QWidget *container = nullptr;
     edit_output_t *rec = nullptr;
 };
@@ -158,8 +148,8 @@ TEST_F(EditOutputTest, MainBusesHideTheBottomBarAndTheBankAlwaysShowsTheAuxBuses
 TEST_F(EditOutputTest, ColumnsFillThePageAndThePagerTakesTheFreeHeight)
 {
     show(0);
-    QWidget *page = rec->obj;
-    ASSERT_EQ(page->size(), QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
+    QWidget *editor = rec->obj;
+    ASSERT_EQ(editor->size(), QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
     const QRect pager = rec->pager->geometry();
     const QWidget *centre = rec->pager->parentWidget();
     EXPECT_EQ(centre->width(), WINDOW_WIDTH - 180 - 80 - 2 * 4);

@@ -19,6 +19,7 @@
 #include "app/widgets/fader.h"
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
@@ -44,38 +45,29 @@ void eb_forward(uint16_t id, uint16_t value, uint8_t)
     editor_bank_show(eb_bank, eb_strip, id, value, param_code(id));
 }
 
-class EditorBankTest : public ::testing::Test {
+class EditorBankTest : public editor_test_t {
 protected:
     void SetUp() override
     {
-        param_desc_init();
-        chan_layers_init();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
-        page = ui_box_create(window_screen());
-        page->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+        editor_test_t::SetUp();
         strip = strip_create(page);
         strip->setGeometry(0, 0, 80, 400);
         page->show();
         editor_bank_init(&bank);
         eb_bank = &bank;
         eb_strip = strip;
-        saved = model_events();
         const model_events_t events{.param_changed = eb_forward};
         model_events_install(&events);
     }
     void TearDown() override
     {
-        model_events_install(&saved);
         eb_bank = nullptr;
         eb_strip = nullptr;
-        delete page;
+        editor_test_t::TearDown();
     }
 
-    QWidget *page = nullptr;
     strip_t *strip = nullptr;
     editor_bank_t bank{};
-    model_events_t saved{};
 };
 
 TEST_F(EditorBankTest, OnLevelAndSoloWordsReachTheStrip)

@@ -19,6 +19,7 @@
 #include "app/widgets/button.h"
 #include "app/widgets/dyn_graph.h"
 #include "platform/linux/window.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
@@ -49,19 +50,13 @@ const ed_type_t ed_types[] = {
     {"bus", CHAN_TYPE_BUS, &editor_comp_bus_codes, ed_bus_words, CHAN_TYPE_INPUT, ed_input_words},
 };
 
-class EditorCompTest : public ::testing::Test {
+class EditorCompTest : public editor_test_t {
 protected:
     void SetUp() override
     {
-        param_desc_init();
-        chan_layers_init();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
-        page = ui_box_create(window_screen());
-        page->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+        editor_test_t::SetUp();
         page->show();
     }
-    void TearDown() override { delete page; }
 
     // A compressor view of channel ED_INDEX of the type.
     void build(const ed_type_t &t)
@@ -77,7 +72,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QWidget *page = nullptr;
     chan_editor_t ed{};
     editor_comp_t comp{};
 };

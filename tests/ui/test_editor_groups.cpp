@@ -14,26 +14,21 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
-class EditorGroupsTest : public ::testing::Test {
+class EditorGroupsTest : public editor_test_t {
 protected:
     void SetUp() override
     {
-        param_desc_init();
-        chan_layers_init();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
-        page = ui_box_create(window_screen());
+        editor_test_t::SetUp();
         for (size_t g = 0; g < EDITOR_GROUPS; ++g) {
             groups.dca_btns[g] = button_create(page);
             groups.mute_btns[g] = button_create(page);
         }
     }
-    void TearDown() override { delete page; }
 
-    QWidget *page = nullptr;
     editor_groups_t groups{};
 };
 

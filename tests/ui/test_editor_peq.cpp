@@ -19,6 +19,7 @@
 #include "app/widgets/button.h"
 #include "app/widgets/eq_graph.h"
 #include "platform/linux/window.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
@@ -38,19 +39,13 @@ const ep_type_t ep_types[] = {
     {"bus", CHAN_TYPE_BUS, &editor_peq_bus_codes, 7, 77, 79, 80, 81, 82, 84, 113, 62},
 };
 
-class EditorPeqTest : public ::testing::Test {
+class EditorPeqTest : public editor_test_t {
 protected:
     void SetUp() override
     {
-        param_desc_init();
-        chan_layers_init();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
-        page = ui_box_create(window_screen());
-        page->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+        editor_test_t::SetUp();
         page->show();
     }
-    void TearDown() override { delete page; }
 
     // A view of channel EP_INDEX of the type, with a large and a compact graph of four bands.
     void build(const ep_type_t &t)
@@ -79,7 +74,6 @@ protected:
         return editor_peq_show(&peq, &ed, id(t, code), param_get(id(t, code)), static_cast<uint8_t>(code));
     }
 
-    QWidget *page = nullptr;
     chan_editor_t ed{};
     editor_peq_t peq{};
 };

@@ -30,7 +30,9 @@
 #include "app/widgets/meter.h"
 #include "platform/linux/posix/plat.h"
 
+#include "tests/support/core_reset.h"
 #include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 #include "tests/ui/image_diff.h"
 
 namespace {
@@ -77,9 +79,8 @@ protected:
         plat_tick_set_source(mb_tick);
         mb_now = 1000;
         meterbridge_req_tick = 0;
+        core_reset();
         param_values.fill(0);
-        sync_read_bits.fill(0);
-        sync_read_any = 0;
         app_link_alive = 1;
         page_registry_init();
         // Stand-ins for the page tree, holding the real containers, so that page_is_mixing can be asked.
@@ -111,12 +112,7 @@ protected:
     void TearDown() override
     {
         host.reset();
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
+        ui_root_destroy();
         plat_tick_set_source(nullptr);
         app_link_alive = 0;
     }

@@ -15,6 +15,7 @@
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
 #include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
+        ui_root_destroy();
         ui_layer = 0;
     }
 

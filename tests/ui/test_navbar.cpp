@@ -27,7 +27,9 @@
 #include "app/ui/res.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/standin_pages.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ protected:
         ui_layer = 0;
         surface_layer = 0;
         app_opt_take_over_panel = 1;
-        sync_fader_bits = 0;
+        core_reset();
         // The bar stands above the top container, as start-up builds it.
         bar = navbar_create(app_root);
         app_top_container->setParent(nullptr);
@@ -72,17 +74,11 @@ protected:
     }
     void TearDown() override
     {
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
+        ui_root_destroy();
         ui_layer = 0;
         surface_layer = 0;
         app_opt_take_over_panel = 0;
-        sync_fader_bits = 0;
-        sync_fader_any = 0;
+        core_reset();
     }
 
     QWidget *bar = nullptr;

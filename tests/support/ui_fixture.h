@@ -1,0 +1,30 @@
+// What the page and editor tests set up alike: the root the shell builds and its removal, the
+// model's parameter changes handed to the page on top, and a fixture for the editor views.
+#pragma once
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "app/ui/page.h"
+
+// The model's parameter and channel-name changes handed to the page shown on top, as start-up
+// installs them.
+inline constexpr auto top_page_param_changed = page_top_forward<&page_desc_t::param_changed, uint16_t, uint16_t, uint8_t>;
+inline constexpr auto top_page_chan_name_changed = page_top_forward<&page_desc_t::chan_name_changed, int32_t, const char *>;
+
+// Deletes the app root (with the page tree in it) and the busy overlay that ui_root_create
+// built, and empties the page registry.
+void ui_root_destroy();
+
+// The model's tables at their start values (descriptors, layers, factory defaults, nothing
+// pending) and a page box the size of the window's screen for the views under test, not yet
+// shown, deleted after each test.
+class editor_test_t : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QWidget *page = nullptr;
+};
