@@ -1,6 +1,11 @@
 // The headphone-level notice on the app root.
 #include "app/pages/mixing/phones_notice.h"
 
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstdio>
 
 #include "app/model/group.h"
@@ -10,18 +15,21 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 
+namespace {
+
+// The box on the app root (NULL until the first show, and again once the app root is gone),
+// its label, the held flag and the one-shot hide timer (running only while a hide is due).
 QPointer<QWidget> toast_phones_box;
 QLabel *toast_phones_label = nullptr;
 uint8_t toast_phones_held = 0;
 QTimer *toast_phones_timer = nullptr;
-
-namespace {
 
 constexpr size_t TOAST_PHONES_TEXT_SIZE = 64;
 
 void toast_phones_create()
 {
     QWidget *box = ui_box_create(app_root);
+    box->setObjectName(QString::fromLatin1(TOAST_PHONES_NAME));
     ui_set_box(box, UI_SIZE_CONTENT, UI_SIZE_CONTENT, TOAST_PHONES_PAD, UI_OPA_COVER, TOAST_PHONES_BG,
                TOAST_PHONES_RADIUS, 1);
     ui_set_floating(box, true);

@@ -3,11 +3,6 @@
 // step; the panel's headphone key holds it up until the key is pressed again.
 #pragma once
 
-#include <QLabel>
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
-
 #include <cstdint>
 
 #include "app/ui/palette.h"
@@ -20,12 +15,8 @@ constexpr int32_t TOAST_PHONES_FONT_PX = 32;
 // The theme palette's orange.
 constexpr uint16_t TOAST_PHONES_TEXT_COLOR = UI_COLOR_ORANGE;
 
-// The box on the app root (NULL until the first show, and again once the app root is gone),
-// its label, the held flag and the one-shot hide timer (running only while a hide is due).
-extern QPointer<QWidget> toast_phones_box;
-extern QLabel *toast_phones_label;
-extern uint8_t toast_phones_held;
-extern QTimer *toast_phones_timer;
+// The object name of the notice's box, by which tests find it.
+constexpr const char *TOAST_PHONES_NAME = "toast_phones_box";
 
 // Shows the notice with the headphone level's text; unless it is held, it hides itself
 // TOAST_PHONES_HIDE_MS after the latest call.
