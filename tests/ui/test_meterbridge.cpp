@@ -77,8 +77,8 @@ protected:
     void SetUp() override
     {
         plat_tick_set_source(mb_tick);
-        mb_now = 1000;
-        meterbridge_req_tick = 0;
+        // Well past the bridge's last pass of requests, whichever test made it.
+        mb_now += 100000;
         core_reset();
         param_values.fill(0);
         app_link_alive = 1;
@@ -117,12 +117,14 @@ protected:
         app_link_alive = 0;
     }
 
+    static const meterbridge_col_t &col(int32_t i) { return *meterbridge_col(i); }
     static const meterbridge_col_t &col_of(uint8_t type, uint8_t index)
     {
-        auto it = std::find_if(meterbridge_cols.begin(), meterbridge_cols.end(), [&](const meterbridge_col_t &c) {
-            return c.chan_type == type && c.index == index;
-        });
-        return *it;
+        for (int32_t i = 0; i < MB_COL_COUNT; ++i)
+            if (col(i).chan_type == type && col(i).index == index)
+                return col(i);
+        ADD_FAILURE() << "no column for channel " << int(type) << "/" << int(index);
+        return col(0);
     }
 
     static bool any_meter_requested()
@@ -158,7 +160,7 @@ TEST_F(MeterBridgeTest, ColumnsLabelAndMeterEveryChannelInScreenOrder)
         {30, "R", 3, 9},
     };
     for (const case_t &c : cases) {
-        const meterbridge_col_t &col = meterbridge_cols[static_cast<size_t>(c.col)];
+        const meterbridge_col_t &col = MeterBridgeTest::col(c.col);
         SCOPED_TRACE(c.label);
         EXPECT_STREQ(col.label, c.label);
         EXPECT_EQ(col.chan_type, c.type);
@@ -177,28 +179,29 @@ TEST_F(MeterBridgeTest, ColumnsLabelAndMeterEveryChannelInScreenOrder)
 
 TEST_F(MeterBridgeTest, MetersAreSpreadEvenlyWithHalfAGapAtEachEndAndLabelsCentred)
 {
-    QWidget *row = meterbridge_cols[0].meter->parentWidget();
+    QWidget *row = col(0).meter->parentWidget();
     ASSERT_EQ(row->width(), 1280);
     const QMargins pad = row->contentsMargins();
     const double gap = (1280.0 - pad.left() - pad.right() - MB_COL_COUNT * MB_METER_W) / MB_COL_COUNT;
-    const QWidget *first = meterbridge_cols.front().meter;
-    const QWidget *last = meterbridge_cols.back().meter;
+    const QWidget *first = col(0).meter;
+    const QWidget *last = col(MB_COL_COUNT - 1).meter;
     EXPECT_NEAR(first->x(), pad.left() + gap / 2, 1.0);
     EXPECT_NEAR(row->width() - pad.right() - (last->x() + last->width()), gap / 2, 1.0);
     for (int32_t i = 1; i < MB_COL_COUNT; ++i) {
-        const QWidget *a = meterbridge_cols[static_cast<size_t>(i - 1)].meter;
-        const QWidget *b = meterbridge_cols[static_cast<size_t>(i)].meter;
+        const QWidget *a = col(i - 1).meter;
+        const QWidget *b = col(i).meter;
         EXPECT_NEAR(b->x() - (a->x() + a->width()), gap, 1.0);
         EXPECT_EQ(b->width(), MB_METER_W);
         EXPECT_EQ(b->height(), row->height() - pad.top() - pad.bottom());
     }
 
     QApplication::processEvents();
-    for (const meterbridge_col_t &col : meterbridge_cols) {
-        SCOPED_TRACE(col.label);
-        const int32_t text_w = QFontMetrics(col.label_obj->font()).horizontalAdvance(QString::fromUtf8(col.label));
-        const double label_centre = col.label_obj->x() + text_w / 2.0;
-        const double meter_centre = col.meter->x() + col.meter->width() / 2.0;
+    for (int32_t i = 0; i < MB_COL_COUNT; ++i) {
+        const meterbridge_col_t &c = col(i);
+        SCOPED_TRACE(c.label);
+        const int32_t text_w = QFontMetrics(c.label_obj->font()).horizontalAdvance(QString::fromUtf8(c.label));
+        const double label_centre = c.label_obj->x() + text_w / 2.0;
+        const double meter_centre = c.meter->x() + c.meter->width() / 2.0;
         EXPECT_NEAR(label_centre, meter_centre, 1.0);
     }
 
@@ -234,10 +237,10 @@ TEST_F(MeterBridgeTest, RequestsOnlyWithTheLinkUpAndAMixingPageShown)
         tick();
         EXPECT_EQ(any_meter_requested(), c.requested);
         if (c.requested) {
-            for (const meterbridge_col_t &col : meterbridge_cols) {
+            for (int32_t i = 0; i < MB_COL_COUNT; ++i) {
                 uint8_t half = 0;
-                EXPECT_TRUE(sync_bit_test(sync_read_bits, chan_meter_ref(static_cast<uint8_t>(col.chan_type),
-                                                                         col.index, &half)));
+                EXPECT_TRUE(sync_bit_test(sync_read_bits, chan_meter_ref(static_cast<uint8_t>(col(i).chan_type),
+                                                                         col(i).index, &half)));
             }
         }
     }
@@ -353,10 +356,12 @@ TEST_F(MeterBridgeTest, DeletingTheBridgeForgetsIt)
 {
     host.reset();
     EXPECT_EQ(meterbridge_get(), nullptr);
-    for (const meterbridge_col_t &col : meterbridge_cols) {
-        EXPECT_EQ(col.meter, nullptr);
-        EXPECT_EQ(col.label_obj, nullptr);
+    for (int32_t i = 0; i < MB_COL_COUNT; ++i) {
+        EXPECT_EQ(col(i).meter, nullptr);
+        EXPECT_EQ(col(i).label_obj, nullptr);
     }
+    EXPECT_EQ(meterbridge_col(-1), nullptr);
+    EXPECT_EQ(meterbridge_col(MB_COL_COUNT), nullptr);
     meterbridge_timer_cb();
 }
 
@@ -368,7 +373,7 @@ TEST_F(MeterBridgeTest, DeletingTheBridgeForgetsIt)
 TEST_F(MeterBridgeTest, MeterStepRepaintsTheMeterAloneWithItsCornersAndRim)
 {
     app_link_alive = 0; // the bridge's own timer leaves the meters alone
-    QWidget *meter = meterbridge_cols[0].meter;
+    QWidget *meter = col(0).meter;
     QWidget *row = meter->parentWidget();
     mb_paint_counter_t on_bridge;
     mb_paint_counter_t on_row;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "app/model/chan.h"
@@ -22,10 +23,12 @@
 #include "platform/linux/posix/plat.h"
 
 uint8_t app_meter_post_fader = 1;
-std::array<meterbridge_col_t, MB_COL_COUNT> meterbridge_cols{};
-uint32_t meterbridge_req_tick = 0;
 
 namespace {
+
+std::array<meterbridge_col_t, MB_COL_COUNT> meterbridge_cols{};
+// Tick of the last pass of meter requests (milliseconds).
+uint32_t meterbridge_req_tick = 0;
 
 constexpr uint16_t MB_BG = UI_COLOR_NAVY;
 constexpr uint16_t MB_BORDER = 0x5DFD;
@@ -180,6 +183,13 @@ QWidget *meterbridge_create(QWidget *parent)
 QWidget *meterbridge_get()
 {
     return meterbridge_obj;
+}
+
+const meterbridge_col_t *meterbridge_col(int32_t i)
+{
+    if (i < 0 || i >= MB_COL_COUNT)
+        return nullptr;
+    return &meterbridge_cols[static_cast<size_t>(i)];
 }
 
 int32_t meterbridge_height()

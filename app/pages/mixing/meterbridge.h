@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 
 constexpr int32_t MB_COL_COUNT = 31;
@@ -37,14 +36,13 @@ struct meterbridge_col_t {
     QWidget *meter;
 };
 
-extern std::array<meterbridge_col_t, MB_COL_COUNT> meterbridge_cols;
-// Tick of the last pass of meter requests (milliseconds).
-extern uint32_t meterbridge_req_tick;
 
 // Builds the bridge in parent (once, by the strips page) and starts its timer.
 QWidget *meterbridge_create(QWidget *parent);
 // The bridge; NULL before it exists.
 QWidget *meterbridge_get();
+// Column i of the bridge in screen order (0 .. MB_COL_COUNT - 1); NULL for any other i.
+const meterbridge_col_t *meterbridge_col(int32_t i);
 // The height that the mixing pages give their bottom area.
 int32_t meterbridge_height();
 
