@@ -83,21 +83,35 @@ protected:
         return home;
     }
 
-    static QWidget *tab(int32_t i) { return brief_cont_rec->tabs[static_cast<size_t>(i)]; }
+    static QWidget *tab(int32_t i) { return brief_cont_get_tab(i); }
     static int32_t checked_tab()
     {
-        for (int32_t i = 0; i < brief_cont_rec->tab_count; ++i)
+        for (int32_t i = 0; tab(i); ++i)
             if (ui_is_checked(tab(i)))
                 return i;
         return -1;
+    }
+    // home's page object, and brief_cont's while home shows it.
+    static QWidget *home_obj()
+    {
+        QWidget *obj = nullptr;
+        return page_get_current(&obj) == &home_page_desc ? obj : nullptr;
+    }
+    static QWidget *brief_obj()
+    {
+        QWidget *obj = nullptr;
+        QWidget *home = home_obj();
+        return home && page_root_get_current(home, 0, &obj) == &brief_cont_page_desc ? obj : nullptr;
     }
     // The page shown in brief_cont's container.
     static int32_t brief_page()
     {
         QWidget *obj = nullptr;
-        const page_desc_t *d = page_root_get_current(brief_cont_rec->obj, 0, &obj);
+        const page_desc_t *d = page_root_get_current(brief_obj(), 0, &obj);
         return d ? d->id : 0;
     }
+    static QWidget *wifi_btn() { return app_root->findChild<QWidget *>(BRIEF_CONT_WIFI_BTN_NAME); }
+    static QLabel *wifi_img() { return app_root->findChild<QLabel *>(BRIEF_CONT_WIFI_IMG_NAME); }
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     // A LED that only a reset switches off: set it before, test it after.
     static void mark_leds() { surface_led_set(0, true); }
@@ -106,8 +120,7 @@ protected:
 
 TEST_F(HomePageTest, NothingBeforeHomeIsBuilt)
 {
-    EXPECT_EQ(home_rec, nullptr);
-    EXPECT_EQ(brief_cont_rec, nullptr);
+    EXPECT_EQ(brief_cont_get_tab(0), nullptr);
     EXPECT_EQ(home_show(PAGE_ID_EDIT_CONT, 3), nullptr);
     brief_cont_set_wifi(1);
     EXPECT_TRUE(standin_data_calls().empty());
@@ -117,12 +130,12 @@ TEST_F(HomePageTest, HomeBuildsBriefContWhichShowsBriefChannel)
 {
     QWidget *home = show_home();
     ASSERT_NE(home, nullptr);
-    ASSERT_NE(home_rec, nullptr);
-    ASSERT_NE(brief_cont_rec, nullptr);
-    EXPECT_EQ(home_rec->obj, home);
+    EXPECT_EQ(home_obj(), home);
+    ASSERT_NE(brief_obj(), nullptr);
     EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message 0"}}));
 
-    ASSERT_EQ(brief_cont_rec->tab_count, 8);
+    ASSERT_NE(tab(7), nullptr);
+    EXPECT_EQ(tab(8), nullptr);
     const char *texts[] = {"CH1-8", "CH9-16", "ST-FX", "AUX1-8", "DCA1-4", "FADER", "MEDIA", "SYSTEM"};
     for (int32_t i = 0; i < 8; ++i)
         EXPECT_STREQ(button_get_text(tab(i)), texts[i]) << i;
@@ -131,21 +144,24 @@ TEST_F(HomePageTest, HomeBuildsBriefContWhichShowsBriefChannel)
     // The tabs share the row's width; the link icon stands at its right end.
     EXPECT_EQ(tab(0)->width(), tab(7)->width());
     EXPECT_EQ(tab(0)->height(), BRIEF_CONT_ROW_H);
-    EXPECT_GT(brief_cont_rec->wifi_btn->mapTo(home, QPoint(0, 0)).x(), tab(7)->mapTo(home, QPoint(0, 0)).x());
+    ASSERT_NE(wifi_btn(), nullptr);
+    EXPECT_GT(wifi_btn()->mapTo(home, QPoint(0, 0)).x(), tab(7)->mapTo(home, QPoint(0, 0)).x());
 }
 
 TEST_F(HomePageTest, HomeShowSwitchesHomesContainer)
 {
     show_home();
+    QWidget *brief = brief_obj();
+    ASSERT_NE(brief, nullptr);
     standin_log_clear();
     QWidget *edit = home_show(PAGE_ID_EDIT_CONT, 31);
     ASSERT_NE(edit, nullptr);
     QWidget *shown = nullptr;
-    EXPECT_EQ(page_root_get_current(home_rec->obj, 0, &shown), standin_page_desc(PAGE_ID_EDIT_CONT));
+    EXPECT_EQ(page_root_get_current(home_obj(), 0, &shown), standin_page_desc(PAGE_ID_EDIT_CONT));
     EXPECT_EQ(edit, shown);
     EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_EDIT_CONT, "message 31"}}));
     EXPECT_TRUE(page_is_mixing());
-    EXPECT_EQ(home_show(PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE), brief_cont_rec->obj);
+    EXPECT_EQ(home_show(PAGE_ID_BRIEF_CONT, PAGE_ARG_NONE), brief);
 }
 
 TEST_F(HomePageTest, SlotsReachTheVisiblePageThroughHomeAndBriefCont)
@@ -188,7 +204,7 @@ TEST_F(HomePageTest, ForwardingToAPageWithoutTheSlotDoesNothing)
 {
     page_register(&HOME_BARE_BRIEF_FADER);
     show_home();
-    page_root_show(brief_cont_rec->obj, 0, PAGE_ID_BRIEF_FADER, PAGE_ARG_NONE);
+    page_root_show(brief_obj(), 0, PAGE_ID_BRIEF_FADER, PAGE_ARG_NONE);
     standin_log_clear();
     QWidget *top = nullptr;
     const page_desc_t *home = page_get_current(&top);
@@ -280,7 +296,7 @@ TEST_F(HomePageTest, MessageMovesOnlyTheHighlight)
 TEST_F(HomePageTest, LinkIconStartsDisconnectedAndFollowsTheWatchdog)
 {
     show_home();
-    const auto shown = [] { return brief_cont_rec->wifi_img->pixmap().toImage(); };
+    const auto shown = [] { return wifi_img()->pixmap().toImage(); };
     const QImage conn = res_pixmap_recolor(res_path(HOME_WIFI_CONN_IMG), HOME_WIFI_CONN_COLOR, 255).toImage();
     const QImage disconn =
         res_pixmap_recolor(res_path(HOME_WIFI_DISCONN_IMG), HOME_WIFI_DISCONN_COLOR, 255).toImage();
@@ -301,7 +317,7 @@ TEST_F(HomePageTest, LinkIconTapShowsTheFirstLayerAndOpensTheDeviceList)
     home_close_devlist();
     ASSERT_FALSE(devlist_is_open());
     standin_log_clear();
-    tap(brief_cont_rec->wifi_btn);
+    tap(wifi_btn());
     EXPECT_EQ(brief_page(), PAGE_ID_BRIEF_CHANNEL);
     EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message 0"}}));
     // The message names the slot's layer, but the highlight follows ui_layer.
@@ -317,8 +333,7 @@ TEST_F(HomePageTest, RecordPointersClearWhenThePagesGo)
     delete app_root;
     app_root = nullptr;
     app_top_container = nullptr;
-    EXPECT_EQ(home_rec, nullptr);
-    EXPECT_EQ(brief_cont_rec, nullptr);
+    EXPECT_EQ(brief_cont_get_tab(0), nullptr);
     brief_cont_set_wifi(1);
     EXPECT_EQ(home_show(PAGE_ID_EDIT_CONT, 0), nullptr);
 }

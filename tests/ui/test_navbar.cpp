@@ -245,7 +245,7 @@ TEST_F(NavbarTest, TapsOpenLayersPlayerAndSettings)
     tap(rec->btn_aux1_8);
     EXPECT_EQ(ui_layer, 3);
     EXPECT_TRUE(page_is_mixing());
-    EXPECT_TRUE(ui_is_checked(brief_cont_rec->tabs[3]));
+    EXPECT_TRUE(ui_is_checked(brief_cont_get_tab(3)));
 }
 
 TEST_F(NavbarTest, LrTapDoesNothing)
@@ -259,7 +259,7 @@ TEST_F(NavbarTest, LrTapDoesNothing)
 TEST_F(NavbarTest, StatusTapOpensTheDeviceList)
 {
     ui_layer = 2;
-    tap(brief_cont_rec->tabs[7]);
+    tap(brief_cont_get_tab(7));
     nb_close_devlist();
     ASSERT_FALSE(devlist_is_open());
     standin_log_clear();

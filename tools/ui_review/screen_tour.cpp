@@ -111,8 +111,8 @@ void tour_brief_tab(int32_t tab)
 {
     page_open_layer_view(0);
     tour_layout();
-    if (brief_cont_rec && tab < brief_cont_rec->tab_count)
-        tour_tap(brief_cont_rec->tabs[static_cast<size_t>(tab)]);
+    if (QWidget *w = brief_cont_get_tab(tab))
+        tour_tap(w);
 }
 
 template <int32_t TAB> void tour_layer()

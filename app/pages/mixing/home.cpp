@@ -14,10 +14,11 @@
 #include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
 
+namespace {
+
+// The records of the built pages; NULL before the page is built and after it is deleted.
 home_t *home_rec = nullptr;
 brief_cont_t *brief_cont_rec = nullptr;
-
-namespace {
 
 constexpr int32_t HOME_PAGES[] = {PAGE_ID_BRIEF_CONT, PAGE_ID_EDIT_CONT};
 constexpr int32_t BRIEF_CONT_PAGES[] = {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_PLAYER,
@@ -166,6 +167,13 @@ void brief_cont_set_wifi(uint8_t connected)
         brief_cont_rec->wifi_img->setPixmap(home_wifi_pixmap(connected));
 }
 
+QWidget *brief_cont_get_tab(int32_t i)
+{
+    if (!brief_cont_rec || i < 0 || i >= brief_cont_rec->tab_count)
+        return nullptr;
+    return brief_cont_rec->tabs[static_cast<size_t>(i)];
+}
+
 void brief_cont_create(QWidget *page, int32_t)
 {
     brief_cont_t *rec = page_record_new<brief_cont_t>(page);
@@ -207,8 +215,10 @@ void brief_cont_create(QWidget *page, int32_t)
     auto *wifi_btn = new home_tap_box_t(wifi_box);
     ui_set_box(wifi_btn, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(wifi_btn, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+    wifi_btn->setObjectName(QString::fromLatin1(BRIEF_CONT_WIFI_BTN_NAME));
     rec->wifi_btn = wifi_btn;
     rec->wifi_img = new QLabel(wifi_btn);
+    rec->wifi_img->setObjectName(QString::fromLatin1(BRIEF_CONT_WIFI_IMG_NAME));
     rec->wifi_img->setAttribute(Qt::WA_TransparentForMouseEvents);
     rec->wifi_img->setPixmap(home_wifi_pixmap(0));
 

@@ -63,10 +63,6 @@ struct brief_cont_t {
     QLabel *wifi_img;           // the link icon
 };
 
-// The records of the built pages; NULL before the page is built and after it is deleted.
-extern home_t *home_rec;
-extern brief_cont_t *brief_cont_rec;
-
 extern const page_desc_t home_page_desc;
 extern const page_desc_t brief_cont_page_desc;
 
@@ -91,6 +87,12 @@ QWidget *home_show(int32_t id, int32_t arg);
 QPixmap home_wifi_pixmap(uint8_t connected);
 // brief_cont's link icon; nothing before brief_cont is built.
 void brief_cont_set_wifi(uint8_t connected);
+// Tab i of brief_cont's row (the layers in table order, then FADER, MEDIA, SYSTEM); NULL for
+// any other i and while brief_cont is not built.
+QWidget *brief_cont_get_tab(int32_t i);
+// Object names of the link icon's tap area and of the icon, by which tests find them.
+constexpr const char *BRIEF_CONT_WIFI_BTN_NAME = "brief_cont_wifi_btn";
+constexpr const char *BRIEF_CONT_WIFI_IMG_NAME = "brief_cont_wifi_img";
 
 // What a tap on a tab and on the link icon do.
 void brief_cont_tab_cb(brief_cont_t *rec, QWidget *tab);
