@@ -11,6 +11,18 @@
 #include "platform/linux/window.h"
 #include "tests/support/core_reset.h"
 
+QWidget *shown_leaf_page()
+{
+    QWidget *obj = nullptr;
+    page_get_current(&obj);
+    for (int level = 0; level < 2 && obj; ++level) {
+        QWidget *inner = nullptr;
+        page_root_get_current(obj, 0, &inner);
+        obj = inner;
+    }
+    return obj;
+}
+
 void ui_root_destroy()
 {
     delete app_root;

@@ -14,6 +14,11 @@
 inline constexpr auto top_page_param_changed = page_top_forward<&page_desc_t::param_changed, uint16_t, uint16_t, uint8_t>;
 inline constexpr auto top_page_chan_name_changed = page_top_forward<&page_desc_t::chan_name_changed, int32_t, const char *>;
 
+// The page at the third level of the page tree (inside brief_cont or edit_cont, inside home):
+// the page shown by container 0 of the page that container 0 of the top page shows; NULL when a
+// level has no page.
+QWidget *shown_leaf_page();
+
 // Deletes the app root (with the page tree in it) and the busy overlay that ui_root_create
 // built, and empties the page registry.
 void ui_root_destroy();

@@ -81,7 +81,15 @@ protected:
         param_values.fill(0);
     }
 
-    static edit_cont_t *rec() { return edit_cont_rec; }
+    // edit_cont's record while home shows it.
+    static edit_cont_t *rec()
+    {
+        QWidget *home = nullptr;
+        page_get_current(&home);
+        QWidget *obj = nullptr;
+        return home && page_root_get_current(home, 0, &obj) == &edit_cont_page_desc ? page_record_get<edit_cont_t>(obj)
+                                                                                     : nullptr;
+    }
     static QWidget *tab(int32_t i) { return rec()->tabs[static_cast<size_t>(i)]; }
     static int32_t checked_tab()
     {
@@ -108,7 +116,7 @@ protected:
 
 TEST_F(EditContTest, NothingBeforeThePageExists)
 {
-    EXPECT_EQ(edit_cont_rec, nullptr);
+    EXPECT_EQ(rec(), nullptr);
     edit_cont_set_wifi(1);
     edit_cont_refresh_title();
     EXPECT_TRUE(standin_log().empty());

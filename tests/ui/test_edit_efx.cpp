@@ -128,7 +128,7 @@ protected:
     {
         page_open_chan_editor(CHAN_TYPE_FX, fx);
         QCoreApplication::processEvents();
-        return edit_efx_rec;
+        return page_record_get<edit_efx_t>(shown_leaf_page());
     }
 
     static uint16_t id(const edit_efx_t *rec, uint8_t code) { return edit_efx_id(rec, code); }
@@ -172,10 +172,12 @@ TEST_F(EditEfxTest, ChannelIsZeroUntilBuiltThenFollowsTheMessage)
     EXPECT_EQ(edit_efx_get_channel(), 1);
     open(0);
     EXPECT_EQ(edit_efx_get_channel(), 0);
+    open(1);
+    EXPECT_EQ(edit_efx_get_channel(), 1);
+    // The page goes with the app root: the channel is 0 again.
     delete app_root;
     app_root = nullptr;
     app_top_container = nullptr;
-    EXPECT_EQ(edit_efx_rec, nullptr);
     EXPECT_EQ(edit_efx_get_channel(), 0);
 }
 

@@ -46,13 +46,6 @@
 
 namespace {
 
-// The model reaches the editor the way home and edit_cont pass it down.
-void ei_test_param_changed(uint16_t id, uint16_t value, uint8_t pushed)
-{
-    if (edit_input_rec)
-        edit_input_param_changed(edit_input_rec->obj, id, value, pushed);
-}
-
 uint16_t id_of(uint8_t index, uint8_t code)
 {
     return param_id(1, index, code);
@@ -92,7 +85,8 @@ protected:
         param_values.fill(0);
         for (int32_t i = 0; i < NAMES_CHAN_COUNT; ++i)
             names_chan[static_cast<size_t>(i)].fill(0);
-        const model_events_t events{.param_changed = ei_test_param_changed};
+        // The model reaches the editor the way home and edit_cont pass it down.
+        const model_events_t events{.param_changed = top_page_param_changed};
         model_events_install(&events);
         page_registry_init();
         // home and edit_cont stand-ins: each holds the container of the level below.
@@ -112,10 +106,11 @@ protected:
     edit_input_t *open(uint8_t index)
     {
         page_open_chan_editor(1, index);
-        EXPECT_NE(edit_input_rec, nullptr);
-        edit_input_rec->obj->resize(1272, 792);
+        edit_input_t *rec = page_record_get<edit_input_t>(shown_leaf_page());
+        EXPECT_NE(rec, nullptr);
+        rec->obj->resize(1272, 792);
         QCoreApplication::processEvents();
-        return edit_input_rec;
+        return rec;
     }
 
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }

@@ -88,7 +88,7 @@ protected:
         container = page_container_create(page, ids, 1);
         container->setGeometry(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
         show(1);
-        rec = edit_output_rec;
+        rec = page_record_get<edit_output_t>(page_container_get_current_obj(container));
         ASSERT_NE(rec, nullptr);
     }
     void TearDown() override

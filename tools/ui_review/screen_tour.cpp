@@ -148,8 +148,8 @@ void tour_input_view(QWidget *edit_input_t::*control)
 {
     page_open_chan_editor(CHAN_TYPE_INPUT, 0);
     tour_layout();
-    if (edit_input_rec)
-        tour_tap(edit_input_rec->*control);
+    if (auto *rec = page_record_get<edit_input_t>(tour_leaf()))
+        tour_tap(rec->*control);
 }
 
 template <auto CONTROL> void tour_input_tap()
@@ -166,8 +166,8 @@ template <auto CONTROL> void tour_output_tap()
 {
     page_open_chan_editor(CHAN_TYPE_BUS, 0);
     tour_layout();
-    if (edit_output_rec)
-        tour_tap(edit_output_rec->*CONTROL);
+    if (auto *rec = page_record_get<edit_output_t>(tour_leaf()))
+        tour_tap(rec->*CONTROL);
 }
 
 // Effect editor of FX1 with effect type TYPE (1-16) chosen.
@@ -175,16 +175,16 @@ template <int32_t TYPE> void tour_efx_type()
 {
     page_open_chan_editor(CHAN_TYPE_FX, 0);
     tour_layout();
-    if (edit_efx_rec)
-        tour_tap(edit_efx_rec->type_btns[static_cast<size_t>(TYPE - 1)]);
+    if (auto *rec = page_record_get<edit_efx_t>(tour_leaf()))
+        tour_tap(rec->type_btns[static_cast<size_t>(TYPE - 1)]);
 }
 
 template <auto CONTROL> void tour_efx_tap()
 {
     page_open_chan_editor(CHAN_TYPE_FX, 1);
     tour_layout();
-    if (edit_efx_rec)
-        tour_tap(edit_efx_rec->*CONTROL);
+    if (auto *rec = page_record_get<edit_efx_t>(tour_leaf()))
+        tour_tap(rec->*CONTROL);
 }
 
 void tour_dca()

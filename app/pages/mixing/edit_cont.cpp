@@ -24,9 +24,10 @@
 #include "app/widgets/fit_label.h"
 #include "app/widgets/titlebtn.h"
 
-edit_cont_t *edit_cont_rec = nullptr;
-
 namespace {
+
+// The record of the built page; NULL before edit_cont is built and after it is deleted.
+edit_cont_t *edit_cont_rec = nullptr;
 
 constexpr int32_t EDIT_CONT_PAGES[] = {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX,
                                        PAGE_ID_EDIT_DCA};

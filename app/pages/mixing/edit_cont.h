@@ -58,9 +58,6 @@ struct edit_cont_t {
     QWidget *bottom;              // the place of the meter bridge
 };
 
-// The record of the built page; NULL before edit_cont is built and after it is deleted.
-extern edit_cont_t *edit_cont_rec;
-
 extern const page_desc_t edit_cont_page_desc;
 
 void edit_cont_create(QWidget *page, int32_t id);

@@ -19,7 +19,13 @@
 #include "app/widgets/meter.h"
 #include "app/widgets/tile.h"
 
+namespace {
+
+// The record of the built page; NULL before the page is built and after it is deleted.
 edit_efx_t *edit_efx_rec = nullptr;
+
+} // namespace
+
 std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map = [] {
     std::array<int8_t, CHAN_SLOT_COUNT> map{};
     map.fill(-1);

@@ -72,8 +72,6 @@ struct edit_efx_t : chan_editor_t {
 
 };
 
-// The record of the built page; NULL before the page is built and after it is deleted.
-extern edit_efx_t *edit_efx_rec;
 // Bank strip of each channel slot, -1 for none.
 extern std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map;
 

@@ -28,7 +28,13 @@
 #include "app/widgets/tile.h"
 #include "app/widgets/toggle.h"
 
+namespace {
+
+// The record of the built page; NULL before the page is built and after it is deleted.
 edit_input_t *edit_input_rec = nullptr;
+
+} // namespace
+
 std::array<int8_t, 42> edit_input_strip_map = [] {
     std::array<int8_t, 42> map{};
     map.fill(-1);

@@ -134,14 +134,11 @@ struct edit_input_t : chan_editor_t {
 
     editor_bank_t bank;
 
-
     QWidget *marker;
     QWidget *marker_l;
     QWidget *marker_r;
 };
 
-// The record of the built page; NULL before the page is built and after it is deleted.
-extern edit_input_t *edit_input_rec;
 // Fader-bank strip of each channel slot, -1 for none.
 extern std::array<int8_t, 42> edit_input_strip_map;
 

@@ -23,7 +23,13 @@
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
 
+namespace {
+
+// The record of the built page; NULL before the page is built and after it is deleted.
 edit_output_t *edit_output_rec = nullptr;
+
+} // namespace
+
 std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map = [] {
     std::array<int8_t, CHAN_SLOT_COUNT> map{};
     map.fill(-1);

@@ -74,8 +74,6 @@ struct edit_output_t : chan_editor_t {
 
 };
 
-// The record of the built page; NULL before the page is built and after it is deleted.
-extern edit_output_t *edit_output_rec;
 // Fader-bank strip of each channel slot, -1 for none.
 extern std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map;
 

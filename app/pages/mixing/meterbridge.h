@@ -36,7 +36,6 @@ struct meterbridge_col_t {
     QWidget *meter;
 };
 
-
 // Builds the bridge in parent (once, by the strips page) and starts its timer.
 QWidget *meterbridge_create(QWidget *parent);
 // The bridge; NULL before it exists.
