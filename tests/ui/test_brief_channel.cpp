@@ -113,8 +113,17 @@ protected:
     // The strip that shows a channel, or NULL.
     ovstrip_t *strip_of(uint8_t type, uint8_t index) const
     {
-        const int8_t pos = brief_channel_strip_map[chan_slot_of(type, index)];
+        const int8_t pos = brief_channel_strip_pos(chan_slot_of(type, index));
         return pos < 0 ? nullptr : rec->strips[static_cast<size_t>(pos)];
+    }
+
+    // The strip position of every channel slot.
+    static std::vector<int8_t> strip_positions()
+    {
+        std::vector<int8_t> positions;
+        for (int32_t slot = 0; slot < CHAN_SLOT_COUNT; ++slot)
+            positions.push_back(brief_channel_strip_pos(slot));
+        return positions;
     }
 
     static std::string name_of(const ovstrip_t *s) { return button_get_text(ovstrip_get_name_btn(s)); }
@@ -197,8 +206,8 @@ TEST_F(BriefChannelTest, EachLayerPlacesItsChannelsInTwoRowsOfFour)
             EXPECT_EQ(rec->strip_recs[i].shown, hidden ? 0 : 1) << i;
             if (!hidden) {
                 EXPECT_EQ(name_of(rec->strips[i]), c.names[i]);
-                EXPECT_EQ(brief_channel_strip_map[chan_slot_of(static_cast<uint8_t>(rec->strip_recs[i].type),
-                                                               static_cast<uint8_t>(rec->strip_recs[i].index))],
+                EXPECT_EQ(brief_channel_strip_pos(chan_slot_of(static_cast<uint8_t>(rec->strip_recs[i].type),
+                                                               static_cast<uint8_t>(rec->strip_recs[i].index))),
                           static_cast<int8_t>(i));
             }
         }
@@ -254,12 +263,12 @@ TEST_F(BriefChannelTest, DcaLayerShowsTheBankAndKeepsTheStripMap)
 {
     ui_layer = 1;
     show(-1);
-    const auto map_before = brief_channel_strip_map;
+    const std::vector<int8_t> map_before = strip_positions();
     ui_layer = 4;
     show(-1);
     EXPECT_TRUE(rec->strips_col->isHidden());
     EXPECT_FALSE(rec->dca_bank->isHidden());
-    EXPECT_EQ(brief_channel_strip_map, map_before);
+    EXPECT_EQ(strip_positions(), map_before);
     EXPECT_EQ(strip_get_name_label(rec->dca_strips[1])->text(), QStringLiteral("DCA2"));
     // Changes of the previous layer's channels still reach the hidden strips.
     param_set(param_id(1, 9, 10), 0);

@@ -469,10 +469,13 @@ TEST_F(EditEfxTest, ParamAndFaderSwitchViewsAndPutTheLevelBackOnTheFader)
 TEST_F(EditEfxTest, FaderBankShowsDigiFx1Fx2AndFollowsOnlyWhileVisible)
 {
     edit_efx_t *rec = open(1);
-    EXPECT_EQ(edit_efx_strip_map[24], 0);
-    EXPECT_EQ(edit_efx_strip_map[CHAN_SLOT_FX], 1);
-    EXPECT_EQ(edit_efx_strip_map[CHAN_SLOT_FX + 1], 2);
-    EXPECT_EQ(std::count(edit_efx_strip_map.begin(), edit_efx_strip_map.end(), -1), CHAN_SLOT_COUNT - 3);
+    EXPECT_EQ(edit_efx_strip_pos(24), 0);
+    EXPECT_EQ(edit_efx_strip_pos(CHAN_SLOT_FX), 1);
+    EXPECT_EQ(edit_efx_strip_pos(CHAN_SLOT_FX + 1), 2);
+    int32_t without = 0;
+    for (int32_t slot = 0; slot < CHAN_SLOT_COUNT; ++slot)
+        without += edit_efx_strip_pos(slot) == -1 ? 1 : 0;
+    EXPECT_EQ(without, CHAN_SLOT_COUNT - 3);
     EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[0])), "DIGI");
     EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[1])), "FX1");
     EXPECT_EQ(efx_text(strip_get_name_label(rec->strips[2])), "FX2");

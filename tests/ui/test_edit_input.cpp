@@ -408,7 +408,7 @@ TEST_F(EditInputTest, FaderBankFillsFromTheLayerAndGuardsItsEcho)
     EXPECT_EQ(visible_view(rec), rec->view_bank);
     EXPECT_TRUE(ui_is_checked(rec->fader_btn));
     EXPECT_FALSE(ui_is_checked(rec->param_btn));
-    const int8_t s = edit_input_strip_map[chan_slot_of(1, 2)];
+    const int8_t s = edit_input_strip_pos(chan_slot_of(1, 2));
     ASSERT_GE(s, 0);
     auto *strip = qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)]);
     EXPECT_EQ(strip_get_name_label(strip)->text().toStdString(), "CH3");
@@ -419,7 +419,7 @@ TEST_F(EditInputTest, FaderBankFillsFromTheLayerAndGuardsItsEcho)
     EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(strip)), -3.37f);
     EXPECT_EQ(rec->bank.drag_id, PARAM_ID_NONE);
 
-    const int8_t other = edit_input_strip_map[chan_slot_of(1, 3)];
+    const int8_t other = edit_input_strip_pos(chan_slot_of(1, 3));
     ASSERT_GE(other, 0);
     param_set(id_of(3, INPUT_CODE_LEVEL), 1100);
     EXPECT_FLOAT_EQ(fader_get_value(strip_get_fader(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(other)]))), -10.0f);
@@ -434,7 +434,7 @@ TEST_F(EditInputTest, BankFaderHeldWhileTheViewChangesWritesNoMore)
 {
     edit_input_t *rec = open(2);
     tap(rec->fader_btn);
-    const int8_t s = edit_input_strip_map[chan_slot_of(1, 2)];
+    const int8_t s = edit_input_strip_pos(chan_slot_of(1, 2));
     ASSERT_GE(s, 0);
     fader_t *f = strip_get_fader(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)]));
     const uint16_t level = id_of(2, INPUT_CODE_LEVEL);
@@ -536,7 +536,7 @@ TEST_F(EditInputTest, NamesFollowTheStoreWithBuiltInFallback)
     edit_input_chan_name_changed(rec->obj, chan_slot_of(1, 11), "Vox");
     EXPECT_EQ(text_of(rec->name_btn), "Name:Vox");
     tap(rec->fader_btn);
-    const int8_t s = edit_input_strip_map[chan_slot_of(1, 11)];
+    const int8_t s = edit_input_strip_pos(chan_slot_of(1, 11));
     ASSERT_GE(s, 0);
     edit_input_chan_name_changed(rec->obj, chan_slot_of(1, 11), "");
     EXPECT_EQ(strip_get_name_label(qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(s)]))->text().toStdString(), "CH12");

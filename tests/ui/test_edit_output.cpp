@@ -139,10 +139,10 @@ TEST_F(EditOutputTest, MainBusesHideTheBottomBarAndTheBankAlwaysShowsTheAuxBuses
         for (int32_t j = 0; j < EDIT_OUTPUT_STRIPS; ++j) {
             strip_t *s = static_cast<strip_t *>(rec->strips[static_cast<size_t>(j)]);
             EXPECT_EQ(strip_get_name_label(s)->text().toStdString(), "AUX" + std::to_string(j + 1));
-            EXPECT_EQ(edit_output_strip_map[chan_slot_of(CHAN_TYPE_BUS, static_cast<uint8_t>(j))], j);
+            EXPECT_EQ(edit_output_strip_pos(chan_slot_of(CHAN_TYPE_BUS, static_cast<uint8_t>(j))), j);
         }
     }
-    EXPECT_EQ(edit_output_strip_map[chan_slot_of(CHAN_TYPE_BUS, 8)], -1);
+    EXPECT_EQ(edit_output_strip_pos(chan_slot_of(CHAN_TYPE_BUS, 8)), -1);
 }
 
 TEST_F(EditOutputTest, ColumnsFillThePageAndThePagerTakesTheFreeHeight)

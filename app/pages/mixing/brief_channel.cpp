@@ -22,11 +22,23 @@
 #include "app/widgets/meter.h"
 #include "app/widgets/sendbars.h"
 
+namespace {
+
+// Strip position (0-7) of each channel slot, -1 when no strip shows it.
 std::array<int8_t, CHAN_SLOT_COUNT> brief_channel_strip_map = [] {
     std::array<int8_t, CHAN_SLOT_COUNT> map{};
     map.fill(-1);
     return map;
 }();
+
+} // namespace
+
+int8_t brief_channel_strip_pos(int32_t slot)
+{
+    if (slot < 0 || slot >= CHAN_SLOT_COUNT)
+        return -1;
+    return brief_channel_strip_map[static_cast<size_t>(slot)];
+}
 
 const page_desc_t brief_channel_page_desc = {
     .id = PAGE_ID_BRIEF_CHANNEL,

@@ -80,8 +80,8 @@ struct brief_channel_t {
     QWidget *bridge;
 };
 
-// Strip position (0-7) of each channel slot, -1 when no strip shows it.
-extern std::array<int8_t, CHAN_SLOT_COUNT> brief_channel_strip_map;
+// Strip position (0-7) of a channel slot, -1 when no strip shows it or for a slot out of range.
+int8_t brief_channel_strip_pos(int32_t slot);
 
 extern const page_desc_t brief_channel_page_desc;
 

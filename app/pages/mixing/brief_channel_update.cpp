@@ -66,7 +66,7 @@ bool bc_right_input_changed(uint8_t type, uint8_t index, uint8_t code, uint16_t 
 {
     if (type != CHAN_TYPE_INPUT || index == 0 || !chan_has_partner(type, static_cast<uint8_t>(index - 1)))
         return false;
-    const int8_t pos = brief_channel_strip_map[chan_slot_of(type, static_cast<uint8_t>(index - 1))];
+    const int8_t pos = brief_channel_strip_pos(chan_slot_of(type, static_cast<uint8_t>(index - 1)));
     if (pos < 0 || !rec->strip_recs[static_cast<size_t>(pos)].shown)
         return true;
     sendbars_t *bars = ovstrip_get_send_panel(rec->strips[static_cast<size_t>(pos)]);
@@ -166,7 +166,7 @@ void brief_channel_param_changed(QWidget *page, uint16_t id, uint16_t value, uin
     if (bc_right_input_changed(type, index, code, id, value, rec))
         return;
     if (type == CHAN_TYPE_INPUT || type == CHAN_TYPE_FX || type == CHAN_TYPE_BUS) {
-        const int8_t pos = brief_channel_strip_map[chan_slot_of(type, index)];
+        const int8_t pos = brief_channel_strip_pos(chan_slot_of(type, index));
         if (pos >= 0 && rec->strip_recs[static_cast<size_t>(pos)].shown)
             bc_strip_changed(rec->strips[static_cast<size_t>(pos)], rec->strip_recs[static_cast<size_t>(pos)], code,
                              id, value);

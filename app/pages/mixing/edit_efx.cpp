@@ -26,12 +26,6 @@ edit_efx_t *edit_efx_rec = nullptr;
 
 } // namespace
 
-std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map = [] {
-    std::array<int8_t, CHAN_SLOT_COUNT> map{};
-    map.fill(-1);
-    return map;
-}();
-
 const page_desc_t edit_efx_page_desc = {
     .id = PAGE_ID_EDIT_EFX,
     .name = "edit_efx",

@@ -72,8 +72,8 @@ struct edit_efx_t : chan_editor_t {
 
 };
 
-// Bank strip of each channel slot, -1 for none.
-extern std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map;
+// Bank strip of a channel slot, -1 for none and for a slot out of range.
+int8_t edit_efx_strip_pos(int32_t slot);
 
 extern const page_desc_t edit_efx_page_desc;
 // The effect editor's part of the shared channel-editor steps.

@@ -1,6 +1,7 @@
 // edit_efx update flow: the widgets filled from the parameter store (message, param_changed,
 // name changes), the fader bank of DIGI, FX1 and FX2, the meter and the group refresh.
 #include <algorithm>
+#include <array>
 
 #include "app/app.h"
 #include "app/model/group.h"
@@ -18,6 +19,12 @@
 
 namespace {
 
+// Bank strip of each channel slot, -1 for none.
+std::array<int8_t, CHAN_SLOT_COUNT> edit_efx_strip_map = [] {
+    std::array<int8_t, CHAN_SLOT_COUNT> map{};
+    map.fill(-1);
+    return map;
+}();
 
 constexpr uint8_t EDIT_EFX_DIGI_INDEX = 24;
 constexpr int32_t EDIT_EFX_BANK_SHOWN = 3;
@@ -84,6 +91,13 @@ void edit_efx_notify_chan(uint8_t chan_type, uint8_t index, uint8_t first, uint8
 }
 
 } // namespace
+
+int8_t edit_efx_strip_pos(int32_t slot)
+{
+    if (slot < 0 || slot >= static_cast<int32_t>(edit_efx_strip_map.size()))
+        return -1;
+    return edit_efx_strip_map[static_cast<size_t>(slot)];
+}
 
 const chan_editor_ops_t edit_efx_ops = {
     .partner_param = nullptr,

@@ -35,12 +35,6 @@ edit_input_t *edit_input_rec = nullptr;
 
 } // namespace
 
-std::array<int8_t, 42> edit_input_strip_map = [] {
-    std::array<int8_t, 42> map{};
-    map.fill(-1);
-    return map;
-}();
-
 const page_desc_t edit_input_page_desc = {
     .id = PAGE_ID_EDIT_INPUT,
     .name = "edit_input",
@@ -639,7 +633,7 @@ void edit_input_create(QWidget *page, int32_t)
     editor_bank_init(&rec->bank);
     QObject::connect(page, &QObject::destroyed, [] {
         edit_input_rec = nullptr;
-        edit_input_strip_map.fill(-1);
+        edit_input_strips_forget();
     });
 
     ui_set_box(page, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);

@@ -139,8 +139,10 @@ struct edit_input_t : chan_editor_t {
     QWidget *marker_r;
 };
 
-// Fader-bank strip of each channel slot, -1 for none.
-extern std::array<int8_t, 42> edit_input_strip_map;
+// Fader-bank strip of a channel slot, -1 for none and for a slot out of range.
+int8_t edit_input_strip_pos(int32_t slot);
+// No slot has a fader-bank strip any more (the page is gone).
+void edit_input_strips_forget();
 
 extern const page_desc_t edit_input_page_desc;
 // The input editor's part of the shared channel-editor steps.

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "app/app.h"
@@ -30,6 +31,13 @@
 #include "app/widgets/toggle.h"
 
 namespace {
+
+// Fader-bank strip of each channel slot, -1 for none.
+std::array<int8_t, 42> edit_input_strip_map = [] {
+    std::array<int8_t, 42> map{};
+    map.fill(-1);
+    return map;
+}();
 
 // The routing row's toggles in units of the row's height: 2.4 for IN-% and PLAY-%, 1.2 for
 // REC-IN, REC-PLAY and GAIN.
@@ -253,6 +261,18 @@ void ei_bank_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t t, ui
 }
 
 } // namespace
+
+int8_t edit_input_strip_pos(int32_t slot)
+{
+    if (slot < 0 || slot >= static_cast<int32_t>(edit_input_strip_map.size()))
+        return -1;
+    return edit_input_strip_map[static_cast<size_t>(slot)];
+}
+
+void edit_input_strips_forget()
+{
+    edit_input_strip_map.fill(-1);
+}
 
 void edit_input_reset_target(edit_input_t *rec)
 {

@@ -30,12 +30,6 @@ edit_output_t *edit_output_rec = nullptr;
 
 } // namespace
 
-std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map = [] {
-    std::array<int8_t, CHAN_SLOT_COUNT> map{};
-    map.fill(-1);
-    return map;
-}();
-
 const page_desc_t edit_output_page_desc = {
     .id = PAGE_ID_EDIT_OUTPUT,
     .name = "edit_output",
@@ -496,7 +490,7 @@ void edit_output_create(QWidget *page, int32_t)
     QObject::connect(page, &QObject::destroyed, [rec] {
         if (edit_output_rec == rec) {
             edit_output_rec = nullptr;
-            edit_output_strip_map.fill(-1);
+            edit_output_strips_forget();
         }
     });
 

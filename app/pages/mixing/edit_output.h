@@ -74,8 +74,10 @@ struct edit_output_t : chan_editor_t {
 
 };
 
-// Fader-bank strip of each channel slot, -1 for none.
-extern std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map;
+// Fader-bank strip of a channel slot, -1 for none and for a slot out of range.
+int8_t edit_output_strip_pos(int32_t slot);
+// No slot has a fader-bank strip any more (the page is gone).
+void edit_output_strips_forget();
 
 extern const page_desc_t edit_output_page_desc;
 // The bus editor's part of the shared channel-editor steps.

@@ -3,6 +3,7 @@
 #include "app/pages/mixing/edit_output.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/model/group.h"
 #include "app/model/param_codes.h"
@@ -22,6 +23,12 @@
 
 namespace {
 
+// Fader-bank strip of each channel slot, -1 for none.
+std::array<int8_t, CHAN_SLOT_COUNT> edit_output_strip_map = [] {
+    std::array<int8_t, CHAN_SLOT_COUNT> map{};
+    map.fill(-1);
+    return map;
+}();
 
 // The bus's own words.
 void edit_output_own(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t code)
@@ -67,6 +74,18 @@ void edit_output_bank(edit_output_t *rec, uint16_t id, uint16_t value, uint8_t t
 }
 
 } // namespace
+
+int8_t edit_output_strip_pos(int32_t slot)
+{
+    if (slot < 0 || slot >= CHAN_SLOT_COUNT)
+        return -1;
+    return edit_output_strip_map[static_cast<size_t>(slot)];
+}
+
+void edit_output_strips_forget()
+{
+    edit_output_strip_map.fill(-1);
+}
 
 const chan_editor_ops_t edit_output_ops = {
     .partner_param = nullptr,
