@@ -44,7 +44,7 @@ int badges_on_screen()
 {
     int n = 0;
     for (QLabel *label : window_screen()->findChildren<QLabel *>()) {
-        if (label == copy_badge_label.data())
+        if (label == copy_get_view().badge_label)
             ++n;
     }
     return n;
@@ -92,13 +92,14 @@ TEST_F(ChanCopyTest, BeginShowsTheSourceInTheBadge)
         copy_get_state(&type, &source);
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(source, c.source);
-        ASSERT_TRUE(copy_badge);
-        EXPECT_EQ(copy_badge_label->text().toStdString(), c.text);
-        EXPECT_EQ(copy_badge->parentWidget(), window_screen());
-        EXPECT_EQ(copy_badge->y(), 8);
-        EXPECT_EQ(copy_badge->x(), (WINDOW_WIDTH - copy_badge->width()) / 2 - 32);
-        EXPECT_TRUE(copy_badge->testAttribute(Qt::WA_TransparentForMouseEvents));
-        EXPECT_EQ(copy_badge_label->palette().color(QPalette::WindowText), ui_color(UI_COLOR_GREEN));
+        const copy_view_t view = copy_get_view();
+        ASSERT_TRUE(view.badge);
+        EXPECT_EQ(view.badge_label->text().toStdString(), c.text);
+        EXPECT_EQ(view.badge->parentWidget(), window_screen());
+        EXPECT_EQ(view.badge->y(), 8);
+        EXPECT_EQ(view.badge->x(), (WINDOW_WIDTH - view.badge->width()) / 2 - 32);
+        EXPECT_TRUE(view.badge->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_EQ(view.badge_label->palette().color(QPalette::WindowText), ui_color(UI_COLOR_GREEN));
         copy_cancel();
     }
 }
@@ -106,9 +107,9 @@ TEST_F(ChanCopyTest, BeginShowsTheSourceInTheBadge)
 TEST_F(ChanCopyTest, SecondBeginRetargetsOneSetOfTimersAndOneBadge)
 {
     copy_begin(COPY_TYPE_INPUT, 2);
-    QTimer *led_timer = copy_led_timer.get();
-    QTimer *badge_timer = copy_badge_timer.get();
-    QWidget *badge = copy_badge.data();
+    const QTimer *led_timer = copy_get_view().led_timer;
+    const QTimer *badge_timer = copy_get_view().badge_timer;
+    const QWidget *badge = copy_get_view().badge;
     ASSERT_NE(led_timer, nullptr);
     ASSERT_NE(badge_timer, nullptr);
     EXPECT_EQ(led_timer->interval(), 200);
@@ -117,17 +118,17 @@ TEST_F(ChanCopyTest, SecondBeginRetargetsOneSetOfTimersAndOneBadge)
     EXPECT_TRUE(badge_timer->isActive());
 
     copy_begin(COPY_TYPE_BUS, 6);
-    EXPECT_EQ(copy_led_timer.get(), led_timer);
-    EXPECT_EQ(copy_badge_timer.get(), badge_timer);
-    EXPECT_EQ(copy_badge.data(), badge);
+    EXPECT_EQ(copy_get_view().led_timer, led_timer);
+    EXPECT_EQ(copy_get_view().badge_timer, badge_timer);
+    EXPECT_EQ(copy_get_view().badge, badge);
     EXPECT_EQ(badges_on_screen(), 1);
-    EXPECT_EQ(copy_badge_label->text().toStdString(), "AUX7");
+    EXPECT_EQ(copy_get_view().badge_label->text().toStdString(), "AUX7");
 }
 
 TEST_F(ChanCopyTest, LedAndBadgeBlinkAndCancelEndsEverything)
 {
     copy_begin(COPY_TYPE_INPUT, 0);
-    const bool first = copy_led_phase != 0;
+    const bool first = copy_get_view().led_phase != 0;
     copy_led_timer_cb();
     EXPECT_EQ(led(COPY_LED), first);
     copy_led_timer_cb();
@@ -136,25 +137,25 @@ TEST_F(ChanCopyTest, LedAndBadgeBlinkAndCancelEndsEverything)
     const bool now = led(COPY_LED);
     QTRY_VERIFY_WITH_TIMEOUT(led(COPY_LED) != now, 10000);
 
-    const bool hidden = copy_badge->isHidden();
+    const bool hidden = copy_get_view().badge->isHidden();
     copy_badge_timer_cb();
-    EXPECT_NE(copy_badge->isHidden(), hidden);
+    EXPECT_NE(copy_get_view().badge->isHidden(), hidden);
     copy_badge_timer_cb();
-    EXPECT_EQ(copy_badge->isHidden(), hidden);
+    EXPECT_EQ(copy_get_view().badge->isHidden(), hidden);
 
     // The phase is kept from one copy mode to the next.
-    const uint8_t phase = copy_led_phase;
+    const uint8_t phase = copy_get_view().led_phase;
     copy_led_timer_cb();
     copy_cancel();
-    EXPECT_EQ(copy_led_phase, phase ? 0 : 1);
+    EXPECT_EQ(copy_get_view().led_phase, phase ? 0 : 1);
     int32_t type = -1;
     int32_t source = 0;
     copy_get_state(&type, &source);
     EXPECT_EQ(type, COPY_TYPE_NONE);
     EXPECT_EQ(source, -1);
-    EXPECT_FALSE(copy_led_timer);
-    EXPECT_FALSE(copy_badge_timer);
-    EXPECT_FALSE(copy_badge);
+    EXPECT_FALSE(copy_get_view().led_timer);
+    EXPECT_FALSE(copy_get_view().badge_timer);
+    EXPECT_FALSE(copy_get_view().badge);
     EXPECT_FALSE(led(COPY_LED));
     copy_badge_timer_cb(); // without a badge: nothing
 }
@@ -169,7 +170,7 @@ TEST_F(ChanCopyTest, PasteOfAnotherTypeOrWithoutCopyModeDoesNothing)
     copy_get_state(&type, &source);
     EXPECT_EQ(type, COPY_TYPE_INPUT);
     EXPECT_EQ(source, 3);
-    EXPECT_TRUE(copy_badge);
+    EXPECT_TRUE(copy_get_view().badge);
     EXPECT_FALSE(led(COPY_PASTE_LED));
     EXPECT_EQ(toast_with("COPY DONE!"), nullptr);
 
@@ -204,7 +205,7 @@ TEST_F(ChanCopyTest, PasteCopiesTheSourceFlashesLed54AndEndsCopyMode)
         copy_get_state(&type, &source);
         EXPECT_EQ(type, COPY_TYPE_NONE);
         EXPECT_EQ(source, -1);
-        EXPECT_FALSE(copy_badge);
+        EXPECT_FALSE(copy_get_view().badge);
         EXPECT_FALSE(led(COPY_LED));
         QLabel *toast = toast_with("COPY DONE!");
         ASSERT_NE(toast, nullptr);
@@ -222,7 +223,7 @@ TEST_F(ChanCopyTest, PasteOntoTheSourceCopiesNothingButEndsCopyMode)
     for (int32_t id = 0; id < PARAM_COUNT; ++id)
         ASSERT_FALSE(sync_write_pending(static_cast<uint16_t>(id))) << id;
     EXPECT_FALSE(led(COPY_PASTE_LED));
-    EXPECT_FALSE(copy_badge);
+    EXPECT_FALSE(copy_get_view().badge);
     EXPECT_NE(toast_with("COPY DONE!"), nullptr);
 }
 
@@ -237,7 +238,7 @@ TEST_F(ChanCopyTest, Led54StaysLitForItsSecondWhateverCopyModeDoesNext)
     copy_begin(COPY_TYPE_INPUT, 1);
     QTRY_VERIFY_WITH_TIMEOUT(!led(COPY_PASTE_LED), 10000);
     // Copy mode itself goes on.
-    EXPECT_TRUE(copy_badge);
+    EXPECT_TRUE(copy_get_view().badge);
 }
 
 TEST_F(ChanCopyTest, StereoRefusalIsARedModalToast)

@@ -2,7 +2,10 @@
 // channel copiers and the user messages.
 #include "app/pages/mixing/chan_copy.h"
 
+#include <QPointer>
+
 #include <cstdio>
+#include <memory>
 
 #include "app/model/chan.h"
 #include "app/model/chan_copier.h"
@@ -14,15 +17,16 @@
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
 
-int32_t copy_type = COPY_TYPE_NONE;
-int32_t copy_source = -1;
-std::unique_ptr<QTimer> copy_led_timer;
-uint8_t copy_led_phase = 1;
-std::unique_ptr<QTimer> copy_badge_timer;
-QPointer<QWidget> copy_badge;
-QPointer<QLabel> copy_badge_label;
-
 namespace {
+
+// State of copy mode; it outlives every page.
+int32_t copy_type = COPY_TYPE_NONE;   // COPY_TYPE_*, COPY_TYPE_NONE outside copy mode
+int32_t copy_source = -1;             // source index within its type, -1 none
+std::unique_ptr<QTimer> copy_led_timer;   // empty outside copy mode
+uint8_t copy_led_phase = 1;               // value LED 53 takes at the next blink
+std::unique_ptr<QTimer> copy_badge_timer; // empty outside copy mode
+QPointer<QWidget> copy_badge;             // on the active screen; null outside copy mode
+QPointer<QLabel> copy_badge_label;
 
 constexpr int16_t COPY_BADGE_PAD = 8;
 constexpr int16_t COPY_BADGE_PAD_HOR = 16;
@@ -122,6 +126,11 @@ void copy_cancel()
     surface_led_update(COPY_LED, false);
     copy_badge_timer.reset();
     delete copy_badge.data();
+}
+
+copy_view_t copy_get_view()
+{
+    return {copy_badge.data(), copy_badge_label.data(), copy_led_timer.get(), copy_badge_timer.get(), copy_led_phase};
 }
 
 void copy_get_state(int32_t *type, int32_t *source)

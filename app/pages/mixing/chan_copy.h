@@ -5,12 +5,10 @@
 #pragma once
 
 #include <QLabel>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
-#include <memory>
 
 // Copy types: the channel types that can be copied.
 constexpr int32_t COPY_TYPE_NONE = 0;
@@ -29,14 +27,17 @@ constexpr int32_t COPY_TOAST_FONT_PX = 24;
 constexpr int32_t COPY_KEY_COPY = 53;
 constexpr int32_t COPY_KEY_PASTE = 54;
 
-// State of copy mode; it outlives every page.
-extern int32_t copy_type;   // COPY_TYPE_*, COPY_TYPE_NONE outside copy mode
-extern int32_t copy_source; // source index within its type, -1 none
-extern std::unique_ptr<QTimer> copy_led_timer;   // empty outside copy mode
-extern uint8_t copy_led_phase;                   // value LED 53 takes at the next blink
-extern std::unique_ptr<QTimer> copy_badge_timer; // empty outside copy mode
-extern QPointer<QWidget> copy_badge;             // on the active screen; null outside copy mode
-extern QPointer<QLabel> copy_badge_label;
+// What copy mode shows, for the screen review and the tests: the badge and its label on the
+// active screen, the two blink timers (all null outside copy mode) and the value LED 53 takes
+// at the next blink.
+struct copy_view_t {
+    QWidget *badge;
+    QLabel *badge_label;
+    const QTimer *led_timer;
+    const QTimer *badge_timer;
+    uint8_t led_phase;
+};
+copy_view_t copy_get_view();
 
 // Enters copy mode on (type, source), or re-targets it when it is already on.
 void copy_begin(int32_t type, int32_t source);
