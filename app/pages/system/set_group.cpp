@@ -362,6 +362,22 @@ void set_group_attach(QWidget *obj, const set_group_view_t &v, const std::functi
         connect_tap(m, member);
 }
 
+// Names a row of controls after its record field, "name[i]" for the i-th.
+void set_group_name_row(std::span<QWidget *const> row, const char *name)
+{
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i]->setObjectName(QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(i));
+}
+
+void set_group_name_common(std::array<QWidget *, SET_GROUP_COUNT> &tabs,
+                           std::array<QWidget *, SET_GROUP_COUNT> &switches, QWidget *all_btn, QWidget *none_btn)
+{
+    set_group_name_row(tabs, "tabs");
+    set_group_name_row(switches, "switches");
+    all_btn->setObjectName(QStringLiteral("all_btn"));
+    none_btn->setObjectName(QStringLiteral("none_btn"));
+}
+
 } // namespace
 
 int32_t set_group_member_chan(const QWidget *member)
@@ -383,6 +399,11 @@ void set_mute_group_create(QWidget *page, int32_t)
     rec->aux_block = set_group_add_block(rec->main_col, {SET_GROUP_AUX_CHANS, 5}, rec->aux.data(), resize);
     rec->main_block = set_group_add_block(rec->main_col, {SET_GROUP_MAIN_CHANS, 7}, rec->mains.data(), resize);
     set_group_build_bottom(rec->main_col, &SET_GROUP_MUTE, &rec->all_btn, &rec->none_btn);
+    set_group_name_common(rec->tabs, rec->switches, rec->all_btn, rec->none_btn);
+    set_group_name_row(rec->inputs, "inputs");
+    set_group_name_row(rec->stereo, "stereo");
+    set_group_name_row(rec->aux, "aux");
+    set_group_name_row(rec->mains, "mains");
     rec->tab_group.reset(choice_group_create(rec->tabs.data(), SET_GROUP_COUNT));
     choice_group_set_user_data(rec->tab_group.get(), rec);
     choice_group_set_cb(rec->tab_group.get(), set_mute_group_tab_cb);
@@ -466,6 +487,8 @@ void set_phantom_group_create(QWidget *page, int32_t)
     rec->member_block = set_group_add_block(rec->main_col, {SET_GROUP_INPUT_CHANS, 0}, rec->members.data(),
                                             [rec] { set_phantom_group_resize_cb(rec); });
     set_group_build_bottom(rec->main_col, &SET_GROUP_PHANTOM, &rec->all_btn, &rec->none_btn);
+    set_group_name_common(rec->tabs, rec->switches, rec->all_btn, rec->none_btn);
+    set_group_name_row(rec->members, "members");
     rec->tab_group.reset(choice_group_create(rec->tabs.data(), SET_GROUP_COUNT));
     choice_group_set_user_data(rec->tab_group.get(), rec);
     choice_group_set_cb(rec->tab_group.get(), set_phantom_group_tab_cb);
