@@ -1,5 +1,6 @@
 // set_copy: the copy page (texts, target taps, the COPY buttons, the refusal while the copiers
 // are busy, the status texts) with a rendering for review.
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ protected:
         page_registry_init();
     }
 
-    set_copy_t *show()
+    void show()
     {
         page_registry_init();
         EXPECT_TRUE(page_register(&set_copy_page_desc));
@@ -60,127 +62,141 @@ protected:
         const int32_t ids[] = {PAGE_ID_SET_COPY};
         QWidget *container = page_container_create(parent, ids, 1);
         page_container_show(container, PAGE_ID_SET_COPY, PAGE_ARG_NONE);
-        return page_record_get<set_copy_t>(page_container_get_current_obj(container));
+        page = page_container_get_current_obj(container);
+        ASSERT_NE(control("in_copy"), nullptr);
     }
+    // The page's controls, by name.
+    QWidget *control(const char *name) const { return find_named(page, name); }
+    QWidget *in_target(size_t i) const { return find_named(page, "in_targets", i); }
+    QWidget *out_target(size_t i) const { return find_named(page, "out_targets", i); }
+    QComboBox *combo(const char *name) const { return find_named<QComboBox>(page, name); }
+    std::string text(const char *name) const { return find_named<QLabel>(page, name)->text().toStdString(); }
+    QTimer *timer(const char *name) const { return find_named<QTimer>(page, name); }
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); }
 
     QWidget *parent = nullptr;
+    QWidget *page = nullptr;
 };
 
 TEST_F(SetCopyTest, EnterSetsTextsNamesAndRequestsTheWord)
 {
-    set_copy_t *rec = show();
-    ASSERT_NE(rec, nullptr);
+    show();
     EXPECT_TRUE(sync_bit_test(sync_read_bits, SET_COPY_REQUEST_ID));
-    EXPECT_EQ(rec->in_title->text().toStdString(), "INPUT CHANNELS");
-    EXPECT_EQ(rec->out_title->text().toStdString(), "OUTPUT CHANNELS");
-    EXPECT_EQ(rec->in_src_caption->text().toStdString(), "SOURCE");
-    EXPECT_EQ(rec->out_tgt_caption->text().toStdString(), "TARGET");
-    EXPECT_EQ(std::string(button_get_text(rec->in_copy)), "COPY");
-    ASSERT_EQ(rec->in_src->count(), SET_COPY_INPUT_TARGETS);
-    ASSERT_EQ(rec->out_src->count(), SET_COPY_OUTPUT_TARGETS);
+    EXPECT_EQ(text("in_title"), "INPUT CHANNELS");
+    EXPECT_EQ(text("out_title"), "OUTPUT CHANNELS");
+    EXPECT_EQ(text("in_src_caption"), "SOURCE");
+    EXPECT_EQ(text("out_tgt_caption"), "TARGET");
+    EXPECT_EQ(std::string(button_get_text(control("in_copy"))), "COPY");
+    ASSERT_EQ(combo("in_src")->count(), SET_COPY_INPUT_TARGETS);
+    ASSERT_EQ(combo("out_src")->count(), SET_COPY_OUTPUT_TARGETS);
+    EXPECT_EQ(in_target(SET_COPY_INPUT_TARGETS), nullptr);
+    EXPECT_EQ(out_target(SET_COPY_OUTPUT_TARGETS), nullptr);
     for (int32_t i = 0; i < SET_COPY_INPUT_TARGETS; ++i) {
         const std::string name = chan_name(CHAN_TYPE_INPUT, static_cast<uint8_t>(i));
-        EXPECT_EQ(rec->in_src->itemText(i).toStdString(), name);
-        EXPECT_EQ(std::string(button_get_text(rec->in_targets[static_cast<size_t>(i)])), name);
+        EXPECT_EQ(combo("in_src")->itemText(i).toStdString(), name);
+        EXPECT_EQ(std::string(button_get_text(in_target(static_cast<size_t>(i)))), name);
     }
     for (int32_t i = 0; i < SET_COPY_OUTPUT_TARGETS; ++i)
-        EXPECT_EQ(rec->out_src->itemText(i).toStdString(), chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(i)));
+        EXPECT_EQ(combo("out_src")->itemText(i).toStdString(), chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(i)));
 }
 
 TEST_F(SetCopyTest, CopyButtonCopiesOntoTheCheckedTargetsOnly)
 {
-    set_copy_t *rec = show();
-    ASSERT_NE(rec, nullptr);
+    show();
     const auto gain = [](uint8_t ch) { return param_id(CHAN_TYPE_INPUT, ch, 0); };
     param_store(gain(2), 123);
 
     // Only the source checked: nothing.
-    rec->in_src->setCurrentIndex(2);
-    tap(rec->in_targets[2]);
-    EXPECT_TRUE(ui_is_checked(rec->in_targets[2]));
-    tap(rec->in_copy);
+    combo("in_src")->setCurrentIndex(2);
+    tap(in_target(2));
+    EXPECT_TRUE(ui_is_checked(in_target(2)));
+    tap(control("in_copy"));
     EXPECT_FALSE(copy_busy);
-    EXPECT_TRUE(rec->in_status->text().isEmpty());
+    EXPECT_EQ(text("in_status"), "");
+    EXPECT_EQ(timer("wait_timer"), nullptr);
 
     // The source and two others: onto the others.
-    tap(rec->in_targets[9]);
-    tap(rec->in_targets[12]);
-    tap(rec->in_copy);
+    tap(in_target(9));
+    tap(in_target(12));
+    tap(control("in_copy"));
     EXPECT_TRUE(copy_busy);
     EXPECT_EQ(param_get(gain(9)), 123);
     EXPECT_EQ(param_get(gain(12)), 123);
     EXPECT_NE(param_get(gain(11)), 123);
     EXPECT_FALSE(sc_pending(gain(2)));
-    EXPECT_EQ(rec->in_status->text().toStdString(), "COPYING...");
-    EXPECT_TRUE(ui_is_checked(rec->in_targets[9])) << "targets stay checked";
-    ASSERT_NE(rec->wait_timer, nullptr);
-    EXPECT_EQ(rec->wait_timer->interval(), SET_COPY_WAIT_MS);
+    EXPECT_EQ(text("in_status"), "COPYING...");
+    EXPECT_TRUE(ui_is_checked(in_target(9))) << "targets stay checked";
+    QPointer<QTimer> wait = timer("wait_timer");
+    ASSERT_FALSE(wait.isNull());
+    EXPECT_TRUE(wait->isActive());
+    EXPECT_EQ(wait->interval(), SET_COPY_WAIT_MS);
 
     // Busy: a second COPY is ignored.
     param_store(gain(2), 124);
-    tap(rec->in_copy);
+    tap(control("in_copy"));
     EXPECT_EQ(param_get(gain(9)), 123);
 
     // The wait timer waits for the drain, then shows the confirmation, then clears.
-    set_copy_wait_timer_cb(rec, rec->in_status);
-    EXPECT_EQ(rec->in_status->text().toStdString(), "COPYING...");
+    const auto tick = [&wait] {
+        ASSERT_TRUE(QMetaObject::invokeMethod(wait.data(), "timeout", Qt::DirectConnection));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    tick();
+    EXPECT_EQ(text("in_status"), "COPYING...");
+    ASSERT_FALSE(wait.isNull()) << "still waiting";
     set_copy_writes_drained();
-    set_copy_wait_timer_cb(rec, rec->in_status);
-    EXPECT_EQ(rec->wait_timer, nullptr);
-    EXPECT_EQ(rec->in_status->text().toStdString(), "COPY FINISHED!");
-    EXPECT_EQ(rec->in_status->palette().color(QPalette::WindowText), ui_color(0x07E0));
-    EXPECT_TRUE(QTest::qWaitFor([rec] { return rec->in_status->text().isEmpty(); }, 3000));
+    tick();
+    EXPECT_TRUE(wait.isNull()) << "the wait is over";
+    EXPECT_EQ(text("in_status"), "COPY FINISHED!");
+    EXPECT_EQ(find_named<QLabel>(page, "in_status")->palette().color(QPalette::WindowText), ui_color(0x07E0));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return text("in_status").empty(); }, 3000));
 }
 
 TEST_F(SetCopyTest, OutputSectionCopiesBuses)
 {
-    set_copy_t *rec = show();
-    ASSERT_NE(rec, nullptr);
+    show();
     const param_id_t src = param_id(CHAN_TYPE_BUS, 4, 62);
     param_store(src, 321);
-    rec->out_src->setCurrentIndex(4);
-    tap(rec->out_targets[0]);
-    tap(rec->out_targets[7]);
-    tap(rec->out_copy);
+    combo("out_src")->setCurrentIndex(4);
+    tap(out_target(0));
+    tap(out_target(7));
+    tap(control("out_copy"));
     EXPECT_EQ(param_get(param_id(CHAN_TYPE_BUS, 0, 62)), 321);
     EXPECT_EQ(param_get(param_id(CHAN_TYPE_BUS, 7, 62)), 321);
     EXPECT_NE(param_get(param_id(CHAN_TYPE_BUS, 3, 62)), 321);
-    EXPECT_EQ(rec->out_status->text().toStdString(), "COPYING...");
-    EXPECT_TRUE(rec->in_status->text().isEmpty());
+    EXPECT_EQ(text("out_status"), "COPYING...");
+    EXPECT_EQ(text("in_status"), "");
 }
 
 TEST_F(SetCopyTest, LinkedInputTogglesMoveTogether)
 {
     chan_input_link_set(6, 1);
-    set_copy_t *rec = show();
-    ASSERT_NE(rec, nullptr);
-    tap(rec->in_targets[7]);
-    EXPECT_TRUE(ui_is_checked(rec->in_targets[6]));
-    EXPECT_TRUE(ui_is_checked(rec->in_targets[7]));
-    tap(rec->in_targets[6]);
-    EXPECT_FALSE(ui_is_checked(rec->in_targets[6]));
-    EXPECT_FALSE(ui_is_checked(rec->in_targets[7]));
-    tap(rec->in_targets[8]);
-    EXPECT_TRUE(ui_is_checked(rec->in_targets[8]));
-    EXPECT_FALSE(ui_is_checked(rec->in_targets[9])) << "unlinked pair";
+    show();
+    tap(in_target(7));
+    EXPECT_TRUE(ui_is_checked(in_target(6)));
+    EXPECT_TRUE(ui_is_checked(in_target(7)));
+    tap(in_target(6));
+    EXPECT_FALSE(ui_is_checked(in_target(6)));
+    EXPECT_FALSE(ui_is_checked(in_target(7)));
+    tap(in_target(8));
+    EXPECT_TRUE(ui_is_checked(in_target(8)));
+    EXPECT_FALSE(ui_is_checked(in_target(9))) << "unlinked pair";
     chan_input_link_set(6, 0);
 }
 
 TEST_F(SetCopyTest, TargetsBecomeSquareAndRender)
 {
-    set_copy_t *rec = show();
-    ASSERT_NE(rec, nullptr);
+    show();
     EXPECT_TRUE(QTest::qWaitFor(
-        [rec] {
-            return !rec->square_timer && rec->in_targets[0]->height() == rec->in_targets[0]->width() &&
-                   rec->out_targets[0]->height() == rec->out_targets[0]->width();
+        [this] {
+            return !timer("square_timer") && in_target(0)->height() == in_target(0)->width() &&
+                   out_target(0)->height() == out_target(0)->width();
         },
         3000));
-    EXPECT_LE(rec->in_targets[0]->width(), 96);
-    EXPECT_EQ(rec->in_targets[15]->height(), rec->in_targets[0]->width());
-    tap(rec->in_targets[3]);
-    tap(rec->out_targets[1]);
+    EXPECT_LE(in_target(0)->width(), 96);
+    EXPECT_EQ(in_target(15)->height(), in_target(0)->width());
+    tap(in_target(3));
+    tap(out_target(1));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "app/model/chan.h"
@@ -179,9 +180,37 @@ void set_copy_section_copy(set_copy_t *rec, const set_copy_section_t &s)
         return;
     QLabel *label = s.status;
     rec->wait_timer = new QTimer(rec->obj);
+    rec->wait_timer->setObjectName(QStringLiteral("wait_timer"));
     rec->wait_timer->setInterval(SET_COPY_WAIT_MS);
     QObject::connect(rec->wait_timer, &QTimer::timeout, rec->obj, [rec, label] { set_copy_wait_timer_cb(rec, label); });
     rec->wait_timer->start();
+}
+
+// Names the controls after their record fields, "name[i]" for the i-th of a row.
+void set_copy_name_controls(set_copy_t *rec)
+{
+    const std::pair<QWidget *, const char *> names[] = {
+        {rec->in_section, "in_section"},
+        {rec->in_title, "in_title"},
+        {rec->in_src_caption, "in_src_caption"},
+        {rec->in_src, "in_src"},
+        {rec->in_tgt_caption, "in_tgt_caption"},
+        {rec->in_status, "in_status"},
+        {rec->in_copy, "in_copy"},
+        {rec->out_section, "out_section"},
+        {rec->out_title, "out_title"},
+        {rec->out_src_caption, "out_src_caption"},
+        {rec->out_src, "out_src"},
+        {rec->out_tgt_caption, "out_tgt_caption"},
+        {rec->out_status, "out_status"},
+        {rec->out_copy, "out_copy"},
+    };
+    for (const auto &[obj, name] : names)
+        obj->setObjectName(QString::fromLatin1(name));
+    for (size_t i = 0; i < rec->in_targets.size(); ++i)
+        rec->in_targets[i]->setObjectName(QStringLiteral("in_targets[%1]").arg(i));
+    for (size_t i = 0; i < rec->out_targets.size(); ++i)
+        rec->out_targets[i]->setObjectName(QStringLiteral("out_targets[%1]").arg(i));
 }
 
 } // namespace
@@ -206,6 +235,7 @@ void set_copy_create(QWidget *page, int32_t)
             QObject::connect(static_cast<widget_base_t *>(w), &widget_base_t::short_clicked, page,
                              [rec, w] { set_copy_button_cb(rec, w); });
     }
+    set_copy_name_controls(rec);
 }
 
 int32_t set_copy_enter(QWidget *page)
@@ -250,6 +280,7 @@ void set_copy_resize_cb(set_copy_t *rec)
         return;
     }
     rec->square_timer = new QTimer(rec->obj);
+    rec->square_timer->setObjectName(QStringLiteral("square_timer"));
     rec->square_timer->setSingleShot(true);
     rec->square_timer->setInterval(SET_COPY_SQUARE_MS);
     QObject::connect(rec->square_timer, &QTimer::timeout, rec->obj, [rec] { set_copy_square_timer_cb(rec); });
