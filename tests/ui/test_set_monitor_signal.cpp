@@ -24,6 +24,7 @@
 #include "app/widgets/button.h"
 #include "app/widgets/fader.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
 
 namespace {
 
@@ -70,21 +71,40 @@ protected:
         sync_cancel_all();
     }
 
-    signal_t *show_signal()
+    void show_signal()
     {
         page = page_root_show(app_root, 0, PAGE_ID_SIGNAL, PAGE_ARG_NONE);
-        return page_record_get<signal_t>(page);
+        ASSERT_NE(control("onoff"), nullptr);
     }
-    set_monitor_t *show_monitor()
+    void show_monitor()
     {
         page = page_root_show(app_root, 0, PAGE_ID_SET_MONITOR, PAGE_ARG_NONE);
-        return page_record_get<set_monitor_t>(page);
+        ASSERT_NE(control("plus"), nullptr);
     }
+    // The shown page's controls, by name.
+    QWidget *control(const char *name) const { return find_named(page, name); }
+    QWidget *control(const char *name, size_t i) const { return find_named(page, name, i); }
+    fader_t *fader() const { return find_named<fader_t>(page, "fader"); }
+    std::string label(const char *name) const { return find_named<QLabel>(page, name)->text().toStdString(); }
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); }
     // Waits for the page's coalesced refresh.
-    static bool refreshed(signal_t *rec)
+    bool refreshed() const
     {
-        return QTest::qWaitFor([rec] { return !rec->refresh_timer->isActive(); }, 2000);
+        QTimer *timer = find_named<QTimer>(page, "refresh_timer");
+        return timer && QTest::qWaitFor([timer] { return !timer->isActive(); }, 2000);
+    }
+    // What the generator's encoder drives: it steps encoder 0 once up and once back and tells
+    // which of frequency and volume moved, 0 when neither did.
+    uint16_t encoder_target() const
+    {
+        const uint16_t freq = param_get(SIGNAL_ID_FREQ);
+        const uint16_t volume = param_get(SIGNAL_ID_VOLUME);
+        signal_encoder(page, 0, 1);
+        const uint16_t moved = param_get(SIGNAL_ID_FREQ) != freq       ? SIGNAL_ID_FREQ
+                               : param_get(SIGNAL_ID_VOLUME) != volume ? SIGNAL_ID_VOLUME
+                                                                       : 0;
+        signal_encoder(page, 0, -1);
+        return moved;
     }
     static std::string text(QWidget *btn) { return button_get_text(btn); }
 
@@ -99,8 +119,9 @@ TEST_F(SignalPagesTest, SignalShowsTheGeneratorState)
         int32_t selected; // type toggle, -1 none
     };
     const case_t cases[] = {{1, 1, 0}, {1, 3, 2}, {1, 0, -1}, {1, 4, -1}, {0, 2, -1}};
-    signal_t *rec = show_signal();
-    ASSERT_NE(rec, nullptr);
+    show_signal();
+    EXPECT_EQ(control("types", SIGNAL_TYPE_COUNT), nullptr);
+    EXPECT_EQ(control("outs", SIGNAL_OUT_COUNT), nullptr);
     for (const case_t &c : cases) {
         param_store(SIGNAL_ID_ON, c.on);
         param_store(SIGNAL_ID_TYPE, c.type);
@@ -108,31 +129,31 @@ TEST_F(SignalPagesTest, SignalShowsTheGeneratorState)
         param_store(SIGNAL_ID_OUT_FIRST + 9, 1200);
         param_store(SIGNAL_ID_OUT_FIRST + 8, 0);
         signal_enter(page);
-        EXPECT_EQ(ui_is_checked(rec->onoff), c.on != 0);
-        EXPECT_EQ(text(rec->onoff), c.on ? "ON" : "OFF");
+        EXPECT_EQ(ui_is_checked(control("onoff")), c.on != 0);
+        EXPECT_EQ(text(control("onoff")), c.on ? "ON" : "OFF");
         for (int32_t k = 0; k < SIGNAL_TYPE_COUNT; ++k)
-            EXPECT_EQ(ui_is_checked(rec->types[static_cast<size_t>(k)]), k == c.selected) << c.type << " " << k;
-        EXPECT_EQ(ui_is_checked(rec->outs[2]), c.on != 0);
-        EXPECT_EQ(ui_is_checked(rec->outs[9]), c.on != 0);
-        EXPECT_FALSE(ui_is_checked(rec->outs[8]));
+            EXPECT_EQ(ui_is_checked(control("types", static_cast<size_t>(k))), k == c.selected)
+                << c.type << " " << k;
+        EXPECT_EQ(ui_is_checked(control("outs", 2)), c.on != 0);
+        EXPECT_EQ(ui_is_checked(control("outs", 9)), c.on != 0);
+        EXPECT_FALSE(ui_is_checked(control("outs", 8)));
     }
-    EXPECT_EQ(text(rec->outs[0]), chan_default_name(CHAN_TYPE_BUS, 0));
-    EXPECT_EQ(text(rec->outs[8]), "LEFT");
-    EXPECT_EQ(text(rec->outs[9]), "RIGHT");
-    EXPECT_EQ(text(rec->freq), std::string("Frequency\n") + param_format(SIGNAL_ID_FREQ));
-    EXPECT_EQ(text(rec->volume), std::string("Volume\n") + param_format(SIGNAL_ID_VOLUME));
+    EXPECT_EQ(text(control("outs", 0)), chan_default_name(CHAN_TYPE_BUS, 0));
+    EXPECT_EQ(text(control("outs", 8)), "LEFT");
+    EXPECT_EQ(text(control("outs", 9)), "RIGHT");
+    EXPECT_EQ(text(control("freq")), std::string("Frequency\n") + param_format(SIGNAL_ID_FREQ));
+    EXPECT_EQ(text(control("volume")), std::string("Volume\n") + param_format(SIGNAL_ID_VOLUME));
 }
 
 TEST_F(SignalPagesTest, SignalTapsWriteTheGenerator)
 {
-    signal_t *rec = show_signal();
-    ASSERT_NE(rec, nullptr);
+    show_signal();
     param_store(SIGNAL_ID_ON, 0);
-    tap(rec->onoff);
+    tap(control("onoff"));
     EXPECT_EQ(param_get(SIGNAL_ID_ON), 1);
     EXPECT_TRUE(sync_write_pending(SIGNAL_ID_ON));
-    ASSERT_TRUE(refreshed(rec));
-    EXPECT_EQ(text(rec->onoff), "ON");
+    ASSERT_TRUE(refreshed());
+    EXPECT_EQ(text(control("onoff")), "ON");
 
     struct out_case_t {
         size_t index;
@@ -142,26 +163,26 @@ TEST_F(SignalPagesTest, SignalTapsWriteTheGenerator)
                                 out_case_t{9, 1200, 0}}) {
         const auto id = static_cast<uint16_t>(SIGNAL_ID_OUT_FIRST + c.index);
         param_store(id, c.before);
-        tap(rec->outs[c.index]);
+        tap(control("outs", c.index));
         EXPECT_EQ(param_get(id), c.after) << c.index;
     }
     for (uint16_t t = 1; t <= SIGNAL_TYPE_COUNT; ++t) {
-        tap(rec->types[t - 1u]);
+        tap(control("types", t - 1u));
         EXPECT_EQ(param_get(SIGNAL_ID_TYPE), t);
     }
-    ASSERT_TRUE(refreshed(rec));
-    EXPECT_TRUE(ui_is_checked(rec->types[2]));
-    EXPECT_TRUE(ui_is_checked(rec->outs[0]));
-    EXPECT_FALSE(ui_is_checked(rec->outs[7]));
+    ASSERT_TRUE(refreshed());
+    EXPECT_TRUE(ui_is_checked(control("types", 2)));
+    EXPECT_TRUE(ui_is_checked(control("outs", 0)));
+    EXPECT_FALSE(ui_is_checked(control("outs", 7)));
 }
 
 TEST_F(SignalPagesTest, SignalFaderWritesOnlyItsTarget)
 {
-    signal_t *rec = show_signal();
-    ASSERT_NE(rec, nullptr);
+    show_signal();
     param_store(SIGNAL_ID_ON, 1);
     signal_enter(page);
-    auto *fader = static_cast<fader_t *>(rec->fader);
+    fader_t *fader = this->fader();
+    ASSERT_NE(fader, nullptr);
     const uint16_t freq_before = param_get(SIGNAL_ID_FREQ);
     const uint16_t vol_before = param_get(SIGNAL_ID_VOLUME);
 
@@ -174,14 +195,15 @@ TEST_F(SignalPagesTest, SignalFaderWritesOnlyItsTarget)
     EXPECT_FALSE(sync_write_pending(SIGNAL_ID_FREQ));
 
     // Frequency: the fader takes the frequency table and the stored value.
-    tap(rec->freq);
-    EXPECT_EQ(rec->target, SIGNAL_ID_FREQ);
+    tap(control("freq"));
+    EXPECT_TRUE(ui_is_checked(control("freq")));
+    EXPECT_EQ(encoder_target(), SIGNAL_ID_FREQ);
     EXPECT_EQ(fader_get_mode(fader), FADER_MODE_TABLE);
     EXPECT_FLOAT_EQ(fader_get_value(fader), static_cast<float>(param_get_float(SIGNAL_ID_FREQ)));
     fader_set_value(fader, 2000.0f);
     fader->send_value_changed();
     EXPECT_EQ(param_get(SIGNAL_ID_FREQ), value_float_to_raw(param_kind(SIGNAL_ID_FREQ), 2000.0));
-    EXPECT_EQ(text(rec->freq), std::string("Frequency\n") + param_format(SIGNAL_ID_FREQ));
+    EXPECT_EQ(text(control("freq")), std::string("Frequency\n") + param_format(SIGNAL_ID_FREQ));
 
     // A pushed value moves the knob, but not while it is held.
     param_store(SIGNAL_ID_FREQ, value_float_to_raw(param_kind(SIGNAL_ID_FREQ), 500.0));
@@ -203,8 +225,10 @@ TEST_F(SignalPagesTest, SignalFaderWritesOnlyItsTarget)
     EXPECT_GT(param_get(SIGNAL_ID_FREQ), before_step);
 
     // Volume: the level law.
-    tap(rec->volume);
-    EXPECT_EQ(rec->target, SIGNAL_ID_VOLUME);
+    tap(control("volume"));
+    EXPECT_TRUE(ui_is_checked(control("volume")));
+    EXPECT_FALSE(ui_is_checked(control("freq")));
+    EXPECT_EQ(encoder_target(), SIGNAL_ID_VOLUME);
     fader_set_value(fader, -10.0f);
     fader->send_value_changed();
     EXPECT_EQ(param_get(SIGNAL_ID_VOLUME), value_float_to_raw(param_kind(SIGNAL_ID_VOLUME), -10.0));
@@ -212,53 +236,55 @@ TEST_F(SignalPagesTest, SignalFaderWritesOnlyItsTarget)
 
 TEST_F(SignalPagesTest, TurningOffDropsTheFrequencyTargetButKeepsVolume)
 {
-    signal_t *rec = show_signal();
-    ASSERT_NE(rec, nullptr);
+    show_signal();
     param_store(SIGNAL_ID_ON, 1);
     signal_enter(page);
-    tap(rec->freq);
-    tap(rec->onoff);
+    tap(control("freq"));
+    ASSERT_EQ(encoder_target(), SIGNAL_ID_FREQ);
+    tap(control("onoff"));
     EXPECT_EQ(param_get(SIGNAL_ID_ON), 0);
-    ASSERT_TRUE(refreshed(rec));
-    EXPECT_EQ(rec->target, SIGNAL_TARGET_NONE);
-    EXPECT_FALSE(ui_is_checked(rec->freq));
+    ASSERT_TRUE(refreshed());
+    EXPECT_EQ(encoder_target(), 0) << "no target";
+    EXPECT_FALSE(ui_is_checked(control("freq")));
     const uint16_t freq = param_get(SIGNAL_ID_FREQ);
-    auto *fader = static_cast<fader_t *>(rec->fader);
-    fader_set_value(fader, 8000.0f);
-    fader->send_value_changed();
+    fader_set_value(fader(), 8000.0f);
+    fader()->send_value_changed();
     EXPECT_EQ(param_get(SIGNAL_ID_FREQ), freq);
 
-    tap(rec->onoff);
-    tap(rec->volume);
-    tap(rec->onoff);
-    ASSERT_TRUE(refreshed(rec));
-    EXPECT_EQ(rec->target, SIGNAL_ID_VOLUME);
-    EXPECT_TRUE(ui_is_checked(rec->volume));
+    tap(control("onoff"));
+    tap(control("volume"));
+    tap(control("onoff"));
+    ASSERT_TRUE(refreshed());
+    EXPECT_EQ(encoder_target(), SIGNAL_ID_VOLUME);
+    EXPECT_TRUE(ui_is_checked(control("volume")));
 }
 
 TEST_F(SignalPagesTest, MonitorShowsAndStepsTheHeadphoneLevel)
 {
     param_store(SET_MONITOR_ID, 1000);
-    set_monitor_t *rec = show_monitor();
-    ASSERT_NE(rec, nullptr);
+    show_monitor();
     EXPECT_TRUE(sync_bit_test(sync_read_bits, SET_MONITOR_ID));
-    EXPECT_EQ(rec->value->text().toStdString(), param_format(SET_MONITOR_ID));
-    EXPECT_EQ(rec->caption->text().toStdString(), "VOL:");
+    EXPECT_EQ(label("value"), param_format(SET_MONITOR_ID));
+    EXPECT_EQ(label("caption"), "VOL:");
+    QWidget *minus = control("minus");
+    QWidget *plus = control("plus");
+    EXPECT_EQ(text(minus), "-");
+    EXPECT_EQ(text(plus), "+");
 
     const uint16_t up = value_step(SET_MONITOR_ID, 1, VALUE_STEP_MODE_VALUE);
-    tap(rec->plus);
+    tap(plus);
     EXPECT_EQ(param_get(SET_MONITOR_ID), up);
     EXPECT_TRUE(sync_write_pending(SET_MONITOR_ID));
-    EXPECT_EQ(rec->value->text().toStdString(), param_format(SET_MONITOR_ID));
-    tap(rec->minus);
+    EXPECT_EQ(label("value"), param_format(SET_MONITOR_ID));
+    tap(minus);
     EXPECT_EQ(param_get(SET_MONITOR_ID), 1000);
     set_monitor_encoder(page, 2, 1);
     EXPECT_EQ(param_get(SET_MONITOR_ID), 1000);
 
     // Held: repeats after the long press until released.
-    QTest::mousePress(rec->minus, Qt::LeftButton, Qt::NoModifier, rec->minus->rect().center());
+    QTest::mousePress(minus, Qt::LeftButton, Qt::NoModifier, minus->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([] { return param_get(SET_MONITOR_ID) < 900; }, 3000));
-    QTest::mouseRelease(rec->minus, Qt::LeftButton, Qt::NoModifier, rec->minus->rect().center());
+    QTest::mouseRelease(minus, Qt::LeftButton, Qt::NoModifier, minus->rect().center());
     const uint16_t held = param_get(SET_MONITOR_ID);
     QTest::qWait(60);
     EXPECT_EQ(param_get(SET_MONITOR_ID), held);

@@ -90,6 +90,10 @@ void set_monitor_create(QWidget *page, int32_t)
         ui_set_size(btn, SET_MONITOR_BTN_W, SET_MONITOR_BTN_H);
         set_monitor_attach(rec, btn);
     }
+    rec->caption->setObjectName(QStringLiteral("caption"));
+    rec->value->setObjectName(QStringLiteral("value"));
+    rec->minus->setObjectName(QStringLiteral("minus"));
+    rec->plus->setObjectName(QStringLiteral("plus"));
 }
 
 int32_t set_monitor_enter(QWidget *)

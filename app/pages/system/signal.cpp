@@ -79,6 +79,19 @@ uint16_t signal_out_id(size_t k)
     return static_cast<uint16_t>(SIGNAL_ID_OUT_FIRST + k);
 }
 
+// Names the controls after their record fields, "name[i]" for the i-th of a row.
+void signal_name_controls(signal_t *rec)
+{
+    rec->onoff->setObjectName(QStringLiteral("onoff"));
+    rec->freq->setObjectName(QStringLiteral("freq"));
+    rec->volume->setObjectName(QStringLiteral("volume"));
+    rec->fader->setObjectName(QStringLiteral("fader"));
+    for (size_t k = 0; k < rec->types.size(); ++k)
+        rec->types[k]->setObjectName(QStringLiteral("types[%1]").arg(k));
+    for (size_t k = 0; k < rec->outs.size(); ++k)
+        rec->outs[k]->setObjectName(QStringLiteral("outs[%1]").arg(k));
+}
+
 } // namespace
 
 void signal_create(QWidget *page, int32_t)
@@ -142,9 +155,11 @@ void signal_create(QWidget *page, int32_t)
     QObject::connect(fader, &widget_base_t::value_changed, page, [rec] { signal_slider_cb(rec); });
 
     rec->refresh_timer = new QTimer(page);
+    rec->refresh_timer->setObjectName(QStringLiteral("refresh_timer"));
     rec->refresh_timer->setSingleShot(true);
     rec->refresh_timer->setInterval(SIGNAL_REFRESH_MS);
     QObject::connect(rec->refresh_timer, &QTimer::timeout, page, [rec] { signal_refresh_timer_cb(rec); });
+    signal_name_controls(rec);
 }
 
 int32_t signal_enter(QWidget *page)
