@@ -23,6 +23,7 @@
 #include "app/widgets/button.h"
 #include "app/widgets/matrix.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
 
 namespace {
 
@@ -89,35 +90,66 @@ protected:
         page_registry_init();
     }
 
-    set_phones_t *show_phones()
+    void show_phones()
     {
         pr_page = nullptr;
         page_container_show(container, PAGE_ID_SET_PHONES, 0);
         pr_page = page_container_get_current_obj(container);
         pr_desc = &set_phones_page_desc;
         QCoreApplication::processEvents();
-        return page_record_get<set_phones_t>(pr_page);
+        ASSERT_NE(pre(SET_PHONES_SECTION_CH1_8, 0), nullptr);
     }
-    set_record_t *show_record()
+    void show_record()
     {
         page_container_show(container, PAGE_ID_SET_RECORD, PAGE_ARG_NONE);
         pr_page = page_container_get_current_obj(container);
         pr_desc = &set_record_page_desc;
         set_record_message(pr_page, 0);
         QCoreApplication::processEvents();
-        return page_record_get<set_record_t>(pr_page);
+        ASSERT_NE(matrix(SET_RECORD_IN), nullptr);
+    }
+    // The headphone page's controls, by name: section s and its row k.
+    static std::string section_name(int32_t s, const char *field = "")
+    {
+        return "sections[" + std::to_string(s) + "]" + field;
+    }
+    static QWidget *section(int32_t s) { return find_named(pr_page, section_name(s)); }
+    static QLabel *header(int32_t s) { return find_named<QLabel>(pr_page, section_name(s, ".header")); }
+    static QWidget *header_pre(int32_t s) { return find_named(pr_page, section_name(s, ".header_pre")); }
+    static QWidget *header_post(int32_t s) { return find_named(pr_page, section_name(s, ".header_post")); }
+    static QLabel *row_label(int32_t s, size_t k)
+    {
+        return find_named<QLabel>(pr_page, section_name(s, ".labels"), k);
+    }
+    static QWidget *pre(int32_t s, size_t k) { return find_named(pr_page, section_name(s, ".pre"), k); }
+    static QWidget *post(int32_t s, size_t k) { return find_named(pr_page, section_name(s, ".post"), k); }
+    // The recorder page's controls, by name: block m.
+    static matrix_t *matrix(int32_t m)
+    {
+        return find_named<matrix_t>(pr_page, "blocks[" + std::to_string(m) + "].matrix");
+    }
+    static QWidget *block_button(int32_t m, const char *which)
+    {
+        return find_named(pr_page, "blocks[" + std::to_string(m) + "]." + which);
+    }
+    // The shown page's pending refresh timer; NULL when no refresh is due.
+    static QTimer *refresh_timer()
+    {
+        for (QTimer *t : pr_page->findChildren<QTimer *>(QStringLiteral("refresh_timer")))
+            if (t->isActive())
+                return t;
+        return nullptr;
     }
     void tap(QWidget *w)
     {
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
         QCoreApplication::processEvents();
     }
-    // Runs a pending refresh the way its timer would.
-    template <typename T> void settle(T *rec)
+    // Waits for a pending refresh to run.
+    void settle()
     {
-        ASSERT_NE(rec->refresh_timer, nullptr);
-        EXPECT_TRUE(rec->refresh_timer->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(rec->refresh_timer == nullptr, 10000);
+        ASSERT_NE(refresh_timer(), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(refresh_timer() == nullptr, 10000);
     }
 
     model_events_t saved_events{};
@@ -130,8 +162,7 @@ protected:
 TEST_F(PhonesRecordTest, PhonesSectionsLabelTheirChannelsByBuiltInNames)
 {
     names_chan_set(chan_slot_of(CHAN_TYPE_INPUT, 0), "Kick"); // user names are not shown
-    set_phones_t *rec = show_phones();
-    ASSERT_NE(rec, nullptr);
+    show_phones();
     struct case_t {
         int32_t section;
         int32_t row;
@@ -146,33 +177,33 @@ TEST_F(PhonesRecordTest, PhonesSectionsLabelTheirChannelsByBuiltInNames)
         {SET_PHONES_SECTION_MAIN, 0, "L MAIN R", 0x08030000}, {SET_PHONES_SECTION_MAIN, 1, nullptr, 0x09030000},
     };
     for (const case_t &c : cases) {
-        const set_phones_section_t &s = rec->sections[static_cast<size_t>(c.section)];
         const auto k = static_cast<size_t>(c.row);
+        ASSERT_NE(pre(c.section, k), nullptr) << c.section << "/" << c.row;
         if (c.label)
-            EXPECT_EQ(s.labels[k]->text().toStdString(), c.label);
+            EXPECT_EQ(row_label(c.section, k)->text().toStdString(), c.label);
         else
-            EXPECT_FALSE(s.labels[k]->isVisible());
-        EXPECT_EQ(set_phones_button_chan(s.pre[k]), c.chan | SET_PHONES_PRE_FLAG) << c.section << "/" << c.row;
-        EXPECT_EQ(set_phones_button_chan(s.post[k]), c.chan);
-        EXPECT_EQ(s.pre[k]->size(), QSize(SET_PHONES_BUTTON_SIZE, SET_PHONES_BUTTON_SIZE));
+            EXPECT_FALSE(row_label(c.section, k)->isVisible());
+        EXPECT_EQ(set_phones_button_chan(pre(c.section, k)), c.chan | SET_PHONES_PRE_FLAG) << c.section << "/" << c.row;
+        EXPECT_EQ(set_phones_button_chan(post(c.section, k)), c.chan);
+        EXPECT_EQ(pre(c.section, k)->size(), QSize(SET_PHONES_BUTTON_SIZE, SET_PHONES_BUTTON_SIZE));
     }
-    EXPECT_EQ(rec->sections[SET_PHONES_SECTION_ST_FX].labels[2]->text().toStdString(),
+    EXPECT_EQ(row_label(SET_PHONES_SECTION_ST_FX, 2)->text().toStdString(),
               std::string(chan_default_name(CHAN_TYPE_INPUT, 24)));
     const char *heads[] = {"CH1-8", "CH9-16", "ST-FX", "AUX1-8"};
     for (int32_t s = 0; s < SET_PHONES_SECTION_MAIN; ++s)
-        EXPECT_EQ(rec->sections[static_cast<size_t>(s)].header->text().toStdString(), heads[s]);
-    EXPECT_EQ(rec->sections[SET_PHONES_SECTION_MAIN].header_pre, nullptr);
+        EXPECT_EQ(header(s)->text().toStdString(), heads[s]);
+    EXPECT_EQ(header_pre(SET_PHONES_SECTION_MAIN), nullptr);
     // The MAIN channels sit in the CH9-16 section, and every section lies inside the page.
-    EXPECT_TRUE(rec->sections[SET_PHONES_SECTION_CH9_16].obj->isAncestorOf(rec->sections[SET_PHONES_SECTION_MAIN].pre[0]));
+    EXPECT_TRUE(section(SET_PHONES_SECTION_CH9_16)->isAncestorOf(pre(SET_PHONES_SECTION_MAIN, 0)));
     for (int32_t s = 0; s < SET_PHONES_SECTION_MAIN; ++s) {
-        const set_phones_section_t &sec = rec->sections[static_cast<size_t>(s)];
-        EXPECT_TRUE(pr_page->rect().contains(sec.obj->geometry())) << s;
+        QWidget *sec = section(s);
+        EXPECT_TRUE(pr_page->rect().contains(sec->geometry())) << s;
         // The header's PRE and POST line up with the rows' PRE and POST.
-        const QRect pre(sec.header_pre->mapTo(sec.obj, QPoint(0, 0)), sec.header_pre->size());
-        const QRect post(sec.header_post->mapTo(sec.obj, QPoint(0, 0)), sec.header_post->size());
-        EXPECT_EQ(pre.size(), QSize(SET_PHONES_BUTTON_SIZE, SET_PHONES_BUTTON_SIZE));
-        EXPECT_FALSE(pre.intersects(post)) << s;
-        EXPECT_EQ(post.bottom(), sec.post[0]->mapTo(sec.obj, QPoint(0, 0)).y() + SET_PHONES_BUTTON_SIZE - 1) << s;
+        const QRect head_pre(header_pre(s)->mapTo(sec, QPoint(0, 0)), header_pre(s)->size());
+        const QRect head_post(header_post(s)->mapTo(sec, QPoint(0, 0)), header_post(s)->size());
+        EXPECT_EQ(head_pre.size(), QSize(SET_PHONES_BUTTON_SIZE, SET_PHONES_BUTTON_SIZE));
+        EXPECT_FALSE(head_pre.intersects(head_post)) << s;
+        EXPECT_EQ(head_post.bottom(), post(s, 0)->mapTo(sec, QPoint(0, 0)).y() + SET_PHONES_BUTTON_SIZE - 1) << s;
     }
 }
 
@@ -193,78 +224,79 @@ TEST_F(PhonesRecordTest, PhonesShowTheTapBitOfEachRowsSoloWord)
         {SET_PHONES_SECTION_MAIN, 1, solo_id(3, 9, 75), true}, // RIGHT: code 75
     };
     for (const case_t &c : cases) {
-        set_phones_t *rec = show_phones();
+        show_phones();
         for (uint16_t id : {solo_id(1, 3), solo_id(1, 18), solo_id(1, 17), solo_id(2, 1), solo_id(3, 8),
                             solo_id(3, 9), solo_id(3, 9, 75)})
             param_store(id, static_cast<uint16_t>(param_get(id) & ~LEVEL_WORD_TAP));
         param_store(c.id, static_cast<uint16_t>(param_get(c.id) | LEVEL_WORD_TAP));
         set_phones_enter(pr_page);
-        const set_phones_section_t &s = rec->sections[static_cast<size_t>(c.section)];
         const auto k = static_cast<size_t>(c.row);
-        EXPECT_EQ(ui_is_checked(s.pre[k]), c.shown) << c.id;
-        EXPECT_EQ(ui_is_checked(s.post[k]), !c.shown) << c.id;
-        EXPECT_EQ(text_color(s.pre[k]), c.shown ? QColor(Qt::black) : QColor(Qt::white));
-        EXPECT_EQ(text_color(s.post[k]), c.shown ? QColor(Qt::white) : QColor(Qt::black));
+        EXPECT_EQ(ui_is_checked(pre(c.section, k)), c.shown) << c.id;
+        EXPECT_EQ(ui_is_checked(post(c.section, k)), !c.shown) << c.id;
+        EXPECT_EQ(text_color(pre(c.section, k)), c.shown ? QColor(Qt::black) : QColor(Qt::white));
+        EXPECT_EQ(text_color(post(c.section, k)), c.shown ? QColor(Qt::white) : QColor(Qt::black));
     }
     // RIGHT does not follow its code 74 word.
-    set_phones_t *rec = show_phones();
+    show_phones();
     param_store(solo_id(3, 9, 75), 0);
     param_store(solo_id(3, 9, 74), LEVEL_WORD_TAP);
     set_phones_enter(pr_page);
-    EXPECT_FALSE(ui_is_checked(rec->sections[SET_PHONES_SECTION_MAIN].pre[1]));
+    EXPECT_FALSE(ui_is_checked(pre(SET_PHONES_SECTION_MAIN, 1)));
 }
 
 TEST_F(PhonesRecordTest, HeaderPreSetsTheWholeSectionAfterTheEcho)
 {
-    set_phones_t *rec = show_phones();
+    show_phones();
     for (uint8_t i = 0; i < 16; ++i)
         param_store(solo_id(1, i), 0);
     set_phones_enter(pr_page);
-    set_phones_section_t &ch = rec->sections[SET_PHONES_SECTION_CH1_8];
-    tap(ch.header_pre);
+    const int32_t ch = SET_PHONES_SECTION_CH1_8;
+    tap(header_pre(ch));
     for (uint8_t i = 0; i < 8; ++i) {
         EXPECT_TRUE(chan_level_tap(param_get(solo_id(1, i)))) << int(i);
         EXPECT_TRUE(chan_level_tap(param_get(static_cast<uint16_t>(solo_id(1, i) + 1)))) << "second solo word";
-        EXPECT_FALSE(ui_is_checked(ch.pre[i])) << "not before the echo";
+        EXPECT_FALSE(ui_is_checked(pre(ch, i))) << "not before the echo";
     }
     EXPECT_FALSE(chan_level_tap(param_get(solo_id(1, 8))));
-    EXPECT_FALSE(ui_is_checked(ch.header_pre)) << "header buttons are not checkable";
-    settle(rec);
+    EXPECT_FALSE(ui_is_checked(header_pre(ch))) << "header buttons are not checkable";
+    settle();
     for (size_t i = 0; i < 8; ++i) {
-        EXPECT_TRUE(ui_is_checked(ch.pre[i]));
-        EXPECT_FALSE(ui_is_checked(ch.post[i]));
-        EXPECT_FALSE(ui_is_checked(rec->sections[SET_PHONES_SECTION_CH9_16].pre[i]));
+        EXPECT_TRUE(ui_is_checked(pre(ch, i)));
+        EXPECT_FALSE(ui_is_checked(post(ch, i)));
+        EXPECT_FALSE(ui_is_checked(pre(SET_PHONES_SECTION_CH9_16, i)));
     }
     // Header POST of ST-FX: the three stereo inputs and the two effect returns.
-    set_phones_section_t &st = rec->sections[SET_PHONES_SECTION_ST_FX];
-    for (int32_t i = 0; i < st.count; ++i)
-        tap(st.pre[static_cast<size_t>(i)]);
-    tap(st.header_post);
+    const int32_t st = SET_PHONES_SECTION_ST_FX;
+    size_t rows = 0;
+    for (; pre(st, rows); ++rows)
+        tap(pre(st, rows));
+    EXPECT_EQ(rows, 5U);
+    tap(header_post(st));
     for (auto [t, i] : {std::pair{1, 16}, {1, 18}, {1, 24}, {2, 0}, {2, 1}})
         EXPECT_FALSE(chan_level_tap(param_get(solo_id(static_cast<uint8_t>(t), static_cast<uint8_t>(i)))));
 }
 
 TEST_F(PhonesRecordTest, RowTapsWriteTheTapAndTheRowFollowsTheStoredWord)
 {
-    set_phones_t *rec = show_phones();
-    set_phones_section_t &main = rec->sections[SET_PHONES_SECTION_MAIN];
-    tap(main.pre[1]);
+    show_phones();
+    const int32_t main = SET_PHONES_SECTION_MAIN;
+    tap(pre(main, 1));
     EXPECT_TRUE(chan_level_tap(param_get(solo_id(3, 9, 75))));
-    settle(rec);
-    EXPECT_TRUE(ui_is_checked(main.pre[1]));
+    settle();
+    EXPECT_TRUE(ui_is_checked(pre(main, 1)));
     // A second tap on the PRE already shown unchecks it for a moment; the echo checks it again.
-    tap(main.pre[1]);
-    EXPECT_FALSE(ui_is_checked(main.pre[1]));
-    settle(rec);
-    EXPECT_TRUE(ui_is_checked(main.pre[1]));
-    EXPECT_FALSE(ui_is_checked(main.post[1]));
-    tap(rec->sections[SET_PHONES_SECTION_AUX].post[2]);
+    tap(pre(main, 1));
+    EXPECT_FALSE(ui_is_checked(pre(main, 1)));
+    settle();
+    EXPECT_TRUE(ui_is_checked(pre(main, 1)));
+    EXPECT_FALSE(ui_is_checked(post(main, 1)));
+    tap(post(SET_PHONES_SECTION_AUX, 2));
     EXPECT_FALSE(chan_level_tap(param_get(solo_id(3, 2))));
 }
 
 TEST_F(PhonesRecordTest, PhonesRefreshOnlyForSoloAndSendWordsOfChannels)
 {
-    set_phones_t *rec = show_phones();
+    show_phones();
     struct case_t {
         uint16_t id;
         bool refresh;
@@ -277,23 +309,25 @@ TEST_F(PhonesRecordTest, PhonesRefreshOnlyForSoloAndSendWordsOfChannels)
     };
     for (const case_t &c : cases) {
         set_phones_param_changed(pr_page, c.id, 0, 0);
-        EXPECT_EQ(rec->refresh_timer != nullptr, c.refresh) << c.id;
-        if (rec->refresh_timer)
-            set_phones_refresh_timer_cb(rec);
+        EXPECT_EQ(refresh_timer() != nullptr, c.refresh) << c.id;
+        if (refresh_timer())
+            settle();
     }
     // A burst keeps one timer that starts again with each change.
     set_phones_param_changed(pr_page, solo_id(1, 1), 0, 0);
-    QTimer *first = rec->refresh_timer;
+    QTimer *first = refresh_timer();
+    ASSERT_NE(first, nullptr);
     set_phones_param_changed(pr_page, solo_id(1, 2), 0, 0);
-    EXPECT_EQ(rec->refresh_timer, first);
+    EXPECT_EQ(refresh_timer(), first);
+    EXPECT_EQ(pr_page->findChildren<QTimer *>(QStringLiteral("refresh_timer")).size(), 1) << "one timer";
     EXPECT_EQ(first->interval(), SET_PHONES_REFRESH_MS);
     EXPECT_TRUE(first->isSingleShot());
 }
 
 TEST_F(PhonesRecordTest, PhonesButtonTextTurnsBlackWhilePressedOrChecked)
 {
-    set_phones_t *rec = show_phones();
-    QWidget *btn = rec->sections[SET_PHONES_SECTION_AUX].post[0];
+    show_phones();
+    QWidget *btn = post(SET_PHONES_SECTION_AUX, 0);
     ui_set_checked(btn, false);
     set_phones_button_style_cb(btn, false);
     EXPECT_EQ(text_color(btn), QColor(Qt::white));
@@ -340,10 +374,10 @@ TEST_F(PhonesRecordTest, RecordMatricesShowTheStoredRouting)
     param_store(SET_RECORD_IN_FIRST + 1, 0);
     param_store(SET_RECORD_IN_FIRST + 2, 26);
     param_store(SET_RECORD_OUT_FIRST + 3, 9);
-    set_record_t *rec = show_record();
-    ASSERT_NE(rec, nullptr);
-    const matrix_t *in = rec->blocks[SET_RECORD_IN].matrix;
-    const matrix_t *out = rec->blocks[SET_RECORD_OUT].matrix;
+    show_record();
+    const matrix_t *in = matrix(SET_RECORD_IN);
+    const matrix_t *out = matrix(SET_RECORD_OUT);
+    ASSERT_NE(out, nullptr);
     int32_t rows = 0;
     int32_t cols = 0;
     matrix_get_size(in, &rows, &cols);
@@ -362,18 +396,18 @@ TEST_F(PhonesRecordTest, RecordMatricesShowTheStoredRouting)
     // A routing change from the mixer shows after the coalesced refresh.
     param_set(SET_RECORD_OUT_FIRST + 3, 2);
     set_record_param_changed(pr_page, 100, 0, 0);
-    settle(rec);
+    settle();
     EXPECT_EQ(matrix_get_route(out, 3), 1);
 }
 
 TEST_F(PhonesRecordTest, RecordApplyRefusesAChannelOnTwoInputs)
 {
-    set_record_t *rec = show_record();
-    matrix_t *in = rec->blocks[SET_RECORD_IN].matrix;
+    show_record();
+    matrix_t *in = matrix(SET_RECORD_IN);
     matrix_set_route(in, 0, 4);
     matrix_set_route(in, 1, 4);
     sync_write_bits.fill(0);
-    tap(rec->blocks[SET_RECORD_IN].apply);
+    tap(block_button(SET_RECORD_IN, "apply"));
     EXPECT_EQ(toast_text(), "ERROR! Channel multiplexing not supported.");
     for (int32_t r = 0; r < SET_RECORD_ROWS; ++r)
         EXPECT_FALSE(sync_bit_test(sync_write_bits, SET_RECORD_IN_FIRST + r)) << r;
@@ -381,12 +415,12 @@ TEST_F(PhonesRecordTest, RecordApplyRefusesAChannelOnTwoInputs)
 
 TEST_F(PhonesRecordTest, RecordApplyWritesTheRoutesWithTheMainColumns)
 {
-    set_record_t *rec = show_record();
-    matrix_t *in = rec->blocks[SET_RECORD_IN].matrix;
+    show_record();
+    matrix_t *in = matrix(SET_RECORD_IN);
     matrix_set_route(in, -1, -1);
     matrix_set_route(in, 14, 16);
     matrix_set_route(in, 15, 17);
-    tap(rec->blocks[SET_RECORD_IN].apply);
+    tap(block_button(SET_RECORD_IN, "apply"));
     EXPECT_EQ(toast_text(), "Recording settings are active!");
     for (int32_t r = 0; r < 14; ++r)
         EXPECT_EQ(param_get(static_cast<uint16_t>(SET_RECORD_IN_FIRST + r)), r + 1);
@@ -400,9 +434,9 @@ TEST_F(PhonesRecordTest, RecordRecoverRestoresOneToOneOnItsMatrixOnly)
         param_store(static_cast<uint16_t>(SET_RECORD_OUT_FIRST + r), static_cast<uint16_t>(16 - r));
         param_store(static_cast<uint16_t>(SET_RECORD_IN_FIRST + r), 3);
     }
-    set_record_t *rec = show_record();
+    show_record();
     sync_write_bits.fill(0);
-    tap(rec->blocks[SET_RECORD_OUT].recover);
+    tap(block_button(SET_RECORD_OUT, "recover"));
     EXPECT_EQ(toast_text(), "Recording settings are active!");
     for (int32_t r = 0; r < SET_RECORD_ROWS; ++r) {
         const auto out = static_cast<uint16_t>(SET_RECORD_OUT_FIRST + r);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <span>
+#include <utility>
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
@@ -187,6 +188,29 @@ void set_phones_show_tap(QWidget *pre, QWidget *post, bool tap_pre)
     set_phones_text_color(post, tap_pre ? UI_COLOR_WHITE : UI_COLOR_BLACK);
 }
 
+// Names the controls after their record fields: "sections[s].pre[k]" for row k's PRE of
+// section s, and so on.
+void set_phones_name_controls(set_phones_t *rec)
+{
+    for (size_t s = 0; s < rec->sections.size(); ++s) {
+        const set_phones_section_t &sec = rec->sections[s];
+        const QString prefix = QStringLiteral("sections[%1]").arg(s);
+        const std::pair<QWidget *, const char *> names[] = {
+            {sec.obj, ""}, {sec.header, ".header"}, {sec.header_pre, ".header_pre"}, {sec.header_post, ".header_post"},
+        };
+        for (const auto &[obj, name] : names)
+            if (obj)
+                obj->setObjectName(prefix + QLatin1String(name));
+        for (size_t k = 0; k < SET_PHONES_SECTION_ROWS; ++k) {
+            const std::pair<QWidget *, const char *> row[] = {
+                {sec.labels[k], ".labels"}, {sec.pre[k], ".pre"}, {sec.post[k], ".post"}};
+            for (const auto &[obj, name] : row)
+                if (obj)
+                    obj->setObjectName(prefix + QLatin1String(name) + QStringLiteral("[%1]").arg(k));
+        }
+    }
+}
+
 } // namespace
 
 void set_phones_create(QWidget *page, int32_t)
@@ -204,6 +228,7 @@ void set_phones_create(QWidget *page, int32_t)
     // The MAIN channels follow the channels of CH9-16.
     set_phones_add_rows(rec, rec->sections[SET_PHONES_SECTION_CH9_16].obj, &rec->sections[SET_PHONES_SECTION_MAIN],
                         SET_PHONES_SECTIONS[SET_PHONES_SECTION_MAIN]);
+    set_phones_name_controls(rec);
 }
 
 int32_t set_phones_enter(QWidget *page)
@@ -228,6 +253,7 @@ void set_phones_param_changed(QWidget *page, uint16_t id, uint16_t, uint8_t)
         return;
     if (!rec->refresh_timer) {
         rec->refresh_timer = new QTimer(rec->page);
+        rec->refresh_timer->setObjectName(QStringLiteral("refresh_timer"));
         rec->refresh_timer->setSingleShot(true);
         rec->refresh_timer->setInterval(SET_PHONES_REFRESH_MS);
         QObject::connect(rec->refresh_timer, &QTimer::timeout, rec->page, [rec] { set_phones_refresh_timer_cb(rec); });

@@ -159,6 +159,14 @@ void set_record_create(QWidget *page, int32_t)
     matrix_set_column_label(in, SET_RECORD_IN_COLS - 2, "L");
     matrix_set_column_label(in, SET_RECORD_IN_COLS - 1, "R");
     matrix_set_dot_color(rec->blocks[SET_RECORD_OUT].matrix, SET_RECORD_OUT_DOT_COLOR);
+    for (size_t m = 0; m < rec->blocks.size(); ++m) {
+        const set_record_block_t &block = rec->blocks[m];
+        const QString prefix = QStringLiteral("blocks[%1]").arg(m);
+        block.title->setObjectName(prefix + QStringLiteral(".title"));
+        block.matrix->setObjectName(prefix + QStringLiteral(".matrix"));
+        block.apply->setObjectName(prefix + QStringLiteral(".apply"));
+        block.recover->setObjectName(prefix + QStringLiteral(".recover"));
+    }
 }
 
 int32_t set_record_enter(QWidget *page)
@@ -184,6 +192,7 @@ void set_record_param_changed(QWidget *page, uint16_t id, uint16_t, uint8_t)
         return;
     if (!rec->refresh_timer) {
         rec->refresh_timer = new QTimer(rec->page);
+        rec->refresh_timer->setObjectName(QStringLiteral("refresh_timer"));
         rec->refresh_timer->setSingleShot(true);
         rec->refresh_timer->setInterval(SET_RECORD_REFRESH_MS);
         QObject::connect(rec->refresh_timer, &QTimer::timeout, rec->page, [rec] { set_record_refresh_timer_cb(rec); });
