@@ -170,9 +170,9 @@ bool bench_connect()
 {
     link_target_ip.store(htonl(INADDR_LOOPBACK));
     sync_request_all();
-    for (QWidget *w : window_screen()->findChildren<button_t *>()) {
+    for (button_t *w : window_screen()->findChildren<button_t *>()) {
         if (std::strcmp(button_get_text(w), i18n_get_text("Demo")) == 0) {
-            static_cast<button_t *>(w)->click();
+            w->click();
             return true;
         }
     }

@@ -132,8 +132,8 @@ QWidget *devlist_add_button(devlist_t *rec, QWidget *row, const char *key, int16
     button_set_text(btn, i18n_get_text(key));
     ui_set_radius(btn, DEVLIST_BUTTON_RADIUS);
     ui_set_pad(btn, pad);
-    if (btn->label)
-        btn->label->setFont(*res_font_get(DEVLIST_FONT_PX, false));
+    if (QLabel *label = button_get_label(btn))
+        label->setFont(*res_font_get(DEVLIST_FONT_PX, false));
     btn->setMinimumSize(min_w, min_h);
     QObject::connect(btn, &widget_base_t::short_clicked, btn, [rec, btn] { devlist_button_cb(rec, btn); });
     return btn;

@@ -36,7 +36,7 @@ struct lockdlg_t {
     QPointer<QWidget> root;
     QLabel *caption;
     QLabel *value;
-    QWidget *main_btn;
+    button_t *main_btn;
     QWidget *cancel;
     std::array<char, LOCKDLG_BUF_SIZE> pwd;
 };
@@ -79,7 +79,7 @@ void lockdlg_button_cb(QWidget *obj)
     }
 }
 
-QWidget *lockdlg_add_button(QWidget *row, const char *key)
+button_t *lockdlg_add_button(QWidget *row, const char *key)
 {
     button_t *btn = button_create(row);
     button_set_text(btn, i18n_get_text(key));

@@ -6,6 +6,8 @@
 
 #include <QMetaObject>
 #include <QWidget>
+#include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,6 +29,16 @@ struct choice_group_t {
 };
 
 choice_group_t *choice_group_create(QWidget *const *objs, int32_t count);
+// The same over an array of one widget class (buttons, tabs ...).
+template <typename T>
+    requires std::derived_from<T, QWidget>
+choice_group_t *choice_group_create(T *const *objs, int32_t count)
+{
+    std::vector<QWidget *> items;
+    if (objs)
+        items.assign(objs, objs + std::max(count, 0));
+    return choice_group_create(objs ? items.data() : nullptr, count);
+}
 // Adds the non-NULL objects to free slots (growing when needed); objs NULL or n 0 empties the group.
 void choice_group_add(choice_group_t *group, QWidget *const *objs, int32_t n);
 void choice_group_delete(choice_group_t *group);

@@ -17,10 +17,10 @@ const widget_class_t button_class = {"button", 80, 40};
 
 namespace {
 
-constexpr int32_t BUTTON_BAR_HEIGHT = 4;
-constexpr uint16_t BUTTON_BAR_COLOR = UI_COLOR_EMERALD;
-// The bar's main part keeps the theme's muted opacity.
-constexpr uint8_t BUTTON_BAR_MAIN_OPA = 51;
+// Height 4, emerald for both parts; the main part keeps the theme's muted opacity.
+constexpr button_bar_look_t BUTTON_BAR_LOOK = {4, UI_COLOR_EMERALD, 51, UI_COLOR_EMERALD};
+constexpr int32_t BAR_MIN = 0;
+constexpr int32_t BAR_MAX = 100;
 
 struct button_scheme_t {
     uint16_t bg;
@@ -37,24 +37,35 @@ constexpr std::array<button_scheme_t, 5> button_schemes = {{
 
 } // namespace
 
-bar_t::bar_t(QWidget *parent) : QWidget(parent)
+bar_t::bar_t(QWidget *parent, uint16_t main_color, uint8_t main_opa, uint16_t ind_color)
+    : QWidget(parent), main_565(main_color), main_alpha(main_opa), ind_565(ind_color)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void bar_t::set_value(int32_t v)
 {
-    value = std::clamp(v, min, max);
+    level = std::clamp(v, BAR_MIN, BAR_MAX);
     update();
+}
+
+void bar_t::set_colors(uint16_t main_color, uint16_t ind_color)
+{
+    main_565 = main_color;
+    ind_565 = ind_color;
+    update();
+}
+
+int32_t bar_t::ind_width() const
+{
+    return (level - BAR_MIN) * width() / (BAR_MAX - BAR_MIN);
 }
 
 void bar_t::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), ui_color(main_color, main_opa));
-    const int32_t span = max - min;
-    const int32_t ind_w = span > 0 ? (value - min) * width() / span : 0;
-    p.fillRect(QRect(0, 0, ind_w, height()), ui_color(ind_color));
+    p.fillRect(rect(), ui_color(main_565, main_alpha));
+    p.fillRect(QRect(0, 0, ind_width(), height()), ui_color(ind_565));
 }
 
 button_t::button_t(QWidget *parent, const widget_class_t *widget_cls) : widget_base_t(parent, widget_cls)
@@ -112,36 +123,37 @@ button_t *button_create(QWidget *parent)
     return btn;
 }
 
-void button_set_scheme(QWidget *btn, uint32_t kind)
+void button_set_scheme(button_t *btn, uint32_t kind)
 {
+    if (!btn)
+        return;
     const button_scheme_t &scheme = button_schemes[kind < button_schemes.size() ? kind : 0];
     ui_set_active_bg(btn, scheme.bg);
     ui_set_active_grad(btn, scheme.grad);
 }
 
-void button_set_text(QWidget *btn, const char *text)
+void button_set_text(button_t *btn, const char *text)
 {
-    auto *b = qobject_cast<button_t *>(btn);
-    if (!b)
+    if (!btn)
         return;
     const bool empty = !text || !*text;
-    if (!b->label) {
+    if (!btn->label) {
         if (empty)
             return;
-        b->label = new fit_label_t(b);
-        b->label->setTextFormat(Qt::PlainText);
-        b->label->setAlignment(Qt::AlignCenter);
-        b->label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        ui_set_text_color(b->label, UI_COLOR_WHITE);
-        b->label->show();
+        btn->label = new fit_label_t(btn);
+        btn->label->setTextFormat(Qt::PlainText);
+        btn->label->setAlignment(Qt::AlignCenter);
+        btn->label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ui_set_text_color(btn->label, UI_COLOR_WHITE);
+        btn->label->show();
     }
-    b->text = empty ? QByteArray() : QByteArray(text);
-    b->label->setText(QString::fromUtf8(b->text));
-    b->label->setVisible(!empty);
-    b->place_label();
+    btn->text = empty ? QByteArray() : QByteArray(text);
+    btn->label->setText(QString::fromUtf8(btn->text));
+    btn->label->setVisible(!empty);
+    btn->place_label();
 }
 
-void button_set_text_fmt(QWidget *btn, const char *fmt, ...)
+void button_set_text_fmt(button_t *btn, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
@@ -159,26 +171,35 @@ void button_set_text_fmt(QWidget *btn, const char *fmt, ...)
     button_set_text(btn, text.c_str());
 }
 
-void button_set_bar(QWidget *btn, int32_t value)
+void button_set_bar(button_t *btn, int32_t value)
 {
-    auto *b = qobject_cast<button_t *>(btn);
-    if (!b)
-        return;
-    if (!b->bar) {
-        b->bar = new bar_t(b);
-        b->bar->main_color = BUTTON_BAR_COLOR;
-        b->bar->main_opa = BUTTON_BAR_MAIN_OPA;
-        b->bar->ind_color = BUTTON_BAR_COLOR;
-        const QRect content = b->contentsRect();
-        b->bar->setGeometry(content.left(), content.bottom() + 1 - BUTTON_BAR_HEIGHT, content.width(),
-                            BUTTON_BAR_HEIGHT);
-        b->bar->show();
-    }
-    b->bar->set_value(value);
+    button_show_bar(btn, BUTTON_BAR_LOOK, value);
 }
 
-const char *button_get_text(QWidget *btn)
+void button_show_bar(button_t *btn, const button_bar_look_t &look, int32_t value)
 {
-    auto *b = qobject_cast<button_t *>(btn);
-    return b ? b->text.constData() : "";
+    if (!btn)
+        return;
+    if (!btn->bar) {
+        btn->bar = new bar_t(btn, look.main_color, look.main_opa, look.ind_color);
+        const QRect content = btn->contentsRect();
+        btn->bar->setGeometry(content.left(), content.bottom() + 1 - look.height, content.width(), look.height);
+        btn->bar->show();
+    }
+    btn->bar->set_value(value);
+}
+
+const char *button_get_text(const button_t *btn)
+{
+    return btn ? btn->text.constData() : "";
+}
+
+QLabel *button_get_label(const button_t *btn)
+{
+    return btn ? btn->label : nullptr;
+}
+
+bar_t *button_get_bar(const button_t *btn)
+{
+    return btn ? btn->bar : nullptr;
 }

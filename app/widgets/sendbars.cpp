@@ -217,11 +217,9 @@ void sendbars_build_group(QWidget *panel, sendbars_group_t &g, int32_t group)
 
 } // namespace
 
-sendbars_bar_t::sendbars_bar_t(QWidget *parent) : bar_t(parent)
+sendbars_bar_t::sendbars_bar_t(QWidget *parent)
+    : bar_t(parent, SENDBARS_POST_COLOR, SENDBARS_BAR_MAIN_OPA, SENDBARS_POST_COLOR)
 {
-    main_color = SENDBARS_POST_COLOR;
-    main_opa = SENDBARS_BAR_MAIN_OPA;
-    ind_color = SENDBARS_POST_COLOR;
     border_color = SENDBARS_BAR_BORDER_COLOR;
     border_opa = SENDBARS_BAR_BORDER_OPA;
 }
@@ -233,16 +231,15 @@ void sendbars_bar_t::paintEvent(QPaintEvent *)
     const QRectF box(rect());
     const qreal r = box.height() / 2;
     p.setPen(Qt::NoPen);
-    p.setBrush(ui_color(main_color, main_opa));
+    p.setBrush(ui_color(main_color(), main_opa()));
     p.drawRoundedRect(box, r, r);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(ui_color(border_color, border_opa), 1));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
-    const int32_t span = max - min;
-    const int32_t ind_w = span > 0 ? (value - min) * width() / span : 0;
+    const int32_t ind_w = ind_width();
     if (ind_w > 0) {
         p.setPen(Qt::NoPen);
-        p.setBrush(ui_color(ind_color));
+        p.setBrush(ui_color(ind_color()));
         p.drawRoundedRect(QRectF(0, 0, ind_w, box.height()), std::min<qreal>(r, ind_w / 2.0), r);
     }
 }
@@ -355,9 +352,7 @@ void sendbars_update(sendbars_t *p, param_id_t id, uint16_t value)
         sendbars_bar_t *bar = g.entries[static_cast<size_t>(code - r.first_code)].bar;
         bar->set_value(param_position(id));
         const uint16_t color = chan_level_tap(value) ? SENDBARS_PRE_COLOR : SENDBARS_POST_COLOR;
-        bar->main_color = color;
-        bar->ind_color = color;
-        bar->update();
+        bar->set_colors(color, color);
         return;
     }
 }

@@ -10,9 +10,9 @@ const widget_class_t toggle_class = {"toggle", 80, 40};
 
 namespace {
 
-constexpr int32_t TOGGLE_BAR_HEIGHT = 8;
-constexpr uint16_t TOGGLE_BAR_MAIN_COLOR = UI_COLOR_GUNMETAL;
-constexpr uint16_t TOGGLE_BAR_IND_COLOR = UI_COLOR_GREEN;
+// Height 8, an opaque gunmetal main part, a green indicator.
+constexpr button_bar_look_t TOGGLE_BAR_LOOK = {8, UI_COLOR_GUNMETAL, UI_OPA_COVER, UI_COLOR_GREEN};
+
 struct toggle_scheme_t {
     uint16_t bg;
     uint16_t border;
@@ -58,19 +58,7 @@ void toggle_set_scheme(toggle_t *btn, uint32_t kind)
     ui_set_active_border(btn, border, UI_OPA_COVER);
 }
 
-void toggle_set_bar(toggle_t *b, int32_t value)
+void toggle_set_bar(toggle_t *btn, int32_t value)
 {
-    if (!b)
-        return;
-    if (!b->bar) {
-        b->bar = new bar_t(b);
-        b->bar->main_color = TOGGLE_BAR_MAIN_COLOR;
-        b->bar->main_opa = UI_OPA_COVER;
-        b->bar->ind_color = TOGGLE_BAR_IND_COLOR;
-        const QRect content = b->contentsRect();
-        b->bar->setGeometry(content.left(), content.bottom() + 1 - TOGGLE_BAR_HEIGHT, content.width(),
-                            TOGGLE_BAR_HEIGHT);
-        b->bar->show();
-    }
-    b->bar->set_value(value);
+    button_show_bar(btn, TOGGLE_BAR_LOOK, value);
 }

@@ -387,8 +387,8 @@ TEST_F(BriefChannelTest, ModelChangesReachTheStrips)
     const uint16_t send = param_id(1, 2, 14);
     param_set(send, LEVEL_WORD_0DB);
     const sendbars_bar_t *bar = sendbars_get_groups(ovstrip_get_send_panel(s))[SENDBARS_GROUP_AUX].entries[1].bar;
-    EXPECT_EQ(bar->value, param_position(send));
-    EXPECT_GT(bar->value, 0);
+    EXPECT_EQ(bar->value(), param_position(send));
+    EXPECT_GT(bar->value(), 0);
     param_set(param_id(1, 20, 10), 0);
     for (ovstrip_t *o : rec->strips)
         EXPECT_FALSE(ovstrip_get_mute_btn(o)->isChecked());
@@ -404,10 +404,10 @@ TEST_F(BriefChannelTest, RightInputSendsShowOnThePairOnlyWhenRoutedFromTheRight)
     const uint16_t send = param_id(1, 17, 15);
     chan_st_route_set(16, 2, 1);
     param_set(send, LEVEL_WORD_0DB);
-    EXPECT_EQ(aux3->value, 0);
+    EXPECT_EQ(aux3->value(), 0);
     chan_st_route_set(16, 2, 2);
     param_set(send, LEVEL_WORD_0DB);
-    EXPECT_EQ(aux3->value, param_position(send));
+    EXPECT_EQ(aux3->value(), param_position(send));
 
     // The main-right send of the pair comes from the right input, never from the left one (the
     // values are stored one by one here, without the mirroring of the stereo pair).
@@ -418,10 +418,10 @@ TEST_F(BriefChannelTest, RightInputSendsShowOnThePairOnlyWhenRoutedFromTheRight)
         param_store(id, value);
         page_notify_param(id);
     }
-    EXPECT_EQ(main_r->value, 0);
+    EXPECT_EQ(main_r->value(), 0);
     param_store(param_id(1, 17, 22), LEVEL_WORD_0DB);
     page_notify_param(param_id(1, 17, 22));
-    EXPECT_EQ(main_r->value, param_position(param_id(1, 17, 22)));
+    EXPECT_EQ(main_r->value(), param_position(param_id(1, 17, 22)));
     // Other codes of the right input change nothing on the pair.
     param_set(param_id(1, 17, 10), 0);
     EXPECT_FALSE(ovstrip_get_mute_btn(pair)->isChecked());

@@ -96,7 +96,7 @@ protected:
     }
 
     strip_t *strip(int d) const { return qobject_cast<strip_t *>(rec->strips[static_cast<size_t>(d)]); }
-    static std::string text_of(QWidget *btn) { return button_get_text(btn); }
+    static std::string text_of(QWidget *btn) { return button_get_text(qobject_cast<const button_t *>(btn)); }
 
     // The member button of a channel.
     QWidget *member(uint8_t type, uint8_t index) const

@@ -59,7 +59,7 @@ std::string efx_text(const QLabel *label)
 
 std::string efx_btn(QWidget *btn)
 {
-    return button_get_text(btn);
+    return button_get_text(qobject_cast<const button_t *>(btn));
 }
 
 std::string efx_title(const tile_t *tile)

@@ -53,7 +53,7 @@ uint16_t id_of(uint8_t index, uint8_t code)
 
 std::string text_of(QWidget *btn)
 {
-    return button_get_text(btn);
+    return button_get_text(qobject_cast<const button_t *>(btn));
 }
 
 std::string tile_value(const tile_t *tile)
@@ -660,8 +660,8 @@ TEST_F(EditInputTest, LeftColumnRoutingRowAndLinkShowWhole)
                 EXPECT_TRUE(shown_whole(w, rec->obj)) << what;
             }
             EXPECT_GE(rec->name_btn->width(), 200) << what;
-            EXPECT_TRUE(text_shown_whole(qobject_cast<button_t *>(rec->name_btn)->label)) << what;
-            EXPECT_TRUE(text_shown_whole(qobject_cast<button_t *>(rec->link_btn)->label)) << what;
+            EXPECT_TRUE(text_shown_whole(button_get_label(qobject_cast<button_t *>(rec->name_btn)))) << what;
+            EXPECT_TRUE(text_shown_whole(button_get_label(qobject_cast<button_t *>(rec->link_btn)))) << what;
         }
     }
     i18n_init(i18n_lang_pack);

@@ -58,7 +58,7 @@ uint16_t bus_id(int32_t bus, uint8_t code)
 
 std::string text_of(QWidget *btn)
 {
-    return button_get_text(btn);
+    return button_get_text(qobject_cast<const button_t *>(btn));
 }
 
 std::string tile_title(const tile_t *tile)
@@ -190,10 +190,10 @@ TEST_F(EditOutputTest, FilterTypeTextsShowWholeInTheirButtons)
         i18n_init(i18n_lang_pack);
         ASSERT_EQ(i18n_set_locale(locale), 0);
         for (const char *type : {"BUTTER\nWORTH", "BESSEL", "LINKWITZ\n-RILEY"}) {
-            for (QWidget *btn : {rec->peq.lc_type, rec->peq.hc_type}) {
+            for (button_t *btn : {rec->peq.lc_type, rec->peq.hc_type}) {
                 button_set_text(btn, i18n_get_text(type));
                 QCoreApplication::processEvents();
-                EXPECT_TRUE(text_shown_whole(static_cast<button_t *>(btn)->label)) << locale;
+                EXPECT_TRUE(text_shown_whole(button_get_label(btn))) << locale;
             }
         }
     }

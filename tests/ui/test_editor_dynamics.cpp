@@ -84,7 +84,7 @@ TEST_F(EditorCompTest, WordsOfTheChannelTypeFillTheButtonsAndBothGraphs)
         const ed_words_t &c = t.words;
         const struct {
             uint8_t code;
-            QWidget *btn;
+            button_t *btn;
         } values[] = {{c.gain, comp.gain},     {c.threshold, comp.threshold}, {c.ratio, comp.ratio},
                       {c.attack, comp.attack}, {c.release, comp.release}};
         for (const auto &v : values) {

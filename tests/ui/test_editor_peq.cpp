@@ -58,10 +58,10 @@ protected:
             *g = eqgraph_create(page, nullptr, 0, nullptr, 0);
             editor_peq_graph_style(*g, t.bands, g == &peq.small);
         }
-        for (QWidget **b : {&peq.bypass, &peq.reset, &peq.lc_freq, &peq.lc_type, &peq.lc_slope, &peq.hc_freq,
+        for (button_t **b : {&peq.bypass, &peq.reset, &peq.lc_freq, &peq.lc_type, &peq.lc_slope, &peq.hc_freq,
                             &peq.hc_type, &peq.hc_slope})
             *b = button_create(page);
-        for (QWidget *&b : peq.band_btns)
+        for (button_t *&b : peq.band_btns)
             b = button_create(page);
         QCoreApplication::processEvents();
     }

@@ -138,7 +138,7 @@ TEST_F(HomePageTest, HomeBuildsBriefContWhichShowsBriefChannel)
     EXPECT_EQ(tab(8), nullptr);
     const char *texts[] = {"CH1-8", "CH9-16", "ST-FX", "AUX1-8", "DCA1-4", "FADER", "MEDIA", "SYSTEM"};
     for (int32_t i = 0; i < 8; ++i)
-        EXPECT_STREQ(button_get_text(tab(i)), texts[i]) << i;
+        EXPECT_STREQ(button_get_text(qobject_cast<button_t *>(tab(i))), texts[i]) << i;
     EXPECT_EQ(checked_tab(), 0);
 
     // The tabs share the row's width; the link icon stands at its right end.

@@ -501,7 +501,7 @@ TEST_F(PlayerTest, TimeHandlerStepsTheMinuteOnceAndFillsTheBar)
     player_on_time(59, 4, 0, 0, 0);
     player_on_time(0, 4, 0, 0, 0);
     EXPECT_EQ(rec->elapsed_label->text(), QString("02:00"));
-    EXPECT_EQ(rec->progress->value, 50);
+    EXPECT_EQ(rec->progress->value(), 50);
     EXPECT_EQ(rec->total_time_label->text(), QString("04:00"));
     player_on_progress(0, 1, 2, 59, 9, 0);
     player_on_time(59, 4, 0, 0, 0);
@@ -510,7 +510,7 @@ TEST_F(PlayerTest, TimeHandlerStepsTheMinuteOnceAndFillsTheBar)
     EXPECT_EQ(rec->elapsed_label->text(), QString("03:00")) << "the report already stepped the minute";
     EXPECT_EQ(rec->format_label->text(), QString());
     player_on_time(10, 0, 0, 0, 0);
-    EXPECT_EQ(rec->progress->value, 75) << "a total of 0:00 leaves the bar";
+    EXPECT_EQ(rec->progress->value(), 75) << "a total of 0:00 leaves the bar";
 }
 
 TEST_F(PlayerTest, RecorderAndBluetoothStates)

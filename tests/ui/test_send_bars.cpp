@@ -59,8 +59,8 @@ protected:
             for (int32_t e = 0; e < sendbars_get_groups(p)[static_cast<size_t>(g)].count; ++e) {
                 if (g == moved_group && e == moved_entry)
                     continue;
-                EXPECT_EQ(bar(g, e)->value, 50) << what << ": group " << g << " bar " << e;
-                EXPECT_EQ(bar(g, e)->ind_color, SENDBARS_POST_COLOR) << what << ": group " << g << " bar " << e;
+                EXPECT_EQ(bar(g, e)->value(), 50) << what << ": group " << g << " bar " << e;
+                EXPECT_EQ(bar(g, e)->ind_color(), SENDBARS_POST_COLOR) << what << ": group " << g << " bar " << e;
             }
         }
     }
@@ -96,7 +96,7 @@ TEST_F(SendBarsTest, CreatedWithEightAuxTwoFxAndMainBarsAtFifty)
         for (int32_t e = 0; e < group.count; ++e) {
             const sendbars_entry_t &entry = group.entries[static_cast<size_t>(e)];
             EXPECT_EQ(entry.label->text(), QString::fromLatin1(names[g][e]));
-            EXPECT_EQ(entry.bar->value, 50);
+            EXPECT_EQ(entry.bar->value(), 50);
             EXPECT_EQ(entry.bar->height(), 8);
             EXPECT_EQ(entry.label->height(), 14);
             if (label_w < 0)
@@ -199,8 +199,8 @@ TEST_F(SendBarsTest, SendLevelsMoveTheirBars)
                                  std::to_string(c.code);
         if (c.group >= 0) {
             ASSERT_EQ(param_kind(id), VALUE_KIND_SEND) << what;
-            EXPECT_EQ(bar(c.group, c.entry)->value, value_position(VALUE_KIND_SEND, SEND_LEVEL)) << what;
-            EXPECT_NE(bar(c.group, c.entry)->value, 50) << what;
+            EXPECT_EQ(bar(c.group, c.entry)->value(), value_position(VALUE_KIND_SEND, SEND_LEVEL)) << what;
+            EXPECT_NE(bar(c.group, c.entry)->value(), 50) << what;
         }
         expect_untouched_but(c.group, c.entry, what.c_str());
     }
@@ -226,12 +226,12 @@ TEST_F(SendBarsTest, TapFlagColoursTheBar)
     };
     for (const row_t &c : cases) {
         feed(id, c.value);
-        EXPECT_EQ(bar(0, 2)->ind_color, c.color) << std::hex << c.value;
-        EXPECT_EQ(bar(0, 2)->main_color, c.color) << std::hex << c.value;
+        EXPECT_EQ(bar(0, 2)->ind_color(), c.color) << std::hex << c.value;
+        EXPECT_EQ(bar(0, 2)->main_color(), c.color) << std::hex << c.value;
         EXPECT_EQ(indicator_pixel(), ui_color(c.color)) << std::hex << c.value;
     }
     feed(id, 0);
-    EXPECT_EQ(bar(0, 2)->value, 0) << "minus infinity empties the bar";
+    EXPECT_EQ(bar(0, 2)->value(), 0) << "minus infinity empties the bar";
 }
 
 TEST_F(SendBarsTest, DeferredLayoutSpacesTheBarsOfEveryBoxAlike)

@@ -86,7 +86,7 @@ TEST_F(SetCopyTest, EnterSetsTextsNamesAndRequestsTheWord)
     EXPECT_EQ(text("out_title"), "OUTPUT CHANNELS");
     EXPECT_EQ(text("in_src_caption"), "SOURCE");
     EXPECT_EQ(text("out_tgt_caption"), "TARGET");
-    EXPECT_EQ(std::string(button_get_text(control("in_copy"))), "COPY");
+    EXPECT_EQ(std::string(button_get_text(qobject_cast<button_t *>(control("in_copy")))), "COPY");
     ASSERT_EQ(combo("in_src")->count(), SET_COPY_INPUT_TARGETS);
     ASSERT_EQ(combo("out_src")->count(), SET_COPY_OUTPUT_TARGETS);
     EXPECT_EQ(in_target(SET_COPY_INPUT_TARGETS), nullptr);
@@ -94,7 +94,7 @@ TEST_F(SetCopyTest, EnterSetsTextsNamesAndRequestsTheWord)
     for (int32_t i = 0; i < SET_COPY_INPUT_TARGETS; ++i) {
         const std::string name = chan_name(CHAN_TYPE_INPUT, static_cast<uint8_t>(i));
         EXPECT_EQ(combo("in_src")->itemText(i).toStdString(), name);
-        EXPECT_EQ(std::string(button_get_text(in_target(static_cast<size_t>(i)))), name);
+        EXPECT_EQ(std::string(button_get_text(qobject_cast<button_t *>(in_target(static_cast<size_t>(i))))), name);
     }
     for (int32_t i = 0; i < SET_COPY_OUTPUT_TARGETS; ++i)
         EXPECT_EQ(combo("out_src")->itemText(i).toStdString(), chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(i)));

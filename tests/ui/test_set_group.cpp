@@ -124,7 +124,8 @@ TEST_F(SetGroupTest, MuteMembersAreTheListedChannelsInBlockOrder)
         QWidget *member = control(c.row, c.i);
         ASSERT_NE(member, nullptr) << c.row << c.i;
         EXPECT_EQ(set_group_member_chan(member), (c.index << 8) | c.type);
-        EXPECT_EQ(std::string(button_get_text(member)), std::string(chan_name(c.type, c.index)));
+        EXPECT_EQ(std::string(button_get_text(qobject_cast<button_t *>(member))),
+                  std::string(chan_name(c.type, c.index)));
     }
     EXPECT_EQ(control("inputs", 16), nullptr);
     EXPECT_EQ(control("stereo", 5), nullptr);
@@ -237,7 +238,7 @@ TEST_F(SetGroupTest, EnterRelabelsMembersWithTheUserNames)
     show_mute();
     names_chan_set(chan_slot_of(CHAN_TYPE_BUS, 2), "Wedge");
     set_mute_group_enter(sg_page);
-    EXPECT_EQ(std::string(button_get_text(control("aux", 2))), "Wedge");
+    EXPECT_EQ(std::string(button_get_text(qobject_cast<button_t *>(control("aux", 2)))), "Wedge");
 }
 
 TEST_F(SetGroupTest, MembersBecomeSquareUpToTheLimit)

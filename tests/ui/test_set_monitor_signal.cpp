@@ -106,7 +106,7 @@ protected:
         signal_encoder(page, 0, -1);
         return moved;
     }
-    static std::string text(QWidget *btn) { return button_get_text(btn); }
+    static std::string text(QWidget *btn) { return button_get_text(qobject_cast<button_t *>(btn)); }
 
     model_events_t saved_events{};
     QWidget *page = nullptr;

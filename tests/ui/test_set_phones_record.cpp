@@ -53,7 +53,7 @@ uint16_t solo_id(uint8_t type, uint8_t index, uint8_t code = PARAM_CODE_SOLO)
 // The text colour of a button's label.
 QColor text_color(QWidget *btn)
 {
-    return static_cast<button_t *>(btn)->label->palette().color(QPalette::WindowText);
+    return button_get_label(qobject_cast<button_t *>(btn))->palette().color(QPalette::WindowText);
 }
 
 class PhonesRecordTest : public ::testing::Test {

@@ -122,7 +122,7 @@ TEST_F(SetSysTest, EnterReadsNameAndFirmwareAndStartsAtTheMenu)
     show();
     EXPECT_EQ(sent(), (sent_t{{MSG_KV_READ, "DEVNAME=\nFW_VER=\nFW_BUILD="}}));
     EXPECT_EQ(visible_panel(), control("menu_panel"));
-    EXPECT_STREQ(button_get_text(menu_button(5)), "LANGUAGE");
+    EXPECT_STREQ(button_get_text(qobject_cast<button_t *>(menu_button(5))), "LANGUAGE");
 
     tap(menu_button(SET_SYS_ACTION_NETWORK));
     ASSERT_EQ(visible_panel(), control("net_panel"));

@@ -658,7 +658,7 @@ TEST_F(StripTest, LongNamesShowTheirBeginning)
         QLabel *label;
         QWidget *widget;
         const char *what;
-    } cases[] = {{ovstrip_get_name_btn(ov)->label, ov, "overview strip"},
+    } cases[] = {{button_get_label(ovstrip_get_name_btn(ov)), ov, "overview strip"},
                  {strip_get_name_label(st), st, "channel strip"},
                  {tile_get_title(tile), tile, "tile"},
                  {tb->title_label, tb, "title button"}};

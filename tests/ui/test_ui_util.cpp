@@ -595,7 +595,7 @@ QWidget *make_push(QWidget *parent)
 
 QWidget *make_button(QWidget *parent)
 {
-    QWidget *b = button_create(parent);
+    button_t *b = button_create(parent);
     button_set_text(b, "OK");
     return b;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "app/ui/ui_util.h"
@@ -151,24 +152,30 @@ TEST_F(WidgetTest, StripReportsPartCodes)
     EXPECT_EQ(strip_hits.size(), 2u) << "other widgets take no strip callback";
 }
 
+// The button's functions take a button (or a toggle); another widget does not compile.
+static_assert(std::is_invocable_v<decltype(&button_set_text), toggle_t *, const char *>);
+static_assert(!std::is_invocable_v<decltype(&button_set_text), QWidget *, const char *>);
+static_assert(!std::is_invocable_v<decltype(&button_set_bar), QWidget *, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&button_get_text), const QWidget *>);
+
 TEST_F(WidgetTest, ButtonTextHidesAndShowsTheLabel)
 {
     button_t *btn = button_create(screen.get());
-    EXPECT_EQ(btn->label, nullptr);
+    EXPECT_EQ(button_get_label(btn), nullptr);
     button_set_text(btn, "");
-    EXPECT_EQ(btn->label, nullptr) << "an empty text makes no label";
+    EXPECT_EQ(button_get_label(btn), nullptr) << "an empty text makes no label";
 
     button_set_text(btn, "ON");
-    ASSERT_NE(btn->label, nullptr);
+    ASSERT_NE(button_get_label(btn), nullptr);
     EXPECT_STREQ(button_get_text(btn), "ON");
-    EXPECT_FALSE(btn->label->isHidden());
-    EXPECT_EQ(btn->label->palette().color(QPalette::WindowText), ui_color(0xFFFF));
+    EXPECT_FALSE(button_get_label(btn)->isHidden());
+    EXPECT_EQ(button_get_label(btn)->palette().color(QPalette::WindowText), ui_color(0xFFFF));
 
     button_set_text(btn, "");
-    EXPECT_TRUE(btn->label->isHidden());
+    EXPECT_TRUE(button_get_label(btn)->isHidden());
     button_set_text(btn, "OFF");
-    EXPECT_FALSE(btn->label->isHidden());
-    EXPECT_EQ(btn->label->text(), QStringLiteral("OFF"));
+    EXPECT_FALSE(button_get_label(btn)->isHidden());
+    EXPECT_EQ(button_get_label(btn)->text(), QStringLiteral("OFF"));
 
     button_set_text_fmt(btn, "%d dB", -3);
     EXPECT_STREQ(button_get_text(btn), "-3 dB");
@@ -177,32 +184,35 @@ TEST_F(WidgetTest, ButtonTextHidesAndShowsTheLabel)
 
     toggle_t *tog = toggle_create(screen.get());
     button_set_text(tog, "通道");
-    EXPECT_EQ(tog->label->text(), QString::fromUtf8("通道")) << "toggles take button texts";
+    EXPECT_EQ(button_get_label(tog)->text(), QString::fromUtf8("通道")) << "toggles take button texts";
 }
 
 TEST_F(WidgetTest, BarsAreMadeOnFirstUseAndClamp)
 {
     button_t *btn = button_create(screen.get());
-    EXPECT_EQ(btn->bar, nullptr);
+    EXPECT_EQ(button_get_bar(btn), nullptr);
     struct row_t {
         int32_t in;
         int32_t shown;
     };
     for (const row_t &row : {row_t{150, 100}, row_t{-5, 0}, row_t{42, 42}}) {
         button_set_bar(btn, row.in);
-        ASSERT_NE(btn->bar, nullptr);
-        EXPECT_EQ(btn->bar->value, row.shown) << row.in;
+        ASSERT_NE(button_get_bar(btn), nullptr);
+        EXPECT_EQ(button_get_bar(btn)->value(), row.shown) << row.in;
     }
-    EXPECT_EQ(btn->bar->height(), 4);
-    EXPECT_EQ(btn->bar->geometry().bottom(), btn->height() - 1 - 2) << "bottom of the content area";
-    EXPECT_EQ(btn->bar->main_color, 0x156C);
+    EXPECT_EQ(button_get_bar(btn)->height(), 4);
+    EXPECT_EQ(button_get_bar(btn)->geometry().bottom(), btn->height() - 1 - 2) << "bottom of the content area";
+    EXPECT_EQ(button_get_bar(btn)->main_color(), 0x156C);
+    EXPECT_EQ(button_get_bar(btn)->main_opa(), 51) << "the main part keeps the theme's muted opacity";
+    EXPECT_EQ(button_get_bar(btn)->ind_color(), 0x156C);
 
     toggle_t *tog = toggle_create(screen.get());
     toggle_set_bar(tog, 70);
-    EXPECT_EQ(tog->bar->height(), 8);
-    EXPECT_EQ(tog->bar->width(), tog->width()) << "a toggle has no padding";
-    EXPECT_EQ(tog->bar->main_color, 0x39E8);
-    EXPECT_EQ(tog->bar->ind_color, 0x07E0);
+    EXPECT_EQ(button_get_bar(tog)->height(), 8);
+    EXPECT_EQ(button_get_bar(tog)->width(), tog->width()) << "a toggle has no padding";
+    EXPECT_EQ(button_get_bar(tog)->main_color(), 0x39E8);
+    EXPECT_EQ(button_get_bar(tog)->main_opa(), 255);
+    EXPECT_EQ(button_get_bar(tog)->ind_color(), 0x07E0);
 }
 
 TEST_F(WidgetTest, ButtonSchemes)

@@ -445,7 +445,7 @@ void tour_reset_progress()
         if (dlg == app_root || !dlg->isVisible())
             continue;
         for (button_t *btn : dlg->findChildren<button_t *>())
-            if (btn->isVisible() && btn->text == i18n_get_text("OK"))
+            if (btn->isVisible() && std::strcmp(button_get_text(btn), i18n_get_text("OK")) == 0)
                 return tour_tap(btn);
     }
 }

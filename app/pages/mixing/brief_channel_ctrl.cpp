@@ -153,7 +153,7 @@ void brief_channel_strip_rename_done_cb(QWidget *obj, uint16_t, uint8_t, void *u
     const auto index = static_cast<uint8_t>(s->index);
     const char *name = text && *text ? text : chan_default_name(type, index);
     names_chan_set(chan_slot_of(type, index), name);
-    button_set_text(obj, names_chan_get(chan_slot_of(type, index)));
+    button_set_text(qobject_cast<button_t *>(obj), names_chan_get(chan_slot_of(type, index)));
 }
 
 void brief_channel_dca_rename_cb(brief_channel_t *rec, QWidget *strip)

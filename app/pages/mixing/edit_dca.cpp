@@ -150,7 +150,7 @@ void edit_dca_on_click(edit_dca_t *rec, button_t *btn)
 }
 
 // A member button labelled with its channel's built-in name.
-QWidget *edit_dca_member(edit_dca_t *rec, QWidget *parent, uint8_t chan_type, uint8_t index)
+button_t *edit_dca_member(edit_dca_t *rec, QWidget *parent, uint8_t chan_type, uint8_t index)
 {
     button_t *btn = edit_dca_button(parent, EDIT_DCA_MEMBER_W, EDIT_DCA_BTN_H, true, chan_default_name(chan_type, index));
     btn->setProperty(EDIT_DCA_CHAN_PROP, (chan_type << 8) | index);
@@ -184,7 +184,7 @@ void edit_dca_build_param_view(edit_dca_t *rec)
                 EDIT_DCA_MEMBER_GAP);
     QGridLayout *inputs = edit_dca_grid(members);
     for (int32_t i = 0; i < EDIT_DCA_INPUTS; ++i) {
-        QWidget *btn = edit_dca_member(rec, inputs->parentWidget(), CHAN_TYPE_INPUT, static_cast<uint8_t>(i));
+        button_t *btn = edit_dca_member(rec, inputs->parentWidget(), CHAN_TYPE_INPUT, static_cast<uint8_t>(i));
         edit_dca_grid_add(inputs, btn, i / 8, i % 8, EDIT_DCA_MEMBER_W, EDIT_DCA_BTN_H);
         rec->input_btns[static_cast<size_t>(i)] = btn;
     }
@@ -421,7 +421,7 @@ void edit_dca_rename_cb(edit_dca_t *rec, QWidget *btn)
         return;
     textentry_open(edit_dca_rename_done_cb, nullptr, btn, EDIT_DCA_TEXT_ID,
                    static_cast<uint16_t>(TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY | n), rec,
-                   button_get_text(btn));
+                   button_get_text(rec->dca_btns[static_cast<size_t>(n)]));
 }
 
 void edit_dca_rename_done_cb(QWidget *, uint16_t, uint8_t flags_low, void *user, const char *text)
@@ -462,7 +462,7 @@ void edit_dca_click_cb(edit_dca_t *rec, QWidget *target)
     if (d >= 0) {
         const uint16_t on = edit_dca_toggled_on(static_cast<uint8_t>(d));
         param_set(param_id(CHAN_TYPE_DCA, static_cast<uint8_t>(d), DCA_CODE_ON), on);
-        button_set_text(target, on ? "ON" : "OFF");
+        button_set_text(rec->on_btns[static_cast<size_t>(d)], on ? "ON" : "OFF");
         return;
     }
     if (!edit_dca_sel_valid(rec) || !target->property(EDIT_DCA_CHAN_PROP).isValid())

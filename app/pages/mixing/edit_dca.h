@@ -14,6 +14,7 @@
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
 
+class button_t;
 class strip_t;
 
 constexpr int32_t EDIT_DCA_COUNT = 4;
@@ -27,7 +28,7 @@ constexpr uint32_t EDIT_DCA_REFRESH_MS = 50;
 constexpr const char *EDIT_DCA_CHAN_PROP = "chan";
 
 struct edit_dca_member_list_t {
-    QWidget **btns;
+    button_t **btns;
     int32_t count;
 };
 
@@ -38,12 +39,12 @@ struct edit_dca_t {
     QWidget *view_group;
     QWidget *param_view;
     QWidget *fader_view;
-    std::array<QWidget *, EDIT_DCA_COUNT> dca_btns;
-    std::array<QWidget *, EDIT_DCA_COUNT> on_btns;
-    std::array<QWidget *, EDIT_DCA_INPUTS> input_btns;
-    std::array<QWidget *, EDIT_DCA_STEREOS> stereo_btns;
-    std::array<QWidget *, EDIT_DCA_FXS> fx_btns;
-    std::array<QWidget *, EDIT_DCA_AUXES> aux_btns;
+    std::array<button_t *, EDIT_DCA_COUNT> dca_btns;
+    std::array<button_t *, EDIT_DCA_COUNT> on_btns;
+    std::array<button_t *, EDIT_DCA_INPUTS> input_btns;
+    std::array<button_t *, EDIT_DCA_STEREOS> stereo_btns;
+    std::array<button_t *, EDIT_DCA_FXS> fx_btns;
+    std::array<button_t *, EDIT_DCA_AUXES> aux_btns;
     std::array<edit_dca_member_list_t, EDIT_DCA_LISTS> lists; // inputs, stereo, FX, AUX
     QWidget *clear_btn;
     choice_group_ptr_t dca_group;

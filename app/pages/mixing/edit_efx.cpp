@@ -248,7 +248,7 @@ QWidget *edit_efx_create_peq_view(edit_efx_t *rec)
         layout->addWidget(edit_efx_label(grid, i18n_get_text(band_rows[r])), r + 1, LABEL_COL_BAND);
         layout->setRowStretch(r + 1, 1);
     }
-    QWidget **filters[2][3] = {{&rec->peq.lc_freq, &rec->peq.lc_type, &rec->peq.lc_slope},
+    button_t **filters[2][3] = {{&rec->peq.lc_freq, &rec->peq.lc_type, &rec->peq.lc_slope},
                                {&rec->peq.hc_freq, &rec->peq.hc_type, &rec->peq.hc_slope}};
     for (int32_t f = 0; f < 2; ++f) {
         *filters[f][0] = edit_efx_knob_button(grid, "400Hz");

@@ -21,6 +21,7 @@
 #include "app/pages/mixing/editor_peq.h"
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
+#include "app/widgets/button.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/strip.h"
 #include "app/widgets/tile.h"
@@ -54,7 +55,7 @@ struct edit_efx_t : chan_editor_t {
     tile_t *param1_tile;
     tile_t *param2_tile;
 
-    std::array<QWidget *, EDIT_EFX_TYPE_COUNT> type_btns; // type 1 first
+    std::array<button_t *, EDIT_EFX_TYPE_COUNT> type_btns; // type 1 first
     choice_group_ptr_t type_group;
     uint8_t loading_type; // set while the stored values of a chosen type are being loaded
 

@@ -273,7 +273,7 @@ void ei_bottom_grid_widths(edit_input_t *rec, QGridLayout *grid)
     }
     int32_t select_w = ui_style(rec->select_box)->gap;
     for (QWidget *w : {rec->param_btn, rec->fader_btn}) {
-        const QLabel *label = static_cast<button_t *>(w)->label;
+        const QLabel *label = button_get_label(qobject_cast<const button_t *>(w));
         select_w += ei_button_need(w, ei_text_w(label->font(), label->text()));
     }
     const std::array<std::pair<QLabel *, int32_t>, 4> columns = {{
@@ -342,7 +342,7 @@ void ei_build_bottom(edit_input_t *rec, QWidget *centre)
         ui_set_active_grad(b, EI_SELECT_GRAD);
         ui_set_size(b, UI_SIZE_UNSET, UI_PCT(100));
         ui_set_grow(b, 1);
-        ui_set_font_px(b->label, 14);
+        ui_set_font_px(button_get_label(b), 14);
     }
     rec->param_btn = param;
     rec->fader_btn = fader;
@@ -579,11 +579,13 @@ void ei_build_confirm_view(edit_input_t *rec, QWidget *view)
     rec->confirm_label = ei_label(box, ei_tr("Are you sure to turn on the phantom power?"), 24);
     rec->confirm_label->setWordWrap(true);
     ui_set_width(rec->confirm_label, UI_PCT(100));
-    rec->confirm_no = ei_button(box, ei_tr("NO"), 0, false);
-    rec->confirm_yes = ei_button(box, ei_tr("YES"), 0, false);
-    for (QWidget *b : {rec->confirm_no, rec->confirm_yes}) {
+    button_t *no = ei_button(box, ei_tr("NO"), 0, false);
+    button_t *yes = ei_button(box, ei_tr("YES"), 0, false);
+    rec->confirm_no = no;
+    rec->confirm_yes = yes;
+    for (button_t *b : {no, yes}) {
         ui_set_size(b, 120, 60);
-        ui_set_font_px(static_cast<button_t *>(b)->label, 32);
+        ui_set_font_px(button_get_label(b), 32);
     }
 }
 

@@ -81,12 +81,12 @@ struct edit_input_t : chan_editor_t {
 
     std::array<tile_t *, EDIT_INPUT_SEND_COUNT> sends; // AUX1-8, FX1, FX2, LEFT, RIGHT
 
-    std::array<QWidget *, EDIT_INPUT_IN_BUTTONS> in_btns;
+    std::array<button_t *, EDIT_INPUT_IN_BUTTONS> in_btns;
     choice_group_ptr_t source_group;
 
     QWidget *rec_in_box;
     toggle_t *in_pct;
-    QWidget *rec_in;
+    toggle_t *rec_in;
     QWidget *rec_play_box;
     QWidget *rec_play;
     toggle_t *play_pct;

@@ -518,7 +518,7 @@ void edit_input_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const c
     const QByteArray name = QByteArray(text && *text ? text : chan_default_name(type, index));
     names_chan_set(chan_slot_of(type, index), name.constData());
     tile_set_title(rec->vol_tile, name.constData());
-    button_set_text_fmt(rec->name_btn, i18n_get_text("Name:%s"), name.constData());
+    button_set_text_fmt(qobject_cast<button_t *>(rec->name_btn), i18n_get_text("Name:%s"), name.constData());
     edit_cont_refresh_title();
     if (rec->index < EDIT_INPUT_MONO_COUNT)
         button_set_text(rec->in_btns[static_cast<size_t>(rec->index)], name.constData());

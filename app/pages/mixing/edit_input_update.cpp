@@ -109,7 +109,7 @@ void ei_layout_for_channel(edit_input_t *rec)
         return;
     }
     const int32_t odd = rec->index | 1;
-    button_set_text_fmt(rec->link_btn, "CH%d&%d", odd, odd + 1);
+    button_set_text_fmt(qobject_cast<button_t *>(rec->link_btn), "CH%d&%d", odd, odd + 1);
     choice_group_select(rec->source_group.get(), rec->in_btns[static_cast<size_t>(rec->index)]);
 }
 
@@ -175,7 +175,7 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
     } else if (id >= EDIT_INPUT_REC_PLAY_PCT + 1 && id <= EDIT_INPUT_REC_PLAY_PCT + EDIT_INPUT_REC_TRACKS) {
         const int32_t k = id - EDIT_INPUT_REC_PLAY_PCT;
         if (param_get(static_cast<uint16_t>(id - 32)) == own) {
-            button_set_text_fmt(rec->rec_play, "REC%d\nPLAY", k);
+            button_set_text_fmt(qobject_cast<button_t *>(rec->rec_play), "REC%d\nPLAY", k);
             toggle_set_bar(rec->play_pct, value);
             rec->play_pct_label->setText(QString::asprintf("%d%%", value));
         }
@@ -184,23 +184,22 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
         if (param_get(static_cast<uint16_t>(id - 48)) != own)
             return;
         const int32_t k = id - EDIT_INPUT_REC_SWITCH;
-        auto *play = qobject_cast<button_t *>(rec->play_pct);
         if (value == 0) {
             ui_set_checked(rec->rec_play, true);
-            button_set_text_fmt(rec->rec_play, "REC%d\nPLAY", k);
+            button_set_text_fmt(qobject_cast<button_t *>(rec->rec_play), "REC%d\nPLAY", k);
             rec->play_pct->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             rec->play_src_label->setText(QString::asprintf(i18n_get_text("REC%d"), k));
             rec->play_pct_label->show();
-            if (play->bar)
-                play->bar->show();
+            if (bar_t *bar = button_get_bar(rec->play_pct))
+                bar->show();
         } else {
             ui_set_checked(rec->rec_play, false);
-            button_set_text(rec->rec_play, "INPUT");
+            button_set_text(qobject_cast<button_t *>(rec->rec_play), "INPUT");
             rec->play_pct->setAttribute(Qt::WA_TransparentForMouseEvents, true);
             rec->play_src_label->setText(QString::asprintf(i18n_get_text("MIC/LINE %d"), rec->index + 1));
             rec->play_pct_label->hide();
-            if (play->bar)
-                play->bar->hide();
+            if (bar_t *bar = button_get_bar(rec->play_pct))
+                bar->hide();
             if (choice_group_get_selected(rec->knob_group.get()) == rec->play_pct)
                 edit_input_reset_target(rec);
         }
@@ -297,7 +296,7 @@ int32_t edit_input_message(QWidget *page, int32_t arg)
     const auto index = static_cast<uint8_t>(rec->index);
     const QByteArray name(chan_name(type, index));
     tile_set_title(rec->vol_tile, name.constData());
-    button_set_text_fmt(rec->name_btn, i18n_get_text("Name:%s"), name.constData());
+    button_set_text_fmt(qobject_cast<button_t *>(rec->name_btn), i18n_get_text("Name:%s"), name.constData());
     for (int32_t i = 0; i < EDIT_INPUT_IN_BUTTONS; ++i)
         button_set_text(rec->in_btns[static_cast<size_t>(i)], chan_name(type, static_cast<uint8_t>(i)));
     for (int32_t i = 0; i < EDIT_INPUT_AUX_COUNT; ++i)
@@ -380,7 +379,7 @@ void edit_input_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
     if (slot == chan_slot_of(type, index)) {
         const char *shown = name && *name ? name : chan_default_name(type, index);
         const QByteArray copy(shown);
-        button_set_text_fmt(rec->name_btn, i18n_get_text("Name:%s"), copy.constData());
+        button_set_text_fmt(qobject_cast<button_t *>(rec->name_btn), i18n_get_text("Name:%s"), copy.constData());
         tile_set_title(rec->vol_tile, copy.constData());
     }
     for (uint8_t b = 0; b < EDIT_INPUT_AUX_COUNT; ++b)
@@ -512,7 +511,7 @@ void edit_input_views_size_cb(edit_input_t *rec)
     const double unit = std::min<double>(h, (row->contentsRect().width() - others) / EI_ROUTING_UNITS);
     for (QWidget *w : {rec->in_pct, rec->play_pct})
         ui_set_size(w, static_cast<int16_t>(2.4 * unit), UI_PCT(100));
-    for (QWidget *w : {rec->rec_in, rec->rec_play, rec->gain_toggle})
+    for (QWidget *w : {static_cast<QWidget *>(rec->rec_in), rec->rec_play, rec->gain_toggle})
         ui_set_size(w, static_cast<int16_t>(1.2 * unit), UI_PCT(100));
     if (QLayout *l = row->layout())
         l->invalidate();

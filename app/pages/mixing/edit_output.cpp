@@ -106,7 +106,7 @@ tile_t *edit_output_tile(QWidget *parent, const char *title, const char *value)
 }
 
 // A checkable value button of the knob group: text, bar, scheme 2.
-QWidget *edit_output_value_btn(QWidget *parent, const char *text, int32_t bar)
+button_t *edit_output_value_btn(QWidget *parent, const char *text, int32_t bar)
 {
     button_t *btn = button_create(parent);
     button_set_scheme(btn, 2);
@@ -115,7 +115,7 @@ QWidget *edit_output_value_btn(QWidget *parent, const char *text, int32_t bar)
     return btn;
 }
 
-QWidget *edit_output_plain_btn(QWidget *parent, const char *text, uint32_t scheme, bool checkable)
+button_t *edit_output_plain_btn(QWidget *parent, const char *text, uint32_t scheme, bool checkable)
 {
     button_t *btn = button_create(parent);
     button_set_scheme(btn, scheme);
@@ -273,9 +273,9 @@ QWidget *edit_output_build_peq(edit_output_t *rec, QWidget *pager)
     for (int b = 0; b < EDIT_OUTPUT_BANDS; ++b) {
         const std::string head = std::to_string(b + 1);
         edit_output_grid_label(grid, box, head.c_str(), 0, 5 + b);
-        QWidget *gain = edit_output_value_btn(box, "0.0dB", 30);
-        QWidget *freq = edit_output_value_btn(box, "400Hz", 30);
-        QWidget *q = edit_output_value_btn(box, "1.00", 30);
+        button_t *gain = edit_output_value_btn(box, "0.0dB", 30);
+        button_t *freq = edit_output_value_btn(box, "400Hz", 30);
+        button_t *q = edit_output_value_btn(box, "1.00", 30);
         rec->peq.band_btns[static_cast<size_t>(3 * b)] = gain;
         rec->peq.band_btns[static_cast<size_t>(3 * b + 1)] = freq;
         rec->peq.band_btns[static_cast<size_t>(3 * b + 2)] = q;

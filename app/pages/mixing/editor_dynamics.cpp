@@ -69,7 +69,7 @@ QWidget *editor_dyn_box(QWidget *parent, uint8_t flow, int16_t gap)
 }
 
 // One row of a view: a right-aligned label and its button (ON/OFF, or a value with its bar).
-QWidget *editor_dyn_row(QWidget *parent, const char *label, const char *text, uint32_t scheme, int32_t bar)
+button_t *editor_dyn_row(QWidget *parent, const char *label, const char *text, uint32_t scheme, int32_t bar)
 {
     QWidget *row = editor_dyn_box(parent, UI_FLEX_FLOW_ROW, 8);
     auto *l = new QLabel(row);
@@ -91,14 +91,14 @@ QWidget *editor_dyn_row(QWidget *parent, const char *label, const char *text, ui
 }
 
 // Text and bar of a value button from the stored word.
-void editor_dyn_value(QWidget *btn, uint16_t id)
+void editor_dyn_value(button_t *btn, uint16_t id)
 {
     button_set_text(btn, param_format(id));
     button_set_bar(btn, param_position(id));
 }
 
 // The ON/OFF button and the graph's active look.
-void editor_dyn_on(QWidget *btn, dyngraph_base_t *graph, bool on)
+void editor_dyn_on(button_t *btn, dyngraph_base_t *graph, bool on)
 {
     ui_set_checked(btn, on);
     button_set_text(btn, i18n_get_text(on ? "ON" : "OFF"));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class button_t;
 struct chan_editor_t;
 class dyngraph_widget_t;
 class gategraph_widget_t;
@@ -29,22 +30,22 @@ struct editor_comp_t {
     const editor_comp_codes_t *codes;
     dyngraph_widget_t *graph; // the view's graph: its drags write threshold and ratio
     dyngraph_widget_t *small; // the compact graph of the editor's COMP tile
-    QWidget *on;    // ON/OFF
-    QWidget *gain;
-    QWidget *threshold;
-    QWidget *ratio;
-    QWidget *attack;
-    QWidget *release;
+    button_t *on;   // ON/OFF
+    button_t *gain;
+    button_t *threshold;
+    button_t *ratio;
+    button_t *attack;
+    button_t *release;
 };
 
 struct editor_gate_t {
     gategraph_widget_t *graph; // the view's graph: its drags write threshold, attack, hold and decay
     gategraph_widget_t *small; // the compact graph of the editor's GATE tile
-    QWidget *on;    // ON/OFF
-    QWidget *threshold;
-    QWidget *attack;
-    QWidget *decay;
-    QWidget *hold;
+    button_t *on;   // ON/OFF
+    button_t *threshold;
+    button_t *attack;
+    button_t *decay;
+    button_t *hold;
 };
 
 // The compressor's large graph (input/output level grid, yellow indicator, 360 px square).

@@ -58,7 +58,7 @@ constexpr int32_t EDITOR_PEQ_LOW_CUT_DESIGN = 8;
 constexpr int32_t EDITOR_PEQ_HIGH_CUT_DESIGN = 9;
 
 // Text and bar of a value button from the stored word.
-void editor_peq_value(QWidget *btn, uint16_t id)
+void editor_peq_value(button_t *btn, uint16_t id)
 {
     button_set_text(btn, param_format(id));
     button_set_bar(btn, param_position(id));
@@ -135,7 +135,7 @@ void editor_peq_graph_style(QWidget *graph, int32_t bands, bool compact)
     eqgraph_add_lpf(graph, EDITOR_PEQ_HIGH_CUT_HZ, EDITOR_PEQ_HIGH_CUT_DESIGN);
 }
 
-std::array<QWidget *, 6> editor_peq_taps(const editor_peq_t *peq)
+std::array<button_t *, 6> editor_peq_taps(const editor_peq_t *peq)
 {
     return {peq->lc_type, peq->lc_slope, peq->hc_type, peq->hc_slope, peq->bypass, peq->reset};
 }

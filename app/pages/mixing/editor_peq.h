@@ -13,6 +13,7 @@
 
 #include "app/widgets/eq_graph.h"
 
+class button_t;
 struct chan_editor_t;
 
 // The EQ's words in a channel type; band b has its frequency, gain and Q at band1_freq + 4b + 0..2.
@@ -35,15 +36,15 @@ struct editor_peq_t {
     int32_t bands;  // bands with buttons
     QWidget *graph; // the view's graph: its drags write the filter and band frequencies and gains
     QWidget *small; // the compact graph of the editor's PEQ tile
-    QWidget *bypass;
-    QWidget *reset;
-    QWidget *lc_freq;
-    QWidget *lc_type;
-    QWidget *lc_slope;
-    QWidget *hc_freq;
-    QWidget *hc_type;
-    QWidget *hc_slope;
-    std::vector<QWidget *> band_btns; // gain, frequency, Q of each band
+    button_t *bypass;
+    button_t *reset;
+    button_t *lc_freq;
+    button_t *lc_type;
+    button_t *lc_slope;
+    button_t *hc_freq;
+    button_t *hc_type;
+    button_t *hc_slope;
+    std::vector<button_t *> band_btns; // gain, frequency, Q of each band
 };
 
 // Sets the codes and makes room for the buttons of the bands.
@@ -52,7 +53,7 @@ void editor_peq_init(editor_peq_t *peq, const editor_peq_codes_t *codes, int32_t
 // default bands and filters.
 void editor_peq_graph_style(QWidget *graph, int32_t bands, bool compact);
 // The buttons whose taps editor_peq_click takes: the filter types and slopes, BYPASS, RESET.
-std::array<QWidget *, 6> editor_peq_taps(const editor_peq_t *peq);
+std::array<button_t *, 6> editor_peq_taps(const editor_peq_t *peq);
 
 // A changed word of the editor's channel; true when it was one of the view's.
 bool editor_peq_show(editor_peq_t *peq, const chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t code);

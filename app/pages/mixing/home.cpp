@@ -194,7 +194,7 @@ void brief_cont_create(QWidget *page, int32_t)
     row->setFont(*res_font_get(BRIEF_CONT_TAB_FONT_PX, false));
 
     const auto add_tab = [rec, row](const char *text) {
-        QWidget *tab = button_create(row);
+        button_t *tab = button_create(row);
         ui_set_height(tab, UI_PCT(100));
         ui_set_grow(tab, 1);
         button_set_text(tab, text);

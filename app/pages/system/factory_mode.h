@@ -10,14 +10,15 @@
 #include <cstdint>
 
 #include "app/ui/page.h"
+#include "app/widgets/button.h"
 
 constexpr uint16_t FACTORY_MODE_OPEN_VALUE = 1200; // 0.0 dB, flags clear
 constexpr uint16_t FACTORY_MODE_CLOSE_VALUE = 0;   // minus infinity, flags clear
 
 struct factory_mode_t {
     QWidget *obj;
-    QWidget *open_btn;
-    QWidget *close_btn;
+    button_t *open_btn;
+    button_t *close_btn;
 };
 
 extern const page_desc_t factory_mode_page_desc;

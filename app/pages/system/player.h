@@ -163,7 +163,7 @@ struct player_t {
     QTimer *play_timer;
     QLabel *rec_status;
     QLabel *rec_time;
-    QWidget *rec_btn;
+    button_t *rec_btn;
     QLabel *bt_status;
     std::array<player_icon_t *, 3> bt_icons; // previous, play, next
     uint8_t playing;

@@ -328,9 +328,7 @@ void player_build_right_column(player_t *rec, QWidget *view)
         ui_set_size(l, UI_PCT(50), UI_SIZE_CONTENT);
     }
 
-    rec->progress = new bar_t(col);
-    rec->progress->main_color = PLAYER_BAR_BG;
-    rec->progress->ind_color = PLAYER_PRESSED_COLOR;
+    rec->progress = new bar_t(col, PLAYER_BAR_BG, UI_OPA_COVER, PLAYER_PRESSED_COLOR);
     ui_set_size(rec->progress, UI_PCT(100), 8);
     rec->progress->set_value(0);
 

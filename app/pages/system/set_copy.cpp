@@ -48,7 +48,7 @@ struct set_copy_section_t {
     uint8_t chan_type;
     void (*copier)(uint8_t dest, uint8_t src);
     QComboBox *source;
-    std::span<QWidget *const> targets;
+    std::span<toggle_t *const> targets;
     QLabel *status;
     QWidget *copy;
 };
@@ -108,7 +108,7 @@ QComboBox *set_copy_dropdown(QWidget *parent)
 
 // One section: title, SOURCE row (caption, dropdown, COPY, status) and TARGET row.
 QWidget *set_copy_section(set_copy_t *rec, QWidget *parent, QLabel **title, QLabel **src_caption, QComboBox **src,
-                          QWidget **copy, QLabel **status, QLabel **tgt_caption, std::span<QWidget *> targets)
+                          toggle_t **copy, QLabel **status, QLabel **tgt_caption, std::span<toggle_t *> targets)
 {
     QWidget *section = set_copy_row(parent, UI_FLEX_FLOW_COLUMN, SET_COPY_ROW_GAP);
     *title = set_copy_label(section, UI_COLOR_WHITE);
@@ -149,7 +149,7 @@ QWidget *set_copy_section(set_copy_t *rec, QWidget *parent, QLabel **title, QLab
     return section;
 }
 
-void set_copy_fill(QComboBox *dd, std::span<QWidget *const> targets, uint8_t chan_type)
+void set_copy_fill(QComboBox *dd, std::span<toggle_t *const> targets, uint8_t chan_type)
 {
     const int32_t selected = dd->currentIndex();
     dd->clear();
@@ -157,7 +157,7 @@ void set_copy_fill(QComboBox *dd, std::span<QWidget *const> targets, uint8_t cha
         const char *name = chan_name(chan_type, static_cast<uint8_t>(k));
         dd->addItem(QString::fromUtf8(name));
         button_set_text(targets[k], name);
-        if (QLabel *label = static_cast<button_t *>(targets[k])->label)
+        if (QLabel *label = button_get_label(targets[k]))
             label->setWordWrap(true);
     }
     dd->setCurrentIndex(selected < 0 ? 0 : selected);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "app/ui/page.h"
+#include "app/widgets/toggle.h"
 
 constexpr int32_t SET_COPY_INPUT_TARGETS = 16;
 constexpr int32_t SET_COPY_OUTPUT_TARGETS = 8;
@@ -28,17 +29,17 @@ struct set_copy_t {
     QLabel *in_src_caption;
     QComboBox *in_src;
     QLabel *in_tgt_caption;
-    std::array<QWidget *, SET_COPY_INPUT_TARGETS> in_targets;
+    std::array<toggle_t *, SET_COPY_INPUT_TARGETS> in_targets;
     QLabel *in_status;
-    QWidget *in_copy;
+    toggle_t *in_copy;
     QWidget *out_section;
     QLabel *out_title;
     QLabel *out_src_caption;
     QComboBox *out_src;
     QLabel *out_tgt_caption;
-    std::array<QWidget *, SET_COPY_OUTPUT_TARGETS> out_targets;
+    std::array<toggle_t *, SET_COPY_OUTPUT_TARGETS> out_targets;
     QLabel *out_status;
-    QWidget *out_copy;
+    toggle_t *out_copy;
     QTimer *wait_timer;   // 1000 ms, while a copy's writes are pending
     QTimer *square_timer; // 50 ms, one-shot
 };

@@ -172,7 +172,7 @@ QWidget *set_group_build_top(QWidget *page, const set_group_kind_t *kind, QWidge
         ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 4);
     }
     for (int32_t g = 0; g < SET_GROUP_COUNT; ++g) {
-        QWidget *tab = set_group_toggle(tab_row, "");
+        toggle_t *tab = set_group_toggle(tab_row, "");
         button_set_text_fmt(tab, "%d", g + 1);
         tab->setProperty(SET_GROUP_CHAN_PROP, g + 1);
         ui_set_size(tab, 0, UI_PCT(100));
@@ -232,7 +232,7 @@ QWidget *set_group_add_block(QWidget *col, const set_group_block_t &block, QWidg
             ui_set_grow(btn, 1);
             btn->setProperty(SET_GROUP_CHAN_PROP, (c.index << 8) | c.chan_type);
             button_set_text(btn, chan_name(c.chan_type, c.index));
-            auto *label = static_cast<button_t *>(btn)->label;
+            QLabel *label = button_get_label(btn);
             label->setWordWrap(true);
             ui_set_pad(label, 0);
             out[k] = btn;
@@ -284,7 +284,7 @@ void set_group_relabel(const set_group_view_t &v)
 {
     for (QWidget *m : v.members) {
         const chan_ref_t c = set_group_chan_of(m);
-        button_set_text(m, chan_name(c.chan_type, c.index));
+        button_set_text(qobject_cast<button_t *>(m), chan_name(c.chan_type, c.index));
     }
 }
 

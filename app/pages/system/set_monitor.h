@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/ui/page.h"
+#include "app/widgets/button.h"
 
 constexpr uint16_t SET_MONITOR_ID = 2767;
 constexpr int32_t SET_MONITOR_REPEAT_MS = 20;
@@ -16,8 +17,8 @@ struct set_monitor_t {
     QWidget *obj;
     QLabel *caption; // "VOL:"
     QLabel *value;
-    QWidget *plus;
-    QWidget *minus;
+    button_t *plus;
+    button_t *minus;
     int16_t target;
 };
 

@@ -88,7 +88,7 @@ QLabel *set_phones_label(QWidget *parent, const char *text, int32_t px)
 
 void set_phones_text_color(QWidget *btn, uint16_t color)
 {
-    if (QLabel *label = static_cast<button_t *>(btn)->label)
+    if (QLabel *label = button_get_label(qobject_cast<const button_t *>(btn)))
         ui_set_text_color(label, color);
 }
 

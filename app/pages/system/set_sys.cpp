@@ -415,7 +415,7 @@ void set_sys_create(QWidget *page, int32_t)
     QWidget *lang_row = set_sys_box(rec->lang_panel, UI_PCT(70), -1);
     ui_set_pad(lang_row, 12);
     ui_set_flex(lang_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 64);
-    for (QWidget **slot : {&rec->chinese_button, &rec->english_button}) {
+    for (toggle_t **slot : {&rec->chinese_button, &rec->english_button}) {
         toggle_t *t = toggle_create(lang_row);
         ui_set_height(t, 64);
         ui_set_grow(t, 1);

@@ -12,6 +12,7 @@
 
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
+#include "app/widgets/toggle.h"
 
 constexpr int32_t SET_SYS_MENU_COUNT = 7;
 // Longest device name accepted, in bytes.
@@ -39,7 +40,7 @@ struct set_sys_t {
     QWidget *page;
     QWidget *group; // child group of the panels
     QWidget *menu_panel;
-    std::array<QWidget *, SET_SYS_MENU_COUNT> menu_buttons;
+    std::array<toggle_t *, SET_SYS_MENU_COUNT> menu_buttons;
     QWidget *net_panel;
     QLabel *net_title;
     QWidget *net_close;
@@ -60,8 +61,8 @@ struct set_sys_t {
     QWidget *lang_panel;
     QLabel *lang_title;
     QWidget *lang_close;
-    QWidget *english_button;
-    QWidget *chinese_button;
+    toggle_t *english_button;
+    toggle_t *chinese_button;
     choice_group_ptr_t lang_group;
     QLabel *restart_notice;
     QWidget *ver_panel;

@@ -30,7 +30,7 @@ constexpr int32_t SIGNAL_REFRESH_MS = 50;
 
 struct signal_t {
     QWidget *obj;
-    QWidget *onoff;
+    toggle_t *onoff;
     std::array<QWidget *, SIGNAL_TYPE_COUNT> types; // white, pink, sine
     toggle_t *freq;
     toggle_t *volume;
