@@ -69,17 +69,16 @@ titlebtn_t *titlebtn_create(QWidget *parent)
     return btn;
 }
 
-void titlebtn_set_title(QWidget *btn, const char *text)
+void titlebtn_set_title(titlebtn_t *btn, const char *text)
 {
-    if (auto *t = qobject_cast<titlebtn_t *>(btn)) {
-        t->title_label->setText(QString::fromUtf8(text ? text : ""));
-        t->title_label->updateGeometry();
-    }
+    if (!btn)
+        return;
+    btn->title_label->setText(QString::fromUtf8(text ? text : ""));
+    btn->title_label->updateGeometry();
 }
 
-void titlebtn_set_bar_count(QWidget *btn, int32_t n)
+void titlebtn_set_bar_count(titlebtn_t *t, int32_t n)
 {
-    auto *t = qobject_cast<titlebtn_t *>(btn);
     if (!t)
         return;
     for (level_bar_t *bar : t->bars)
@@ -102,20 +101,17 @@ void titlebtn_set_bar_count(QWidget *btn, int32_t n)
     t->schedule_layout();
 }
 
-void titlebtn_set_bar(QWidget *btn, int32_t index, int32_t value)
+void titlebtn_set_bar(titlebtn_t *btn, int32_t index, int32_t value)
 {
-    auto *t = qobject_cast<titlebtn_t *>(btn);
-    if (!t || index < 0 || index >= t->bar_count)
-        return;
-    t->bars[static_cast<size_t>(index)]->set_value(value);
+    if (level_bar_t *bar = titlebtn_get_bar(btn, index))
+        bar->set_value(value);
 }
 
-void titlebtn_layout_bars(QWidget *btn)
+void titlebtn_layout_bars(titlebtn_t *btn)
 {
-    auto *t = qobject_cast<titlebtn_t *>(btn);
-    if (!t)
+    if (!btn)
         return;
-    QWidget *row = t->bar_row;
+    QWidget *row = btn->bar_row;
     std::vector<QWidget *> children;
     for (QObject *obj : row->children()) {
         if (auto *w = qobject_cast<QWidget *>(obj))
@@ -138,4 +134,26 @@ void titlebtn_layout_bars(QWidget *btn)
         w->move(pad.left() + static_cast<int32_t>(x), pad.top());
         position = w->width() + x;
     }
+}
+
+QLabel *titlebtn_get_title_label(const titlebtn_t *btn)
+{
+    return btn ? btn->title_label : nullptr;
+}
+
+int32_t titlebtn_get_bar_count(const titlebtn_t *btn)
+{
+    return btn ? btn->bar_count : 0;
+}
+
+level_bar_t *titlebtn_get_bar(const titlebtn_t *btn, int32_t index)
+{
+    if (!btn || index < 0 || index >= btn->bar_count)
+        return nullptr;
+    return btn->bars[static_cast<size_t>(index)];
+}
+
+QWidget *titlebtn_get_bar_row(const titlebtn_t *btn)
+{
+    return btn ? btn->bar_row : nullptr;
 }

@@ -90,7 +90,7 @@ protected:
         return home && page_root_get_current(home, 0, &obj) == &edit_cont_page_desc ? page_record_get<edit_cont_t>(obj)
                                                                                      : nullptr;
     }
-    static QWidget *tab(int32_t i) { return rec()->tabs[static_cast<size_t>(i)]; }
+    static titlebtn_t *tab(int32_t i) { return rec()->tabs[static_cast<size_t>(i)]; }
     static int32_t checked_tab()
     {
         for (int32_t i = 0; i < rec()->tab_count; ++i)
@@ -105,7 +105,7 @@ protected:
         return d ? d->id : 0;
     }
     static std::string step_text() { return chsel_get_label(rec()->step_btn)->text().toStdString(); }
-    static int32_t bar(int32_t t, int32_t i) { return qobject_cast<titlebtn_t *>(tab(t))->bars[static_cast<size_t>(i)]->value(); }
+    static int32_t bar(int32_t t, int32_t i) { return titlebtn_get_bar(tab(t), i)->value(); }
     static void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     static void open(uint8_t type, uint8_t index)
     {
@@ -297,16 +297,16 @@ TEST_F(EditContTest, LevelChangesMoveTheTabsBars)
         ASSERT_NE(id, PARAM_ID_INVALID);
         std::vector<int32_t> before;
         for (int32_t t = 0; t < rec()->tab_count; ++t)
-            for (level_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
-                before.push_back(b->value());
+            for (int32_t i = 0; i < titlebtn_get_bar_count(tab(t)); ++i)
+                before.push_back(bar(t, i));
         param_store(id, 0);
         standin_log_clear();
         home->param_changed(top, id, 0, 1);
         EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_EDIT_INPUT, "param " + std::to_string(id) + " 0 1"}}));
         std::vector<int32_t> after;
         for (int32_t t = 0; t < rec()->tab_count; ++t)
-            for (level_bar_t *b : qobject_cast<titlebtn_t *>(tab(t))->bars)
-                after.push_back(b->value());
+            for (int32_t i = 0; i < titlebtn_get_bar_count(tab(t)); ++i)
+                after.push_back(bar(t, i));
         if (c.tab < 0) {
             EXPECT_EQ(after, before) << id;
             continue;

@@ -661,7 +661,7 @@ TEST_F(StripTest, LongNamesShowTheirBeginning)
     } cases[] = {{button_get_label(ovstrip_get_name_btn(ov)), ov, "overview strip"},
                  {strip_get_name_label(st), st, "channel strip"},
                  {tile_get_title(tile), tile, "tile"},
-                 {tb->title_label, tb, "title button"}};
+                 {titlebtn_get_title_label(tb), tb, "title button"}};
     for (const auto &c : cases) {
         EXPECT_TRUE(shown_whole(c.label, c.widget)) << c.what;
         EXPECT_TRUE(shows_beginning(c.label, QString::fromUtf8(name))) << c.what;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "app/ui/ui_util.h"
 #include "app/widgets/meter.h"
@@ -239,16 +240,20 @@ TEST_F(TitleMeterTest, MeterPicturesFollowTheSize)
         << "nothing drawn: the screen shows through";
 }
 
+// The title button's functions take the title button itself; another widget does not compile.
+static_assert(!std::is_invocable_v<decltype(&titlebtn_set_title), QWidget *, const char *>);
+static_assert(!std::is_invocable_v<decltype(&titlebtn_set_bar), QWidget *, int32_t, int32_t>);
+
 TEST_F(TitleMeterTest, TitleButtonDefaults)
 {
     titlebtn_t *btn = titlebtn_create(screen.get());
     EXPECT_EQ(btn->size(), QSize(120, 60));
     EXPECT_TRUE(widget_is_class(btn, &titlebtn_class));
-    EXPECT_EQ(btn->title_label->text(), QStringLiteral("TITLE"));
-    EXPECT_EQ(btn->bar_count, 0);
-    EXPECT_TRUE(btn->bars.empty());
+    EXPECT_EQ(titlebtn_get_title_label(btn)->text(), QStringLiteral("TITLE"));
+    EXPECT_EQ(titlebtn_get_bar_count(btn), 0);
+    EXPECT_EQ(titlebtn_get_bar(btn, 0), nullptr);
     titlebtn_set_title(btn, "INPUT 1-8");
-    EXPECT_EQ(btn->title_label->text(), QStringLiteral("INPUT 1-8"));
+    EXPECT_EQ(titlebtn_get_title_label(btn)->text(), QStringLiteral("INPUT 1-8"));
 }
 
 TEST_F(TitleMeterTest, TitleButtonSpreadsItsBars)
@@ -269,15 +274,18 @@ TEST_F(TitleMeterTest, TitleButtonSpreadsItsBars)
         btn->show();
         titlebtn_set_bar_count(btn, row.bars);
         QCoreApplication::processEvents();
-        ASSERT_EQ(btn->bar_count, row.bars);
-        ASSERT_EQ(btn->bars.size(), row.x.size());
-        for (size_t i = 0; i < row.x.size(); ++i) {
-            EXPECT_EQ(btn->bars[i]->x() - 4, row.x[i]) << row.width << " bar " << i;
-            EXPECT_EQ(btn->bars[i]->y(), 4);
-            EXPECT_EQ(btn->bars[i]->width(), 4);
-            EXPECT_EQ(btn->bars[i]->height(), btn->bar_row->height() - 8);
-            EXPECT_EQ(btn->bars[i]->value(), 50);
+        ASSERT_EQ(titlebtn_get_bar_count(btn), row.bars);
+        ASSERT_EQ(static_cast<size_t>(row.bars), row.x.size());
+        for (int32_t i = 0; i < row.bars; ++i) {
+            const level_bar_t *bar = titlebtn_get_bar(btn, i);
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->x() - 4, row.x[static_cast<size_t>(i)]) << row.width << " bar " << i;
+            EXPECT_EQ(bar->y(), 4);
+            EXPECT_EQ(bar->width(), 4);
+            EXPECT_EQ(bar->height(), titlebtn_get_bar_row(btn)->height() - 8);
+            EXPECT_EQ(bar->value(), 50);
         }
+        EXPECT_EQ(titlebtn_get_bar(btn, row.bars), nullptr);
     }
 }
 
@@ -288,11 +296,11 @@ TEST_F(TitleMeterTest, TitleButtonBarsFollowASizeChange)
     btn->show();
     ui_set_size(btn, 112, 60);
     QCoreApplication::processEvents();
-    EXPECT_EQ(btn->bars[3]->x() - 4, 89);
+    EXPECT_EQ(titlebtn_get_bar(btn, 3)->x() - 4, 89);
     ui_set_size(btn, 216, 60);
     QCoreApplication::processEvents();
-    EXPECT_EQ(btn->bars[0]->x() - 4, 24) << "free 192, gap 48";
-    EXPECT_EQ(btn->bars[3]->x() - 4, 180);
+    EXPECT_EQ(titlebtn_get_bar(btn, 0)->x() - 4, 24) << "free 192, gap 48";
+    EXPECT_EQ(titlebtn_get_bar(btn, 3)->x() - 4, 180);
 }
 
 TEST_F(TitleMeterTest, TitleButtonBarCountAndValues)
@@ -302,25 +310,25 @@ TEST_F(TitleMeterTest, TitleButtonBarCountAndValues)
     titlebtn_set_bar(btn, 5, 80);
     titlebtn_set_bar(btn, -1, 80);
     titlebtn_set_bar(btn, 4, 80);
-    for (const level_bar_t *bar : btn->bars)
-        EXPECT_EQ(bar->value(), 50) << "an index outside the bars does nothing";
+    for (int32_t i = 0; i < titlebtn_get_bar_count(btn); ++i)
+        EXPECT_EQ(titlebtn_get_bar(btn, i)->value(), 50) << "an index outside the bars does nothing";
     titlebtn_set_bar(btn, 3, 80);
-    EXPECT_EQ(btn->bars[3]->value(), 80);
+    EXPECT_EQ(titlebtn_get_bar(btn, 3)->value(), 80);
     titlebtn_set_bar(btn, 0, 150);
-    EXPECT_EQ(btn->bars[0]->value(), 100);
+    EXPECT_EQ(titlebtn_get_bar(btn, 0)->value(), 100);
     titlebtn_set_bar(btn, 1, -7);
-    EXPECT_EQ(btn->bars[1]->value(), 0);
+    EXPECT_EQ(titlebtn_get_bar(btn, 1)->value(), 0);
 
     titlebtn_set_bar_count(btn, 2);
-    EXPECT_EQ(btn->bar_count, 2);
-    EXPECT_EQ(btn->bar_row->findChildren<level_bar_t *>().size(), 2) << "the old bars are gone";
-    EXPECT_EQ(btn->bars[0]->value(), 50);
+    EXPECT_EQ(titlebtn_get_bar_count(btn), 2);
+    EXPECT_EQ(titlebtn_get_bar_row(btn)->findChildren<level_bar_t *>().size(), 2) << "the old bars are gone";
+    EXPECT_EQ(titlebtn_get_bar(btn, 0)->value(), 50);
     titlebtn_set_bar(btn, 3, 80);
     for (int32_t n : {0, -3}) {
         titlebtn_set_bar_count(btn, n);
-        EXPECT_EQ(btn->bar_count, 0);
-        EXPECT_TRUE(btn->bars.empty());
-        EXPECT_TRUE(btn->bar_row->findChildren<level_bar_t *>().isEmpty());
+        EXPECT_EQ(titlebtn_get_bar_count(btn), 0);
+        EXPECT_EQ(titlebtn_get_bar(btn, 0), nullptr);
+        EXPECT_TRUE(titlebtn_get_bar_row(btn)->findChildren<level_bar_t *>().isEmpty());
         titlebtn_set_bar(btn, 0, 80);
     }
 }
@@ -336,7 +344,7 @@ TEST_F(TitleMeterTest, TitleButtonDeletedBeforeItsLayoutRuns)
     }
     delete gone;
     QCoreApplication::processEvents();
-    EXPECT_EQ(kept->bars[3]->x() - 4, 89) << "the other button's layout still runs";
+    EXPECT_EQ(titlebtn_get_bar(kept, 3)->x() - 4, 89) << "the other button's layout still runs";
 }
 
 TEST_F(TitleMeterTest, TitleButtonDrawing)
@@ -347,9 +355,9 @@ TEST_F(TitleMeterTest, TitleButtonDrawing)
     titlebtn_set_bar(btn, 1, 0);
     btn->show();
     QCoreApplication::processEvents();
-    const level_bar_t *full = btn->bars[0];
-    const level_bar_t *empty = btn->bars[1];
-    const QPoint row = btn->bar_row->pos();
+    const level_bar_t *full = titlebtn_get_bar(btn, 0);
+    const level_bar_t *empty = titlebtn_get_bar(btn, 1);
+    const QPoint row = titlebtn_get_bar_row(btn)->pos();
     const int y_mid = row.y() + full->y() + full->height() / 2;
     QImage shot = btn->grab().toImage();
     EXPECT_EQ(shot.pixel(row.x() + full->x() + 2, y_mid), rgb(0x0780)) << "a full bar is lit";

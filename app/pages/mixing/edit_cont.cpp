@@ -127,7 +127,7 @@ QWidget *edit_cont_add_tab(edit_cont_t *rec, QWidget *row, const char *title, in
     titlebtn_t *tab = titlebtn_create(row);
     ui_set_size(tab, EDIT_CONT_TAB_W, UI_PCT(100));
     titlebtn_set_title(tab, title);
-    ui_set_font_px(tab->title_label, EDIT_CONT_TAB_FONT_PX);
+    ui_set_font_px(titlebtn_get_title_label(tab), EDIT_CONT_TAB_FONT_PX);
     titlebtn_set_bar_count(tab, bars);
     rec->tabs.push_back(tab);
     rec->tab_last.push_back(EDIT_CONT_TAB_NONE);
@@ -166,7 +166,7 @@ void edit_cont_update_bar(edit_cont_t *rec, uint16_t id)
                                    });
     if (!level)
         return;
-    QWidget *main_tab = rec->tabs[static_cast<size_t>(rec->tab_count - 1)];
+    titlebtn_t *main_tab = rec->tabs[static_cast<size_t>(rec->tab_count - 1)];
     if (type == CHAN_TYPE_BUS && index == chan_main_left()) {
         titlebtn_set_bar(main_tab, 0, param_position(id));
         return;

@@ -18,6 +18,7 @@
 #include "app/ui/palette.h"
 
 class chsel_t;
+class titlebtn_t;
 
 constexpr int16_t EDIT_CONT_GAP = 8;
 constexpr int16_t EDIT_CONT_BODY_GAP = 4;
@@ -43,7 +44,7 @@ struct edit_cont_t {
     QWidget *obj;                 // the page object
     int32_t channel;              // the channel slot being edited
     QWidget *body;                // header, tab row and editor container
-    std::vector<QWidget *> tabs;  // one title button per layer in table order, then MAIN
+    std::vector<titlebtn_t *> tabs; // one title button per layer in table order, then MAIN
     std::vector<int32_t> tab_last; // per tab: slot of the last channel edited under it, or -1
     int32_t tab_count;
     choice_group_ptr_t tab_group;
