@@ -31,9 +31,11 @@ const std::array<float, FADER_LAW_COUNT> fader_law = {
 
 const std::array<float, FADER_MARK_COUNT> fader_scale_marks = {-120.0f, -50.0f, -40.0f, -30.0f, -20.0f,
                                                                -10.0f,  -5.0f,  0.0f,   5.0f,   10.0f};
-std::array<int32_t, FADER_MARK_COUNT> fader_mark_pos = {};
 
 namespace {
+
+// The positions of fader_scale_marks under the built-in law.
+std::array<int32_t, FADER_MARK_COUNT> fader_mark_pos = {};
 
 constexpr const char *FADER_KNOB_DEFAULT = "res/common/img_slider_normal.png";
 constexpr uint16_t FADER_TRACK_COLOR = UI_COLOR_BLACK;
@@ -535,4 +537,9 @@ int32_t fader_pos_row(const fader_t *f, int32_t pos)
 bool fader_is_dragging(const fader_t *f)
 {
     return f && f->dragging;
+}
+
+const std::array<int32_t, FADER_MARK_COUNT> &fader_get_mark_pos()
+{
+    return fader_mark_pos;
 }

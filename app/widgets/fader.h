@@ -29,10 +29,8 @@ constexpr int32_t FADER_MARK_COUNT = 10;
 // The built-in law: dB at each of FADER_LAW_COUNT equally spaced positions, ascending.
 // Its bottom, -120 dB, is shown as minus infinity.
 extern const std::array<float, FADER_LAW_COUNT> fader_law;
-// The scale marks in dB and their positions under the built-in law (filled by every fader's
-// constructor, the same values each time).
+// The scale marks in dB.
 extern const std::array<float, FADER_MARK_COUNT> fader_scale_marks;
-extern std::array<int32_t, FADER_MARK_COUNT> fader_mark_pos;
 
 // How the scale and track look: set by strips and pages right after fader_create.
 struct fader_look_t {
@@ -161,3 +159,6 @@ int32_t fader_pos_row(const fader_t *fader, int32_t pos);
 bool fader_is_dragging(const fader_t *fader);
 // Track position 0..FADER_POS_MAX of a dB value under a law of n entries.
 int32_t fader_db_to_pos(const float *law, int32_t n, float db);
+// The scale marks' positions under the built-in law, where every fader draws its ticks (filled
+// by every fader's constructor, the same values each time; zeros before the first fader).
+const std::array<int32_t, FADER_MARK_COUNT> &fader_get_mark_pos();

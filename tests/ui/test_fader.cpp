@@ -120,7 +120,7 @@ TEST_F(FaderTest, DefaultsAndScaleMarks)
     EXPECT_TRUE(widget_is_class(f, &fader_class));
 
     const std::array<int32_t, FADER_MARK_COUNT> marks = {0, 116, 216, 333, 433, 533, 650, 800, 916, 1000};
-    EXPECT_EQ(fader_mark_pos, marks);
+    EXPECT_EQ(fader_get_mark_pos(), marks);
 }
 
 TEST_F(FaderTest, LayoutOfTrackTicksAndTravel)
@@ -424,7 +424,7 @@ TEST_F(FaderTest, DrawsTrackFillTicksLabelsAndKnob)
     fader_t *f = make(130, 480);
     fader_set_value(f, -7.0f);
     const int32_t tick_len = fader_get_look(f).tick_len;
-    const int32_t mark_y = fader_pos_row(f, fader_mark_pos[3]);
+    const int32_t mark_y = fader_pos_row(f, fader_get_mark_pos()[3]);
     // Where to look, from the layout in use: a column of the track, the middle of both ticks
     // of a mark, and the label column beside that mark.
     struct spots_t {
@@ -517,7 +517,7 @@ TEST_F(FaderTest, MinusInfinityMarkIsAsLargeAsTheOtherMarks)
         const int32_t label_right = g.track.left() - g.tick_gap - look.tick_len - look.label_gap;
         const int32_t line_h = QFontMetrics(f->font()).height();
         const auto mark_ink = [&](int32_t mark) {
-            const int32_t y = fader_pos_row(f, fader_mark_pos[static_cast<size_t>(mark)]);
+            const int32_t y = fader_pos_row(f, fader_get_mark_pos()[static_cast<size_t>(mark)]);
             QRect ink;
             for (int32_t yy = y - line_h / 2; yy < y - line_h / 2 + line_h; ++yy)
                 for (int32_t x = 0; x <= label_right; ++x)
