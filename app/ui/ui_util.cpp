@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "app/ui/palette.h"
 #include "app/ui/ui_box_paint.h"
@@ -564,4 +565,17 @@ void ui_draw_label_vcenter(QPainter *p, const QRect *area, const char *text, Qt:
     const int32_t y1 = area->top() + (area->height() - line_h) / 2;
     const QRect box(area->left(), y1, area->width(), line_h + 1);
     p->drawText(box, static_cast<int>(halign | Qt::AlignTop), QString::fromUtf8(text));
+}
+
+std::string ui_vformat(const char *fmt, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int len = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    if (len <= 0)
+        return {};
+    std::string text(static_cast<size_t>(len), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, fmt, args);
+    return text;
 }

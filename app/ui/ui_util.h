@@ -23,7 +23,9 @@
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
+#include <cstdarg>
 #include <cstdint>
+#include <string>
 
 // Size encoding.
 constexpr int16_t UI_COORD_SPEC = 1 << 13;
@@ -146,6 +148,8 @@ void ui_set_active_grad(QWidget *obj, uint16_t color);
 void ui_set_active_border(QWidget *obj, uint16_t color, uint8_t opa);
 // Out of (or back into) the parent's flex layout.
 void ui_set_floating(QWidget *obj, bool floating);
+// printf-style text for the widgets' *_fmt setters; empty when the format gives nothing.
+std::string ui_vformat(const char *fmt, va_list args);
 // Text colour of a label or of any widget's text.
 void ui_set_text_color(QWidget *obj, uint16_t color);
 // Pixel size of the widget's font (the UI font at that size).

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <array>
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "app/ui/palette.h"
@@ -157,18 +156,10 @@ void button_set_text_fmt(button_t *btn, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    const int len = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    if (len <= 0) {
-        va_end(args);
-        return;
-    }
-    std::string text(static_cast<size_t>(len), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, fmt, args);
+    const std::string text = ui_vformat(fmt, args);
     va_end(args);
-    button_set_text(btn, text.c_str());
+    if (!text.empty())
+        button_set_text(btn, text.c_str());
 }
 
 void button_set_bar(button_t *btn, int32_t value)

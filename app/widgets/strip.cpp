@@ -3,7 +3,6 @@
 
 #include <QLayout>
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -200,18 +199,10 @@ void strip_set_name_fmt(strip_t *strip, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    const int len = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    if (len <= 0) {
-        va_end(args);
-        return;
-    }
-    std::string text(static_cast<size_t>(len), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, fmt, args);
+    const std::string text = ui_vformat(fmt, args);
     va_end(args);
-    strip_set_name(strip, text.c_str());
+    if (!text.empty())
+        strip_set_name(strip, text.c_str());
 }
 
 void strip_set_off(strip_t *strip, bool on)
