@@ -58,27 +58,27 @@ QPoint eqgraph_handle_pos(const eqgraph_t *g, const eqgraph_section_t *s)
     return {eqgraph_trunc(x), eqgraph_nearest((s->gain - g->db_min) * g->plot_h / (g->db_max - g->db_min))};
 }
 
-void eqgraph_notify_changed(QWidget *graph)
+void eqgraph_notify_changed(eqgraph_widget_t *graph)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     if (!g || g->changed_event == -1)
         return;
     QEvent ev(static_cast<QEvent::Type>(g->changed_event));
     QCoreApplication::sendEvent(graph, &ev);
 }
 
-void eqgraph_changed_cb(QWidget *graph)
+void eqgraph_changed_cb(eqgraph_widget_t *graph)
 {
-    eqgraph_t *g = eqgraph_get(graph);
+    eqgraph_t *g = eqgraph_rec(graph);
     if (g->pending)
         return;
     g->pending = 1;
     g->timer->start();
 }
 
-void eqgraph_refresh(QWidget *graph)
+void eqgraph_refresh(eqgraph_widget_t *graph)
 {
-    eqgraph_t *g = eqgraph_get(graph);
+    eqgraph_t *g = eqgraph_rec(graph);
     for (eqgraph_section_t *s : {g->hpf.get(), g->lpf.get()})
         if (s && s->dirty)
             eqgraph_section_compute(s);
@@ -90,10 +90,10 @@ void eqgraph_refresh(QWidget *graph)
     g->pending = 0;
 }
 
-void eqgraph_timer_cb(QWidget *graph)
+void eqgraph_timer_cb(eqgraph_widget_t *graph)
 {
     eqgraph_refresh(graph);
-    eqgraph_get(graph)->timer->stop();
+    eqgraph_rec(graph)->timer->stop();
 }
 
 // The first section whose handle square (half-side label_h) holds the point.
@@ -113,9 +113,9 @@ eqgraph_section_t *eqgraph_hit(const eqgraph_t *g, QPoint pt)
     return nullptr;
 }
 
-void eqgraph_drag(QWidget *graph, QPoint pt)
+void eqgraph_drag(eqgraph_widget_t *graph, QPoint pt)
 {
-    eqgraph_t *g = eqgraph_get(graph);
+    eqgraph_t *g = eqgraph_rec(graph);
     eqgraph_section_t *s = g->dragged;
     if (!s || g->plot_w <= 0 || g->plot_h <= 0)
         return;
@@ -138,9 +138,9 @@ void eqgraph_drag(QWidget *graph, QPoint pt)
         g->cb(graph, s, g->cb_user);
 }
 
-eqgraph_section_t *eqgraph_new_section(QWidget *graph, int32_t kind, double freq, double gain, double q)
+eqgraph_section_t *eqgraph_new_section(eqgraph_widget_t *graph, int32_t kind, double freq, double gain, double q)
 {
-    eqgraph_t *g = eqgraph_get(graph);
+    eqgraph_t *g = eqgraph_rec(graph);
     auto s = std::make_unique<eqgraph_section_t>();
     s->id = ++g->section_seq;
     s->graph = graph;
@@ -239,6 +239,8 @@ void eqgraph_sum_curve(eqgraph_t *g)
 
 eqgraph_widget_t::eqgraph_widget_t(QWidget *parent) : QWidget(parent), rec(std::make_unique<eqgraph_t>()) {}
 
+eqgraph_widget_t::~eqgraph_widget_t() = default;
+
 bool eqgraph_widget_t::event(QEvent *event)
 {
     if (rec->changed_event != -1 && event->type() == rec->changed_event) {
@@ -293,12 +295,12 @@ void eqgraph_widget_t::mouseReleaseEvent(QMouseEvent *event)
     end_drag();
 }
 
-QWidget *eqgraph_create(QWidget *parent, const eqgraph_grid_t *freq_grid, int32_t freq_count,
-                        const eqgraph_grid_t *db_grid, int32_t db_count)
+eqgraph_widget_t *eqgraph_create(QWidget *parent, const eqgraph_grid_t *freq_grid, int32_t freq_count,
+                                  const eqgraph_grid_t *db_grid, int32_t db_count)
 {
     auto *graph = new eqgraph_widget_t(parent);
     ui_set_box(graph, EQGRAPH_WIDTH, EQGRAPH_HEIGHT, 0, UI_OPA_COVER, EQGRAPH_BG_COLOR, EQGRAPH_RADIUS, 0);
-    eqgraph_t *g = graph->rec.get();
+    eqgraph_t *g = eqgraph_rec(graph);
     g->freq_grid = eqgraph_grid_copy(freq_grid, freq_count, eqgraph_freq_grid_default.data(),
                                      EQGRAPH_FREQ_GRID_COUNT);
     g->db_grid = eqgraph_grid_copy(db_grid, db_count, eqgraph_db_grid_default.data(), EQGRAPH_DB_GRID_COUNT);
@@ -320,23 +322,27 @@ QWidget *eqgraph_create(QWidget *parent, const eqgraph_grid_t *freq_grid, int32_
     return graph;
 }
 
-QRect eqgraph_info_rect(QWidget *graph)
+QRect eqgraph_info_rect(eqgraph_widget_t *graph)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     if (!g || !g->dragged || !g->drag_active || g->compact)
         return {};
     return eqgraph_info_box(g, eqgraph_handle_center(g, g->dragged));
 }
 
-eqgraph_t *eqgraph_get(QWidget *graph)
+eqgraph_t *eqgraph_rec(const eqgraph_widget_t *graph)
 {
-    auto *w = qobject_cast<eqgraph_widget_t *>(graph);
-    return w ? w->rec.get() : nullptr;
+    return graph ? graph->rec.get() : nullptr;
 }
 
-int32_t eqgraph_add_hpf(QWidget *graph, double freq, int32_t design)
+const eqgraph_t *eqgraph_get(const eqgraph_widget_t *graph)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    return eqgraph_rec(graph);
+}
+
+int32_t eqgraph_add_hpf(eqgraph_widget_t *graph, double freq, int32_t design)
+{
+    const eqgraph_t *g = eqgraph_rec(graph);
     if (!g || g->hpf)
         return -1;
     eqgraph_section_t *s = eqgraph_new_section(graph, EQ_SECTION_HPF, freq, 0, 0);
@@ -344,9 +350,9 @@ int32_t eqgraph_add_hpf(QWidget *graph, double freq, int32_t design)
     return s->id;
 }
 
-int32_t eqgraph_add_lpf(QWidget *graph, double freq, int32_t design)
+int32_t eqgraph_add_lpf(eqgraph_widget_t *graph, double freq, int32_t design)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     if (!g || g->lpf)
         return -1;
     eqgraph_section_t *s = eqgraph_new_section(graph, EQ_SECTION_LPF, freq, 0, 0);
@@ -354,14 +360,14 @@ int32_t eqgraph_add_lpf(QWidget *graph, double freq, int32_t design)
     return s->id;
 }
 
-int32_t eqgraph_add_band(QWidget *graph, double freq, double gain, double q)
+int32_t eqgraph_add_band(eqgraph_widget_t *graph, double freq, double gain, double q)
 {
-    if (!eqgraph_get(graph))
+    if (!eqgraph_rec(graph))
         return -1;
     return eqgraph_new_section(graph, EQ_SECTION_BAND, freq, gain, q)->id;
 }
 
-void eqgraph_add_default_bands(QWidget *graph, int32_t n)
+void eqgraph_add_default_bands(eqgraph_widget_t *graph, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
         const double freq = EQGRAPH_BAND_BASE_FREQ * std::pow(EQGRAPH_BAND_STEP, i * EQGRAPH_BAND_SPREAD / n);
@@ -370,29 +376,29 @@ void eqgraph_add_default_bands(QWidget *graph, int32_t n)
     }
 }
 
-eqgraph_section_t *eqgraph_get_hpf(QWidget *graph)
+eqgraph_section_t *eqgraph_get_hpf(eqgraph_widget_t *graph)
 {
-    eqgraph_t *g = eqgraph_get(graph);
+    eqgraph_t *g = eqgraph_rec(graph);
     return g ? g->hpf.get() : nullptr;
 }
 
-eqgraph_section_t *eqgraph_get_lpf(QWidget *graph)
+eqgraph_section_t *eqgraph_get_lpf(eqgraph_widget_t *graph)
 {
-    eqgraph_t *g = eqgraph_get(graph);
+    eqgraph_t *g = eqgraph_rec(graph);
     return g ? g->lpf.get() : nullptr;
 }
 
-eqgraph_section_t *eqgraph_get_band(QWidget *graph, int32_t index)
+eqgraph_section_t *eqgraph_get_band(eqgraph_widget_t *graph, int32_t index)
 {
-    eqgraph_t *g = eqgraph_get(graph);
+    eqgraph_t *g = eqgraph_rec(graph);
     if (!g || index < 0 || index >= g->band_count)
         return nullptr;
     return g->bands[static_cast<size_t>(index)].get();
 }
 
-int32_t eqgraph_get_band_count(QWidget *graph)
+int32_t eqgraph_get_band_count(eqgraph_widget_t *graph)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     return g ? g->band_count : 0;
 }
 
@@ -423,6 +429,11 @@ void eqgraph_section_set_type(eqgraph_section_t *section, int32_t design)
     eqgraph_notify_changed(section->graph);
 }
 
+int32_t eqgraph_section_get_id(const eqgraph_section_t *section)
+{
+    return section ? section->id : 0;
+}
+
 double eqgraph_section_get_freq(const eqgraph_section_t *section)
 {
     return section ? section->freq : 0;
@@ -433,81 +444,96 @@ double eqgraph_section_get_gain(const eqgraph_section_t *section)
     return section ? section->gain : 0;
 }
 
-void eqgraph_set_callback(QWidget *graph, eqgraph_cb_t cb, void *user)
+double eqgraph_section_get_q(const eqgraph_section_t *section)
 {
-    if (eqgraph_t *g = eqgraph_get(graph)) {
+    return section ? section->q : 0;
+}
+
+int32_t eqgraph_section_get_type(const eqgraph_section_t *section)
+{
+    return section ? section->design : 0;
+}
+
+bool eqgraph_section_is_dirty(const eqgraph_section_t *section)
+{
+    return section && section->dirty;
+}
+
+void eqgraph_set_callback(eqgraph_widget_t *graph, eqgraph_cb_t cb, void *user)
+{
+    if (eqgraph_t *g = eqgraph_rec(graph)) {
         g->cb = cb;
         g->cb_user = user;
     }
 }
 
-void eqgraph_set_compact(QWidget *graph, bool on)
+void eqgraph_set_compact(eqgraph_widget_t *graph, bool on)
 {
-    if (eqgraph_t *g = eqgraph_get(graph)) {
+    if (eqgraph_t *g = eqgraph_rec(graph)) {
         g->compact = on ? 1 : 0;
         eqgraph_relayout(graph);
     }
 }
 
-void eqgraph_set_solid_grid(QWidget *graph, bool on)
+void eqgraph_set_solid_grid(eqgraph_widget_t *graph, bool on)
 {
-    if (eqgraph_t *g = eqgraph_get(graph)) {
+    if (eqgraph_t *g = eqgraph_rec(graph)) {
         g->solid_grid = on ? 1 : 0;
         eqgraph_relayout(graph);
     }
 }
 
-void eqgraph_set_curve_color(QWidget *graph, uint16_t color)
+void eqgraph_set_curve_color(eqgraph_widget_t *graph, uint16_t color)
 {
-    if (eqgraph_t *g = eqgraph_get(graph)) {
+    if (eqgraph_t *g = eqgraph_rec(graph)) {
         g->curve_color = color;
         graph->update();
     }
 }
 
-void eqgraph_set_line(QWidget *graph, bool on)
+void eqgraph_set_line(eqgraph_widget_t *graph, bool on)
 {
-    if (eqgraph_t *g = eqgraph_get(graph)) {
+    if (eqgraph_t *g = eqgraph_rec(graph)) {
         g->line = on ? 1 : 0;
         graph->update();
     }
 }
 
-void eqgraph_set_fill_opa(QWidget *graph, uint8_t opa)
+void eqgraph_set_fill_opa(eqgraph_widget_t *graph, uint8_t opa)
 {
-    if (eqgraph_t *g = eqgraph_get(graph)) {
+    if (eqgraph_t *g = eqgraph_rec(graph)) {
         g->fill_opa = opa;
         graph->update();
     }
 }
 
-int32_t eqgraph_get_columns(QWidget *graph)
+int32_t eqgraph_get_columns(eqgraph_widget_t *graph)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     return g ? g->plot_w : 0;
 }
 
-int32_t eqgraph_get_plot_height(QWidget *graph)
+int32_t eqgraph_get_plot_height(eqgraph_widget_t *graph)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     return g ? g->plot_h : 0;
 }
 
-double eqgraph_get_db_min(QWidget *graph)
+double eqgraph_get_db_min(eqgraph_widget_t *graph)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     return g ? g->db_min : 0;
 }
 
-double eqgraph_get_db_max(QWidget *graph)
+double eqgraph_get_db_max(eqgraph_widget_t *graph)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     return g ? g->db_max : 0;
 }
 
-double eqgraph_column_freq(QWidget *graph, int32_t column, double *sin_w, double *cos_w, bool cached)
+double eqgraph_column_freq(eqgraph_widget_t *graph, int32_t column, double *sin_w, double *cos_w, bool cached)
 {
-    const eqgraph_t *g = eqgraph_get(graph);
+    const eqgraph_t *g = eqgraph_rec(graph);
     if (!g || g->plot_w <= 0) {
         *sin_w = 0;
         *cos_w = 1;
@@ -529,7 +555,7 @@ void eqgraph_section_compute(eqgraph_section_t *section)
 {
     if (!section)
         return;
-    const eqgraph_t *g = eqgraph_get(section->graph);
+    const eqgraph_t *g = eqgraph_rec(section->graph);
     const int32_t count = g ? g->plot_w : 0;
     if (section->response_len != count) {
         section->response.assign(static_cast<size_t>(count), 0);

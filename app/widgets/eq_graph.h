@@ -22,26 +22,12 @@
 #include "app/model/eq_response.h"
 #include "app/ui/palette.h"
 
-// One section of a graph: a high-pass, a low-pass or a band.
-struct eqgraph_section_t {
-    int32_t id;                    // from the graph's section_seq
-    QWidget *graph;                // owning graph
-    int32_t kind;                  // EQ_SECTION_HPF, EQ_SECTION_LPF, EQ_SECTION_BAND
-    double freq;                   // Hz
-    double gain;                   // dB (0 for high- and low-pass)
-    double q;                      // 0 for high- and low-pass
-    int32_t shape;                 // band shape: EQ_SHAPE_PEAK
-    int32_t design;                // filter design code of a high- or low-pass section
-    std::vector<int16_t> response; // magnitude per column in 0.01 dB
-    int32_t response_len;
-    int32_t freq_x100;             // nearest(value * 100) of the stored values
-    int32_t gain_x100;
-    int32_t q_x100;
-    uint8_t dirty;                 // the response must be recomputed
-};
+// One section of a graph: a high-pass, a low-pass or a band; reached through the functions below.
+struct eqgraph_section_t;
+class eqgraph_widget_t;
 
 // Drag callback: (graph, section that was dragged, user value).
-using eqgraph_cb_t = void (*)(QWidget *graph, eqgraph_section_t *section, void *user);
+using eqgraph_cb_t = void (*)(eqgraph_widget_t *graph, eqgraph_section_t *section, void *user);
 
 // A line of the frequency or dB grid.
 struct eqgraph_grid_t {
@@ -107,8 +93,7 @@ class eqgraph_widget_t : public QWidget {
     Q_OBJECT
 public:
     explicit eqgraph_widget_t(QWidget *parent);
-
-    std::unique_ptr<eqgraph_t> rec;
+    ~eqgraph_widget_t() override;
 
 protected:
     bool event(QEvent *event) override;
@@ -120,29 +105,35 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The record, for the graph's own code (eq_graph.cpp, eq_graph_draw.cpp).
+    friend eqgraph_t *eqgraph_rec(const eqgraph_widget_t *graph);
+
     // Lets go of the dragged handle (a release, or a press the graph can no longer follow).
     void end_drag();
+
+    std::unique_ptr<eqgraph_t> rec;
 };
 
 // A new 304 x 140 graph; null tables (or tables with fewer than two entries, or a dB table
 // whose last value is not above its first) select the built-in grids.
-QWidget *eqgraph_create(QWidget *parent, const eqgraph_grid_t *freq_grid, int32_t freq_count,
-                        const eqgraph_grid_t *db_grid, int32_t db_count);
-// The graph's record; NULL when graph is not an EQ graph.
-eqgraph_t *eqgraph_get(QWidget *graph);
+eqgraph_widget_t *eqgraph_create(QWidget *parent, const eqgraph_grid_t *freq_grid, int32_t freq_count,
+                                  const eqgraph_grid_t *db_grid, int32_t db_count);
+// The graph's record, to read: layout, grids, look, summed curve, drag state and redraw timer;
+// NULL for no graph.
+const eqgraph_t *eqgraph_get(const eqgraph_widget_t *graph);
 
 // Section ids; -1 when the graph already has that filter (or is not a graph).
-int32_t eqgraph_add_hpf(QWidget *graph, double freq, int32_t design);
-int32_t eqgraph_add_lpf(QWidget *graph, double freq, int32_t design);
-int32_t eqgraph_add_band(QWidget *graph, double freq, double gain, double q);
+int32_t eqgraph_add_hpf(eqgraph_widget_t *graph, double freq, int32_t design);
+int32_t eqgraph_add_lpf(eqgraph_widget_t *graph, double freq, int32_t design);
+int32_t eqgraph_add_band(eqgraph_widget_t *graph, double freq, double gain, double q);
 // Appends n bands spread from 50 Hz towards 20 kHz with random gains and Q 1.
-void eqgraph_add_default_bands(QWidget *graph, int32_t n);
+void eqgraph_add_default_bands(eqgraph_widget_t *graph, int32_t n);
 
-eqgraph_section_t *eqgraph_get_hpf(QWidget *graph);
-eqgraph_section_t *eqgraph_get_lpf(QWidget *graph);
+eqgraph_section_t *eqgraph_get_hpf(eqgraph_widget_t *graph);
+eqgraph_section_t *eqgraph_get_lpf(eqgraph_widget_t *graph);
 // NULL when index is outside 0 ... band count - 1.
-eqgraph_section_t *eqgraph_get_band(QWidget *graph, int32_t index);
-int32_t eqgraph_get_band_count(QWidget *graph);
+eqgraph_section_t *eqgraph_get_band(eqgraph_widget_t *graph, int32_t index);
+int32_t eqgraph_get_band_count(eqgraph_widget_t *graph);
 
 // Setters change a section only when the value differs from the stored one in the second
 // decimal; values that are not finite are ignored. A change marks the section dirty and
@@ -151,24 +142,32 @@ void eqgraph_section_set_freq(eqgraph_section_t *section, double hz);
 void eqgraph_section_set_gain(eqgraph_section_t *section, double db);
 void eqgraph_section_set_q(eqgraph_section_t *section, double q);
 void eqgraph_section_set_type(eqgraph_section_t *section, int32_t design);
+// Section getters give 0 for no section.
+// The id the section got when it was added.
+int32_t eqgraph_section_get_id(const eqgraph_section_t *section);
 double eqgraph_section_get_freq(const eqgraph_section_t *section);
 double eqgraph_section_get_gain(const eqgraph_section_t *section);
+double eqgraph_section_get_q(const eqgraph_section_t *section);
+// The design code of a high- or low-pass section.
+int32_t eqgraph_section_get_type(const eqgraph_section_t *section);
+// The response waits for the next recompute.
+bool eqgraph_section_is_dirty(const eqgraph_section_t *section);
 
-void eqgraph_set_callback(QWidget *graph, eqgraph_cb_t cb, void *user);
-void eqgraph_set_compact(QWidget *graph, bool on);
-void eqgraph_set_solid_grid(QWidget *graph, bool on);
-void eqgraph_set_curve_color(QWidget *graph, uint16_t color);
-void eqgraph_set_line(QWidget *graph, bool on);
-void eqgraph_set_fill_opa(QWidget *graph, uint8_t opa);
+void eqgraph_set_callback(eqgraph_widget_t *graph, eqgraph_cb_t cb, void *user);
+void eqgraph_set_compact(eqgraph_widget_t *graph, bool on);
+void eqgraph_set_solid_grid(eqgraph_widget_t *graph, bool on);
+void eqgraph_set_curve_color(eqgraph_widget_t *graph, uint16_t color);
+void eqgraph_set_line(eqgraph_widget_t *graph, bool on);
+void eqgraph_set_fill_opa(eqgraph_widget_t *graph, uint8_t opa);
 
 // Layout figures and the column table.
-int32_t eqgraph_get_columns(QWidget *graph);
-int32_t eqgraph_get_plot_height(QWidget *graph);
-double eqgraph_get_db_min(QWidget *graph);
-double eqgraph_get_db_max(QWidget *graph);
+int32_t eqgraph_get_columns(eqgraph_widget_t *graph);
+int32_t eqgraph_get_plot_height(eqgraph_widget_t *graph);
+double eqgraph_get_db_min(eqgraph_widget_t *graph);
+double eqgraph_get_db_max(eqgraph_widget_t *graph);
 // Frequency of a column (limited to the last column) with the sine and cosine of its angular
 // frequency, read from the column table (cached) or computed the same way.
-double eqgraph_column_freq(QWidget *graph, int32_t column, double *sin_w, double *cos_w, bool cached);
+double eqgraph_column_freq(eqgraph_widget_t *graph, int32_t column, double *sin_w, double *cos_w, bool cached);
 
 // Recomputes the section's response for its graph's columns and clears dirty.
 void eqgraph_section_compute(eqgraph_section_t *section);
@@ -176,7 +175,7 @@ void eqgraph_section_compute(eqgraph_section_t *section);
 int32_t eqgraph_section_get_response(const eqgraph_section_t *section, int16_t *out);
 // Where the info box of the dragged handle is drawn (before clipping to the plot); an empty
 // rectangle while no handle is being dragged.
-QRect eqgraph_info_rect(QWidget *graph);
+QRect eqgraph_info_rect(eqgraph_widget_t *graph);
 // The handle's info text ("F:1.5k", and for a band also a gain and a Q line), in a shared
 // buffer that the next call overwrites.
 const char *eqgraph_section_format_info(const eqgraph_section_t *section);

@@ -234,9 +234,9 @@ void eqgraph_draw_handles(QPainter *p, const eqgraph_t *g)
 
 } // namespace
 
-void eqgraph_relayout(QWidget *graph)
+void eqgraph_relayout(eqgraph_widget_t *graph)
 {
-    eqgraph_t *g = eqgraph_get(graph);
+    eqgraph_t *g = eqgraph_rec(graph);
     if (g->compact) {
         g->label_w = g->label_h = g->axis_gap = 0;
     } else {

@@ -166,7 +166,7 @@ void ovstrip_t::build_info(QWidget *column)
 void ovstrip_t::build_eq(QWidget *column)
 {
     QWidget *eq_box = ovstrip_box(column, UI_PCT(100), -1);
-    QWidget *graph = eqgraph_create(eq_box, nullptr, 0, nullptr, 0);
+    eqgraph_widget_t *graph = eqgraph_create(eq_box, nullptr, 0, nullptr, 0);
     ui_set_radius(graph, 4);
     ui_style(graph)->clip_corner = 1;
     ui_set_bg(graph, OVSTRIP_EQ_BG, UI_OPA_TRANSP);
@@ -442,7 +442,7 @@ button_t *ovstrip_get_solo_btn(const ovstrip_t *strip)
     return strip ? strip->solo_btn : nullptr;
 }
 
-QWidget *ovstrip_get_eq_graph(const ovstrip_t *strip)
+eqgraph_widget_t *ovstrip_get_eq_graph(const ovstrip_t *strip)
 {
     return strip ? strip->eq_graph : nullptr;
 }

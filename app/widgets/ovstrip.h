@@ -9,6 +9,7 @@
 
 #include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
+#include "app/widgets/eq_graph.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/pan_knob.h"
 #include "app/widgets/sendbars.h"
@@ -71,7 +72,7 @@ private:
     friend button_t *ovstrip_get_phantom_btn(const ovstrip_t *strip);
     friend button_t *ovstrip_get_mute_btn(const ovstrip_t *strip);
     friend button_t *ovstrip_get_solo_btn(const ovstrip_t *strip);
-    friend QWidget *ovstrip_get_eq_graph(const ovstrip_t *strip);
+    friend eqgraph_widget_t *ovstrip_get_eq_graph(const ovstrip_t *strip);
     friend QWidget *ovstrip_get_pan_row(const ovstrip_t *strip);
     friend pan_t *ovstrip_get_pan(const ovstrip_t *strip);
     friend QLabel *ovstrip_get_level_label(const ovstrip_t *strip);
@@ -95,7 +96,7 @@ private:
     QWidget *c_lamp = nullptr;
     QWidget *button_row = nullptr;
     button_t *phantom_btn = nullptr;
-    QWidget *eq_graph = nullptr;
+    eqgraph_widget_t *eq_graph = nullptr;
     QWidget *pan_row = nullptr;
     pan_t *pan = nullptr;
     QLabel *level_label = nullptr;
@@ -142,7 +143,7 @@ QWidget *ovstrip_get_button_row(const ovstrip_t *strip);
 button_t *ovstrip_get_phantom_btn(const ovstrip_t *strip);
 button_t *ovstrip_get_mute_btn(const ovstrip_t *strip);
 button_t *ovstrip_get_solo_btn(const ovstrip_t *strip);
-QWidget *ovstrip_get_eq_graph(const ovstrip_t *strip);
+eqgraph_widget_t *ovstrip_get_eq_graph(const ovstrip_t *strip);
 QWidget *ovstrip_get_pan_row(const ovstrip_t *strip);
 pan_t *ovstrip_get_pan(const ovstrip_t *strip);
 QLabel *ovstrip_get_level_label(const ovstrip_t *strip);

@@ -255,13 +255,13 @@ TEST_F(EditEfxTest, FilterAndBandWordsReachButtonsAndGraphs)
     const std::string slope = text + filter.size() + 1;
     EXPECT_EQ(efx_btn(rec->peq.lc_type), filter);
     EXPECT_EQ(efx_btn(rec->peq.lc_slope), slope);
-    EXPECT_EQ(eqgraph_get_hpf(rec->peq.graph)->design, param_get(lc));
-    EXPECT_EQ(eqgraph_get_hpf(rec->peq.small)->design, param_get(lc));
+    EXPECT_EQ(eqgraph_section_get_type(eqgraph_get_hpf(rec->peq.graph)), param_get(lc));
+    EXPECT_EQ(eqgraph_section_get_type(eqgraph_get_hpf(rec->peq.small)), param_get(lc));
 
     const uint16_t hc_freq = id(rec, FX_CODE_HIGH_CUT_FREQ);
     push(hc_freq, value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 8000.0));
     EXPECT_EQ(efx_btn(rec->peq.hc_freq), param_format(hc_freq));
-    EXPECT_NEAR(eqgraph_get_lpf(rec->peq.graph)->freq, param_get_float(hc_freq), 0.01);
+    EXPECT_NEAR(eqgraph_section_get_freq(eqgraph_get_lpf(rec->peq.graph)), param_get_float(hc_freq), 0.01);
 
     // Band 3 (index 2): gain, frequency, Q buttons in that record order.
     const uint16_t gain = id(rec, FX_CODE_BAND1_GAIN + 2 * EQ_BAND_STRIDE);
@@ -273,11 +273,11 @@ TEST_F(EditEfxTest, FilterAndBandWordsReachButtonsAndGraphs)
     EXPECT_EQ(efx_btn(rec->peq.band_btns[6]), param_format(gain));
     EXPECT_EQ(efx_btn(rec->peq.band_btns[7]), param_format(freq));
     EXPECT_EQ(efx_btn(rec->peq.band_btns[8]), param_format(q));
-    for (QWidget *graph : {rec->peq.graph, rec->peq.small}) {
+    for (eqgraph_widget_t *graph : {rec->peq.graph, rec->peq.small}) {
         eqgraph_section_t *band = eqgraph_get_band(graph, 2);
-        EXPECT_NEAR(band->gain, param_get_float(gain), 0.01);
-        EXPECT_NEAR(band->freq, param_get_float(freq), 0.01);
-        EXPECT_NEAR(band->q, param_get_float(q), 0.01);
+        EXPECT_NEAR(eqgraph_section_get_gain(band), param_get_float(gain), 0.01);
+        EXPECT_NEAR(eqgraph_section_get_freq(band), param_get_float(freq), 0.01);
+        EXPECT_NEAR(eqgraph_section_get_q(band), param_get_float(q), 0.01);
     }
 
     // Band 5 (codes 207-210) has no button and no section in either graph.

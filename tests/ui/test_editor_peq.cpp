@@ -54,7 +54,7 @@ protected:
         ed.index = EP_INDEX;
         peq = {};
         editor_peq_init(&peq, t.codes, t.bands);
-        for (QWidget **g : {&peq.graph, &peq.small}) {
+        for (eqgraph_widget_t **g : {&peq.graph, &peq.small}) {
             *g = eqgraph_create(page, nullptr, 0, nullptr, 0);
             editor_peq_graph_style(*g, t.bands, g == &peq.small);
         }
@@ -101,10 +101,10 @@ TEST_F(EditorPeqTest, WordsOfTheChannelTypeFillTheButtonsAndBothGraphs)
             param_step(id(t, freq_code), 5, VALUE_STEP_MODE_VALUE);
             ASSERT_TRUE(show(t, freq_code));
             EXPECT_EQ(button_get_text(low ? peq.lc_freq : peq.hc_freq), std::string(param_format(id(t, freq_code))));
-            for (QWidget *g : {peq.graph, peq.small}) {
+            for (eqgraph_widget_t *g : {peq.graph, peq.small}) {
                 const eqgraph_section_t *s = low ? eqgraph_get_hpf(g) : eqgraph_get_lpf(g);
-                EXPECT_EQ(s->design, param_get(id(t, code)));
-                EXPECT_NEAR(s->freq, param_get_float(id(t, freq_code)), 0.01);
+                EXPECT_EQ(eqgraph_section_get_type(s), param_get(id(t, code)));
+                EXPECT_NEAR(eqgraph_section_get_freq(s), param_get_float(id(t, freq_code)), 0.01);
             }
         }
         // Band 2: frequency, gain, Q words; the buttons hold gain, frequency, Q of each band.
@@ -116,11 +116,11 @@ TEST_F(EditorPeqTest, WordsOfTheChannelTypeFillTheButtonsAndBothGraphs)
             EXPECT_EQ(button_get_text(peq.band_btns[static_cast<size_t>(3 * 2 + part)]),
                       std::string(param_format(id(t, parts[part]))));
         }
-        for (QWidget *g : {peq.graph, peq.small}) {
+        for (eqgraph_widget_t *g : {peq.graph, peq.small}) {
             const eqgraph_section_t *s = eqgraph_get_band(g, 2);
-            EXPECT_NEAR(s->freq, param_get_float(id(t, freq)), 0.01);
-            EXPECT_NEAR(s->gain, param_get_float(id(t, freq + 1)), 0.01);
-            EXPECT_NEAR(s->q, param_get_float(id(t, freq + 2)), 0.01);
+            EXPECT_NEAR(eqgraph_section_get_freq(s), param_get_float(id(t, freq)), 0.01);
+            EXPECT_NEAR(eqgraph_section_get_gain(s), param_get_float(id(t, freq + 1)), 0.01);
+            EXPECT_NEAR(eqgraph_section_get_q(s), param_get_float(id(t, freq + 2)), 0.01);
         }
         // The channel's level is not the view's word.
         EXPECT_FALSE(show(t, t.level));

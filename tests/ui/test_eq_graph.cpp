@@ -18,7 +18,7 @@
 namespace {
 
 struct drag_report_t {
-    QWidget *graph;
+    eqgraph_widget_t *graph;
     eqgraph_section_t *section;
     void *user;
     double freq;
@@ -26,7 +26,7 @@ struct drag_report_t {
 };
 std::vector<drag_report_t> drag_reports;
 
-void record_drag(QWidget *graph, eqgraph_section_t *section, void *user)
+void record_drag(eqgraph_widget_t *graph, eqgraph_section_t *section, void *user)
 {
     drag_reports.push_back({graph, section, user, eqgraph_section_get_freq(section), eqgraph_section_get_gain(section)});
 }
@@ -56,8 +56,10 @@ protected:
     // Where a section's handle is, relative to the graph.
     QPoint handle(const eqgraph_section_t *s) const
     {
-        const double x = g->plot_w * (std::log(s->freq) - g->ln_f_min) / (g->ln_f_max - g->ln_f_min);
-        const int32_t y = static_cast<int32_t>(std::round((s->gain - g->db_min) * g->plot_h / (g->db_max - g->db_min)));
+        const double freq = eqgraph_section_get_freq(s);
+        const double gain = eqgraph_section_get_gain(s);
+        const double x = g->plot_w * (std::log(freq) - g->ln_f_min) / (g->ln_f_max - g->ln_f_min);
+        const int32_t y = static_cast<int32_t>(std::round((gain - g->db_min) * g->plot_h / (g->db_max - g->db_min)));
         return {g->plot_x + static_cast<int32_t>(x), g->plot_y + g->plot_h - y};
     }
 
@@ -71,8 +73,8 @@ protected:
     QImage picture() const { return graph->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     std::unique_ptr<QWidget> screen;
-    QWidget *graph = nullptr;
-    eqgraph_t *g = nullptr;
+    eqgraph_widget_t *graph = nullptr;
+    const eqgraph_t *g = nullptr;
     int user_token = 0;
 };
 
@@ -138,25 +140,30 @@ TEST_F(EqGraphTest, SectionsGetIdsAndOneFilterOfEachKind)
     EXPECT_EQ(eqgraph_add_band(graph, 1000, 3, 1), 3);
     EXPECT_EQ(eqgraph_add_hpf(graph, 200, 20), -1);
     EXPECT_EQ(eqgraph_add_lpf(graph, 5000, 21), -1);
-    EXPECT_DOUBLE_EQ(eqgraph_get_hpf(graph)->freq, 80);
-    EXPECT_EQ(eqgraph_get_hpf(graph)->design, 8);
-    EXPECT_EQ(eqgraph_get_hpf(graph)->id, 1);
+    EXPECT_DOUBLE_EQ(eqgraph_section_get_freq(eqgraph_get_hpf(graph)), 80);
+    EXPECT_EQ(eqgraph_section_get_type(eqgraph_get_hpf(graph)), 8);
+    EXPECT_EQ(eqgraph_section_get_id(eqgraph_get_hpf(graph)), 1);
 
     eqgraph_add_default_bands(graph, 4);
     ASSERT_EQ(eqgraph_get_band_count(graph), 5);
-    EXPECT_EQ(eqgraph_get_band(graph, 4)->id, 7);
+    EXPECT_EQ(eqgraph_section_get_id(eqgraph_get_band(graph, 4)), 7);
     EXPECT_EQ(eqgraph_get_band(graph, 5), nullptr);
     EXPECT_EQ(eqgraph_get_band(graph, -1), nullptr);
     // Default bands spread evenly on the logarithmic axis from 50 Hz towards 20 kHz.
     const double expect[] = {50, 223.607, 1000, 4472.136};
     for (int32_t i = 0; i < 4; ++i) {
         const eqgraph_section_t *b = eqgraph_get_band(graph, i + 1);
-        EXPECT_NEAR(b->freq / expect[i], 1.0, 1e-6) << i;
-        EXPECT_LE(std::fabs(b->gain), 12.0);
-        EXPECT_DOUBLE_EQ(b->q, 1.0);
+        EXPECT_NEAR(eqgraph_section_get_freq(b) / expect[i], 1.0, 1e-6) << i;
+        EXPECT_LE(std::fabs(eqgraph_section_get_gain(b)), 12.0);
+        EXPECT_DOUBLE_EQ(eqgraph_section_get_q(b), 1.0);
     }
-    EXPECT_EQ(eqgraph_get_hpf(screen.get()), nullptr);
-    EXPECT_EQ(eqgraph_add_band(screen.get(), 1000, 0, 1), -1);
+    EXPECT_EQ(eqgraph_get_hpf(nullptr), nullptr);
+    EXPECT_EQ(eqgraph_add_band(nullptr, 1000, 0, 1), -1);
+    EXPECT_EQ(eqgraph_get(nullptr), nullptr);
+    EXPECT_EQ(eqgraph_section_get_id(nullptr), 0);
+    EXPECT_EQ(eqgraph_section_get_q(nullptr), 0.0);
+    EXPECT_EQ(eqgraph_section_get_type(nullptr), 0);
+    EXPECT_FALSE(eqgraph_section_is_dirty(nullptr));
 }
 
 TEST_F(EqGraphTest, SettersChangeOnlyInTheSecondDecimalAndSendNoDragReport)
@@ -182,20 +189,23 @@ TEST_F(EqGraphTest, SettersChangeOnlyInTheSecondDecimalAndSendNoDragReport)
     };
     for (const row_t &r : rows) {
         r.set(r.section, r.value);
-        EXPECT_EQ(r.section->dirty != 0, r.changes) << r.value;
+        EXPECT_EQ(eqgraph_section_is_dirty(r.section), r.changes) << r.value;
         EXPECT_EQ(g->pending != 0, r.changes) << r.value;
         EXPECT_EQ(g->timer->isActive(), r.changes) << r.value;
         settle();
-        EXPECT_EQ(r.section->dirty, 0);
+        EXPECT_FALSE(eqgraph_section_is_dirty(r.section));
     }
-    EXPECT_DOUBLE_EQ(b->freq, 1000.01);
-    EXPECT_EQ(b->freq_x100, 100001);
+    EXPECT_DOUBLE_EQ(eqgraph_section_get_freq(b), 1000.01);
+    // The stored rounded copy is 100001: a value with the same hundredths changes nothing.
+    eqgraph_section_set_freq(b, 1000.006);
+    EXPECT_FALSE(eqgraph_section_is_dirty(b));
+    EXPECT_DOUBLE_EQ(eqgraph_section_get_freq(b), 1000.01);
 
     eqgraph_section_set_type(h, 8);
-    EXPECT_EQ(h->dirty, 0) << "the same design code changes nothing";
+    EXPECT_FALSE(eqgraph_section_is_dirty(h)) << "the same design code changes nothing";
     eqgraph_section_set_type(h, 20);
-    EXPECT_EQ(h->dirty, 1);
-    EXPECT_EQ(h->design, 20);
+    EXPECT_TRUE(eqgraph_section_is_dirty(h));
+    EXPECT_EQ(eqgraph_section_get_type(h), 20);
     EXPECT_TRUE(drag_reports.empty());
 }
 
@@ -211,14 +221,14 @@ TEST_F(EqGraphTest, SeveralChangesGiveOneRedrawAndTheTimerPauses)
     eqgraph_section_set_q(b, 2);
     eqgraph_section_set_type(eqgraph_get_hpf(graph), 20);
     EXPECT_TRUE(g->pending);
-    EXPECT_TRUE(b->dirty);
+    EXPECT_TRUE(eqgraph_section_is_dirty(b));
     EXPECT_TRUE(g->timer->isActive());
     settle();
     EXPECT_EQ(runs.count(), 1);
     EXPECT_FALSE(g->timer->isActive()) << "the timer pauses after its run";
     EXPECT_FALSE(g->pending);
-    EXPECT_FALSE(b->dirty);
-    EXPECT_FALSE(eqgraph_get_hpf(graph)->dirty);
+    EXPECT_FALSE(eqgraph_section_is_dirty(b));
+    EXPECT_FALSE(eqgraph_section_is_dirty(eqgraph_get_hpf(graph)));
 
     // The curve now peaks near +9 dB at 2 kHz.
     double s = 0, c = 0;
@@ -283,7 +293,7 @@ TEST_F(EqGraphTest, DraggingABandReportsItsNewFrequencyAndGain)
     EXPECT_FALSE(g->drag_active);
     move_to(start);
     EXPECT_TRUE(drag_reports.empty()) << "no drag after the release";
-    EXPECT_EQ(eqgraph_get_hpf(graph)->freq, 20) << "the filter under the far left was not touched";
+    EXPECT_EQ(eqgraph_section_get_freq(eqgraph_get_hpf(graph)), 20) << "the filter under the far left was not touched";
 }
 
 TEST_F(EqGraphTest, FiltersReachTheirOffPositionsAtTheEdges)
@@ -311,10 +321,12 @@ TEST_F(EqGraphTest, FiltersReachTheirOffPositionsAtTheEdges)
     QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, {graph->width() - 1, graph->height() - 1});
 
     settle();
-    for (int16_t v : h->response)
-        ASSERT_EQ(v, 0);
-    for (int16_t v : l->response)
-        ASSERT_EQ(v, 0);
+    for (const eqgraph_section_t *s : {h, l}) {
+        std::vector<int16_t> response(static_cast<size_t>(g->plot_w), 1);
+        ASSERT_EQ(eqgraph_section_get_response(s, response.data()), g->plot_w);
+        for (int16_t v : response)
+            ASSERT_EQ(v, 0);
+    }
     for (int16_t row : g->curve)
         ASSERT_EQ(row, g->zero_row);
 }

@@ -61,14 +61,14 @@ void make_fader(QWidget *page, probe_t *p)
     QObject::connect(f, &widget_base_t::value_changed, f, [p] { ++p->reports; });
 }
 
-void eq_report(QWidget *, eqgraph_section_t *, void *user)
+void eq_report(eqgraph_widget_t *, eqgraph_section_t *, void *user)
 {
     ++static_cast<probe_t *>(user)->reports;
 }
 
 void make_eq_graph(QWidget *page, probe_t *p)
 {
-    QWidget *g = eqgraph_create(page, nullptr, 0, nullptr, 0);
+    eqgraph_widget_t *g = eqgraph_create(page, nullptr, 0, nullptr, 0);
     g->show();
     eqgraph_add_band(g, 1000, 0, 1);
     eqgraph_set_callback(g, eq_report, p);
@@ -78,7 +78,7 @@ void make_eq_graph(QWidget *page, probe_t *p)
     p->widget = g;
     p->grab = {d->plot_x + static_cast<int32_t>(x), d->plot_y + d->plot_h - y};
     p->drag = p->grab + QPoint(60, -30);
-    p->holding = [](QWidget *w) { return eqgraph_get(w)->dragged != nullptr; };
+    p->holding = [](QWidget *w) { return eqgraph_get(static_cast<eqgraph_widget_t *>(w))->dragged != nullptr; };
 }
 
 void make_dyn_graph(QWidget *page, probe_t *p)

@@ -503,10 +503,10 @@ TEST_F(StripTest, OverviewStripEqThumbnail)
     const eqgraph_section_t *hpf = eqgraph_get_hpf(ovstrip_get_eq_graph(ov));
     const eqgraph_section_t *lpf = eqgraph_get_lpf(ovstrip_get_eq_graph(ov));
     ASSERT_TRUE(hpf && lpf);
-    EXPECT_DOUBLE_EQ(hpf->freq, 23.0);
-    EXPECT_EQ(hpf->design, 8);
-    EXPECT_DOUBLE_EQ(lpf->freq, 16000.0);
-    EXPECT_EQ(lpf->design, 9);
+    EXPECT_DOUBLE_EQ(eqgraph_section_get_freq(hpf), 23.0);
+    EXPECT_EQ(eqgraph_section_get_type(hpf), 8);
+    EXPECT_DOUBLE_EQ(eqgraph_section_get_freq(lpf), 16000.0);
+    EXPECT_EQ(eqgraph_section_get_type(lpf), 9);
     EXPECT_TRUE(ovstrip_get_eq_graph(ov)->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 

@@ -82,7 +82,7 @@ void bc_strip_changed(ovstrip_t *strip, const brief_channel_strip_rec_t &s, uint
 {
     const bc_code_row_t *row = std::find_if(std::begin(BC_CODE_TABLE), std::end(BC_CODE_TABLE),
                                             [code](const bc_code_row_t &r) { return code >= r.first && code <= r.last; });
-    QWidget *eq = ovstrip_get_eq_graph(strip);
+    eqgraph_widget_t *eq = ovstrip_get_eq_graph(strip);
     if (row != std::end(BC_CODE_TABLE)) {
         switch (row->update) {
         case BC_UPD_PHANTOM: ovstrip_set_phantom(strip, value != 0); break;

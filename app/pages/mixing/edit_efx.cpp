@@ -97,7 +97,7 @@ button_t *edit_efx_knob_button(QWidget *parent, const char *text)
 }
 
 // The EQ graph look shared by the compact graph of the PEQ tile and the large graph.
-void edit_efx_graph_setup(QWidget *graph, bool compact)
+void edit_efx_graph_setup(eqgraph_widget_t *graph, bool compact)
 {
     editor_peq_graph_style(graph, EDIT_EFX_BAND_COUNT, compact);
     ui_set_border(graph, 1, UI_COLOR_WHITE, EDIT_EFX_GRAPH_BORDER_OPA);

@@ -279,7 +279,7 @@ void edit_efx_type_select_cb(choice_group_t *group, QWidget *obj)
     }
 }
 
-void edit_efx_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
+void edit_efx_peq_drag_cb(eqgraph_widget_t *graph, eqgraph_section_t *section, void *user)
 {
     const auto *rec = static_cast<const edit_efx_t *>(user);
     editor_peq_drag(&rec->peq, rec, graph, section);

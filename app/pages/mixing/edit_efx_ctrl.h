@@ -23,7 +23,7 @@ void edit_efx_click_cb(QWidget *target, edit_efx_t *rec);
 void edit_efx_knob_click_cb(QWidget *target, edit_efx_t *rec);
 void edit_efx_knob_select_cb(choice_group_t *group, QWidget *obj);
 void edit_efx_type_select_cb(choice_group_t *group, QWidget *obj);
-void edit_efx_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user);
+void edit_efx_peq_drag_cb(eqgraph_widget_t *graph, eqgraph_section_t *section, void *user);
 void edit_efx_vol_strip_cb(QWidget *strip, uint8_t part, void *user);
 void edit_efx_strip_cb(QWidget *strip, uint8_t part, void *user);
 void edit_efx_rename_done_cb(QWidget *obj, uint16_t id, uint8_t flags, void *user, const char *text);

@@ -175,7 +175,7 @@ void edit_input_source_select_cb(choice_group_t *group, QWidget *selected);
 void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user);
 void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user);
 void edit_input_dyn_cb(QWidget *graph, edit_input_t *rec);
-void edit_input_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user);
+void edit_input_peq_drag_cb(eqgraph_widget_t *graph, eqgraph_section_t *section, void *user);
 void edit_input_rename_done_cb(QWidget *obj, uint16_t id, uint8_t flags, void *user, const char *text);
 void edit_input_select_fader(edit_input_t *rec);
 void edit_input_set_select(edit_input_t *rec, bool on);

@@ -148,7 +148,7 @@ QWidget *edit_output_view_tile(QWidget *parent, const char *title)
     return tile;
 }
 
-void edit_output_eq_defaults(QWidget *graph, int32_t bands)
+void edit_output_eq_defaults(eqgraph_widget_t *graph, int32_t bands)
 {
     eqgraph_add_default_bands(graph, bands);
     eqgraph_add_hpf(graph, EDIT_OUTPUT_LOW_CUT_HZ, EDIT_OUTPUT_LOW_CUT_DESIGN);

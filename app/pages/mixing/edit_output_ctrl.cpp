@@ -189,7 +189,7 @@ void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user)
     editor_bank_strip(&static_cast<edit_output_t *>(user)->bank, strip, part);
 }
 
-void edit_output_peq_drag_cb(QWidget *graph, eqgraph_section_t *section, void *user)
+void edit_output_peq_drag_cb(eqgraph_widget_t *graph, eqgraph_section_t *section, void *user)
 {
     const auto *rec = static_cast<const edit_output_t *>(user);
     editor_peq_drag(&rec->peq, rec, graph, section);

@@ -64,7 +64,7 @@ void editor_peq_value(button_t *btn, uint16_t id)
     button_set_bar(btn, param_position(id));
 }
 
-eqgraph_section_t *editor_peq_filter(QWidget *graph, bool low)
+eqgraph_section_t *editor_peq_filter(eqgraph_widget_t *graph, bool low)
 {
     return low ? eqgraph_get_hpf(graph) : eqgraph_get_lpf(graph);
 }
@@ -76,14 +76,14 @@ void editor_peq_show_filter(editor_peq_t *peq, uint16_t id, uint16_t value, bool
     const char *type_text = param_format(id);
     button_set_text(low ? peq->lc_type : peq->hc_type, type_text);
     button_set_text(low ? peq->lc_slope : peq->hc_slope, type_text + std::strlen(type_text) + 1);
-    for (QWidget *g : {peq->graph, peq->small})
+    for (eqgraph_widget_t *g : {peq->graph, peq->small})
         eqgraph_section_set_type(editor_peq_filter(g, low), value);
 }
 
 void editor_peq_show_filter_freq(editor_peq_t *peq, uint16_t id, bool low)
 {
     editor_peq_value(low ? peq->lc_freq : peq->hc_freq, id);
-    for (QWidget *g : {peq->graph, peq->small})
+    for (eqgraph_widget_t *g : {peq->graph, peq->small})
         eqgraph_section_set_freq(editor_peq_filter(g, low), param_get_float(id));
 }
 
@@ -100,7 +100,7 @@ bool editor_peq_show_band(editor_peq_t *peq, const chan_editor_t *ed, uint16_t i
     if (b < peq->bands)
         editor_peq_value(peq->band_btns[static_cast<size_t>(3 * b + part)], id);
     const double v = param_get_float(id);
-    for (QWidget *g : {peq->graph, peq->small}) {
+    for (eqgraph_widget_t *g : {peq->graph, peq->small}) {
         eqgraph_section_t *section = eqgraph_get_band(g, b);
         if (!section)
             continue;
@@ -123,7 +123,7 @@ void editor_peq_init(editor_peq_t *peq, const editor_peq_codes_t *codes, int32_t
     peq->band_btns.assign(static_cast<size_t>(3 * bands), nullptr);
 }
 
-void editor_peq_graph_style(QWidget *graph, int32_t bands, bool compact)
+void editor_peq_graph_style(eqgraph_widget_t *graph, int32_t bands, bool compact)
 {
     eqgraph_set_compact(graph, compact);
     eqgraph_set_solid_grid(graph, true);
@@ -177,7 +177,8 @@ bool editor_peq_click(const editor_peq_t *peq, const chan_editor_t *ed, const QW
 }
 
 // Both values are read before the first write, whose echo sets the section again.
-void editor_peq_drag(const editor_peq_t *peq, const chan_editor_t *ed, QWidget *graph, eqgraph_section_t *section)
+void editor_peq_drag(const editor_peq_t *peq, const chan_editor_t *ed, eqgraph_widget_t *graph,
+                     eqgraph_section_t *section)
 {
     const editor_peq_codes_t &c = *peq->codes;
     const double hz = eqgraph_section_get_freq(section);

@@ -34,8 +34,8 @@ extern const editor_peq_codes_t editor_peq_bus_codes;
 struct editor_peq_t {
     const editor_peq_codes_t *codes;
     int32_t bands;  // bands with buttons
-    QWidget *graph; // the view's graph: its drags write the filter and band frequencies and gains
-    QWidget *small; // the compact graph of the editor's PEQ tile
+    eqgraph_widget_t *graph; // the view's graph: its drags write the filter and band frequencies and gains
+    eqgraph_widget_t *small; // the compact graph of the editor's PEQ tile
     button_t *bypass;
     button_t *reset;
     button_t *lc_freq;
@@ -51,7 +51,7 @@ struct editor_peq_t {
 void editor_peq_init(editor_peq_t *peq, const editor_peq_codes_t *codes, int32_t bands);
 // The look of the input's and the effect return's EQ graphs: solid grid, blue curve, the
 // default bands and filters.
-void editor_peq_graph_style(QWidget *graph, int32_t bands, bool compact);
+void editor_peq_graph_style(eqgraph_widget_t *graph, int32_t bands, bool compact);
 // The buttons whose taps editor_peq_click takes: the filter types and slopes, BYPASS, RESET.
 std::array<button_t *, 6> editor_peq_taps(const editor_peq_t *peq);
 
@@ -61,4 +61,5 @@ bool editor_peq_show(editor_peq_t *peq, const chan_editor_t *ed, uint16_t id, ui
 // factory EQ; false for any other target.
 bool editor_peq_click(const editor_peq_t *peq, const chan_editor_t *ed, const QWidget *target);
 // A drag step of the large graph: a filter's frequency, or a band's frequency then gain.
-void editor_peq_drag(const editor_peq_t *peq, const chan_editor_t *ed, QWidget *graph, eqgraph_section_t *section);
+void editor_peq_drag(const editor_peq_t *peq, const chan_editor_t *ed, eqgraph_widget_t *graph,
+                     eqgraph_section_t *section);
