@@ -95,7 +95,7 @@ const screen_tour_stop_t *bench_stop(std::string_view name)
 void bench_set_meters(const QList<meter_widget_t *> &meters, int32_t step)
 {
     int32_t i = 0;
-    for (QWidget *w : meters) {
+    for (meter_widget_t *w : meters) {
         const int32_t level = 60 + ((i * 7 + step * 10) % 60);
         meter_set_value(w, level);
         ++i;

@@ -122,7 +122,7 @@ void meter_widget_t::paintEvent(QPaintEvent *)
         p.drawImage(lit_area.topLeft(), lit_view, lit_area);
 }
 
-QWidget *meter_create(QWidget *parent)
+meter_widget_t *meter_create(QWidget *parent)
 {
     auto *meter = new meter_widget_t(parent);
     ui_set_box(meter, METER_WIDTH_DEF, METER_HEIGHT_DEF, 0, UI_OPA_TRANSP, 0, 0, 0);
@@ -130,17 +130,16 @@ QWidget *meter_create(QWidget *parent)
     return meter;
 }
 
-meter_t *meter_get_record(QWidget *meter)
+const meter_t *meter_get_record(const meter_widget_t *meter)
 {
-    auto *m = qobject_cast<meter_widget_t *>(meter);
-    return m ? &m->rec : nullptr;
+    return meter ? &meter->rec : nullptr;
 }
 
-void meter_set_range(QWidget *meter, int32_t min, int32_t max)
+void meter_set_range(meter_widget_t *meter, int32_t min, int32_t max)
 {
-    meter_t *rec = meter_get_record(meter);
-    if (!rec || min >= max)
+    if (!meter || min >= max)
         return;
+    meter_t *rec = &meter->rec;
     rec->min = min;
     rec->max = max;
     rec->value = std::clamp(rec->value, min, max);
@@ -149,11 +148,11 @@ void meter_set_range(QWidget *meter, int32_t min, int32_t max)
     rec->zone2 = min + (max - min) * 11 / 12;
 }
 
-void meter_set_value(QWidget *meter, int32_t v)
+void meter_set_value(meter_widget_t *meter, int32_t v)
 {
-    meter_t *rec = meter_get_record(meter);
-    if (!rec)
+    if (!meter)
         return;
+    meter_t *rec = &meter->rec;
     v = std::clamp(v, rec->min, rec->max);
     if (v == rec->value)
         return;
@@ -161,7 +160,7 @@ void meter_set_value(QWidget *meter, int32_t v)
     meter->update();
 }
 
-int32_t meter_get_value(QWidget *meter)
+int32_t meter_get_value(const meter_widget_t *meter)
 {
     const meter_t *rec = meter_get_record(meter);
     return rec ? rec->value : 0;

@@ -35,8 +35,6 @@ class meter_widget_t : public QWidget {
 public:
     explicit meter_widget_t(QWidget *parent);
 
-    meter_t rec;
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -46,19 +44,26 @@ protected:
     virtual QImage compose(const QImage &pic) const;
 
 private:
+    friend void meter_set_range(meter_widget_t *meter, int32_t min, int32_t max);
+    friend void meter_set_value(meter_widget_t *meter, int32_t v);
+    friend const meter_t *meter_get_record(const meter_widget_t *meter);
+
     void render_pictures();
+
+    meter_t rec;
 
     QImage unlit_view; // the unlit and the lit picture as composed; null until composed
     QImage lit_view;
 };
 
 // An 8 x 100 meter, range 0 to 120, value 0.
-QWidget *meter_create(QWidget *parent);
+meter_widget_t *meter_create(QWidget *parent);
 // min < max: stores the range, clamps the value and puts the zones' ends 7/12 and 11/12 of
 // the way from min to max; otherwise nothing. The pictures follow at the next size change.
-void meter_set_range(QWidget *meter, int32_t min, int32_t max);
+void meter_set_range(meter_widget_t *meter, int32_t min, int32_t max);
 // Clamps v into the range; repaints only when the value changes.
-void meter_set_value(QWidget *meter, int32_t v);
-int32_t meter_get_value(QWidget *meter);
-// The meter's record; nullptr for a widget that is not a meter.
-meter_t *meter_get_record(QWidget *meter);
+void meter_set_value(meter_widget_t *meter, int32_t v);
+// 0 for no meter.
+int32_t meter_get_value(const meter_widget_t *meter);
+// The meter's record, to read: range, value, zones and pictures; nullptr for no meter.
+const meter_t *meter_get_record(const meter_widget_t *meter);

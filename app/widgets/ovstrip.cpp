@@ -134,7 +134,7 @@ void ovstrip_t::build_left()
 
     QWidget *meter_row = ovstrip_box(column, UI_SIZE_CONTENT, UI_PCT(40));
     ui_set_flex(meter_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 6);
-    for (QWidget **meter : {&left_meter, &right_meter}) {
+    for (meter_widget_t **meter : {&left_meter, &right_meter}) {
         *meter = meter_create(meter_row);
         ui_set_size(*meter, OVSTRIP_METER_WIDTH, UI_PCT(100));
         meter_set_value(*meter, OVSTRIP_METER_VALUE);
@@ -372,12 +372,12 @@ QWidget *ovstrip_get_body(const ovstrip_t *strip)
     return strip ? strip->body : nullptr;
 }
 
-QWidget *ovstrip_get_left_meter(const ovstrip_t *strip)
+meter_widget_t *ovstrip_get_left_meter(const ovstrip_t *strip)
 {
     return strip ? strip->left_meter : nullptr;
 }
 
-QWidget *ovstrip_get_right_meter(const ovstrip_t *strip)
+meter_widget_t *ovstrip_get_right_meter(const ovstrip_t *strip)
 {
     return strip ? strip->right_meter : nullptr;
 }

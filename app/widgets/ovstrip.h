@@ -11,6 +11,7 @@
 #include "app/widgets/button.h"
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/fader.h"
+#include "app/widgets/meter.h"
 #include "app/widgets/pan_knob.h"
 #include "app/widgets/sendbars.h"
 #include "app/widgets/strip.h"
@@ -58,8 +59,8 @@ private:
     friend void ovstrip_set_layout(ovstrip_t *strip, ovstrip_layout_t layout);
     friend void ovstrip_set_eq_max_height(ovstrip_t *strip, int32_t height);
     friend QWidget *ovstrip_get_body(const ovstrip_t *strip);
-    friend QWidget *ovstrip_get_left_meter(const ovstrip_t *strip);
-    friend QWidget *ovstrip_get_right_meter(const ovstrip_t *strip);
+    friend meter_widget_t *ovstrip_get_left_meter(const ovstrip_t *strip);
+    friend meter_widget_t *ovstrip_get_right_meter(const ovstrip_t *strip);
     friend fader_t *ovstrip_get_fader(const ovstrip_t *strip);
     friend button_t *ovstrip_get_name_btn(const ovstrip_t *strip);
     friend QWidget *ovstrip_get_info_box(const ovstrip_t *strip);
@@ -85,8 +86,8 @@ private:
     void build_right();
 
     QWidget *body = nullptr;
-    QWidget *left_meter = nullptr;
-    QWidget *right_meter = nullptr;
+    meter_widget_t *left_meter = nullptr;
+    meter_widget_t *right_meter = nullptr;
     QWidget *info_box = nullptr;
     QWidget *lamp_box = nullptr;
     QLabel *gain_label = nullptr;
@@ -129,8 +130,8 @@ void ovstrip_set_eq_max_height(ovstrip_t *strip, int32_t height);
 // The parts, for the page that feeds the meters, the EQ graph and the send panel, and for
 // the tests. The send panel is NULL until the first ovstrip_show_sends.
 QWidget *ovstrip_get_body(const ovstrip_t *strip);
-QWidget *ovstrip_get_left_meter(const ovstrip_t *strip);
-QWidget *ovstrip_get_right_meter(const ovstrip_t *strip);
+meter_widget_t *ovstrip_get_left_meter(const ovstrip_t *strip);
+meter_widget_t *ovstrip_get_right_meter(const ovstrip_t *strip);
 fader_t *ovstrip_get_fader(const ovstrip_t *strip);
 button_t *ovstrip_get_name_btn(const ovstrip_t *strip);
 QWidget *ovstrip_get_info_box(const ovstrip_t *strip);

@@ -268,7 +268,7 @@ TEST_F(MeterBridgeTest, MetersFollowStoredWordsOffMixingPagesAndFreezeWithTheLin
     ASSERT_EQ(half, 0);
     param_store(id, static_cast<uint8_t>(int8_t{0}));
     tick();
-    QWidget *meter = col_of(1, 4).meter;
+    meter_widget_t *meter = col_of(1, 4).meter;
     const int32_t full = chan_meter_segments(0) * 10;
     ASSERT_GT(full, 0);
     EXPECT_EQ(meter_get_value(meter), full);
@@ -293,7 +293,7 @@ TEST_F(MeterBridgeTest, FullMeterFallsToZeroInTwelveTicks)
     uint8_t half = 0;
     const uint16_t id = chan_meter_ref(2, 0, &half);
     param_store(id, static_cast<uint8_t>(int8_t{-128}));
-    QWidget *meter = col_of(2, 0).meter;
+    meter_widget_t *meter = col_of(2, 0).meter;
     meter_set_value(meter, MB_METER_MAX);
     for (int i = 1; i <= 12; ++i) {
         tick();
@@ -313,7 +313,7 @@ TEST_F(MeterBridgeTest, StereoColumnShowsTheLouderHalf)
         uint8_t half = 0;
         const uint16_t id = chan_meter_ref(1, c.index, &half);
         param_store(id, static_cast<uint16_t>(static_cast<uint8_t>(c.low) | (static_cast<uint8_t>(c.high) << 8)));
-        QWidget *meter = col_of(1, c.index).meter;
+        meter_widget_t *meter = col_of(1, c.index).meter;
         meter_set_value(meter, 0);
         tick();
         EXPECT_EQ(meter_get_value(meter), chan_meter_segments(std::max(c.low, c.high)) * 10) << int(c.index);
@@ -344,7 +344,7 @@ TEST_F(MeterBridgeTest, BusMetersAddTheBusFaderLevel)
         param_store(id, half ? static_cast<uint16_t>((word & 0x00FF) | (byte << 8))
                              : static_cast<uint16_t>((word & 0xFF00) | byte));
         param_store(param_id(3, c.bus, PARAM_CODE_LEVEL), c.level);
-        QWidget *meter = col_of(3, c.bus).meter;
+        meter_widget_t *meter = col_of(3, c.bus).meter;
         meter_set_value(meter, 0);
         tick();
         EXPECT_EQ(meter_get_value(meter), c.expect);
@@ -373,7 +373,7 @@ TEST_F(MeterBridgeTest, DeletingTheBridgeForgetsIt)
 TEST_F(MeterBridgeTest, MeterStepRepaintsTheMeterAloneWithItsCornersAndRim)
 {
     app_link_alive = 0; // the bridge's own timer leaves the meters alone
-    QWidget *meter = col(0).meter;
+    meter_widget_t *meter = col(0).meter;
     QWidget *row = meter->parentWidget();
     mb_paint_counter_t on_bridge;
     mb_paint_counter_t on_row;

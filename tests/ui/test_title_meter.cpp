@@ -49,9 +49,9 @@ constexpr uint16_t RED = 0xD0A2;
 constexpr uint16_t AMBER = 0xBD20;
 constexpr uint16_t GREEN = 0x0406;
 
-QWidget *shown_meter(QWidget *parent)
+meter_widget_t *shown_meter(QWidget *parent)
 {
-    QWidget *meter = meter_create(parent);
+    meter_widget_t *meter = meter_create(parent);
     meter->show();
     QCoreApplication::processEvents();
     return meter;
@@ -61,7 +61,7 @@ QWidget *shown_meter(QWidget *parent)
 
 TEST_F(TitleMeterTest, MeterDefaults)
 {
-    QWidget *meter = meter_create(screen.get());
+    meter_widget_t *meter = meter_create(screen.get());
     EXPECT_EQ(meter->size(), QSize(8, 100));
     const meter_t *rec = meter_get_record(meter);
     ASSERT_NE(rec, nullptr);
@@ -70,8 +70,10 @@ TEST_F(TitleMeterTest, MeterDefaults)
     EXPECT_EQ(rec->value, 0);
     EXPECT_EQ(rec->zone1, 70);
     EXPECT_EQ(rec->zone2, 110);
-    EXPECT_EQ(meter_get_record(screen.get()), nullptr);
-    EXPECT_EQ(meter_get_value(screen.get()), 0) << "not a meter";
+    EXPECT_EQ(meter_get_record(nullptr), nullptr);
+    EXPECT_EQ(meter_get_value(nullptr), 0) << "no meter";
+    meter_set_value(nullptr, 10);
+    meter_set_range(nullptr, 0, 60);
 }
 
 TEST_F(TitleMeterTest, MeterLitPictureHasZonesAndTransitions)
@@ -108,7 +110,7 @@ TEST_F(TitleMeterTest, MeterLitPictureHasZonesAndTransitions)
 
 TEST_F(TitleMeterTest, MeterDrawsLitPartFromTheBottom)
 {
-    QWidget *meter = shown_meter(screen.get());
+    meter_widget_t *meter = shown_meter(screen.get());
     struct row_t {
         int32_t value;
         int black_rows; // rows from the top that stay black
@@ -131,7 +133,7 @@ TEST_F(TitleMeterTest, MeterDrawsLitPartFromTheBottom)
 
 TEST_F(TitleMeterTest, MeterValueIsClampedAndRepaintsOnlyOnChange)
 {
-    QWidget *meter = shown_meter(screen.get());
+    meter_widget_t *meter = shown_meter(screen.get());
     paint_counter_t counter;
     meter->installEventFilter(&counter);
     QCoreApplication::processEvents();
@@ -159,7 +161,7 @@ TEST_F(TitleMeterTest, MeterStepRepaintsTheMeterAloneFromItsPictures)
     QWidget *strip = ui_box_create(screen.get());
     ui_set_box(strip, 60, 160, 6, UI_OPA_COVER, 0x1988, 4, 1);
     strip->show();
-    QWidget *meter = shown_meter(strip);
+    meter_widget_t *meter = shown_meter(strip);
     ui_set_size(meter, 8, 120);
     QCoreApplication::processEvents();
     paint_counter_t behind;
@@ -189,10 +191,10 @@ TEST_F(TitleMeterTest, MeterStepRepaintsTheMeterAloneFromItsPictures)
 
 TEST_F(TitleMeterTest, MeterRange)
 {
-    QWidget *meter = meter_create(screen.get());
+    meter_widget_t *meter = meter_create(screen.get());
     meter_set_value(meter, 100);
     meter_set_range(meter, 10, 10);
-    meter_t *rec = meter_get_record(meter);
+    const meter_t *rec = meter_get_record(meter);
     EXPECT_EQ(rec->min, 0);
     EXPECT_EQ(rec->max, 120);
     meter_set_range(meter, 20, 5);
@@ -211,7 +213,7 @@ TEST_F(TitleMeterTest, MeterRange)
 TEST_F(TitleMeterTest, MeterZonesFollowARangeThatDoesNotStartAtZero)
 {
     const meter_t *plain = meter_get_record(shown_meter(screen.get()));
-    QWidget *shifted = meter_create(screen.get());
+    meter_widget_t *shifted = meter_create(screen.get());
     meter_set_range(shifted, 10, 130);
     shifted->show();
     QCoreApplication::processEvents();
@@ -222,7 +224,7 @@ TEST_F(TitleMeterTest, MeterZonesFollowARangeThatDoesNotStartAtZero)
 
 TEST_F(TitleMeterTest, MeterPicturesFollowTheSize)
 {
-    QWidget *meter = shown_meter(screen.get());
+    meter_widget_t *meter = shown_meter(screen.get());
     ui_set_size(meter, 12, 240);
     QCoreApplication::processEvents();
     const meter_t *rec = meter_get_record(meter);

@@ -147,7 +147,7 @@ void bc_dca_changed(brief_channel_t *rec, uint8_t index, uint8_t code, uint16_t 
 }
 
 // A meter: jumps up at once, falls by at most 10 per tick.
-void bc_meter_step(QWidget *meter, int8_t level)
+void bc_meter_step(meter_widget_t *meter, int8_t level)
 {
     meter_set_value(meter, std::max(chan_meter_segments(level) * 10, meter_get_value(meter) - BC_METER_FALL));
 }

@@ -167,7 +167,7 @@ void chan_editor_follow_target(chan_editor_t *ed, uint16_t id)
                     index_units ? static_cast<float>(param_get_index(id)) : static_cast<float>(param_get_float(id)));
 }
 
-void chan_editor_meter_fall(QWidget *meter, int8_t level)
+void chan_editor_meter_fall(meter_widget_t *meter, int8_t level)
 {
     meter_set_value(meter, std::max(meter_get_value(meter) - CHAN_EDITOR_METER_SEGMENT,
                                     CHAN_EDITOR_METER_SEGMENT * chan_meter_segments(level)));

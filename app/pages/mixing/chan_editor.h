@@ -14,6 +14,7 @@
 
 class strip_t;
 class fader_t;
+class meter_widget_t;
 
 // How the VOL fader shows a knob target.
 enum chan_editor_fader_t : uint8_t {
@@ -85,4 +86,4 @@ void chan_editor_param_changed(chan_editor_t *ed, uint16_t id, uint16_t value);
 // The VOL fader shows the target's new value unless the VOL fader itself wrote it.
 void chan_editor_follow_target(chan_editor_t *ed, uint16_t id);
 // One step of a channel meter: it shows the segments of level, falling one segment a step at most.
-void chan_editor_meter_fall(QWidget *meter, int8_t level);
+void chan_editor_meter_fall(meter_widget_t *meter, int8_t level);

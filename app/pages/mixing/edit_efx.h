@@ -44,7 +44,7 @@ constexpr int32_t EDIT_EFX_METER_MS = 100;
 // the first message.
 struct edit_efx_t : chan_editor_t {
 
-    QWidget *meter;
+    meter_widget_t *meter;
 
     QWidget *types_btn;       // "EFFECT\nTYPES"
     QWidget *peq_tile;

@@ -187,7 +187,7 @@ void ei_build_left(edit_input_t *rec, QWidget *page)
     QWidget *top = ei_box(left, UI_PCT(100), EI_TOP_H, UI_FLEX_FLOW_ROW, 2);
     QWidget *meters = ei_box(top, UI_SIZE_CONTENT, UI_PCT(100), UI_FLEX_FLOW_ROW, 6);
     ui_set_pad_sides(meters, 4, 4, 0, 0);
-    for (QWidget **m : {&rec->meter, &rec->meter_partner}) {
+    for (meter_widget_t **m : {&rec->meter, &rec->meter_partner}) {
         *m = meter_create(meters);
         ui_set_size(*m, EI_METER_W, UI_PCT(100));
         ui_set_border(*m, 1, UI_COLOR_WHITE, 178);

@@ -60,8 +60,8 @@ constexpr int16_t EDIT_INPUT_NAME_MIN_W = 200;
 // The skeleton's channel type is always 1; its index is the input shown.
 struct edit_input_t : chan_editor_t {
 
-    QWidget *meter;
-    QWidget *meter_partner;
+    meter_widget_t *meter;
+    meter_widget_t *meter_partner;
 
     QWidget *peq_tile;
     QWidget *gate_tile;

@@ -39,7 +39,7 @@ constexpr int32_t EDIT_OUTPUT_VIEW_BANK = 2;
 
 // The skeleton's channel type is always 3; its index is the bus shown.
 struct edit_output_t : chan_editor_t {
-    QWidget *meter;
+    meter_widget_t *meter;
 
     QWidget *peq_tile;
     QWidget *comp_tile;

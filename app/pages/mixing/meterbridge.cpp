@@ -127,7 +127,7 @@ void meterbridge_fill_cols()
     meterbridge_set_col(i, CHAN_TYPE_BUS, chan_main_right(), "R", 0, 0);
 }
 
-QWidget *meterbridge_meter_create(QWidget *row)
+meter_widget_t *meterbridge_meter_create(QWidget *row)
 {
     auto *meter = new meterbridge_meter_t(row);
     ui_set_box(meter, MB_METER_W, UI_PCT(100), 0, UI_OPA_TRANSP, 0, UI_RADIUS_CIRCLE, 0);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class meter_widget_t;
+
 constexpr int32_t MB_COL_COUNT = 31;
 constexpr int32_t MB_LABEL_SIZE = 8;
 constexpr int32_t MB_HEIGHT = 180;
@@ -33,7 +35,7 @@ struct meterbridge_col_t {
     uint8_t index;             // channel index
     uint8_t no_label;          // 1: no label object
     QLabel *label_obj;
-    QWidget *meter;
+    meter_widget_t *meter;
 };
 
 // Builds the bridge in parent (once, by the strips page) and starts its timer.
