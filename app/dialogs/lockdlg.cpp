@@ -35,7 +35,7 @@ constexpr int32_t LOCKDLG_CMD_SIZE = 64;
 struct lockdlg_t {
     QPointer<QWidget> root;
     QLabel *caption;
-    QLabel *value;
+    secret_field_t *value;
     button_t *main_btn;
     QWidget *cancel;
     std::array<char, LOCKDLG_BUF_SIZE> pwd;
@@ -56,7 +56,7 @@ void lockdlg_entry_done_cb(QWidget *obj, uint16_t, uint8_t, void *, const char *
     }
     lockdlg.pwd.fill(0);
     std::memcpy(lockdlg.pwd.data(), text, len);
-    secret_field_show(obj, len);
+    secret_field_show(lockdlg.value, len);
 }
 
 void lockdlg_send(bool lock)
@@ -75,7 +75,7 @@ void lockdlg_button_cb(QWidget *obj)
         lockdlg.root->hide();
         ui_locked = 0;
     } else if (obj == lockdlg.value) {
-        secret_field_edit(obj, lockdlg_entry_done_cb);
+        secret_field_edit(lockdlg.value, lockdlg_entry_done_cb);
     }
 }
 

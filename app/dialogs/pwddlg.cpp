@@ -46,7 +46,7 @@ struct pwddlg_t {
     QPointer<QWidget> root;
     QLabel *title;
     std::array<QLabel *, PWDDLG_FIELD_COUNT> captions;
-    std::array<QLabel *, PWDDLG_FIELD_COUNT> values;
+    std::array<secret_field_t *, PWDDLG_FIELD_COUNT> values;
     QWidget *ok;
     QWidget *cancel;
     std::array<std::array<char, PWDDLG_BUF_SIZE>, PWDDLG_FIELD_COUNT> pwd;
@@ -83,7 +83,7 @@ void pwddlg_entry_done_cb(QWidget *obj, uint16_t, uint8_t, void *, const char *t
     }
     pwddlg.pwd[field].fill(0);
     std::memcpy(pwddlg.pwd[field].data(), text, len);
-    secret_field_show(obj, len);
+    secret_field_show(pwddlg.values[field], len);
 }
 
 void pwddlg_send()
@@ -104,8 +104,8 @@ void pwddlg_button_cb(QWidget *obj)
         pwddlg_send();
     else if (obj == pwddlg.cancel)
         pwddlg.root->hide();
-    else if (pwddlg_field_of(obj) >= 0)
-        secret_field_edit(obj, pwddlg_entry_done_cb);
+    else if (const int32_t field = pwddlg_field_of(obj); field >= 0)
+        secret_field_edit(pwddlg.values[field], pwddlg_entry_done_cb);
 }
 
 QWidget *pwddlg_add_button(QWidget *row, const char *key)

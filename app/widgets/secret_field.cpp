@@ -6,34 +6,28 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-
 #include "app/ui/ui_util.h"
 #include "platform/linux/editbox.h"
 #include "platform/linux/window.h"
 
+secret_field_t::secret_field_t(QWidget *parent) : QLabel(parent)
+{
+}
+
+void secret_field_t::mousePressEvent(QMouseEvent *event)
+{
+    pressed = event->button() == Qt::LeftButton;
+}
+
+void secret_field_t::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tap = pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed = false;
+    if (tap && on_tap)
+        on_tap(this);
+}
+
 namespace {
-
-class secret_field_label_t : public QLabel {
-public:
-    secret_field_label_t(QWidget *parent, secret_field_tap_cb_t cb) : QLabel(parent), on_tap(cb) {}
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        pressed = event->button() == Qt::LeftButton;
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const bool tap = pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-        pressed = false;
-        if (tap && on_tap)
-            on_tap(this);
-    }
-
-private:
-    secret_field_tap_cb_t on_tap;
-    bool pressed = false;
-};
 
 // Lifts the edit box's mask whenever the box is hidden (commit, cancel or page switch).
 class secret_field_unmask_t : public QObject {
@@ -60,9 +54,10 @@ QLineEdit *secret_field_editbox()
 
 } // namespace
 
-QLabel *secret_field_create(QWidget *parent, secret_field_tap_cb_t on_tap)
+secret_field_t *secret_field_create(QWidget *parent, secret_field_tap_cb_t on_tap)
 {
-    auto *field = new secret_field_label_t(parent, on_tap);
+    auto *field = new secret_field_t(parent);
+    field->on_tap = on_tap;
     ui_set_pad(field, SECRET_FIELD_PAD);
     ui_set_bg(field, SECRET_FIELD_BG, UI_OPA_COVER);
     ui_set_radius(field, SECRET_FIELD_RADIUS);
@@ -70,7 +65,7 @@ QLabel *secret_field_create(QWidget *parent, secret_field_tap_cb_t on_tap)
     return field;
 }
 
-void secret_field_edit(QWidget *field, textentry_cb_t cb)
+void secret_field_edit(QLabel *field, textentry_cb_t cb)
 {
     textentry_init();
     editbox_set_password(true);
@@ -82,8 +77,8 @@ void secret_field_edit(QWidget *field, textentry_cb_t cb)
         secret_field_unmask = new secret_field_unmask_t(box);
 }
 
-void secret_field_show(QWidget *field, size_t length)
+void secret_field_show(QLabel *field, size_t length)
 {
-    if (auto *label = qobject_cast<QLabel *>(field))
-        label->setText(QString(static_cast<qsizetype>(length), QChar('*')));
+    if (field)
+        field->setText(QString(static_cast<qsizetype>(length), QChar('*')));
 }

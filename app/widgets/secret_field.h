@@ -17,10 +17,28 @@ constexpr int16_t SECRET_FIELD_RADIUS = 6;
 constexpr uint16_t SECRET_FIELD_BG = UI_COLOR_WHITE;
 constexpr uint16_t SECRET_FIELD_TEXT_COLOR = UI_COLOR_BLACK;
 
+// A password field: a value label that reports a tap (a press and a release on it).
+class secret_field_t : public QLabel {
+    Q_OBJECT
+public:
+    explicit secret_field_t(QWidget *parent);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    friend secret_field_t *secret_field_create(QWidget *parent, secret_field_tap_cb_t on_tap);
+
+    secret_field_tap_cb_t on_tap = nullptr;
+    bool pressed = false;
+};
+
 // A value label (padding 4, white background, radius 6, empty) that calls on_tap on a tap.
-QLabel *secret_field_create(QWidget *parent, secret_field_tap_cb_t on_tap);
-// Opens the text entry over the field with an empty text and masked typing; the mask is
-// lifted again when the entry closes, committed or not.
-void secret_field_edit(QWidget *field, textentry_cb_t cb);
+secret_field_t *secret_field_create(QWidget *parent, secret_field_tap_cb_t on_tap);
+// Opens the text entry over a password field (or another value label holding a password) with
+// an empty text and masked typing; the mask is lifted again when the entry closes, committed
+// or not.
+void secret_field_edit(QLabel *field, textentry_cb_t cb);
 // Shows length '*' characters.
-void secret_field_show(QWidget *field, size_t length);
+void secret_field_show(QLabel *field, size_t length);
