@@ -15,9 +15,11 @@
 #include "platform/linux/window.h"
 
 QWidget *busy_overlay = nullptr;
-QLabel *busy_label = nullptr;
 
 namespace {
+
+// The busy overlay's label; it goes with the overlay.
+QPointer<QLabel> busy_label;
 
 struct toast_state_t {
     QPointer<QWidget> holder;
@@ -159,6 +161,11 @@ void busy_create()
     ui_set_pad(busy_label, BUSY_LABEL_PAD);
     ui_set_radius(busy_label, BUSY_LABEL_RADIUS);
     ui_set_size(busy_label, UI_SIZE_CONTENT, UI_SIZE_CONTENT);
+}
+
+QLabel *busy_get_label()
+{
+    return busy_label;
 }
 
 void model_mismatch_notice()

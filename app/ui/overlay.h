@@ -39,11 +39,13 @@ void toast_hide();
 // The toast's 100 ms check: hides the toast once its time is over.
 void toast_timer_cb();
 
-// The busy overlay on the active screen and its label; built hidden once by busy_create, then
-// shown, hidden and labelled by their users.
+// The busy overlay on the active screen; built hidden once by busy_create, then shown and
+// hidden by its users.
 extern QWidget *busy_overlay;
-extern QLabel *busy_label;
 void busy_create();
+// The overlay's label, which its users fill; nullptr before busy_create and once the overlay
+// is gone.
+QLabel *busy_get_label();
 
 // Shows the notice that stays over every page and dialog when the mixer is of another model.
 void model_mismatch_notice();

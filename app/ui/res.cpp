@@ -15,7 +15,11 @@
 #include <optional>
 #include <thread>
 
+namespace {
+
 res_png_t res_logo = {RES_IMG_CF_TRUE_COLOR_ALPHA, 0, 0, 0, nullptr};
+
+} // namespace
 
 const QFont *res_font_10 = nullptr;
 const QFont *res_font_12 = nullptr;
@@ -169,6 +173,11 @@ res_png_t res_builtin_png(const char *name)
     if (!r.isValid() || r.compressionAlgorithm() != QResource::NoCompression || r.size() < 24) return {};
     const auto *data = r.data();
     return {RES_IMG_CF_TRUE_COLOR_ALPHA, png_dimension(data, 18), png_dimension(data, 22), uint32_t(r.size()), data};
+}
+
+res_png_t res_get_logo()
+{
+    return res_logo;
 }
 
 void res_init()

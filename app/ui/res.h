@@ -44,7 +44,7 @@ struct res_png_t {
 };
 
 // The embedded 140 x 36 logo; its width and height are 0 until res_init.
-extern res_png_t res_logo;
+res_png_t res_get_logo();
 
 // Pictures of the program itself (Qt resource paths).
 constexpr const char *RES_WINDOW_ICON = ":/app/window_icon.png";

@@ -15,9 +15,9 @@
 #include "platform/linux/editbox.h"
 #include "platform/linux/window.h"
 
-bool textentry_use_kb = false;
-
 namespace {
+
+bool textentry_use_kb = false;
 
 constexpr uint8_t TEXTENTRY_DIM_OPA = 178;
 constexpr uint16_t TEXTENTRY_FLAGS_LOW = 0x00FF;
@@ -140,6 +140,16 @@ void textentry_clear_target()
     textentry_req.id = 0;
     textentry_req.flags = 0;
     textentry_req.user = nullptr;
+}
+
+bool textentry_get_use_kb()
+{
+    return textentry_use_kb;
+}
+
+void textentry_set_use_kb(bool on)
+{
+    textentry_use_kb = on;
 }
 
 QWidget *textentry_get_catcher()

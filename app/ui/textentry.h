@@ -22,8 +22,9 @@ constexpr uint16_t TEXTENTRY_ID_LAST_NUMBER = 3412;
 // The keyboard editor's text area takes at most this many characters.
 constexpr int32_t TEXTENTRY_KB_MAX_CHARS = 32;
 
-// Built-in setting: true selects the keyboard editor, false the native edit box.
-extern bool textentry_use_kb;
+// Built-in setting (false): true selects the keyboard editor, false the native edit box.
+bool textentry_get_use_kb();
+void textentry_set_use_kb(bool on);
 
 // Opens an entry over area (screen coordinates; NULL: obj's own) showing text. An entry that
 // is open is replaced without a callback.

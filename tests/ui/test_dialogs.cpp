@@ -75,7 +75,7 @@ protected:
         res_fonts_init();
         sync_read_bits.fill(0);
         sync_read_any = 0;
-        textentry_use_kb = false;
+        textentry_set_use_kb(false);
         toast_hide();
         page = new QWidget(window_screen());
         page->setGeometry(window_screen()->rect());

@@ -152,7 +152,8 @@ TEST(BusyOverlay, BuiltHiddenOnTheScreenAndTakesTapsWhenShown)
 
     busy_create();
     ASSERT_NE(busy_overlay, nullptr);
-    ASSERT_NE(busy_label, nullptr);
+    ASSERT_NE(busy_get_label(), nullptr);
+    EXPECT_EQ(busy_get_label()->parentWidget(), busy_overlay);
     EXPECT_EQ(busy_overlay->parentWidget(), window_screen());
     EXPECT_TRUE(busy_overlay->isHidden());
     const ui_style_t *s = ui_style_find(busy_overlay);
@@ -161,10 +162,10 @@ TEST(BusyOverlay, BuiltHiddenOnTheScreenAndTakesTapsWhenShown)
     EXPECT_EQ(s->main.bg_color, 0x0000);
 
     busy_overlay->raise();
-    busy_label->setText("CALLING SCENE 3...");
+    busy_get_label()->setText("CALLING SCENE 3...");
     busy_overlay->show();
     EXPECT_EQ(busy_overlay->geometry(), window_screen()->rect());
-    EXPECT_TRUE(busy_label->isVisible());
+    EXPECT_TRUE(busy_get_label()->isVisible());
     QTest::mouseClick(window_get()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(clicks, 0);
     busy_overlay->hide();
@@ -173,7 +174,7 @@ TEST(BusyOverlay, BuiltHiddenOnTheScreenAndTakesTapsWhenShown)
 
     delete busy_overlay;
     busy_overlay = nullptr;
-    busy_label = nullptr;
+    EXPECT_EQ(busy_get_label(), nullptr) << "the label goes with the overlay";
     delete button;
 }
 

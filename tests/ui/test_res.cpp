@@ -223,11 +223,12 @@ TEST(ResPngDecode, RejectsWhatIsNoPng)
 TEST(ResBuiltIn, LogoAndProgramPictures)
 {
     res_init();
-    EXPECT_EQ(res_logo.cf, RES_IMG_CF_TRUE_COLOR_ALPHA);
-    EXPECT_EQ(res_logo.w, 140);
-    EXPECT_EQ(res_logo.h, 36);
-    ASSERT_NE(res_logo.data, nullptr);
-    const auto logo = res_png_decode(res_logo.data, res_logo.data_size);
+    const res_png_t logo_png = res_get_logo();
+    EXPECT_EQ(logo_png.cf, RES_IMG_CF_TRUE_COLOR_ALPHA);
+    EXPECT_EQ(logo_png.w, 140);
+    EXPECT_EQ(logo_png.h, 36);
+    ASSERT_NE(logo_png.data, nullptr);
+    const auto logo = res_png_decode(logo_png.data, logo_png.data_size);
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(QSize(logo->w, logo->h), QSize(140, 36));
 

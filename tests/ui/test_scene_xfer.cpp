@@ -64,7 +64,7 @@ TEST_F(SceneXferTest, ExportReadsEveryBlockTextAndName)
     rec->scene = 3;
     ASSERT_TRUE(set_scene_export_start(rec));
     EXPECT_TRUE(busy_overlay->isVisible());
-    EXPECT_EQ(busy_label->text(), QString("EXPORT FROM SCENE 3..."));
+    EXPECT_EQ(busy_get_label()->text(), QString("EXPORT FROM SCENE 3..."));
     EXPECT_FALSE(set_scene_export_start(rec)) << "a second transfer is refused";
     // Stop before the save dialog: run until the success state is reached.
     for (int i = 0; i < 2000 && rec->export_state != SCENE_EXPORT_SUCCESS; ++i) {
@@ -160,7 +160,7 @@ TEST_F(SceneXferTest, ImportWritesTheSceneAndCommitsAfterHalfASecond)
         scene_xfer_values[static_cast<size_t>(i)] = static_cast<uint16_t>(i ^ 0x5555);
     rec->scene = 7;
     set_scene_import_start(rec);
-    EXPECT_EQ(busy_label->text(), QString("IMPORT TO SCENE 7..."));
+    EXPECT_EQ(busy_get_label()->text(), QString("IMPORT TO SCENE 7..."));
     uint32_t name_acked = 0;
     uint32_t first_commit = 0;
     for (int i = 0; i < 3000 && rec->import_timer; ++i) {
@@ -265,7 +265,7 @@ TEST_F(SceneXferTest, ImportedFileEndsAtItsFirstZeroByte)
 
         EXPECT_EQ(bool(rec->import_timer), c.imports) << c.toast;
         if (c.imports) {
-            EXPECT_EQ(busy_label->text().toStdString(), c.toast);
+            EXPECT_EQ(busy_get_label()->text().toStdString(), c.toast);
             EXPECT_EQ(scene_xfer_values[1], 2);
             EXPECT_EQ(scene_xfer_values[0x0D54], 7);
             EXPECT_EQ(scene_xfer_values[2], 0) << "a parameter without a record is sent as 0";

@@ -54,16 +54,16 @@ TEST_F(SetSceneTest, CallIsDecidedOnTheFifthTick)
     tap(rec->call);
     EXPECT_EQ(scene_call_pending(), 3u);
     EXPECT_TRUE(busy_overlay->isVisible());
-    EXPECT_EQ(busy_label->text(), QString("CALLING SCENE 3..."));
+    EXPECT_EQ(busy_get_label()->text(), QString("CALLING SCENE 3..."));
     scene_call_ok = 1;
     for (int i = 0; i < 4; ++i) {
         set_scene_call_timer_cb();
-        EXPECT_EQ(busy_label->text(), QString("CALLING SCENE 3...")) << "tick " << i + 1;
+        EXPECT_EQ(busy_get_label()->text(), QString("CALLING SCENE 3...")) << "tick " << i + 1;
     }
     tap(rec->call);
     EXPECT_FALSE(set_scene_call_from_key(0)) << "refused while watched";
     set_scene_call_timer_cb();
-    EXPECT_EQ(busy_label->text(), QString("CALL SUCCESS!"));
+    EXPECT_EQ(busy_get_label()->text(), QString("CALL SUCCESS!"));
     EXPECT_EQ(set_scene_result_timer(), nullptr);
     set_scene_popup_hide_cb();
     EXPECT_FALSE(busy_overlay->isVisible());
@@ -84,9 +84,9 @@ TEST_F(SetSceneTest, SaveTicksAndFailure)
         scene_save_ok = c.ok;
         for (int i = 1; i < c.ticks; ++i)
             set_scene_save_timer_cb();
-        EXPECT_EQ(busy_label->text(), QString("SAVING TO SCENE 2..."));
+        EXPECT_EQ(busy_get_label()->text(), QString("SAVING TO SCENE 2..."));
         set_scene_save_timer_cb();
-        EXPECT_EQ(busy_label->text(), QString(c.text));
+        EXPECT_EQ(busy_get_label()->text(), QString(c.text));
         set_scene_popup_hide_cb();
     }
 }
@@ -132,7 +132,7 @@ TEST_F(SetSceneTest, LockSwitchFollowsUserAndMixer)
 
 TEST_F(SetSceneTest, RenameStoresTheNameEvenEmpty)
 {
-    textentry_use_kb = false;
+    textentry_set_use_kb(false);
     tap(rec->rows[6].row);
     for (const char *name : {"Band", ""}) {
         tap(rec->rename);

@@ -39,7 +39,7 @@ class TextEntryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        textentry_use_kb = false;
+        textentry_set_use_kb(false);
         commits.clear();
         target = ui_box_create(window_screen());
         ui_set_floating(target, true);
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         textentry_close();
-        textentry_use_kb = false;
+        textentry_set_use_kb(false);
         delete target;
     }
     static QLineEdit *editbox()
@@ -224,7 +224,7 @@ TEST_F(TextEntryTest, DeletedTargetIsNotCalledBack)
 
 TEST_F(TextEntryTest, KeyboardEditorModesByIdentifier)
 {
-    textentry_use_kb = true;
+    textentry_set_use_kb(true);
     struct row_t {
         uint16_t id;
         bool text_mode;
@@ -246,7 +246,7 @@ TEST_F(TextEntryTest, KeyboardEditorModesByIdentifier)
 
 TEST_F(TextEntryTest, KeyboardEditorKeys)
 {
-    textentry_use_kb = true;
+    textentry_set_use_kb(true);
     open(entry_cb_1, 0xC000, "1", 100);
     kb_editor_press("2");
     kb_editor_press("\u232B");

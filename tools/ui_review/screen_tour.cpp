@@ -296,7 +296,7 @@ void tour_busy(const char *fmt)
     tour_layout();
     char text[64];
     std::snprintf(text, sizeof text, i18n_get_text(fmt), 12);
-    busy_label->setText(QString::fromUtf8(text));
+    busy_get_label()->setText(QString::fromUtf8(text));
     busy_overlay->show();
     busy_overlay->raise();
 }
@@ -695,7 +695,6 @@ void screen_tour_end()
     app_top_container = nullptr;
     delete busy_overlay;
     busy_overlay = nullptr;
-    busy_label = nullptr;
     // Everything else the tour opened on the screen and on the layers; the text entry's
     // objects are built once for the whole run and stay.
     const std::vector<const QWidget *> keep = {window_screen(), textentry_get_catcher(), kb_editor_text_area(),

@@ -271,8 +271,8 @@ void bc_build_main(brief_channel_t *rec)
     ui_set_size(logo, BC_LOGO_W, BC_LOGO_H + BC_LOGO_PAD_BOTTOM);
     ui_set_pad_sides(logo, 0, 0, 0, BC_LOGO_PAD_BOTTOM);
     logo->setAlignment(Qt::AlignCenter);
-    if (res_logo.data) {
-        const std::unique_ptr<res_img_t> img = res_png_decode(res_logo.data, res_logo.data_size);
+    if (const res_png_t png = res_get_logo(); png.data) {
+        const std::unique_ptr<res_img_t> img = res_png_decode(png.data, png.data_size);
         if (img)
             logo->setPixmap(QPixmap::fromImage(img->image));
     }

@@ -65,12 +65,13 @@ void scene_xfer_toast(const char *key, uint16_t color, uint32_t ms, bool modal)
 
 void scene_xfer_busy_show(const char *fmt, uint8_t scene)
 {
-    if (!busy_label || !busy_overlay)
+    QLabel *label = busy_get_label();
+    if (!label || !busy_overlay)
         return;
     char text[SCENE_XFER_LABEL_SIZE];
     std::snprintf(text, sizeof text, i18n_get_text(fmt), scene);
-    ui_set_text_color(busy_label, UI_COLOR_WHITE);
-    busy_label->setText(QString::fromUtf8(text));
+    ui_set_text_color(label, UI_COLOR_WHITE);
+    label->setText(QString::fromUtf8(text));
     busy_overlay->show();
     busy_overlay->raise();
 }

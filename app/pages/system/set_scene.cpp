@@ -46,10 +46,11 @@ bool scene_key_lock = false;
 
 void set_scene_busy_text(const char *text, uint16_t color)
 {
-    if (!busy_label)
+    QLabel *label = busy_get_label();
+    if (!label)
         return;
-    ui_set_text_color(busy_label, color);
-    busy_label->setText(QString::fromUtf8(text));
+    ui_set_text_color(label, color);
+    label->setText(QString::fromUtf8(text));
 }
 
 void set_scene_select_row(set_scene_t *rec, int32_t index)
@@ -369,8 +370,8 @@ void set_scene_popup_hide_cb()
 {
     if (set_scene_result)
         return;
-    if (busy_label)
-        busy_label->clear();
+    if (QLabel *label = busy_get_label())
+        label->clear();
     if (busy_overlay)
         busy_overlay->hide();
 }
