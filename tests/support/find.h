@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
@@ -53,4 +54,17 @@ inline QLabel *find_label(const QWidget *root, std::string_view text)
         if (l->text() == wanted)
             return l;
     return nullptr;
+}
+
+// The line edit under root that is on screen (the text entry's edit box while it is open);
+// NULL when none is.
+inline QLineEdit *find_visible_line_edit(const QWidget *root)
+{
+    if (!root)
+        return nullptr;
+    QLineEdit *found = nullptr;
+    for (QLineEdit *e : root->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            found = e;
+    return found;
 }

@@ -41,6 +41,7 @@
 #include "app/widgets/tile.h"
 #include "platform/linux/window.h"
 #include "tests/support/core_reset.h"
+#include "tests/support/find.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
 #include "tests/support/standin_pages.h"
@@ -701,10 +702,7 @@ TEST_F(EditEfxTest, LongPressOnVolRenamesTheReturn)
     tap(rec->fader_btn);
     emit rec->vol_tile->long_pressed();
     ASSERT_TRUE(textentry_is_open());
-    QLineEdit *edit = nullptr;
-    for (QLineEdit *e : window_get()->findChildren<QLineEdit *>())
-        if (e->isVisible())
-            edit = e;
+    QLineEdit *edit = find_visible_line_edit(window_get());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text().toStdString(), "FX2");
     edit->setText(QStringLiteral("Delay"));

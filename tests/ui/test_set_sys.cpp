@@ -92,10 +92,7 @@ protected:
     {
         tap(label);
         ASSERT_TRUE(textentry_is_open());
-        QLineEdit *edit = nullptr;
-        for (QLineEdit *e : window_get()->findChildren<QLineEdit *>())
-            if (e->isVisible())
-                edit = e;
+        QLineEdit *edit = find_visible_line_edit(window_get());
         ASSERT_NE(edit, nullptr);
         edit->setText(QString::fromStdString(text));
         textentry_commit();

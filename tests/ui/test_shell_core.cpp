@@ -28,6 +28,7 @@
 #include "app/ui/ui_util.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
@@ -193,12 +194,7 @@ protected:
     void TearDown() override
     {
         lockdlg_close();
-        delete app_root;
-        delete busy_overlay;
-        busy_overlay = nullptr;
-        app_root = nullptr;
-        app_top_container = nullptr;
-        page_registry_init();
+        ui_root_destroy();
         sync_cancel_all();
         ui_layer = 0;
     }
