@@ -579,3 +579,17 @@ std::string ui_vformat(const char *fmt, va_list args)
     std::vsnprintf(text.data(), text.size() + 1, fmt, args);
     return text;
 }
+
+void ui_set_names(std::initializer_list<ui_name_t> names)
+{
+    for (const ui_name_t &n : names)
+        if (n.obj)
+            n.obj->setObjectName(QString::fromLatin1(n.name));
+}
+
+void ui_set_row_name(QObject *obj, std::string_view name, size_t i)
+{
+    if (obj)
+        obj->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+                           QStringLiteral("[%1]").arg(i));
+}

@@ -24,8 +24,11 @@
 #include <QRegion>
 #include <QWidget>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // Size encoding.
 constexpr int16_t UI_COORD_SPEC = 1 << 13;
@@ -148,6 +151,20 @@ void ui_set_active_grad(QWidget *obj, uint16_t color);
 void ui_set_active_border(QWidget *obj, uint16_t color, uint8_t opa);
 // Out of (or back into) the parent's flex layout.
 void ui_set_floating(QWidget *obj, bool floating);
+// Names the builders give controls after their record fields, by which tests find them: a
+// name only, no behaviour. An object that was not made is skipped.
+struct ui_name_t {
+    QObject *obj;
+    const char *name;
+};
+void ui_set_names(std::initializer_list<ui_name_t> names);
+// The i-th of a row of controls is named "name[i]".
+void ui_set_row_name(QObject *obj, std::string_view name, size_t i);
+template <typename Row> void ui_set_row_names(const Row &row, std::string_view name)
+{
+    for (size_t i = 0; i < row.size(); ++i)
+        ui_set_row_name(row[i], name, i);
+}
 // printf-style text for the widgets' *_fmt setters; empty when the format gives nothing.
 std::string ui_vformat(const char *fmt, va_list args);
 // Text colour of a label or of any widget's text.

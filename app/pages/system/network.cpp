@@ -11,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "app/protocol/request.h"
 #include "app/protocol/util.h"
@@ -287,7 +286,7 @@ const network_key_t NETWORK_KEYS[] = {
 // index: a name only, by which a control can be found.
 void network_name_controls(network_t *rec)
 {
-    const std::pair<QWidget *, const char *> names[] = {
+    ui_set_names({
         {rec->lan_dhcp, "lan_dhcp"},
         {rec->lan_ok, "lan_ok"},
         {rec->ap_check, "ap_check"},
@@ -311,14 +310,10 @@ void network_name_controls(network_t *rec)
         {rec->dlg_ok, "dlg_ok"},
         {rec->dlg_list, "dlg_list"},
         {rec->dlg_pwd, "dlg_pwd"},
-    };
-    for (const auto &[obj, name] : names)
-        obj->setObjectName(QString::fromLatin1(name));
-    for (size_t i = 0; i < rec->lan_values.size(); ++i) {
-        rec->lan_values[i]->setObjectName(QStringLiteral("lan_values[%1]").arg(i));
-        rec->lan_captions[i]->setObjectName(QStringLiteral("lan_captions[%1]").arg(i));
-        rec->sta_values[i]->setObjectName(QStringLiteral("sta_values[%1]").arg(i));
-    }
+    });
+    ui_set_row_names(rec->lan_values, "lan_values");
+    ui_set_row_names(rec->lan_captions, "lan_captions");
+    ui_set_row_names(rec->sta_values, "sta_values");
 }
 
 } // namespace

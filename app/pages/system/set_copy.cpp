@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "app/model/chan.h"
@@ -189,7 +188,7 @@ void set_copy_section_copy(set_copy_t *rec, const set_copy_section_t &s)
 // Names the controls after their record fields, "name[i]" for the i-th of a row.
 void set_copy_name_controls(set_copy_t *rec)
 {
-    const std::pair<QWidget *, const char *> names[] = {
+    ui_set_names({
         {rec->in_section, "in_section"},
         {rec->in_title, "in_title"},
         {rec->in_src_caption, "in_src_caption"},
@@ -204,13 +203,9 @@ void set_copy_name_controls(set_copy_t *rec)
         {rec->out_tgt_caption, "out_tgt_caption"},
         {rec->out_status, "out_status"},
         {rec->out_copy, "out_copy"},
-    };
-    for (const auto &[obj, name] : names)
-        obj->setObjectName(QString::fromLatin1(name));
-    for (size_t i = 0; i < rec->in_targets.size(); ++i)
-        rec->in_targets[i]->setObjectName(QStringLiteral("in_targets[%1]").arg(i));
-    for (size_t i = 0; i < rec->out_targets.size(); ++i)
-        rec->out_targets[i]->setObjectName(QStringLiteral("out_targets[%1]").arg(i));
+    });
+    ui_set_row_names(rec->in_targets, "in_targets");
+    ui_set_row_names(rec->out_targets, "out_targets");
 }
 
 } // namespace

@@ -362,20 +362,12 @@ void set_group_attach(QWidget *obj, const set_group_view_t &v, const std::functi
         connect_tap(m, member);
 }
 
-// Names a row of controls after its record field, "name[i]" for the i-th.
-void set_group_name_row(std::span<QWidget *const> row, const char *name)
-{
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i]->setObjectName(QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(i));
-}
-
 void set_group_name_common(std::array<QWidget *, SET_GROUP_COUNT> &tabs,
                            std::array<QWidget *, SET_GROUP_COUNT> &switches, QWidget *all_btn, QWidget *none_btn)
 {
-    set_group_name_row(tabs, "tabs");
-    set_group_name_row(switches, "switches");
-    all_btn->setObjectName(QStringLiteral("all_btn"));
-    none_btn->setObjectName(QStringLiteral("none_btn"));
+    ui_set_row_names(tabs, "tabs");
+    ui_set_row_names(switches, "switches");
+    ui_set_names({{all_btn, "all_btn"}, {none_btn, "none_btn"}});
 }
 
 } // namespace
@@ -400,10 +392,10 @@ void set_mute_group_create(QWidget *page, int32_t)
     rec->main_block = set_group_add_block(rec->main_col, {SET_GROUP_MAIN_CHANS, 7}, rec->mains.data(), resize);
     set_group_build_bottom(rec->main_col, &SET_GROUP_MUTE, &rec->all_btn, &rec->none_btn);
     set_group_name_common(rec->tabs, rec->switches, rec->all_btn, rec->none_btn);
-    set_group_name_row(rec->inputs, "inputs");
-    set_group_name_row(rec->stereo, "stereo");
-    set_group_name_row(rec->aux, "aux");
-    set_group_name_row(rec->mains, "mains");
+    ui_set_row_names(rec->inputs, "inputs");
+    ui_set_row_names(rec->stereo, "stereo");
+    ui_set_row_names(rec->aux, "aux");
+    ui_set_row_names(rec->mains, "mains");
     rec->tab_group.reset(choice_group_create(rec->tabs.data(), SET_GROUP_COUNT));
     choice_group_set_user_data(rec->tab_group.get(), rec);
     choice_group_set_cb(rec->tab_group.get(), set_mute_group_tab_cb);
@@ -488,7 +480,7 @@ void set_phantom_group_create(QWidget *page, int32_t)
                                             [rec] { set_phantom_group_resize_cb(rec); });
     set_group_build_bottom(rec->main_col, &SET_GROUP_PHANTOM, &rec->all_btn, &rec->none_btn);
     set_group_name_common(rec->tabs, rec->switches, rec->all_btn, rec->none_btn);
-    set_group_name_row(rec->members, "members");
+    ui_set_row_names(rec->members, "members");
     rec->tab_group.reset(choice_group_create(rec->tabs.data(), SET_GROUP_COUNT));
     choice_group_set_user_data(rec->tab_group.get(), rec);
     choice_group_set_cb(rec->tab_group.get(), set_phantom_group_tab_cb);

@@ -90,10 +90,7 @@ void set_monitor_create(QWidget *page, int32_t)
         ui_set_size(btn, SET_MONITOR_BTN_W, SET_MONITOR_BTN_H);
         set_monitor_attach(rec, btn);
     }
-    rec->caption->setObjectName(QStringLiteral("caption"));
-    rec->value->setObjectName(QStringLiteral("value"));
-    rec->minus->setObjectName(QStringLiteral("minus"));
-    rec->plus->setObjectName(QStringLiteral("plus"));
+    ui_set_names({{rec->caption, "caption"}, {rec->value, "value"}, {rec->minus, "minus"}, {rec->plus, "plus"}});
 }
 
 int32_t set_monitor_enter(QWidget *)

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "app/dialogs/lockdlg.h"
 #include "app/dialogs/pwddlg.h"
@@ -303,7 +302,7 @@ void set_sys_menu_action(set_sys_t *rec, int32_t action)
 // only, by which a control can be found.
 void set_sys_name_controls(set_sys_t *rec)
 {
-    const std::pair<QWidget *, const char *> names[] = {
+    ui_set_names({
         {rec->group, "group"},
         {rec->menu_panel, "menu_panel"},
         {rec->net_panel, "net_panel"},
@@ -336,11 +335,8 @@ void set_sys_name_controls(set_sys_t *rec)
         {rec->devname_value, "devname_value"},
         {rec->fw_caption, "fw_caption"},
         {rec->fw_value, "fw_value"},
-    };
-    for (const auto &[obj, name] : names)
-        obj->setObjectName(QString::fromLatin1(name));
-    for (size_t i = 0; i < SET_SYS_MENU_COUNT; ++i)
-        rec->menu_buttons[i]->setObjectName(QStringLiteral("menu_buttons[%1]").arg(i));
+    });
+    ui_set_row_names(rec->menu_buttons, "menu_buttons");
 }
 
 } // namespace

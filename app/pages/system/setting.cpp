@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 
-#include <utility>
 
 #include "app/base/options.h"
 #include "app/protocol/surface_out.h"
@@ -132,7 +131,7 @@ const page_desc_t *setting_hosted(QWidget *page, QWidget **obj)
 // by which a control can be found.
 void setting_name_controls(setting_t *rec)
 {
-    const std::pair<QWidget *, const char *> names[] = {
+    ui_set_names({
         {rec->left, "left"},
         {rec->header, "header"},
         {rec->header_label, "header_label"},
@@ -142,14 +141,10 @@ void setting_name_controls(setting_t *rec)
         {rec->title_label, "title_label"},
         {rec->cont_obj, "cont_obj"},
         {rec->container, "container"},
-    };
-    for (const auto &[obj, name] : names)
-        obj->setObjectName(QString::fromLatin1(name));
-    for (size_t i = 0; i < SETTING_ROW_COUNT; ++i) {
-        rec->rows[i]->setObjectName(QStringLiteral("rows[%1]").arg(i));
-        rec->row_labels[i]->setObjectName(QStringLiteral("row_labels[%1]").arg(i));
-        rec->seps[i]->setObjectName(QStringLiteral("seps[%1]").arg(i));
-    }
+    });
+    ui_set_row_names(rec->rows, "rows");
+    ui_set_row_names(rec->row_labels, "row_labels");
+    ui_set_row_names(rec->seps, "seps");
 }
 
 } // namespace

@@ -82,14 +82,9 @@ uint16_t signal_out_id(size_t k)
 // Names the controls after their record fields, "name[i]" for the i-th of a row.
 void signal_name_controls(signal_t *rec)
 {
-    rec->onoff->setObjectName(QStringLiteral("onoff"));
-    rec->freq->setObjectName(QStringLiteral("freq"));
-    rec->volume->setObjectName(QStringLiteral("volume"));
-    rec->fader->setObjectName(QStringLiteral("fader"));
-    for (size_t k = 0; k < rec->types.size(); ++k)
-        rec->types[k]->setObjectName(QStringLiteral("types[%1]").arg(k));
-    for (size_t k = 0; k < rec->outs.size(); ++k)
-        rec->outs[k]->setObjectName(QStringLiteral("outs[%1]").arg(k));
+    ui_set_names({{rec->onoff, "onoff"}, {rec->freq, "freq"}, {rec->volume, "volume"}, {rec->fader, "fader"}});
+    ui_set_row_names(rec->types, "types");
+    ui_set_row_names(rec->outs, "outs");
 }
 
 } // namespace
