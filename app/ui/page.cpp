@@ -3,6 +3,7 @@
 
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
+#include "app/ui/widget_base.h"
 
 std::array<const page_desc_t *, PAGE_REGISTRY_SIZE> page_registry{};
 QWidget *app_root = nullptr;
@@ -33,6 +34,17 @@ QWidget *page_obj_create(QWidget *container)
     ui_set_box(obj, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, 0, 0, 0);
     obj->show();
     return obj;
+}
+
+// Hands a page the argument of a show request. A message lays the page out for its argument
+// (another channel, layer or view on the same widgets), so a press held on the page ends first:
+// nothing the finger still does reaches what the page shows next.
+void page_message(const page_desc_t *desc, QWidget *obj, int32_t arg)
+{
+    if (arg == PAGE_ARG_NONE || !desc->message)
+        return;
+    widget_retarget(obj);
+    desc->message(obj, arg);
 }
 
 } // namespace
@@ -95,8 +107,7 @@ void page_container_show(QWidget *container, int32_t id, int32_t arg)
     QWidget *obj = entry->obj;
 
     if (obj == rec->cur_obj) {
-        if (arg != PAGE_ARG_NONE && desc->message)
-            desc->message(obj, arg);
+        page_message(desc, obj, arg);
         return;
     }
 
@@ -124,8 +135,7 @@ void page_container_show(QWidget *container, int32_t id, int32_t arg)
 
     if (desc->enter)
         desc->enter(obj);
-    if (arg != PAGE_ARG_NONE && desc->message)
-        desc->message(obj, arg);
+    page_message(desc, obj, arg);
 }
 
 const page_desc_t *page_container_get_current(QWidget *container, QWidget **out_obj)

@@ -1,7 +1,9 @@
 // The pattern every custom widget class follows, and the user callback of strip-like widgets.
 #include "app/ui/widget_base.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "app/ui/ui_util.h"
 
@@ -97,16 +99,38 @@ void widget_base_t::nextCheckState()
         QAbstractButton::nextCheckState();
 }
 
+namespace {
+
+// The event that widget_retarget sends.
+const QEvent::Type WIDGET_RETARGET_EVENT = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
 bool widget_press_lost(const QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Hide:
     case QEvent::UngrabMouse:
-    case QEvent::Leave:
     case QEvent::WindowDeactivate:
         return true;
     default:
-        return false;
+        return event->type() == WIDGET_RETARGET_EVENT;
+    }
+}
+
+void widget_retarget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    // Guarded: whoever hears of an ended press (a released button) may delete widgets.
+    QList<QPointer<QWidget>> targets{widget};
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        targets.append(child);
+    for (const QPointer<QWidget> &w : targets) {
+        if (!w)
+            continue;
+        QEvent event(WIDGET_RETARGET_EVENT);
+        QCoreApplication::sendEvent(w, &event);
     }
 }
 

@@ -3,8 +3,9 @@
 // style, reports taps as short clicks (not after a long press) and long presses (400 ms),
 // and can carry the checked state at any time. Strip-like widgets add the user callback
 // strip_event_cb_t, through which they report a tapped part or a fader change by part code.
-// A press that the widget can no longer follow (hidden, pointer lost) ends at once: every
-// widget that tracks a press or a drag, of this pattern or not, ends it on widget_press_lost.
+// A press that the widget can no longer follow, or that would now act on something else than
+// what the finger took hold of, ends at once: every widget that tracks a press or a drag, of this
+// pattern or not, ends it on widget_press_lost.
 #pragma once
 
 #include <QAbstractButton>
@@ -13,11 +14,20 @@
 
 constexpr int32_t WIDGET_LONG_PRESS_MS = 400;
 
-// True for an event after which a widget can no longer follow the press it tracks: it is
-// hidden (its page left the screen), it loses the mouse grab, the pointer leaves the window
-// (a widget sees no leave while it holds a press inside the window), or the window is
-// deactivated. The widget then ends the press or drag and reports nothing more of it.
+// True for an event after which a widget must not follow the press it tracks any more: it is
+// hidden (its page left the screen), it loses the mouse grab, the window is deactivated, or it
+// was given another channel, identifier, layout or view (widget_retarget). The widget then ends
+// the press or drag and reports nothing more of it, whatever the finger still does, until the
+// release. The pointer leaving the window is none of these: the window keeps handing the held
+// press its moves (at the client area's edge) and its release, as a desktop does, so a drag
+// goes on outside the window until the finger lets go.
 bool widget_press_lost(const QEvent *event);
+
+// The widget and every widget inside it are given another channel, identifier, layout or view
+// (a page laid out again for another channel or layer, a fader given another target): a press
+// that any of them holds ends as on a hide, so nothing of it reaches the new target and the
+// old one hears nothing more of it either.
+void widget_retarget(QWidget *widget);
 
 // Class record: what every instance of a class shares.
 struct widget_class_t {
@@ -36,6 +46,8 @@ public:
     // state is still set and cleared by the program (setChecked).
     void set_click_toggles(bool on) { click_toggles = on; }
     bool clicks_toggle() const { return click_toggles; }
+    // A press is held that becomes a long press when it lasts (the long-press timer runs).
+    bool long_press_armed() const { return long_timer.isActive(); }
     // Sends value_changed (the widget's value or state was changed on purpose).
     void send_value_changed() { emit value_changed(); }
     QSize sizeHint() const override;

@@ -418,6 +418,8 @@ void fader_set_table(fader_t *f, const float *table, int32_t n)
         f->law = table;
         f->law_count = n;
     }
+    // The knob now stands for another value: a drag of the old one ends here.
+    widget_retarget(f);
     f->mode = FADER_MODE_TABLE;
     f->layout();
     f->update();
@@ -427,6 +429,7 @@ void fader_set_range(fader_t *f, int32_t min, int32_t max)
 {
     if (!f || min >= max)
         return;
+    widget_retarget(f);
     f->min = min;
     f->max = max;
     if (f->value_int < min || f->value_int > max)

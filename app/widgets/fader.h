@@ -129,9 +129,10 @@ fader_t *fader_create(QWidget *parent);
 // at the next size change, fader_set_table, fader_set_range or fader_set_look.
 void fader_set_knob_image(fader_t *fader, const char *path);
 // dB-table mode with table (n entries, kept by the caller), or the built-in law for nullptr.
-// The value is kept.
+// The value is kept. A drag in progress ends (widget_retarget): the knob now means another value.
 void fader_set_table(fader_t *fader, const float *table, int32_t n);
-// Linear mode over [min, max], the value limited to it; ignored when min >= max.
+// Linear mode over [min, max], the value limited to it; ignored when min >= max. A drag in
+// progress ends, as with fader_set_table.
 void fader_set_range(fader_t *fader, int32_t min, int32_t max);
 // Sets the value (dB, or an integer limited to the range in linear mode); emits nothing.
 void fader_set_value(fader_t *fader, float v);

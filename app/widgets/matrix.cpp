@@ -256,6 +256,8 @@ bool matrix_set_size(matrix_t *m, int32_t rows, int32_t cols)
 {
     if (!m || rows < MATRIX_SIZE_MIN || rows > MATRIX_SIZE_MAX || cols < MATRIX_SIZE_MIN || cols > MATRIX_SIZE_MAX)
         return false;
+    // A press on the old grid routes nothing on the new one.
+    widget_retarget(m);
     m->rows = rows;
     m->cols = cols;
     for (int32_t i = 0; i < MATRIX_SLOTS; ++i) {

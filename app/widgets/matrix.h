@@ -89,7 +89,8 @@ private:
 
 matrix_t *matrix_create(QWidget *parent);
 // Sets the row and column counts (each 2..31; false and nothing changed otherwise), names the
-// rows "REC1".. and the columns "1".., routes every row i to column i and lays the grid out.
+// rows "REC1".. and the columns "1".., routes every row i to column i and lays the grid out. A
+// press on the grid ends (widget_retarget) and routes nothing.
 bool matrix_set_size(matrix_t *m, int32_t rows, int32_t cols);
 // The label of column col (0 <= col < cols), cut to 7 bytes; other columns are ignored. The
 // grid is laid out again but not redrawn.

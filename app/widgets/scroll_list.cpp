@@ -384,6 +384,8 @@ void slist_clear(slist_widget_t *w)
 {
     if (!w)
         return;
+    // The rows under the finger go: a tap or a drag of the old rows ends without acting.
+    widget_retarget(w);
     slist_t *s = w->rec.get();
     w->anim.stop();
     s->items.clear();

@@ -128,7 +128,8 @@ slist_item_t *slist_get_item(slist_widget_t *list, int32_t index);
 slist_item_t *slist_next_item(slist_widget_t *list, slist_item_t *item);
 int32_t slist_get_count(slist_widget_t *list);
 int32_t slist_get_selected(slist_widget_t *list);
-// Removes every row; nothing selected, at the top; emits value_changed.
+// Removes every row; nothing selected, at the top; emits value_changed. A press on the list
+// ends first (widget_retarget): its release selects nothing of what the list shows next.
 void slist_clear(slist_widget_t *list);
 // Selects a row (emits value_changed, no item callback); out of range does nothing.
 void slist_select(slist_widget_t *list, int32_t index);

@@ -221,6 +221,20 @@ TEST_F(MatrixTest, PressHighlightsRowAndColumnUntilRelease)
     QTest::mouseRelease(m, Qt::LeftButton, {}, QPoint(2, 2));
 }
 
+// A grid laid out anew under a held finger routes nothing of that press.
+TEST_F(MatrixTest, NewSizeEndsThePressOnTheOldGrid)
+{
+    const QPoint at(geo().col_x[6], geo().row_y[2]);
+    QTest::mousePress(m, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(matrix_set_size(m, 4, 8));
+    EXPECT_EQ(marked(), std::make_pair(-1, -1));
+    QTest::mouseRelease(m, Qt::LeftButton, {}, at);
+    expect_identity();
+
+    QTest::mouseClick(m, Qt::LeftButton, {}, QPoint(geo().col_x[6], geo().row_y[2]));
+    EXPECT_EQ(matrix_get_route(m, 2), 6) << "the next tap routes on the new grid";
+}
+
 TEST_F(MatrixTest, SetRouteIgnoresValuesOutsideTheGrid)
 {
     scramble();

@@ -1,10 +1,16 @@
 // Presses that a widget can no longer follow: for every widget class that tracks a press or a
 // drag, the press ends when the widget is hidden (its page is switched away), loses the mouse
-// grab, sees the pointer leave the window or its window deactivated. Nothing is reported after
-// that, whatever the finger still does, and the next press works as usual.
+// grab, its window is deactivated or it is given another target (widget_retarget). Nothing is
+// reported after that, whatever the finger still does, and the next press works as usual.
+// The pointer leaving the window is not such a loss: on a real X server (the OnX11 case, run
+// under Xvfb) a drag goes on outside the window, at the window's edge, until the release.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <sys/uio.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cmath>
 #include <memory>
@@ -21,6 +27,7 @@
 #include "app/widgets/scroll_list.h"
 #include "app/widgets/sendbars.h"
 #include "app/widgets/tile.h"
+#include "platform/linux/window.h"
 
 namespace {
 
@@ -213,8 +220,8 @@ struct loss_case_t {
 constexpr loss_case_t LOSS_CASES[] = {
     {"page hidden", [](QWidget *page, const probe_t &) { page->hide(); }},
     {"mouse grab lost", [](QWidget *, const probe_t &p) { send_plain(p.widget, QEvent::UngrabMouse); }},
-    {"pointer left the window", [](QWidget *, const probe_t &p) { send_plain(p.widget, QEvent::Leave); }},
     {"window deactivated", [](QWidget *page, const probe_t &) { send_plain(page->window(), QEvent::WindowDeactivate); }},
+    {"page given another target", [](QWidget *page, const probe_t &) { widget_retarget(page); }},
 };
 
 class PressLossTest : public ::testing::Test {
@@ -276,6 +283,100 @@ TEST_F(PressLossTest, LostPressEndsAndReportsNothingMore)
             delete page;
         }
     }
+}
+
+// Pointer input that the X server takes for the user's own: the XTEST extension's FakeInput
+// request, sent on a connection of the test's own.
+class x_pointer_t {
+public:
+    x_pointer_t() : conn(xcb_connect(nullptr, nullptr), &xcb_disconnect) {}
+
+    bool usable() const
+    {
+        if (xcb_connection_has_error(conn.get()))
+            return false;
+        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn.get(), &xtest);
+        return ext && ext->present;
+    }
+    void move_to(QPoint global) { fake(XCB_MOTION_NOTIFY, 0, global); }
+    void press() { fake(XCB_BUTTON_PRESS, 1, {}); }
+    void release() { fake(XCB_BUTTON_RELEASE, 1, {}); }
+
+private:
+    void fake(uint8_t type, uint8_t detail, QPoint at)
+    {
+        struct {
+            uint8_t major;   // the extension's opcode, filled in by xcb
+            uint8_t minor;   // FakeInput
+            uint16_t length; // filled in by xcb
+            uint8_t type;
+            uint8_t detail;  // button number; 0: an absolute motion
+            uint16_t pad0;
+            uint32_t time;   // 0: at once
+            uint32_t root;
+            uint32_t pad1[2];
+            int16_t x;
+            int16_t y;
+            uint8_t pad2[7];
+            uint8_t device;  // 0: the core pointer
+        } req{};
+        static_assert(sizeof req == 36);
+        req.type = type;
+        req.detail = detail;
+        req.root = xcb_setup_roots_iterator(xcb_get_setup(conn.get())).data->root;
+        req.x = static_cast<int16_t>(at.x());
+        req.y = static_cast<int16_t>(at.y());
+        // xcb writes into the two parts before the request.
+        iovec parts[4] = {};
+        parts[2].iov_base = &req;
+        parts[2].iov_len = sizeof req;
+        xcb_protocol_request_t info = {2, &xtest, XTEST_FAKE_INPUT, 1};
+        xcb_send_request(conn.get(), 0, parts + 2, &info);
+        xcb_flush(conn.get());
+    }
+
+    static constexpr uint8_t XTEST_FAKE_INPUT = 2;
+    static inline xcb_extension_t xtest = {"XTEST", 0};
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> conn;
+};
+
+// A drag whose pointer leaves the program's window: the X server keeps the press with the window,
+// which hands its moves on at the client area's edge; the drag ends at the release only.
+TEST(PressOutsideWindow, DragGoesOnOutsideTheWindowUntilTheReleaseOnX11)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under Xvfb by the ui_tests_on_x11 test)";
+    x_pointer_t pointer;
+    ASSERT_TRUE(pointer.usable()) << "the X server takes fake pointer input";
+    QWidget *win = window_get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    const std::unique_ptr<fader_t> f(fader_create(window_screen()));
+    // Its bottom near the window's bottom edge.
+    f->setGeometry(600, win->height() - 350, 100, 340);
+    f->show();
+    f->raise();
+    int32_t reports = 0;
+    QObject::connect(f.get(), &widget_base_t::value_changed, f.get(), [&reports] { ++reports; });
+    QCoreApplication::processEvents();
+
+    const QPoint knob = f->mapToGlobal(fader_get_geometry(f.get()).knob.center());
+    pointer.move_to(knob);
+    pointer.press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fader_is_dragging(f.get()); }, 5000)) << "the knob is held";
+
+    // 50 pixels below the window: the knob goes to the bottom, the drag goes on.
+    pointer.move_to(win->mapToGlobal(QPoint(650, win->height() + 50)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fader_get_value(f.get()) == fader_law[0]; }, 5000))
+        << "the fader follows the pointer outside the window, at the window's edge";
+    EXPECT_TRUE(fader_is_dragging(f.get()));
+    const int32_t outside = reports;
+    EXPECT_GT(outside, 0);
+
+    // Back inside, still held: the fader follows again.
+    pointer.move_to(knob - QPoint(0, 60));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reports > outside && fader_get_value(f.get()) > fader_law[0]; }, 5000));
+    pointer.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fader_is_dragging(f.get()); }, 5000)) << "the release ends the drag";
 }
 
 } // namespace

@@ -262,6 +262,39 @@ TEST_F(ScrollListTest, TapsSelectRows)
     EXPECT_EQ(taps.size(), 2u);
 }
 
+// The rows under a held finger are replaced (a folder's files in place of another's): the press
+// ends with them, its release selects none of the new rows and a drag moves them no more.
+TEST_F(ScrollListTest, ClearingTheRowsEndsThePressOnThem)
+{
+    slist_widget_t *l = make(20, 99);
+    const auto refill = [l] {
+        slist_clear(l);
+        for (int32_t i = 0; i < 20; ++i)
+            slist_add(l, -1, "new", nullptr);
+    };
+    mouse(l, QEvent::MouseButtonPress, 45, 1000);
+    refill();
+    mouse(l, QEvent::MouseButtonRelease, 45, 1030);
+    EXPECT_EQ(slist_get_selected(l), -1) << "the tap ended with the old rows";
+    EXPECT_TRUE(taps.empty());
+
+    mouse(l, QEvent::MouseButtonPress, 80, 2000);
+    mouse(l, QEvent::MouseMove, 40, 2030);
+    ASSERT_NE(slist_get(l)->dragging, 0);
+    refill();
+    EXPECT_EQ(slist_get(l)->dragging, 0);
+    mouse(l, QEvent::MouseMove, 20, 2060);
+    mouse(l, QEvent::MouseButtonRelease, 20, 2090);
+    EXPECT_EQ(slist_get(l)->scroll, 0) << "the new rows stay at the top";
+    EXPECT_TRUE(taps.empty());
+
+    // The next press taps the new rows.
+    mouse(l, QEvent::MouseButtonPress, 45, 3000);
+    mouse(l, QEvent::MouseButtonRelease, 45, 3030);
+    EXPECT_EQ(slist_get_selected(l), 2);
+    EXPECT_EQ(taps.size(), 1u);
+}
+
 TEST_F(ScrollListTest, DragsFollowTheFingerAndBounceBack)
 {
     slist_widget_t *l = make(3, 100);

@@ -88,7 +88,8 @@ constexpr const char *BC_DCA_KNOB = "res/common/img_slider_normal.png";
 constexpr const char *BC_MAIN_KNOB = "res/common/img_slider_small.png";
 
 // Taps and long presses of a plain label: a press is taken by the label, a release inside it
-// that did not become a long press is a tap.
+// that did not become a long press is a tap. A press the label can no longer follow
+// (widget_press_lost) is neither.
 class bc_press_filter_t : public QObject {
 public:
     bc_press_filter_t(QWidget *label, std::function<void()> tap, std::function<void()> long_press)
@@ -109,6 +110,11 @@ public:
     {
         if (obj != target)
             return false;
+        if (widget_press_lost(event)) {
+            timer.stop();
+            long_fired = false;
+            return false;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             long_fired = false;
             timer.start();
