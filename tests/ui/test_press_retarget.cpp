@@ -5,7 +5,9 @@
 // Whatever the finger does after that writes nothing, neither to what the widget now shows nor
 // to what it held before; the next press works on what the widget now shows.
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +47,7 @@
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
 #include "tests/support/core_reset.h"
+#include "tests/support/find.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
 #include "tests/support/ui_fixture.h"
@@ -274,6 +277,29 @@ TEST_F(PressRetargetTest, LayerKeyEndsThePressOfAnOverviewStrip)
         run(c);
         ASSERT_EQ(brief_channel_strip_pos(chan_slot_of(CHAN_TYPE_INPUT, 8)), 0) << "CH9 took the first strip";
     }
+}
+
+// The DCA layer's name labels take a long press for renaming; a layer key that lays another
+// layer out under the held finger ends it: no rename opens.
+TEST_F(PressRetargetTest, LayerKeyEndsTheRenamePressOfADcaName)
+{
+    ui_layer = CHAN_LAYER_COUNT - 1;
+    page_open_layer_view(-1);
+    settle();
+    QLabel *label = strip_get_name_label(leaf_record<brief_channel_t>()->dca_strips[0]);
+    ASSERT_TRUE(label->isVisible());
+    const auto long_press_runs = [label] {
+        for (const QTimer *t : label->findChildren<QTimer *>())
+            if (t->isActive())
+                return true;
+        return false;
+    };
+    QTest::mousePress(label, Qt::LeftButton, {}, label->rect().center());
+    ASSERT_TRUE(long_press_runs());
+    panel_key(SURFACE_KEY_LAYER_FIRST);
+    EXPECT_FALSE(long_press_runs()) << "the rename's long press ended with the DCA layer";
+    QTest::mouseRelease(label, Qt::LeftButton, {}, label->rect().center());
+    EXPECT_EQ(find_visible_line_edit(window_get()), nullptr);
 }
 
 // The channel editors: the panel's SELECT key of another strip shows that channel on the same

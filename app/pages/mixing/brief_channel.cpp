@@ -136,7 +136,7 @@ private:
     QWidget *target;
     std::function<void()> on_tap;
     std::function<void()> on_long;
-    QTimer timer;
+    QTimer timer{this}; // the long press; a child, so the label's own children show it
     bool long_fired = false;
 };
 
