@@ -122,16 +122,17 @@ void widget_retarget(QWidget *widget)
 {
     if (!widget)
         return;
-    // Guarded: whoever hears of an ended press (a released button) may delete widgets.
-    QList<QPointer<QWidget>> targets{widget};
-    for (QWidget *child : widget->findChildren<QWidget *>())
-        targets.append(child);
-    for (const QPointer<QWidget> &w : targets) {
-        if (!w)
-            continue;
-        QEvent event(WIDGET_RETARGET_EVENT);
-        QCoreApplication::sendEvent(w, &event);
-    }
+    QEvent event(WIDGET_RETARGET_EVENT);
+    QCoreApplication::sendEvent(widget, &event);
+    // A hidden widget holds no press (hiding ended it), nor does anything inside it. Guarded:
+    // whoever hears of an ended press (a released button) may delete widgets.
+    QList<QPointer<QWidget>> shown;
+    for (QObject *child : widget->children())
+        if (auto *w = qobject_cast<QWidget *>(child); w && !w->isHidden())
+            shown.append(w);
+    for (const QPointer<QWidget> &w : shown)
+        if (w)
+            widget_retarget(w);
 }
 
 bool widget_is_class(const QWidget *obj, const widget_class_t *cls)
