@@ -13,6 +13,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/fit_label.h"
 #include "app/widgets/scroll_list.h"
 #include "platform/linux/window.h"
 
@@ -40,6 +41,8 @@ constexpr uint16_t PLAYER_DD_SELECTED_BG = UI_COLOR_BLUE; // the theme's blue
 constexpr int32_t PLAYER_DD_OPTION_PAD_X = 8;
 constexpr int32_t PLAYER_DD_OPTION_PAD_Y = 4;
 constexpr uint16_t PLAYER_REC_BTN_BG = 0xB000;
+constexpr int16_t PLAYER_NOTICE_PAD = 32;
+constexpr int32_t PLAYER_NOTICE_FONT_PX = 24;
 
 // A plain box that takes every tap on it (the busy notice).
 class player_notice_t : public ui_box_t {
@@ -478,12 +481,16 @@ void player_build_busy(player_t *rec, QWidget *page)
 {
     auto *busy = new player_notice_t(page);
     ui_set_floating(busy, true);
-    ui_set_box(busy, UI_PCT(100), UI_PCT(100), 0, UI_OPA_COVER, PLAYER_NOTICE_BG, 0, 0);
+    ui_set_box(busy, UI_PCT(100), UI_PCT(100), PLAYER_NOTICE_PAD, UI_OPA_COVER, PLAYER_NOTICE_BG, 0, 0);
     ui_set_flex(busy, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
-    rec->busy_label =
-        player_label(busy, i18n_get_text("The multimedia player is currently being used by another client."), 24);
-    rec->busy_label->setAlignment(Qt::AlignCenter);
-    rec->busy_label->setWordWrap(true);
+    // The notice spans the page: it breaks into lines only where the page is too narrow.
+    auto *label = new wrap_label_t(
+        QString::fromUtf8(i18n_get_text("The multimedia player is currently being used by another client.")), busy);
+    label->setFont(*res_font_get(PLAYER_NOTICE_FONT_PX, false));
+    ui_set_text_color(label, UI_COLOR_WHITE);
+    label->setAlignment(Qt::AlignCenter);
+    ui_set_size(label, UI_PCT(100), UI_SIZE_CONTENT);
+    rec->busy_label = label;
     busy->hide();
     rec->busy = busy;
 }
