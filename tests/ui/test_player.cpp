@@ -1,10 +1,11 @@
 // The player page: source selection and its commands, the transport and recorder controls,
 // the folder and file lists filled by a scan, the play list cache written and read back (and a
 // corrupt or foreign one ignored), the disk pulled and plugged back, the play delay, the idle
-// return to the playing file, the elapsed-minute step of the time handler, player ownership
-// and the busy notice's lines.
+// return to the playing file, the elapsed-minute step of the time handler, player ownership,
+// the source box's arrow and the busy notice's lines.
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -412,6 +413,18 @@ TEST_F(PlayerTest, SourceListOpensInTheWindowWithItsOwnLook)
     EXPECT_TRUE(closed());
     EXPECT_TRUE(recorder.frames().empty());
     EXPECT_EQ(player_get_source(), PLAYER_CODE_BLUETOOTH);
+}
+
+// The closed source box shows a down arrow as large as its 32-pixel text.
+TEST_F(PlayerTest, SourceBoxShowsAnArrowAsLargeAsItsText)
+{
+    const program_fonts_t fonts;
+    build();
+    const int px = QFontInfo(rec->source_dd->font()).pixelSize();
+    ASSERT_EQ(px, 32);
+    const QRect arrow = dropdown_arrow_ink(rec->source_dd);
+    EXPECT_GE(arrow.width(), px / 2) << "arrow " << arrow.width() << "x" << arrow.height();
+    EXPECT_GE(arrow.height(), px / 4) << "arrow " << arrow.width() << "x" << arrow.height();
 }
 
 TEST_F(PlayerTest, EnterWithoutSourcePicksOneAndTheTabFollowsTheMixerAfterTheGuard)

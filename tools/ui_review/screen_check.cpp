@@ -25,6 +25,7 @@
 
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/dropdown.h"
 #include "app/widgets/fit_label.h"
 
 #include <algorithm>
@@ -217,11 +218,16 @@ void screen_check_combo(std::vector<screen_issue_t> &out, const QComboBox *combo
 {
     if (combo->currentText().isEmpty())
         return;
-    QStyleOptionComboBox opt;
-    opt.initFrom(combo);
-    opt.currentText = combo->currentText();
-    opt.editable = combo->isEditable();
-    const QRect box = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    QRect box;
+    if (const auto *dd = dynamic_cast<const dropdown_t *>(combo)) {
+        box = dropdown_text_rect(dd);
+    } else {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.currentText = combo->currentText();
+        opt.editable = combo->isEditable();
+        box = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    }
     screen_check_text(out, combo, combo->currentText(), box, QFontMetrics(combo->font()).size(0, combo->currentText()));
 }
 
