@@ -65,7 +65,7 @@ const char *value_format_freq(uint16_t raw)
     float f = (raw & VALUE_FREQ_TENTHS) ? static_cast<float>(raw & 0x7FFF) / 10.0f : static_cast<float>(raw);
     int64_t tenths = value_nearest(static_cast<double>(f) * value_kind_table[VALUE_KIND_EQ_FREQ].scale);
     if (tenths < value_kind_table[VALUE_KIND_EQ_FREQ].min || tenths > value_kind_table[VALUE_KIND_EQ_FREQ].max)
-        return VALUE_TEXT_OFF;
+        return translator_text(VALUE_TEXT_OFF);
     value_text_writer_t w = value_text_begin(value_text_buf, sizeof value_text_buf);
     if (tenths <= 999) {
         value_text_put_fixed(w, f, 1);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/ui/widget_base.h"
@@ -584,7 +585,7 @@ const char *eqgraph_section_format_info(const eqgraph_section_t *section)
     const double f = section->freq;
     int n;
     if (f < 20)
-        n = std::snprintf(buf, sizeof(buf), "OFF");
+        n = std::snprintf(buf, sizeof(buf), "%s", i18n_get_text("OFF"));
     else if (f < 100)
         n = std::snprintf(buf, sizeof(buf), "F:%.1f", f);
     else if (f < 1000)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/eq_graph.h"
@@ -355,7 +356,7 @@ void ovstrip_set_layout(ovstrip_t *strip, ovstrip_layout_t layout)
         ui_set_width(strip->lamp_box, UI_PCT(100));
         if (layout == OVSTRIP_LAYOUT_BUS) {
             strip->info_box->show();
-            strip->c_label->setText(QStringLiteral("COMP"));
+            strip->c_label->setText(QString::fromUtf8(i18n_get_text("COMP")));
         }
         break;
     }

@@ -341,7 +341,10 @@ TEST_F(Value, EffectTypeTexts)
 
 const char *shout(const char *key)
 {
-    return std::strcmp(key, "UNDEF") == 0 ? "?" : std::strcmp(key, "CHORUS") == 0 ? "CHORUS!" : key;
+    return std::strcmp(key, "UNDEF") == 0    ? "?"
+           : std::strcmp(key, "CHORUS") == 0 ? "CHORUS!"
+           : std::strcmp(key, "OFF") == 0    ? "OFF!"
+                                             : key;
 }
 
 TEST_F(Value, NamesAndLabelsAreTranslated)
@@ -350,9 +353,11 @@ TEST_F(Value, NamesAndLabelsAreTranslated)
     translator_install(&translator);
     std::string name = value_fx_type_name(13);
     std::string label = value_fx_param1_label(40);
+    std::string off = value_format_freq(20001);
     translator_install(nullptr);
     EXPECT_EQ(name, "CHORUS!");
     EXPECT_EQ(label, "?");
+    EXPECT_EQ(off, "OFF!") << "a frequency out of range reads OFF in the screen's language";
     // Without a lookup, and with an empty one, the keys stand for themselves.
     EXPECT_STREQ(value_fx_type_name(13), "CHORUS");
     const translator_t empty{};

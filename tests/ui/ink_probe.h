@@ -129,3 +129,18 @@ inline ::testing::AssertionResult shows_beginning(QLabel *label, const QString &
                                              << char_h << "-pixel \"" << text.left(1).toStdString() << "\"";
     return ::testing::AssertionSuccess();
 }
+
+// The ink of the arrow of a closed drop-down list: the bounding box of the nearly white pixels
+// in the right 40 % of the box (the options' texts stand at its left), inside its 3-pixel edge.
+inline QRect dropdown_arrow_ink(QWidget *dd)
+{
+    const QImage img = dd->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QRect box;
+    for (int y = 3; y < img.height() - 3; ++y)
+        for (int x = img.width() * 3 / 5; x < img.width() - 3; ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    return box;
+}

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ui/i18n.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/eq_graph.h"
 
@@ -371,6 +372,13 @@ TEST_F(EqGraphTest, InfoTexts)
     eqgraph_section_set_gain(b, -11.76);
     eqgraph_section_set_q(b, 10);
     EXPECT_STREQ(eqgraph_section_format_info(b), "F:1.5k\nG:-11.8\nQ:10");
+
+    // A filter that is off says so in the language of the screen.
+    i18n_init(i18n_lang_pack);
+    ASSERT_EQ(i18n_set_locale("zh-cn"), 0);
+    eqgraph_section_set_freq(h, 19.6);
+    EXPECT_STREQ(eqgraph_section_format_info(h), i18n_get_text("OFF"));
+    i18n_set_locale("en");
 }
 
 TEST_F(EqGraphTest, InfoBoxStaysInsideThePlot)

@@ -1,11 +1,12 @@
 // Navigation bar: its buttons and bars, which channel moves which bar and how far, the status
 // icon, and what its taps open (layers, player, settings, device list) in the real home and
-// brief_cont with recording test pages inside.
+// brief_cont with recording test pages inside, and its texts in the language of the screen.
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "app/protocol/surface.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
+#include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
@@ -28,6 +30,7 @@
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
 #include "tests/support/core_reset.h"
+#include "tests/support/find.h"
 #include "tests/support/standin_pages.h"
 #include "tests/support/ui_fixture.h"
 
@@ -137,6 +140,19 @@ TEST_F(NavbarTest, ButtonsBarsAndStartState)
     EXPECT_EQ(rec->btn_lr->width(), NAVBAR_LR_W);
     EXPECT_EQ(rec->status_img->pixmap().toImage(),
               res_pixmap_recolor(res_path(NAVBAR_OFFLINE_IMG), NAVBAR_OFFLINE_COLOR, 255).toImage());
+}
+
+// MEDIA and SYSTEM are shown in the language of the screen.
+TEST_F(NavbarTest, MediaAndSystemInTheScreensLanguage)
+{
+    i18n_init(i18n_lang_pack);
+    ASSERT_EQ(i18n_set_locale("zh-cn"), 0);
+    const std::unique_ptr<QWidget> zh_bar(navbar_create(app_root));
+    i18n_set_locale("en");
+    const navbar_t &zh = qobject_cast<navbar_obj_t *>(zh_bar.get())->rec;
+    EXPECT_NE(find_label(zh.btn_media, "媒体"), nullptr);
+    EXPECT_NE(find_label(zh.btn_system, "系统"), nullptr);
+    EXPECT_NE(find_label(rec->btn_media, "MEDIA"), nullptr);
 }
 
 TEST_F(NavbarTest, EachChannelMovesItsBar)

@@ -1,9 +1,11 @@
 // The player page: source selection and its commands, the transport and recorder controls,
 // the folder and file lists filled by a scan, the play list cache written and read back (and a
 // corrupt or foreign one ignored), the disk pulled and plugged back, the play delay, the idle
-// return to the playing file, the elapsed-minute step of the time handler and player ownership.
+// return to the playing file, the elapsed-minute step of the time handler, player ownership,
+// the source box's arrow and the busy notice's lines.
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -413,6 +415,18 @@ TEST_F(PlayerTest, SourceListOpensInTheWindowWithItsOwnLook)
     EXPECT_EQ(player_get_source(), PLAYER_CODE_BLUETOOTH);
 }
 
+// The closed source box shows a down arrow as large as its 32-pixel text.
+TEST_F(PlayerTest, SourceBoxShowsAnArrowAsLargeAsItsText)
+{
+    const program_fonts_t fonts;
+    build();
+    const int px = QFontInfo(rec->source_dd->font()).pixelSize();
+    ASSERT_EQ(px, 32);
+    const QRect arrow = dropdown_arrow_ink(rec->source_dd);
+    EXPECT_GE(arrow.width(), px / 2) << "arrow " << arrow.width() << "x" << arrow.height();
+    EXPECT_GE(arrow.height(), px / 4) << "arrow " << arrow.width() << "x" << arrow.height();
+}
+
 TEST_F(PlayerTest, EnterWithoutSourcePicksOneAndTheTabFollowsTheMixerAfterTheGuard)
 {
     media_state_get()->storage = MEDIA_STORAGE_UDISK;
@@ -553,6 +567,38 @@ TEST_F(PlayerTest, AnotherClientTakesThePlayer)
     EXPECT_TRUE(recorder.frames().empty()) << "inert while another client holds the player";
     progress(3);
     EXPECT_FALSE(media_scan_running());
+}
+
+// The notice spans the page: in both languages its text stands on one line, centred, and
+// breaks only where the page is too narrow for it.
+TEST_F(PlayerTest, BusyNoticeBreaksOnlyWhereThePageIsTooNarrow)
+{
+    const program_fonts_t fonts;
+    build();
+    rec->busy->show();
+    rec->busy->raise();
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    QLabel *label = rec->busy_label;
+    const QFontMetrics fm(label->font());
+    for (const char *text : {"The multimedia player is currently being used by another client.",
+                             "多媒体播放器正在被其他客户端使用."}) {
+        SCOPED_TRACE(text);
+        label->setText(QString::fromUtf8(text));
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        EXPECT_GE(label->width(), rec->busy->contentsRect().width()) << "the label spans the notice";
+        EXPECT_TRUE(shown_whole(label, rec->page));
+        EXPECT_TRUE(text_shown_whole(label)) << "one line, whole";
+        EXPECT_LT(shown_ink(label).height(), fm.lineSpacing() + fm.height() / 2) << "one line";
+    }
+    // A page narrower than the text: the notice breaks it into lines, all shown.
+    container->setGeometry(0, 0, 400, WINDOW_HEIGHT);
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(shown_whole(label, rec->page));
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GT(shown_ink(label).height(), fm.height() * 3 / 2) << "more than one line";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // set_copy: the copy page (texts, target taps, the COPY buttons, the refusal while the copiers
-// are busy, the status texts) with a rendering for review.
+// are busy, the status texts, the source boxes) with a rendering for review.
+#include <QFontInfo>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,8 +22,10 @@
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/dropdown.h"
 #include "platform/linux/window.h"
 #include "tests/support/find.h"
+#include "tests/ui/ink_probe.h"
 
 namespace {
 
@@ -197,6 +200,58 @@ TEST_F(SetCopyTest, TargetsBecomeSquareAndRender)
     EXPECT_EQ(in_target(15)->height(), in_target(0)->width());
     tap(in_target(3));
     tap(out_target(1));
+}
+
+// The sources' closed boxes: a down arrow as large as their text, and the chosen channel (a
+// copy overwrites every setting of its targets, so the source stays in sight), cut with an
+// ellipsis where a user's name is too long. Tapped, a box opens its list in the window.
+TEST_F(SetCopyTest, SourceBoxesShowTheChosenChannelAndALargeArrow)
+{
+    const program_fonts_t fonts;
+    show();
+    for (const char *name : {"in_src", "out_src"}) {
+        SCOPED_TRACE(name);
+        QComboBox *dd = combo(name);
+        const int px = QFontInfo(dd->font()).pixelSize();
+        const QRect arrow = dropdown_arrow_ink(dd);
+        EXPECT_GE(arrow.width(), px / 2) << "arrow " << arrow.width() << "x" << arrow.height() << ", text " << px;
+        EXPECT_GE(arrow.height(), px / 4) << "arrow " << arrow.width() << "x" << arrow.height() << ", text " << px;
+    }
+    QComboBox *in_src = combo("in_src");
+    const QImage ch1 = in_src->grab().toImage();
+    in_src->showPopup();
+    QWidget *list = window_screen()->findChild<QWidget *>(SET_COPY_IN_LIST_NAME);
+    ASSERT_NE(list, nullptr) << "the list opens in the window";
+    EXPECT_TRUE(shown_whole(list, window_screen()));
+    const QList<QLabel *> options = list->findChildren<QLabel *>();
+    ASSERT_EQ(options.size(), SET_COPY_INPUT_TARGETS);
+    for (QLabel *option : options)
+        EXPECT_EQ(option->font().pixelSize(), 24);
+    QTest::mouseClick(options[3], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window_screen()->findChild<QWidget *>(SET_COPY_IN_LIST_NAME), nullptr);
+    EXPECT_EQ(in_src->currentText(), QStringLiteral("CH4"));
+    EXPECT_NE(in_src->grab().toImage(), ch1) << "the box shows the chosen channel";
+
+    names_chan_set(chan_slot_of(CHAN_TYPE_INPUT, 3), "Lead vocal left");
+    set_copy_page_desc.enter(page);
+    auto *dd = dynamic_cast<dropdown_t *>(in_src);
+    ASSERT_NE(dd, nullptr);
+    EXPECT_EQ(in_src->currentText(), QStringLiteral("Lead vocal left"));
+    // The long name is cut before the arrow: text in the text area, nothing in the gap.
+    const QRect text = dropdown_text_rect(dd);
+    const QRect arrow = dropdown_arrow_rect(dd);
+    ASSERT_LT(text.right() + 1, arrow.left());
+    const QImage img = in_src->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const auto ink_in = [&img](int x0, int x1) {
+        int n = 0;
+        for (int y = 2; y < img.height() - 2; ++y) // inside the border
+            for (int x = x0; x <= x1; ++x)
+                n += qRed(img.pixel(x, y)) > 200 && qGreen(img.pixel(x, y)) > 200;
+        return n;
+    };
+    EXPECT_GT(ink_in(text.left(), text.right()), 0);
+    EXPECT_EQ(ink_in(text.right() + 1, arrow.left() - 1), 0);
 }
 
 } // namespace

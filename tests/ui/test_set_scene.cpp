@@ -1,6 +1,6 @@
 // The scene page: rows from the name store and the current scene, the call and save watch
 // with its tick table, refusals while watched, the scene keys with and without the page,
-// the scene-key lock switch, the missing-selection hint and renaming.
+// the scene-key lock switch, the missing-selection hint, renaming, and the rows' look.
 #include <QLineEdit>
 #include <QTest>
 
@@ -9,6 +9,8 @@
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/fit_label.h"
+#include "tests/ui/ink_probe.h"
 #include "tests/ui/scene_test_support.h"
 
 using namespace scene_test;
@@ -23,9 +25,20 @@ std::vector<std::string> kv_texts(uint8_t type)
     return out;
 }
 
+// The area the settings menu gives its pages.
+constexpr int SETTING_AREA_W = WINDOW_WIDTH - 225;
+constexpr int SETTING_AREA_H = WINDOW_HEIGHT - 60;
+
 class SetSceneTest : public scene_fixture {
 protected:
     set_scene_t *rec = nullptr;
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
     void SetUp() override
     {
         names_init();
@@ -144,6 +157,54 @@ TEST_F(SetSceneTest, RenameStoresTheNameEvenEmpty)
         EXPECT_EQ(rec->rows[6].name->text(), QString(name));
         EXPECT_TRUE(sync_bit_test(names_scene_write_bits, 6));
     }
+}
+
+// The rows as the settings menu shows them, in the program's fonts: each row draws the
+// theme's border, and the names of rows 1-9 and 10-12 start in one column.
+TEST_F(SetSceneTest, RowsDrawTheThemeBorderAndTheNamesStartInOneColumn)
+{
+    const program_fonts_t fonts;
+    container->setGeometry(0, 0, SETTING_AREA_W, SETTING_AREA_H);
+    settle();
+    const ui_look_t theme = ui_theme_card(false).main;
+    const int name_x = rec->rows[0].name->mapTo(rec->page, QPoint()).x();
+    for (const set_scene_row_t &r : rec->rows) {
+        const ui_style_t *look = ui_style_find(r.row);
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->border_w, 1);
+        EXPECT_EQ(look->main.border_color, theme.border_color) << r.num->text().toStdString();
+        EXPECT_EQ(look->main.border_opa, theme.border_opa);
+        EXPECT_EQ(r.name->mapTo(rec->page, QPoint()).x(), name_x) << r.num->text().toStdString();
+        EXPECT_TRUE(shown_whole(r.num, rec->page));
+        EXPECT_TRUE(text_shown_whole(r.num));
+    }
+}
+
+// Names as long as the name slot holds (31 characters) in rows 9 and 10: each stays inside its
+// row, whole or ended with an ellipsis, never cut at the row's edge.
+TEST_F(SetSceneTest, LongNamesAreShownWholeOrEndedWithAnEllipsis)
+{
+    const program_fonts_t fonts;
+    container->setGeometry(0, 0, SETTING_AREA_W, SETTING_AREA_H);
+    const char *names[] = {"Evening show: full band + choir", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+    for (uint8_t k = 0; k < 2; ++k)
+        set_scene_page_desc.scene_name_changed(rec->page, static_cast<uint8_t>(9 + k), names[k]);
+    settle();
+    int elided = 0;
+    for (uint8_t k = 0; k < 2; ++k) {
+        QLabel *name = rec->rows[8u + k].name;
+        SCOPED_TRACE(names[k]);
+        EXPECT_TRUE(shown_whole(name, rec->rows[8u + k].row));
+        ASSERT_NE(dynamic_cast<fit_label_t *>(name), nullptr) << "a name too long for its row ends with an ellipsis";
+        const QString shown = fit_label_shown_text(name);
+        EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(shown), name->contentsRect().width());
+        if (shown == QString::fromUtf8(names[k]))
+            continue;
+        ++elided;
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(names[k]).startsWith(shown.chopped(1))) << shown.toStdString();
+    }
+    EXPECT_EQ(elided, 1) << "the name of wide letters is too long for the row, the other is not";
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The system page: the DEVNAME/FW_VER read on enter, the menu and its panels with their hosted
 // pages, parameter forwarding, the language written to the settings file, the device name
-// sent as key=value text and the reply setters.
+// sent as key=value text, the reply setters and a long device name shown whole.
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/fit_label.h"
 #include "app/widgets/matrix.h"
 #include "platform/linux/posix/ini.h"
 #include "platform/linux/window.h"
@@ -31,6 +34,7 @@
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
 #include "tests/support/standin_pages.h"
+#include "tests/ui/ink_probe.h"
 
 namespace {
 
@@ -337,3 +341,46 @@ TEST_F(SetSysTest, ReplySettersFillTheVersionPanel)
     EXPECT_EQ(label("fw_value")->text(), QStringLiteral("1.2.3"));
 }
 
+
+// A device name as long as the name slot holds (31 bytes) is shown whole under VERSION: the
+// label breaks it into lines at its width (inside a word where one is longer than a line),
+// grows to their height, and its row grows with it, above the firmware row.
+TEST_F(SetSysTest, LongDeviceNameWrapsAndIsShownWhole)
+{
+    const program_fonts_t fonts;
+    show();
+    tap(menu_button(SET_SYS_ACTION_VERSION));
+    const char *names[] = {"MAIN-HALL-CONSOLE-STAGE-LEFT-01", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+                           "Front of house console, Hall B2", "主扩调音台舞台左侧一A"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(std::string(name).size(), 31u);
+        set_sys_set_device_name(name);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        QLabel *value = label("devname_value");
+        EXPECT_EQ(value->text(), QString::fromUtf8(name));
+        EXPECT_TRUE(shown_whole(value, holder));
+        const QRect area = value->contentsRect();
+        const int one_line = QFontMetrics(value->font()).horizontalAdvance(value->text());
+        if (one_line <= area.width())
+            continue;
+        ASSERT_NE(dynamic_cast<wrap_label_t *>(value), nullptr) << "a name wider than its label wraps";
+        // The lines the name breaks into at the label's width, stacked.
+        QTextLayout layout(value->text(), value->font());
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(area.width());
+            EXPECT_LE(line.naturalTextWidth(), area.width());
+            height += line.height();
+        }
+        layout.endLayout();
+        EXPECT_GE(area.height(), static_cast<int>(std::ceil(height)));
+        const QWidget *fw_row = label("fw_value")->parentWidget();
+        EXPECT_FALSE(value->parentWidget()->geometry().intersects(fw_row->geometry()));
+    }
+}

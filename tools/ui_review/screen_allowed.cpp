@@ -6,7 +6,11 @@
 #include <QLabel>
 
 #include "app/pages/mixing/meterbridge.h"
+#include "app/pages/system/set_scene.h"
+#include "app/widgets/fit_label.h"
 #include "app/widgets/tile.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +59,17 @@ bool layout_sendbars_ink(const screen_issue_t &issue)
     return ink.width() <= issue.box.width() && ink.height() <= issue.box.height();
 }
 
+// A scene name as long as its slot allows (31 bytes) is wider than its row: it is cut with an
+// ellipsis, never silently.
+bool layout_scene_name(const screen_issue_t &issue)
+{
+    const set_scene_t *rec = set_scene_rec();
+    if (!rec || issue.kind != SCREEN_ISSUE_TEXT || !dynamic_cast<const fit_label_t *>(issue.widget))
+        return false;
+    return std::any_of(rec->rows.begin(), rec->rows.end(),
+                       [&issue](const set_scene_row_t &r) { return r.name == issue.widget; });
+}
+
 // Clipping that the screens' own geometry asks for.
 const layout_allowed_t LAYOUT_ALLOWED[] = {
     {"meter bridge labels", layout_meterbridge_label,
@@ -66,6 +81,7 @@ const layout_allowed_t LAYOUT_ALLOWED[] = {
     {"send-bar titles and numbers", layout_sendbars_ink,
      "rows are sized from the strip's height and each text is placed by its ink, which fits; the row may be "
      "lower than the font's line"},
+    {"long scene names", layout_scene_name, "a name too long for its row ends with an ellipsis"},
 };
 
 

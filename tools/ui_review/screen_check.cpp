@@ -25,6 +25,8 @@
 
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/dropdown.h"
+#include "app/widgets/fit_label.h"
 
 #include <algorithm>
 #include <climits>
@@ -123,13 +125,15 @@ QSize screen_label_need(const QLabel *label, const QRect &box)
         return QSize(static_cast<int>(std::ceil(doc.idealWidth())), static_cast<int>(std::ceil(doc.size().height())));
     }
     const QFontMetrics fm(label->font());
-    if (label->wordWrap()) {
-        // The lines the text breaks into at the contents width, each as high as the font.
+    const bool wraps_anywhere = dynamic_cast<const wrap_label_t *>(label) != nullptr;
+    if (label->wordWrap() || wraps_anywhere) {
+        // The lines the text breaks into at the contents width, each as high as the font (a
+        // wrapping label also breaks a word longer than a line).
         QString lines_text = text;
         lines_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         QTextLayout layout(lines_text, label->font());
         QTextOption opt;
-        opt.setWrapMode(QTextOption::WordWrap);
+        opt.setWrapMode(wraps_anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
         layout.setTextOption(opt);
         layout.beginLayout();
         int lines = 0;
@@ -214,11 +218,16 @@ void screen_check_combo(std::vector<screen_issue_t> &out, const QComboBox *combo
 {
     if (combo->currentText().isEmpty())
         return;
-    QStyleOptionComboBox opt;
-    opt.initFrom(combo);
-    opt.currentText = combo->currentText();
-    opt.editable = combo->isEditable();
-    const QRect box = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    QRect box;
+    if (const auto *dd = dynamic_cast<const dropdown_t *>(combo)) {
+        box = dropdown_text_rect(dd);
+    } else {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.currentText = combo->currentText();
+        opt.editable = combo->isEditable();
+        box = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    }
     screen_check_text(out, combo, combo->currentText(), box, QFontMetrics(combo->font()).size(0, combo->currentText()));
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -504,6 +506,49 @@ void tour_own_container_leave()
         rec->container->show();
 }
 
+// The longest names the name slots hold (31 bytes): a device name without spaces, and two
+// scene names in rows 9 and 10.
+constexpr const char *TOUR_LONG_DEVICE_NAME = "MAIN-HALL-CONSOLE-STAGE-LEFT-01";
+constexpr const char *TOUR_LONG_SCENE_NAMES[] = {"Evening show: full band + choir", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+constexpr int32_t TOUR_LONG_SCENE_FIRST = 9;
+std::vector<std::string> tour_saved_scene_names;
+
+void tour_long_device_name()
+{
+    tour_sys_menu(SET_SYS_ACTION_VERSION);
+    set_sys_set_device_name(TOUR_LONG_DEVICE_NAME);
+}
+
+void tour_long_device_name_leave()
+{
+    set_sys_set_device_name("Vellanto");
+}
+
+// A scene's name stored and handed to the scene page, as a name from the mixer is.
+void tour_scene_name(int32_t scene, const char *name)
+{
+    names_scene_set(scene, name);
+    if (set_scene_t *rec = set_scene_rec())
+        set_scene_page_desc.scene_name_changed(rec->page, static_cast<uint8_t>(scene), name);
+}
+
+void tour_long_scene_names()
+{
+    tour_setting<1>();
+    tour_layout();
+    tour_saved_scene_names.clear();
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(TOUR_LONG_SCENE_NAMES)); ++i) {
+        tour_saved_scene_names.emplace_back(names_scene_get(TOUR_LONG_SCENE_FIRST + i));
+        tour_scene_name(TOUR_LONG_SCENE_FIRST + i, TOUR_LONG_SCENE_NAMES[i]);
+    }
+}
+
+void tour_long_scene_names_leave()
+{
+    for (size_t i = 0; i < tour_saved_scene_names.size(); ++i)
+        tour_scene_name(TOUR_LONG_SCENE_FIRST + static_cast<int32_t>(i), tour_saved_scene_names[i].c_str());
+}
+
 void tour_pwd_leave()
 {
     pwddlg_close();
@@ -568,6 +613,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"player.busy", tour_player_busy, tour_player_busy_leave},
     {"setting.set_sys", tour_setting<0>, nullptr},
     {"setting.set_scene", tour_setting<1>, nullptr},
+    {"setting.set_scene.long_names", tour_long_scene_names, tour_long_scene_names_leave},
     {"setting.set_copy", tour_setting<2>, nullptr},
     {"setting.set_mute_group", tour_setting<3>, nullptr},
     {"setting.set_phantom_group", tour_setting<4>, nullptr},
@@ -583,6 +629,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"set_sys.set_phones", tour_sys<SET_SYS_ACTION_PHONES>, nullptr},
     {"set_sys.language", tour_sys<SET_SYS_ACTION_LANGUAGE>, nullptr},
     {"set_sys.version", tour_sys<SET_SYS_ACTION_VERSION>, nullptr},
+    {"set_sys.version.long_name", tour_long_device_name, tour_long_device_name_leave},
     {"dialog.password", tour_password, tour_pwd_leave},
     {"dialog.lock", tour_lock, tour_lock_leave},
     {"dialog.unlock", tour_unlock, tour_lock_leave},

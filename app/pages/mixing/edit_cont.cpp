@@ -36,7 +36,7 @@ constexpr int16_t EDIT_CONT_RADIUS = 4;
 constexpr int16_t EDIT_CONT_TITLE_PAD = 2;
 constexpr int32_t EDIT_CONT_MAIN_BARS = 2;
 
-// The kind label of each channel type (types 1-4); shown as they are, untranslated.
+// The kind label of each channel type (types 1-4), translated where the table has the text.
 constexpr const char *EDIT_CONT_KIND_TEXTS[] = {"", "INPUT", "EFFECT", "OUTPUT", "DCA"};
 constexpr uint8_t EDIT_CONT_TYPE_COUNT = 5;
 
@@ -293,7 +293,7 @@ int32_t edit_cont_message(QWidget *page, int32_t slot)
     uint8_t index = 0;
     if (edit_cont_slot_valid(slot, &type, &index) && type < EDIT_CONT_TYPE_COUNT) {
         page_root_show(page, 0, PAGE_ID_EDIT_CONT + type, index);
-        rec->kind_label->setText(QString::fromUtf8(EDIT_CONT_KIND_TEXTS[type]));
+        rec->kind_label->setText(QString::fromUtf8(i18n_get_text(EDIT_CONT_KIND_TEXTS[type])));
         edit_cont_show_name(rec, chan_name(type, index));
     }
 

@@ -17,6 +17,7 @@
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/protocol/surface_out.h"
+#include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
@@ -171,7 +172,8 @@ void edit_dca_build_param_view(edit_dca_t *rec)
         QObject::connect(dca, &widget_base_t::long_pressed, rec->obj, [rec, dca] { edit_dca_rename_cb(rec, dca); });
         rec->dca_btns[static_cast<size_t>(d)] = dca;
 
-        button_t *on = edit_dca_button(dca_grid->parentWidget(), EDIT_DCA_BTN_W, EDIT_DCA_BTN_H, true, "ON");
+        button_t *on =
+            edit_dca_button(dca_grid->parentWidget(), EDIT_DCA_BTN_W, EDIT_DCA_BTN_H, true, i18n_get_text("ON"));
         button_set_scheme(on, EDIT_DCA_SCHEME_GREEN);
         edit_dca_grid_add(dca_grid, on, 1, d, EDIT_DCA_BTN_W, EDIT_DCA_BTN_H);
         edit_dca_on_click(rec, on);
@@ -207,7 +209,7 @@ void edit_dca_build_param_view(edit_dca_t *rec)
     QWidget *clear_row = edit_dca_plain_box(view, UI_PCT(80), UI_SIZE_CONTENT);
     ui_set_pad(clear_row, EDIT_DCA_MEMBER_GAP);
     ui_set_flex(clear_row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
-    button_t *clear = edit_dca_button(clear_row, EDIT_DCA_CLEAR_W, EDIT_DCA_BTN_H, false, "CLEAR");
+    button_t *clear = edit_dca_button(clear_row, EDIT_DCA_CLEAR_W, EDIT_DCA_BTN_H, false, i18n_get_text("CLEAR"));
     edit_dca_on_click(rec, clear);
     rec->clear_btn = clear;
 }
@@ -223,6 +225,7 @@ void edit_dca_build_fader_view(edit_dca_t *rec)
         ui_set_pad_sides(strip, EDIT_DCA_STRIP_PAD_HOR, EDIT_DCA_STRIP_PAD_HOR, 2, 2);
         strip->setFont(*res_font_get(EDIT_DCA_STRIP_FONT_PX, false));
         strip_add_off_button(strip);
+        button_set_text(strip_get_off_btn(strip), i18n_get_text("OFF"));
         ui_set_height(strip_get_off_btn(strip), EDIT_DCA_OFF_H);
         strip_add_value_label(strip);
         strip_get_mute_btn(strip)->hide();
@@ -246,7 +249,7 @@ void edit_dca_build_view_buttons(edit_dca_t *rec)
     const char *texts[] = {"PARAM", "FADER"};
     QWidget **targets[] = {&rec->param_btn, &rec->fader_btn};
     for (size_t i = 0; i < std::size(texts); ++i) {
-        button_t *btn = edit_dca_button(box, EDIT_DCA_BTN_W, UI_SIZE_UNSET, true, texts[i]);
+        button_t *btn = edit_dca_button(box, EDIT_DCA_BTN_W, UI_SIZE_UNSET, true, i18n_get_text(texts[i]));
         button_set_scheme(btn, EDIT_DCA_SCHEME_GREEN);
         ui_set_radius(btn, 0);
         ui_set_border(btn, 0, 0, UI_OPA_TRANSP);
@@ -303,7 +306,7 @@ void edit_dca_create(QWidget *page, int32_t)
     title->setTextFormat(Qt::PlainText);
     title->setFont(*res_font_get(EDIT_DCA_TITLE_FONT_PX, false));
     ui_set_text_color(title, UI_COLOR_WHITE);
-    title->setText(QStringLiteral("DCA GROUP"));
+    title->setText(QString::fromUtf8(i18n_get_text("DCA GROUP")));
 
     rec->view_group = child_group_create(page);
     ui_set_size(rec->view_group, UI_PCT(100), UI_SIZE_UNSET);
@@ -365,9 +368,9 @@ void edit_dca_refresh(edit_dca_t *rec)
     for (uint8_t d = 0; d < EDIT_DCA_COUNT; ++d) {
         const bool on = param_get(param_id(CHAN_TYPE_DCA, d, DCA_CODE_ON)) != 0;
         ui_set_checked(rec->on_btns[d], on);
-        button_set_text(rec->on_btns[d], on ? "ON" : "OFF");
+        button_set_text(rec->on_btns[d], i18n_get_text(on ? "ON" : "OFF"));
         strip_set_off(rec->strips[d], on);
-        button_set_text(strip_get_off_btn(qobject_cast<strip_t *>(rec->strips[d])), on ? "ON" : "OFF");
+        button_set_text(strip_get_off_btn(qobject_cast<strip_t *>(rec->strips[d])), i18n_get_text(on ? "ON" : "OFF"));
     }
     for (const edit_dca_member_list_t &list : rec->lists) {
         for (int32_t i = 0; i < list.count; ++i) {
@@ -462,7 +465,7 @@ void edit_dca_click_cb(edit_dca_t *rec, QWidget *target)
     if (d >= 0) {
         const uint16_t on = edit_dca_toggled_on(static_cast<uint8_t>(d));
         param_set(param_id(CHAN_TYPE_DCA, static_cast<uint8_t>(d), DCA_CODE_ON), on);
-        button_set_text(rec->on_btns[static_cast<size_t>(d)], on ? "ON" : "OFF");
+        button_set_text(rec->on_btns[static_cast<size_t>(d)], i18n_get_text(on ? "ON" : "OFF"));
         return;
     }
     if (!edit_dca_sel_valid(rec) || !target->property(EDIT_DCA_CHAN_PROP).isValid())

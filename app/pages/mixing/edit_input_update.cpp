@@ -194,7 +194,7 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
                 bar->show();
         } else {
             ui_set_checked(rec->rec_play, false);
-            button_set_text(qobject_cast<button_t *>(rec->rec_play), "INPUT");
+            button_set_text(qobject_cast<button_t *>(rec->rec_play), i18n_get_text("INPUT"));
             rec->play_pct->setAttribute(Qt::WA_TransparentForMouseEvents, true);
             rec->play_src_label->setText(QString::asprintf(i18n_get_text("MIC/LINE %d"), rec->index + 1));
             rec->play_pct_label->hide();

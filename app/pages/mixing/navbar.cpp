@@ -10,6 +10,7 @@
 #include "app/model/value.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"
+#include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
@@ -69,7 +70,7 @@ QWidget *navbar_icon_box_create(QWidget *parent, const char *text, const char *i
     ui_set_pad_sides(box, NAVBAR_BOX_PAD_HOR, NAVBAR_BOX_PAD_HOR, 0, 0);
     ui_set_flex(box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 NAVBAR_BOX_GAP);
-    auto *label = new QLabel(QString::fromUtf8(text), box);
+    auto *label = new QLabel(QString::fromUtf8(i18n_get_text(text)), box);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_set_text_color(label, NAVBAR_TEXT_COLOR);
     auto *icon = new QLabel(box);

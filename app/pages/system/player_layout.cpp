@@ -1,20 +1,17 @@
-// The player page's layout: the picture button, the source dropdown and its open list, and the
-// builders of the header, the folder and file lists, the source views and the busy notice.
+// The player page's layout: the picture button, and the builders of the header with the source
+// dropdown, the folder and file lists, the source views and the busy notice.
 #include "app/pages/system/player.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
-#include <QPointer>
-
-#include <algorithm>
 
 #include "app/pages/system/player_internal.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/dropdown.h"
+#include "app/widgets/fit_label.h"
 #include "app/widgets/scroll_list.h"
-#include "platform/linux/window.h"
 
 namespace {
 
@@ -28,18 +25,9 @@ constexpr uint16_t PLAYER_PANEL_BG = 0x18E3;
 constexpr uint16_t PLAYER_PANEL_BORDER = UI_COLOR_GREY_25;
 constexpr uint16_t PLAYER_PILL_BG = 0x4A69;
 constexpr uint16_t PLAYER_BAR_BG = UI_COLOR_GREY_25;
-constexpr uint16_t PLAYER_DD_BG = UI_COLOR_GREY_16;
-// The source dropdown's open list.
-constexpr int32_t PLAYER_DD_LIST_FONT_PX = 24;
-constexpr int16_t PLAYER_DD_LIST_PAD = 12;
-constexpr uint8_t PLAYER_DD_LIST_OPA = 229;
-constexpr uint16_t PLAYER_DD_LIST_BORDER = UI_COLOR_GREY_89; // the theme's card border (grey, lightened twice)
-constexpr qreal PLAYER_DD_LIST_SHADOW = 20;
-constexpr qreal PLAYER_DD_LIST_SHADOW_OFS = 4;
-constexpr uint16_t PLAYER_DD_SELECTED_BG = UI_COLOR_BLUE; // the theme's blue
-constexpr int32_t PLAYER_DD_OPTION_PAD_X = 8;
-constexpr int32_t PLAYER_DD_OPTION_PAD_Y = 4;
 constexpr uint16_t PLAYER_REC_BTN_BG = 0xB000;
+constexpr int16_t PLAYER_NOTICE_PAD = 32;
+constexpr int32_t PLAYER_NOTICE_FONT_PX = 24;
 
 // A plain box that takes every tap on it (the busy notice).
 class player_notice_t : public ui_box_t {
@@ -65,120 +53,6 @@ protected:
             player_button_cb(this);
     }
 };
-
-// The source dropdown. Its open list is drawn in the window above everything, as the screen's
-// dropdown list is: 24-pixel options, padding 12, no radius, a 1-pixel border, a background at
-// opacity 229 and a shadow of 20 pixels offset by 4 and 4. (A popup window of its own shows
-// neither a see-through background nor a shadow without a compositing desktop, and the desktop
-// style paints its options in the closed box's font.) A tap on an option chooses it as the
-// desktop list does (activated is sent); a tap beside the list closes it.
-class player_dropdown_t : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    ~player_dropdown_t() override { delete catcher; }
-
-    void showPopup() override;
-    void hidePopup() override
-    {
-        if (catcher)
-            catcher->deleteLater();
-        catcher = nullptr;
-    }
-    void choose(int row)
-    {
-        hidePopup();
-        setCurrentIndex(row);
-        emit activated(row);
-    }
-
-private:
-    QPointer<QWidget> catcher; // the full-window holder of the open list, NULL while closed
-};
-
-// Takes the taps beside the open list and closes it.
-class player_dd_catcher_t : public QWidget {
-public:
-    player_dd_catcher_t(QWidget *parent, player_dropdown_t *owner) : QWidget(parent), dd(owner) {}
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        dd->hidePopup();
-    }
-
-private:
-    player_dropdown_t *dd;
-};
-
-// One option of the open list; a tap on it chooses it.
-class player_dd_option_t : public QLabel {
-public:
-    player_dd_option_t(QWidget *parent, player_dropdown_t *owner, int option_row)
-        : QLabel(parent), dd(owner), row(option_row)
-    {
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            dd->choose(row);
-    }
-
-private:
-    player_dropdown_t *dd;
-    int row;
-};
-
-void player_dropdown_t::showPopup()
-{
-    hidePopup();
-    QWidget *screen = window_screen();
-    auto *holder = new player_dd_catcher_t(screen, this);
-    ui_set_floating(holder, true);
-    holder->setGeometry(screen->rect());
-    catcher = holder;
-
-    QWidget *list = ui_box_create(holder);
-    list->setObjectName(QString::fromLatin1(PLAYER_SOURCE_LIST_NAME));
-    ui_set_box(list, UI_SIZE_UNSET, UI_SIZE_UNSET, PLAYER_DD_LIST_PAD, PLAYER_DD_LIST_OPA, PLAYER_DD_BG, 0, 1);
-    ui_set_border(list, 1, PLAYER_DD_LIST_BORDER, UI_OPA_COVER);
-    ui_set_flex(list, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
-    const QFont &font = *res_font_get(PLAYER_DD_LIST_FONT_PX, false);
-    const QFontMetrics fm(font);
-    const int32_t option_h = fm.height() + 2 * PLAYER_DD_OPTION_PAD_Y;
-    int32_t widest = 0;
-    for (int row = 0; row < count(); ++row)
-        widest = std::max(widest, fm.horizontalAdvance(itemText(row)));
-    const int32_t inner_w = std::max(width() - 2 * PLAYER_DD_LIST_PAD, widest + 2 * PLAYER_DD_OPTION_PAD_X);
-    for (int row = 0; row < count(); ++row) {
-        auto *option = new player_dd_option_t(list, this, row);
-        option->setFont(font);
-        option->setText(itemText(row));
-        option->setContentsMargins(PLAYER_DD_OPTION_PAD_X, 0, PLAYER_DD_OPTION_PAD_X, 0);
-        option->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        ui_set_text_color(option, UI_COLOR_WHITE);
-        ui_set_size(option, static_cast<int16_t>(inner_w), static_cast<int16_t>(option_h));
-        if (row == currentIndex())
-            ui_set_bg(option, PLAYER_DD_SELECTED_BG, UI_OPA_COVER);
-    }
-    const QSize size(inner_w + 2 * PLAYER_DD_LIST_PAD, count() * option_h + 2 * PLAYER_DD_LIST_PAD);
-    // Below the box, or above it where the window ends first.
-    QPoint at = mapTo(screen, QPoint(0, height()));
-    if (at.y() + size.height() > screen->height())
-        at.setY(std::max(mapTo(screen, QPoint()).y() - size.height(), 0));
-    list->setGeometry(QRect(at, size));
-    auto *shadow = new QGraphicsDropShadowEffect(list);
-    shadow->setBlurRadius(PLAYER_DD_LIST_SHADOW);
-    shadow->setOffset(PLAYER_DD_LIST_SHADOW_OFS, PLAYER_DD_LIST_SHADOW_OFS);
-    shadow->setColor(Qt::black);
-    list->setGraphicsEffect(shadow);
-    holder->show();
-    holder->raise();
-}
 
 // Reports touches of a list (pressed, pressing, released) to the idle timer.
 class player_touch_watch_t : public QObject {
@@ -386,15 +260,10 @@ void player_build_header(player_t *rec, QWidget *page)
     QWidget *header = player_box(page, UI_FLEX_FLOW_ROW, UI_PCT(100), PLAYER_HEADER_H, 16);
     rec->back_btn = player_icon(header, PLAYER_IMG_BACK);
 
-    auto *dd = new player_dropdown_t(header);
+    auto *dd = new dropdown_t(header, PLAYER_SOURCE_LIST_NAME);
     dd->setFixedWidth(PLAYER_DD_W);
+    ui_set_border(dd, 0, 0, UI_OPA_TRANSP);
     dd->setFont(*res_font_get(32, false));
-    QPalette pal = dd->palette();
-    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
-        pal.setColor(role, ui_color(PLAYER_DD_BG));
-    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
-        pal.setColor(role, ui_color(UI_COLOR_WHITE));
-    dd->setPalette(pal);
     for (const player_source_t &row : player_sources)
         dd->addItem(QString::fromUtf8(i18n_get_text(row.label)));
     QObject::connect(dd, &QComboBox::activated, dd, [](int row) { player_source_cb(row); });
@@ -478,12 +347,16 @@ void player_build_busy(player_t *rec, QWidget *page)
 {
     auto *busy = new player_notice_t(page);
     ui_set_floating(busy, true);
-    ui_set_box(busy, UI_PCT(100), UI_PCT(100), 0, UI_OPA_COVER, PLAYER_NOTICE_BG, 0, 0);
+    ui_set_box(busy, UI_PCT(100), UI_PCT(100), PLAYER_NOTICE_PAD, UI_OPA_COVER, PLAYER_NOTICE_BG, 0, 0);
     ui_set_flex(busy, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
-    rec->busy_label =
-        player_label(busy, i18n_get_text("The multimedia player is currently being used by another client."), 24);
-    rec->busy_label->setAlignment(Qt::AlignCenter);
-    rec->busy_label->setWordWrap(true);
+    // The notice spans the page: it breaks into lines only where the page is too narrow.
+    auto *label = new wrap_label_t(
+        QString::fromUtf8(i18n_get_text("The multimedia player is currently being used by another client.")), busy);
+    label->setFont(*res_font_get(PLAYER_NOTICE_FONT_PX, false));
+    ui_set_text_color(label, UI_COLOR_WHITE);
+    label->setAlignment(Qt::AlignCenter);
+    ui_set_size(label, UI_PCT(100), UI_SIZE_CONTENT);
+    rec->busy_label = label;
     busy->hide();
     rec->busy = busy;
 }

@@ -2,7 +2,6 @@
 #include "app/pages/system/set_copy.h"
 
 #include <QEvent>
-#include <QPalette>
 
 #include <functional>
 #include <span>
@@ -17,6 +16,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/dropdown.h"
 #include "app/widgets/toggle.h"
 
 const page_desc_t set_copy_page_desc = {
@@ -40,7 +40,6 @@ constexpr int16_t SET_COPY_CAPTION_W = 120;
 constexpr int16_t SET_COPY_TARGET_MAX_W = 96;
 constexpr int32_t SET_COPY_ROW_LEN = 8;
 constexpr uint16_t SET_COPY_TARGET_BG = UI_COLOR_SLATE;
-constexpr uint16_t SET_COPY_DROPDOWN_BG = UI_COLOR_GREY_16;
 
 // What differs between the two sections: the channel type, the copier and the widgets.
 struct set_copy_section_t {
@@ -90,24 +89,20 @@ QWidget *set_copy_row(QWidget *parent, uint8_t flow, int16_t gap)
     return row;
 }
 
-QComboBox *set_copy_dropdown(QWidget *parent)
+// The source: the closed box shows the chosen channel, since a copy overwrites every setting
+// of its targets.
+QComboBox *set_copy_dropdown(QWidget *parent, const char *list_name)
 {
-    auto *dd = new QComboBox(parent);
+    auto *dd = new dropdown_t(parent, list_name);
     dd->setFixedSize(SET_COPY_DROPDOWN_W, SET_COPY_DROPDOWN_H);
     ui_set_size(dd, SET_COPY_DROPDOWN_W, SET_COPY_DROPDOWN_H);
-    QPalette pal = dd->palette();
-    pal.setColor(QPalette::Button, ui_color(SET_COPY_DROPDOWN_BG));
-    pal.setColor(QPalette::Base, ui_color(SET_COPY_DROPDOWN_BG));
-    pal.setColor(QPalette::ButtonText, ui_color(UI_COLOR_WHITE));
-    pal.setColor(QPalette::Text, ui_color(UI_COLOR_WHITE));
-    pal.setColor(QPalette::WindowText, ui_color(UI_COLOR_WHITE));
-    dd->setPalette(pal);
     return dd;
 }
 
 // One section: title, SOURCE row (caption, dropdown, COPY, status) and TARGET row.
-QWidget *set_copy_section(set_copy_t *rec, QWidget *parent, QLabel **title, QLabel **src_caption, QComboBox **src,
-                          toggle_t **copy, QLabel **status, QLabel **tgt_caption, std::span<toggle_t *> targets)
+QWidget *set_copy_section(set_copy_t *rec, QWidget *parent, const char *list_name, QLabel **title, QLabel **src_caption,
+                          QComboBox **src, toggle_t **copy, QLabel **status, QLabel **tgt_caption,
+                          std::span<toggle_t *> targets)
 {
     QWidget *section = set_copy_row(parent, UI_FLEX_FLOW_COLUMN, SET_COPY_ROW_GAP);
     *title = set_copy_label(section, UI_COLOR_WHITE);
@@ -115,7 +110,7 @@ QWidget *set_copy_section(set_copy_t *rec, QWidget *parent, QLabel **title, QLab
     QWidget *src_row = set_copy_row(section, UI_FLEX_FLOW_ROW, SET_COPY_ROW_GAP);
     *src_caption = set_copy_label(src_row, UI_COLOR_WHITE);
     (*src_caption)->setFixedWidth(SET_COPY_CAPTION_W);
-    *src = set_copy_dropdown(src_row);
+    *src = set_copy_dropdown(src_row, list_name);
     toggle_t *btn = toggle_create(src_row);
     btn->set_click_toggles(false);
     ui_set_border(btn, 0, 0, 0);
@@ -219,10 +214,12 @@ void set_copy_create(QWidget *page, int32_t)
     ui_set_box(page, UI_PCT(100), UI_PCT(100), SET_COPY_PAD, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 SET_COPY_SECTION_GAP);
-    rec->in_section = set_copy_section(rec, page, &rec->in_title, &rec->in_src_caption, &rec->in_src,
-                                       &rec->in_copy, &rec->in_status, &rec->in_tgt_caption, rec->in_targets);
-    rec->out_section = set_copy_section(rec, page, &rec->out_title, &rec->out_src_caption, &rec->out_src,
-                                        &rec->out_copy, &rec->out_status, &rec->out_tgt_caption, rec->out_targets);
+    rec->in_section = set_copy_section(rec, page, SET_COPY_IN_LIST_NAME, &rec->in_title, &rec->in_src_caption,
+                                       &rec->in_src, &rec->in_copy, &rec->in_status, &rec->in_tgt_caption,
+                                       rec->in_targets);
+    rec->out_section = set_copy_section(rec, page, SET_COPY_OUT_LIST_NAME, &rec->out_title, &rec->out_src_caption,
+                                        &rec->out_src, &rec->out_copy, &rec->out_status, &rec->out_tgt_caption,
+                                        rec->out_targets);
     for (const set_copy_section_t &s : set_copy_sections(rec)) {
         std::vector<QWidget *> taps(s.targets.begin(), s.targets.end());
         taps.push_back(s.copy);

@@ -20,6 +20,9 @@ constexpr int32_t SET_COPY_WAIT_MS = 1000;
 constexpr int32_t SET_COPY_CLEAR_MS = 1000;
 constexpr int32_t SET_COPY_SQUARE_MS = 50;
 constexpr uint16_t SET_COPY_REQUEST_ID = 2971;
+// Object names of the sources' open lists.
+constexpr const char *SET_COPY_IN_LIST_NAME = "in_src_list";
+constexpr const char *SET_COPY_OUT_LIST_NAME = "out_src_list";
 
 // The page record.
 struct set_copy_t {

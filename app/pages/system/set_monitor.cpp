@@ -7,6 +7,7 @@
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
+#include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
@@ -77,7 +78,7 @@ void set_monitor_create(QWidget *page, int32_t)
     ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 SET_MONITOR_GAP);
     QWidget *value_row = set_monitor_row(page);
-    rec->caption = set_monitor_label(value_row, "VOL:", UI_COLOR_WHITE);
+    rec->caption = set_monitor_label(value_row, i18n_get_text("VOL:"), UI_COLOR_WHITE);
     rec->value = set_monitor_label(value_row, "0dB", UI_COLOR_GREEN);
     ui_set_width(rec->value, SET_MONITOR_VALUE_W);
     rec->value->setFixedWidth(SET_MONITOR_VALUE_W);

@@ -3,8 +3,10 @@
 #include "app/pages/system/set_scene.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/model/names.h"
@@ -18,6 +20,7 @@
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/fit_label.h"
 #include "app/widgets/toggle.h"
 #include "platform/linux/scnfile.h"
 
@@ -163,6 +166,23 @@ toggle_t *set_scene_add_button(set_scene_t *rec, QWidget *column, const char *ke
     return btn;
 }
 
+// A row's number ("%d)"), as wide as the widest of the twelve, so that the names start in one
+// column.
+class set_scene_num_t : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        int widest = 0;
+        for (int32_t i = 1; i <= SET_SCENE_ROWS; ++i)
+            widest = std::max(widest, fm.size(0, QStringLiteral("%1)").arg(i)).width());
+        const QMargins m = contentsMargins();
+        return {widest + m.left() + m.right(), QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 void set_scene_build_row(set_scene_t *rec, QWidget *list, int32_t i)
 {
     set_scene_row_t &r = rec->rows[static_cast<size_t>(i)];
@@ -171,7 +191,9 @@ void set_scene_build_row(set_scene_t *rec, QWidget *list, int32_t i)
     ui_set_grow(r.row, 1);
     ui_set_bg(r.row, SET_SCENE_ROW_BG, UI_OPA_COVER);
     ui_set_radius(r.row, SET_SCENE_ITEM_RADIUS);
-    ui_set_border(r.row, 1, UI_COLOR_BLACK, UI_OPA_COVER);
+    // A 1-pixel border in the theme's colour.
+    const ui_look_t theme = ui_style(r.row)->main;
+    ui_set_border(r.row, 1, theme.border_color, theme.border_opa);
     ui_set_active_bg(r.row, SET_SCENE_ROW_ACTIVE_BG);
     ui_set_active_border(r.row, SET_SCENE_ROW_ACTIVE_BORDER, UI_OPA_COVER);
     ui_set_pad_sides(r.row, SET_SCENE_ITEM_PAD, SET_SCENE_ITEM_PAD, 0, 0);
@@ -179,15 +201,18 @@ void set_scene_build_row(set_scene_t *rec, QWidget *list, int32_t i)
                 SET_SCENE_ITEM_GAP);
     char num[16];
     std::snprintf(num, sizeof num, "%d)", i + 1);
-    r.num = new QLabel(QString::fromUtf8(num), r.row);
+    r.num = new set_scene_num_t(QString::fromUtf8(num), r.row);
     ui_set_text_color(r.num, UI_COLOR_WHITE);
     r.num->setAttribute(Qt::WA_TransparentForMouseEvents);
+    r.num->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     r.name_box = ui_box_create(r.row);
     ui_set_box(r.name_box, -1, UI_PCT(100), 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(r.name_box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     r.name_box->setAttribute(Qt::WA_TransparentForMouseEvents);
-    r.name = new QLabel(r.name_box);
+    // A name too long for the row ends with an ellipsis.
+    r.name = new fit_label_t(r.name_box);
     ui_set_text_color(r.name, UI_COLOR_WHITE);
+    ui_set_size(r.name, UI_PCT(100), UI_SIZE_UNSET);
 }
 
 void set_scene_create(QWidget *page, int32_t)

@@ -21,6 +21,7 @@
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "app/widgets/fit_label.h"
 #include "app/widgets/toggle.h"
 #include "platform/linux/posix/ini.h"
 #include "platform/linux/window.h"
@@ -53,6 +54,7 @@ constexpr uint16_t SET_SYS_CLOSE_BG = UI_COLOR_CRIMSON;
 constexpr uint16_t SET_SYS_CLOSE_BORDER = 0xF802;
 constexpr uint16_t SET_SYS_LANG_BG = UI_COLOR_SLATE;
 constexpr int16_t SET_SYS_CAPTION_W = 160;
+constexpr int16_t SET_SYS_VERSION_ROW_H = 64;
 constexpr const char *SET_SYS_CLOSE_IMG = "res/common/img_close.png";
 constexpr const char *SET_SYS_KV_READ = "DEVNAME=\nFW_VER=\nFW_BUILD=";
 constexpr const char *SET_SYS_RESTART_TEXT =
@@ -139,10 +141,11 @@ private:
     }
 };
 
-// A label that reports a tap (press and release inside it).
-class set_sys_tap_label_t : public QLabel {
+// The device name: a label that wraps a long name and reports a tap (press and release
+// inside it).
+class set_sys_tap_label_t : public wrap_label_t {
 public:
-    set_sys_tap_label_t(QWidget *parent, set_sys_t *r) : QLabel(parent), rec(r) {}
+    set_sys_tap_label_t(QWidget *parent, set_sys_t *r) : wrap_label_t(parent), rec(r) {}
 
 protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
@@ -243,10 +246,12 @@ QWidget *set_sys_add_button(QWidget *parent, const char *text)
     return b;
 }
 
-// A row of the VERSION panel: a caption 160 wide, then the value label.
+// A row of the VERSION panel: a caption 160 wide, then the value label; 64 px high, or as high
+// as the value where it wraps.
 QWidget *set_sys_version_row(QWidget *parent, const char *caption, QLabel **out_caption)
 {
-    QWidget *row = set_sys_box(parent, UI_PCT(100), 64);
+    QWidget *row = set_sys_box(parent, UI_PCT(100), UI_SIZE_CONTENT);
+    ui_style(row)->min_h = SET_SYS_VERSION_ROW_H;
     ui_set_pad(row, 8);
     ui_set_flex(row, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 4);
     *out_caption = set_sys_label(row, i18n_get_text(caption), 20, UI_COLOR_WHITE);
@@ -443,8 +448,11 @@ void set_sys_create(QWidget *page, int32_t)
     devname->show();
     rec->devname_value = devname;
     QWidget *fw_row = set_sys_version_row(ver_box, "FIRMWARE:", &rec->fw_caption);
-    rec->fw_value = set_sys_label(fw_row, "", 20, UI_COLOR_WHITE);
-    ui_set_grow(rec->fw_value, 1);
+    rec->fw_value = new wrap_label_t(fw_row);
+    rec->fw_value->setFont(*res_font_get(20, false));
+    ui_set_text_color(rec->fw_value, UI_COLOR_WHITE);
+    ui_set_box(rec->fw_value, -1, UI_SIZE_CONTENT, 0, UI_OPA_TRANSP, 0, 0, 0);
+    rec->fw_value->show();
 
     set_sys_name_controls(rec);
     child_group_select(rec->group, rec->menu_panel);

@@ -41,14 +41,15 @@ constexpr int32_t SIGNAL_AUX_COUNT = 8;
 constexpr const char *SIGNAL_KNOB = "res/common/img_slider_normal.png";
 constexpr const char *SIGNAL_TYPE_TEXTS[SIGNAL_TYPE_COUNT] = {"WHITE NOISE", "PINK NOISE", "SINE WAVE"};
 
-// The target toggles and the text each shows with its value.
+// The target toggles, the text each shows with its value and the value shown at first.
 struct signal_target_row_t {
     uint16_t id;
     const char *fmt;
+    const char *initial;
 };
 constexpr signal_target_row_t SIGNAL_TARGETS[] = {
-    {SIGNAL_ID_FREQ, "Frequency\n%s"},
-    {SIGNAL_ID_VOLUME, "Volume\n%s"},
+    {SIGNAL_ID_FREQ, "Frequency\n%s", "1000Hz"},
+    {SIGNAL_ID_VOLUME, "Volume\n%s", "0dB"},
 };
 
 QWidget *signal_box(QWidget *parent, int16_t w, int16_t h, uint8_t flow, int16_t gap)
@@ -72,6 +73,11 @@ void signal_tap(signal_t *rec, QWidget *w)
 {
     QObject::connect(static_cast<widget_base_t *>(w), &widget_base_t::short_clicked, rec->obj,
                      [rec, w] { signal_onoff_cb(rec, w); });
+}
+
+toggle_t *signal_target_toggle(const signal_t *rec, uint16_t id)
+{
+    return id == SIGNAL_ID_FREQ ? rec->freq : rec->volume;
 }
 
 uint16_t signal_out_id(size_t k)
@@ -101,7 +107,7 @@ void signal_create(QWidget *page, int32_t)
                 SIGNAL_GAP);
 
     QWidget *upper = signal_box(page, UI_SIZE_CONTENT, UI_SIZE_CONTENT, UI_FLEX_FLOW_ROW, SIGNAL_GAP);
-    rec->onoff = signal_toggle(upper, SIGNAL_ONOFF_SIZE, SIGNAL_ONOFF_SIZE, "OFF", true);
+    rec->onoff = signal_toggle(upper, SIGNAL_ONOFF_SIZE, SIGNAL_ONOFF_SIZE, i18n_get_text("OFF"), true);
     QWidget *col = signal_box(upper, UI_SIZE_CONTENT, UI_SIZE_CONTENT, UI_FLEX_FLOW_COLUMN, SIGNAL_OUT_GAP);
     QWidget *type_row = signal_box(col, UI_SIZE_CONTENT, UI_SIZE_CONTENT, UI_FLEX_FLOW_ROW, SIGNAL_OUT_GAP);
     for (size_t k = 0; k < SIGNAL_TYPE_COUNT; ++k)
@@ -112,8 +118,8 @@ void signal_create(QWidget *page, int32_t)
         *slot = signal_toggle(cell, UI_PCT(100), UI_PCT(100), "", false);
         toggle_set_scheme(*slot, SIGNAL_TARGET_SCHEME);
     }
-    button_set_text(rec->freq, "Frequency\n1000Hz");
-    button_set_text(rec->volume, "Volume\n0dB");
+    for (const signal_target_row_t &row : SIGNAL_TARGETS)
+        button_set_text_fmt(signal_target_toggle(rec, row.id), i18n_get_text(row.fmt), row.initial);
 
     QWidget *fader_box = signal_box(upper, SIGNAL_FADER_W, SIGNAL_FADER_H, UI_FLEX_FLOW_COLUMN, 0);
     ui_set_pad_sides(fader_box, 0, 0, SIGNAL_FADER_PAD, SIGNAL_FADER_PAD);
@@ -172,7 +178,7 @@ void signal_refresh(signal_t *rec)
 {
     if (param_get(SIGNAL_ID_ON) == 0) {
         ui_set_checked(rec->onoff, false);
-        button_set_text(rec->onoff, "OFF");
+        button_set_text(rec->onoff, i18n_get_text("OFF"));
         choice_group_select(rec->type_group.get(), nullptr);
         for (QWidget *out : rec->outs)
             ui_set_checked(out, false);
@@ -183,7 +189,7 @@ void signal_refresh(signal_t *rec)
         return;
     }
     ui_set_checked(rec->onoff, true);
-    button_set_text(rec->onoff, "ON");
+    button_set_text(rec->onoff, i18n_get_text("ON"));
     const uint16_t type = param_get(SIGNAL_ID_TYPE);
     choice_group_select(rec->type_group.get(),
                         type >= 1 && type <= SIGNAL_TYPE_COUNT ? rec->types[type - 1u] : nullptr);
@@ -254,8 +260,8 @@ void signal_param_changed(QWidget *page, uint16_t id, uint16_t, uint8_t)
     for (const signal_target_row_t &row : SIGNAL_TARGETS) {
         if (id != row.id)
             continue;
-        toggle_t *btn = id == SIGNAL_ID_FREQ ? rec->freq : rec->volume;
-        button_set_text_fmt(btn, row.fmt, param_format(id));
+        toggle_t *btn = signal_target_toggle(rec, id);
+        button_set_text_fmt(btn, i18n_get_text(row.fmt), param_format(id));
         toggle_set_bar(btn, param_position(id));
     }
     // Neither the page's own write nor a value pushed while the knob is held moves the knob.
