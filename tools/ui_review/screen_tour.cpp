@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/app.h"
@@ -25,7 +27,6 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
-#include "app/model/translator.h"
 #include "app/pages/mixing/brief_channel.h"
 #include "app/pages/mixing/brief_fader.h"
 #include "app/pages/mixing/chan_copy.h"
@@ -58,6 +59,7 @@
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/widgets/button.h"
+#include "platform/linux/posix/ini.h"
 #include "platform/linux/window.h"
 
 namespace {
@@ -75,6 +77,8 @@ panel_ui_t tour_saved_panel{};
 uint8_t tour_saved_shift = 0;
 // What a stop opened that its leave deletes (a toast holder, the model-mismatch notice).
 QPointer<QWidget> tour_opened;
+// The folder of the tour's settings file, from screen_tour_begin to screen_tour_end.
+std::unique_ptr<QTemporaryDir> tour_settings;
 
 // Runs the posted events (layouts, deferred placements) without waiting for timers: enough
 // between the steps of one stop.
@@ -672,11 +676,14 @@ void screen_tour_begin(const char *locale)
     tour_saved_panel = panel_ui();
     tour_saved_shift = app_opt_shift_held;
     ui_start_install();
-    i18n_init(i18n_lang_pack);
-    i18n_set_locale(locale);
-    app_lang_en = std::strcmp(locale, "en") == 0 ? 1 : 0;
-    const translator_t translator{.get_text = i18n_get_text};
-    translator_install(&translator);
+    // The language as the program takes it: the settings file's LANG, written as the language
+    // page writes it, into a settings file of the tour's own (the user's is not touched).
+    tour_settings = std::make_unique<QTemporaryDir>();
+    const QByteArray settings = tour_settings->filePath("nativecfg.ini").toLocal8Bit();
+    ini_set_path(settings.constData());
+    if (!tour_settings->isValid() || !ini_write_lang(locale))
+        std::fprintf(stderr, "cannot write the tour's settings file %s\n", settings.constData());
+    app_ui().lang_init();
     app_ui().fonts_init();
     page_registry_init();
     res_init();
@@ -718,6 +725,8 @@ void screen_tour_end()
     app_opt_shift_held = tour_saved_shift;
     i18n_set_locale("en");
     app_lang_en = 1;
+    ini_set_path(nullptr);
+    tour_settings.reset();
     screen_tour_settle();
 }
 

@@ -23,7 +23,9 @@ constexpr const char *SCREEN_TOUR_LANGS[] = {"en", "zh-cn"};
 
 std::span<const screen_tour_stop_t> screen_tour_stops();
 
-// Builds the user interface in the language locale ("en" or "zh-cn") on the program's window.
+// Builds the user interface in the language locale ("en" or "zh-cn") on the program's window:
+// the tour writes locale to a settings file of its own (not ./nativecfg.ini), from which the
+// program's start-up step and the language page read it, until screen_tour_end.
 void screen_tour_begin(const char *locale);
 // Deletes everything the tour built, so that a tour in another language can begin.
 void screen_tour_end();
