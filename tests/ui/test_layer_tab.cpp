@@ -154,7 +154,11 @@ protected:
         ASSERT_NE(rec, nullptr);
         tap(rec->close_btn);
     }
-    static void select_key(int32_t pos) { surface_on_key(static_cast<surface_key_code>(SURFACE_KEY_SELECT_FIRST + pos)); }
+    // A strip's SELECT key on the panel, at strip position pos of the panel's layer.
+    static void select_key(int32_t pos)
+    {
+        surface_on_key(static_cast<surface_key_code>(SURFACE_KEY_SELECT_FIRST + pos));
+    }
 };
 
 TEST_F(LayerTabTest, TheLitTabNamesTheLayerOnScreen)

@@ -6,9 +6,13 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <arpa/inet.h>
 
 #include <cstdio>
 #include <cstring>
@@ -407,9 +411,10 @@ void tour_copy_leave()
     copy_cancel();
 }
 
-bool tour_devlist_safe()
+// The device list's search during the tour: it sends nothing and finds nobody.
+int tour_devlist_search()
 {
-    return discovery_broadcast_addrs().empty();
+    return -1;
 }
 
 // Runs fn and keeps the widget it put on the screen or on a layer, for the stop's leave.
@@ -424,10 +429,43 @@ void tour_keep_new(void (*fn)())
                 tour_opened = w;
 }
 
+// Six mixers answer, more than the list shows at once; the second one is chosen.
 void tour_devlist()
 {
-    if (tour_devlist_safe())
-        tour_keep_new(devlist_open);
+    tour_keep_new(devlist_open);
+    // The dialog's own search finds nobody here; the rows go in after it, as it would put them.
+    if (!QTest::qWaitFor([] { return devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS) ||
+        !QTest::qWaitFor([] { return !devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS))
+        std::fprintf(stderr, "the device list's search did not run\n");
+    const char *names[] = {"FOH", "Monitor world", "", "Vellanto", "Broadcast truck", "Stage left"};
+    std::vector<devlist_entry_t> table;
+    uint32_t host = 21;
+    for (const char *name : names) {
+        devlist_entry_t entry{};
+        entry.ip = htonl((192u << 24) | (168u << 16) | (1u << 8) | host++);
+        std::snprintf(entry.name, sizeof entry.name, "%s", name);
+        table.push_back(entry);
+    }
+    devlist_add_rows(table);
+    tour_layout();
+    if (!tour_opened)
+        return;
+    std::vector<QWidget *> rows;
+    for (QWidget *w : tour_opened->findChildren<QWidget *>())
+        if (w->property("devlist_ip").isValid())
+            rows.push_back(w);
+    if (rows.size() > 1)
+        tour_tap(rows[1]);
+}
+
+// The same list scrolled to its end.
+void tour_devlist_end()
+{
+    tour_devlist();
+    if (!tour_opened)
+        return;
+    if (auto *area = tour_opened->findChild<QScrollArea *>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
 }
 
 void tour_reset_question()
@@ -594,6 +632,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"dialog.factory_reset_progress", tour_reset_progress, tour_reset_leave},
     {"dialog.text_entry", tour_text_entry, tour_text_entry_leave},
     {"dialog.device_list", tour_devlist, tour_opened_leave},
+    {"dialog.device_list.end", tour_devlist_end, tour_opened_leave},
     {"notice.model_mismatch", tour_mismatch, tour_opened_leave},
     {"notice.headphone", tour_phones, tour_phones_leave},
     {"notice.copy_badge", tour_copy_badge, tour_copy_leave},
@@ -676,6 +715,7 @@ void screen_tour_begin(const char *locale)
     tour_saved_panel = panel_ui();
     tour_saved_shift = app_opt_shift_held;
     ui_start_install();
+    devlist_search_start = tour_devlist_search;
     // The language as the program takes it: the settings file's LANG, written as the language
     // page writes it, into a settings file of the tour's own (the user's is not touched).
     tour_settings = std::make_unique<QTemporaryDir>();
@@ -727,16 +767,14 @@ void screen_tour_end()
     app_lang_en = 1;
     ini_set_path(nullptr);
     tour_settings.reset();
+    devlist_search_start = discovery_start;
     screen_tour_settle();
 }
 
-bool screen_tour_show(const screen_tour_stop_t &stop)
+void screen_tour_show(const screen_tour_stop_t &stop)
 {
-    if (stop.show == tour_devlist && !tour_devlist_safe())
-        return false;
     stop.show();
     screen_tour_settle();
-    return true;
 }
 
 void screen_tour_leave(const screen_tour_stop_t &stop)

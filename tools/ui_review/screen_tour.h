@@ -31,9 +31,8 @@ void screen_tour_begin(const char *locale);
 void screen_tour_end();
 // Runs the events, deferred layouts and short timers, so that the screen shows its final state.
 void screen_tour_settle();
-// Brings up stop: its show, then settles. False when the stop cannot be shown here (the device
-// list outside a private network namespace: its search would broadcast on this machine's
-// adapters).
-bool screen_tour_show(const screen_tour_stop_t &stop);
+// Brings up stop: its show, then settles. The device list's search sends nothing during the
+// tour: the list shows sample devices.
+void screen_tour_show(const screen_tour_stop_t &stop);
 // Closes what the stop opened and settles.
 void screen_tour_leave(const screen_tour_stop_t &stop);
