@@ -433,29 +433,22 @@ void tour_keep_new(void (*fn)())
 void tour_devlist()
 {
     tour_keep_new(devlist_open);
-    // The dialog's own search finds nobody here; the rows go in after it, as it would put them.
+    // The dialog's own search finds nobody; the rows go in after it, as it would put them.
     if (!QTest::qWaitFor([] { return devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS) ||
         !QTest::qWaitFor([] { return !devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS))
         std::fprintf(stderr, "the device list's search did not run\n");
-    const char *names[] = {"FOH", "Monitor world", "", "Vellanto", "Broadcast truck", "Stage left"};
     std::vector<devlist_entry_t> table;
-    uint32_t host = 21;
-    for (const char *name : names) {
-        devlist_entry_t entry{};
-        entry.ip = htonl((192u << 24) | (168u << 16) | (1u << 8) | host++);
+    for (const char *name : {"FOH", "Monitor world", "", "Vellanto", "Broadcast truck", "Stage left"}) {
+        devlist_entry_t entry{htonl(0xC0A80115u + static_cast<uint32_t>(table.size())), {}}; // 192.168.1.21...
         std::snprintf(entry.name, sizeof entry.name, "%s", name);
         table.push_back(entry);
     }
     devlist_add_rows(table);
     tour_layout();
-    if (!tour_opened)
-        return;
-    std::vector<QWidget *> rows;
-    for (QWidget *w : tour_opened->findChildren<QWidget *>())
-        if (w->property("devlist_ip").isValid())
-            rows.push_back(w);
-    if (rows.size() > 1)
-        tour_tap(rows[1]);
+    if (tour_opened)
+        for (QWidget *w : tour_opened->findChildren<QWidget *>())
+            if (w->property("devlist_ip").isValid() && w->property("devlist_ip").toUInt() == table[1].ip)
+                tour_tap(w);
 }
 
 // The same list scrolled to its end.
