@@ -117,6 +117,8 @@ void ui_scroll_enable(QAbstractScrollArea *area)
     if (auto *view = qobject_cast<QAbstractItemView *>(area))
         view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     area->verticalScrollBar()->setStyleSheet(ui_scroll_bar_sheet());
+    // A tap on a row leaves the keyboard focus where it was: the keypad's keys go to the window.
+    area->setFocusPolicy(Qt::NoFocus);
     new ui_scroll_drag_t(area);
 }
 

@@ -17,5 +17,6 @@ constexpr int32_t UI_SCROLL_DRAG_LIMIT = 10;
 // box are the caller's.
 QScrollArea *ui_scroll_create(QWidget *parent, QWidget *content);
 // The same bar and finger drag for another scroll area (a list view's rows); a list view is
-// switched to scrolling by pixels, so that the rows follow the finger.
+// switched to scrolling by pixels, so that the rows follow the finger. The area takes no
+// keyboard focus.
 void ui_scroll_enable(QAbstractScrollArea *area);

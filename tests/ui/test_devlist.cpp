@@ -348,6 +348,8 @@ TEST_F(DevlistScroll, EveryRowCanBeBroughtIntoViewByTheWheelADragAndTheBar)
         QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center() + QPoint(0, 5));
         EXPECT_TRUE(ui_is_checked(row));
         EXPECT_EQ(bar->value(), value);
+        EXPECT_FALSE(area->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == area)
+            << "the keypad stays with the window";
 
         QTest::mouseClick(dialog_button(dlg, "Demo"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
