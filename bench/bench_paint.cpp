@@ -111,10 +111,11 @@ void bench_flush_updates()
 void bench_repaint_page(QWidget *window, const bench_page_t &page)
 {
     const screen_tour_stop_t *stop = bench_stop(page.stop);
-    if (!stop || !screen_tour_show(*stop)) {
-        std::printf("%s: cannot be shown\n", page.title);
+    if (!stop) {
+        std::printf("%s: no such screen\n", page.title);
         return;
     }
+    screen_tour_show(*stop);
     // Found once: what a step costs is the meters' own work, as when the link sets them.
     const QList<meter_widget_t *> meters = window->findChildren<meter_widget_t *>();
     bench_set_meters(meters, 0);
@@ -208,8 +209,9 @@ int bench_stream(int argc, char **argv, const char *stop_name)
     }
     if (*stop_name) {
         const screen_tour_stop_t *stop = bench_stop(stop_name);
-        if (!stop || !screen_tour_show(*stop))
+        if (!stop)
             return 1;
+        screen_tour_show(*stop);
     }
     bench_run_ticks(BENCH_STREAM_SETTLE_MS);
     if (!app_link_alive) {

@@ -20,6 +20,7 @@
 #include "app/ui/overlay.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
+#include "app/ui/ui_scroll.h"
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
@@ -83,6 +84,8 @@ void devlist_add_row(devlist_t *rec, const devlist_entry_t &entry)
     auto *name = new QLabel(QString::fromUtf8(entry.name), row);
     ui_set_text_color(name, UI_COLOR_WHITE);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // An empty label takes no room, so that the address starts where a name would.
+    name->setVisible(entry.name[0] != '\0');
     QLabel *addr = nullptr;
     if (entry.name[0] == '\0') {
         addr = new QLabel(QString::fromStdString(discovery_ip_text(entry.ip)), row);
@@ -174,22 +177,13 @@ void devlist_build(QWidget *screen)
     ui_set_text_color(title, UI_COLOR_WHITE);
     rec->refresh = devlist_add_button(rec, header, "Refresh", DEVLIST_REFRESH_W, DEVLIST_REFRESH_H, DEVLIST_REFRESH_PAD);
 
-    auto *scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    QPalette clear = scroll->palette();
-    clear.setColor(QPalette::Window, Qt::transparent);
-    clear.setColor(QPalette::Base, Qt::transparent);
-    scroll->setPalette(clear);
-    scroll->viewport()->setAutoFillBackground(false);
-    ui_set_size(scroll, UI_PCT(100), DEVLIST_LIST_H);
-    ui_set_border(scroll, 1, UI_COLOR_WHITE, DEVLIST_LIST_BORDER_OPA);
-    rec->list = ui_box_create(scroll);
+    // The rows lie in a column that scrolls when more devices answer than the list shows.
+    rec->list = ui_box_create(panel);
     ui_set_box(rec->list, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(rec->list, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
-    scroll->setWidget(rec->list);
-    rec->list->setAutoFillBackground(false);
+    QScrollArea *scroll = ui_scroll_create(panel, rec->list);
+    ui_set_size(scroll, UI_PCT(100), DEVLIST_LIST_H);
+    ui_set_border(scroll, 1, UI_COLOR_WHITE, DEVLIST_LIST_BORDER_OPA);
 
     QWidget *buttons = devlist_add_bar(panel, UI_FLEX_ALIGN_SPACE_AROUND);
     rec->connect = devlist_add_button(rec, buttons, "Connect", DEVLIST_ACTION_W, DEVLIST_ACTION_H, 0);
@@ -254,8 +248,7 @@ private:
         silence.stop();
         if (notifier)
             notifier->setEnabled(false);
-        for (const devlist_entry_t &entry : table)
-            devlist_add_row(rec, entry);
+        devlist_add_rows(table);
         deleteLater();
     }
 
@@ -270,6 +263,8 @@ private:
 QPointer<devlist_search_t> devlist_search;
 
 } // namespace
+
+int (*devlist_search_start)() = discovery_start;
 
 void devlist_open()
 {
@@ -294,7 +289,15 @@ void devlist_discover(devlist_t *rec)
     delete devlist_search;
     for (QWidget *row : rec->list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         delete row;
-    devlist_search = new devlist_search_t(rec, discovery_start());
+    devlist_search = new devlist_search_t(rec, devlist_search_start());
+}
+
+void devlist_add_rows(std::span<const devlist_entry_t> table)
+{
+    if (!devlist_root)
+        return;
+    for (const devlist_entry_t &entry : table)
+        devlist_add_row(&devlist_root->rec, entry);
 }
 
 bool devlist_is_searching()

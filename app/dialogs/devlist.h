@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <span>
 
+#include "app/protocol/discovery.h"
 #include "app/ui/palette.h"
 
 constexpr uint32_t DEVLIST_FIRST_DISCOVERY_MS = 100;
@@ -28,6 +30,10 @@ struct devlist_t {
     QWidget *list;
 };
 
+// Starts a discovery's search: opens its socket and sends the requests (discovery_start), -1
+// when there is no socket. Tests and the review tool put a search here that sends nothing.
+extern int (*devlist_search_start)();
+
 // Drops the link's target and its pending traffic, then opens the dialog (with a discovery
 // 100 ms later) or raises it when it is open.
 void devlist_open();
@@ -38,3 +44,6 @@ bool devlist_is_open();
 void devlist_discover(devlist_t *rec);
 // True while a discovery collects its replies.
 bool devlist_is_searching();
+// Adds a row per device to the open dialog's list, after the rows there, as a discovery does
+// once its replies are in; nothing while the dialog is closed.
+void devlist_add_rows(std::span<const devlist_entry_t> table);

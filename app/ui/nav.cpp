@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "app/model/chan.h"
+#include "app/protocol/surface_out.h"
 
 namespace {
 
@@ -43,10 +44,24 @@ void page_open_chan_editor(uint8_t chan_type, uint8_t index)
         page_root_show(edit, 0, PAGE_ID_EDIT_CONT + chan_type, index);
 }
 
+void page_set_layer(int32_t layer)
+{
+    if (layer == ui_layer)
+        return;
+    ui_layer = layer;
+    if (chan_layer_before_last(layer)) {
+        surface_layer = layer;
+        surface_leds_reset();
+        surface_faders_send_all();
+    }
+}
+
 void page_open_layer_view(int32_t slot)
 {
     const int8_t layer = slot >= 0 ? chan_slot_layer_of(slot) : -1;
-    page_open_brief(layer >= 0 ? layer : ui_layer, PAGE_ID_BRIEF_CHANNEL, slot);
+    if (layer >= 0)
+        page_set_layer(layer);
+    page_open_brief(ui_layer, PAGE_ID_BRIEF_CHANNEL, slot);
 }
 
 void page_open_player(int32_t source)

@@ -97,6 +97,43 @@ std::vector<ui_flex_layout_t::place_t> ui_flex_layout_t::measure(int32_t avail_m
     return out;
 }
 
+QSize ui_flex_layout_t::minimumSize() const
+{
+    int32_t main = 0;
+    int32_t cross = 0;
+    int32_t n = 0;
+    const bool wrap = (flow & UI_FLEX_FLOW_WRAP) != 0;
+    for (QLayoutItem *item : items) {
+        const QWidget *w = item->widget();
+        if (!w || w->isHidden())
+            continue;
+        const ui_style_t *s = ui_style_find(w);
+        if (s && s->floating)
+            continue;
+        ++n;
+        const QSize hint = w->sizeHint().isValid() ? w->sizeHint() : w->size();
+        const int16_t main_size = s ? (column() ? s->h : s->w) : UI_SIZE_UNSET;
+        const int16_t cross_size = s ? (column() ? s->w : s->h) : UI_SIZE_UNSET;
+        // A share of this widget or a grow factor needs nothing; a minimum height always holds.
+        int32_t len = 0;
+        if (!ui_is_pct(main_size) && !(s && s->grow))
+            len = ui_size_len(main_size, 0, column() ? hint.height() : hint.width());
+        int32_t across =
+            ui_is_pct(cross_size) ? 0 : ui_size_len(cross_size, 0, column() ? hint.width() : hint.height());
+        if (s && s->min_h > 0) {
+            if (column())
+                len = std::max<int32_t>(len, s->min_h);
+            else
+                across = std::max<int32_t>(across, s->min_h);
+        }
+        main = wrap ? std::max(main, len) : main + len;
+        cross = std::max(cross, across);
+    }
+    if (!wrap && n > 1)
+        main += gap() * (n - 1);
+    return column() ? QSize(cross, main) : QSize(main, cross);
+}
+
 QSize ui_flex_layout_t::sizeHint() const
 {
     const std::vector<place_t> placed = measure(-1, -1);

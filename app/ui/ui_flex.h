@@ -54,7 +54,12 @@ public:
         return item;
     }
     Qt::Orientations expandingDirections() const override { return {}; }
-    QSize minimumSize() const override { return {0, 0}; }
+    // The room the children cannot do without: they never shrink below their own length, so the
+    // main axis needs the lengths of those that do not grow and the gaps between the children
+    // (on a wrapping flow, the longest child), the cross axis the widest child. Children sized
+    // in shares of this widget follow its size and need nothing. A scroll area holding the
+    // widget scrolls over this room.
+    QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
     bool holds(const QWidget *w) const

@@ -2,11 +2,13 @@
 // layers and the main loop's wait.
 #include "platform/linux/window.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWheelEvent>
@@ -54,7 +56,8 @@ constexpr uint32_t WINDOW_LOWER_CASE_OFFSET = 'a' - 'A';
 
 // Pointer input of every widget in the window: the left button is the touch contact, a drag
 // that leaves the client area goes on at its nearest edge; the middle button is the encoder's
-// button, the right button is not an input; the wheel turns the encoder wherever the pointer is.
+// button, the right button is not an input; the wheel turns the encoder wherever the pointer is
+// but over a scroll area (a list), which it scrolls.
 class window_input_filter : public QObject {
 protected:
     bool eventFilter(QObject *target, QEvent *event) override;
@@ -196,6 +199,15 @@ bool window_clamp_mouse(QWidget *target, QMouseEvent *me)
     return true;
 }
 
+// The scroll area that target lies in (or is) within the window, or NULL.
+QAbstractScrollArea *window_scroll_area_of(QObject *target)
+{
+    for (auto *w = qobject_cast<QWidget *>(target); w && w != window_state.window; w = w->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            return area;
+    return nullptr;
+}
+
 bool window_input_filter::eventFilter(QObject *target, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -205,7 +217,13 @@ bool window_input_filter::eventFilter(QObject *target, QEvent *event)
     if (!window_owns(target))
         return false;
     if (type == QEvent::Wheel) {
-        window_wheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
+        auto *we = static_cast<QWheelEvent *>(event);
+        // Straight to the area's bar, so that the wheel over a list never turns the encoder,
+        // not even at the list's ends.
+        if (QAbstractScrollArea *area = window_scroll_area_of(target))
+            static_cast<QObject *>(area->verticalScrollBar())->event(we);
+        else
+            window_wheel(we->angleDelta().y());
         return true;
     }
     auto *me = static_cast<QMouseEvent *>(event);

@@ -1,9 +1,14 @@
 // Device list: one discovery over the namespace's own adapter answered by a responder in this
 // test, running beside the main loop, with Connect, Demo and re-opening. Broadcasts are sent
 // only when the sole broadcast-capable adapter is the private namespace's lan0 (private_lan.h).
+// And a list longer than the dialog shows, scrolled, with a search that sends nothing.
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -14,6 +19,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +31,7 @@
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
+#include "app/ui/ui_scroll.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "platform/linux/window.h"
@@ -196,6 +204,156 @@ TEST_F(DevlistDiscovery, FindsConnectsAndWorksOffline)
     EXPECT_EQ(link_target_ip.load(), 0u);
     sync_cancel_all();
     sync_link_send = link_send;
+}
+
+// The list holds more rows than it shows: every row can be brought into view by the wheel
+// (which then turns no encoder), by a finger's drag (which taps no row) and by the bar, with a
+// few devices and with a full table. The dialog's search sends nothing here and finds nobody;
+// the rows go in after it, as a search puts them.
+class DevlistScroll : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        devlist_search_start = [] { return -1; };
+        sync_link_send = [](const uint8_t *, int32_t) {};
+    }
+    void TearDown() override
+    {
+        devlist_search_start = discovery_start;
+        window_set_encoder_cb(nullptr);
+        sync_cancel_all();
+        sync_link_send = link_send;
+    }
+};
+
+std::vector<uint32_t> devlist_encoder_keys;
+
+void devlist_record_encoder(uint32_t key)
+{
+    devlist_encoder_keys.push_back(key);
+}
+
+// True when the whole row lies in the visible part of the list.
+bool row_in_view(QScrollArea *area, QWidget *row)
+{
+    const QRect r(row->mapTo(area->viewport(), QPoint(0, 0)), row->size());
+    return area->viewport()->rect().contains(r);
+}
+
+void wheel_over(QWidget *w, int angle)
+{
+    const QPointF pos(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The row under the middle of the list's visible part.
+QWidget *row_at_middle(QScrollArea *area)
+{
+    QWidget *w = area->viewport()->childAt(area->viewport()->rect().center());
+    while (w && !w->property("devlist_ip").isValid())
+        w = w->parentWidget();
+    return w;
+}
+
+// A finger pressed on the middle of row that moves dy pixels on the screen, 4 px at a time, and
+// lifts. The moves go to the row that took the press, wherever it has moved meanwhile.
+void drag(QWidget *row, int dy)
+{
+    const QPoint from = row->mapToGlobal(row->rect().center());
+    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+    const int step = dy < 0 ? -4 : 4;
+    for (int d = step; std::abs(d) < std::abs(dy); d += step)
+        QTest::mouseMove(row, row->mapFromGlobal(from + QPoint(0, d)));
+    QTest::mouseMove(row, row->mapFromGlobal(from + QPoint(0, dy)));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, row->mapFromGlobal(from + QPoint(0, dy)));
+}
+
+TEST_F(DevlistScroll, EveryRowCanBeBroughtIntoViewByTheWheelADragAndTheBar)
+{
+    devlist_encoder_keys.clear();
+    window_set_encoder_cb(devlist_record_encoder);
+    for (const int32_t count : {6, DISCOVERY_MAX_DEVICES}) {
+        SCOPED_TRACE(count);
+        devlist_open();
+        ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_searching(); }, 3000));
+        std::vector<devlist_entry_t> table(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            table[static_cast<size_t>(i)].ip = htonl(0x0A630000u + static_cast<uint32_t>(i));
+            std::snprintf(table[static_cast<size_t>(i)].name, DISCOVERY_NAME_SIZE, "Mixer %d", i + 1);
+        }
+        devlist_add_rows(table);
+        QWidget *dlg = devlist_dialog();
+        ASSERT_NE(dlg, nullptr);
+        auto *area = dlg->findChild<QScrollArea *>();
+        ASSERT_NE(area, nullptr);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const std::vector<QWidget *> all = rows(dlg);
+        ASSERT_EQ(all.size(), static_cast<size_t>(count));
+        QWidget *first = all.front();
+        QWidget *last = all.back();
+        EXPECT_EQ(QString::fromUtf8(table.back().name), last->findChild<QLabel *>()->text());
+        QScrollBar *bar = area->verticalScrollBar();
+        EXPECT_TRUE(row_in_view(area, first));
+        EXPECT_FALSE(row_in_view(area, last));
+
+        // The bar: its range covers every row.
+        EXPECT_EQ(bar->maximum(), last->geometry().bottom() + 1 - area->viewport()->height());
+        bar->setValue(bar->maximum());
+        EXPECT_TRUE(row_in_view(area, last));
+        bar->setValue(0);
+
+        // The wheel, turned towards the user over the rows.
+        int notches = 0;
+        while (!row_in_view(area, last) && notches < 1000) {
+            wheel_over(row_at_middle(area), -120);
+            ++notches;
+        }
+        EXPECT_TRUE(row_in_view(area, last)) << notches << " notches";
+        EXPECT_TRUE(devlist_encoder_keys.empty()) << "the wheel over the list turns no encoder";
+        wheel_over(row_at_middle(area), -120);
+        EXPECT_TRUE(devlist_encoder_keys.empty()) << "not even at the list's end";
+        wheel_over(row_at_middle(area), 120);
+        EXPECT_LT(bar->value(), bar->maximum()) << "and back up";
+        bar->setValue(0);
+
+        // Drags: a finger pulls the rows up, 150 px at a time.
+        int drags = 0;
+        while (!row_in_view(area, last) && drags < 1000) {
+            QWidget *row = row_at_middle(area);
+            ASSERT_NE(row, nullptr);
+            drag(row, -150);
+            ++drags;
+        }
+        EXPECT_TRUE(row_in_view(area, last)) << drags << " drags";
+        // A short drag that ends on the row it began on: the list follows the finger beyond the
+        // dead zone, and the row is not tapped.
+        QWidget *pulled = row_at_middle(area);
+        ASSERT_NE(pulled, nullptr);
+        const int32_t at_end = bar->value();
+        drag(pulled, 16);
+        EXPECT_EQ(bar->value(), at_end - (16 - UI_SCROLL_DRAG_LIMIT));
+        for (QWidget *r : rows(dlg))
+            EXPECT_FALSE(ui_is_checked(r)) << "a drag taps no row";
+
+        // A finger that stays within the dead zone still taps the row.
+        QWidget *row = row_at_middle(area);
+        ASSERT_NE(row, nullptr);
+        const int32_t value = bar->value();
+        QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+        QTest::mouseMove(row, row->rect().center() + QPoint(0, 5));
+        QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center() + QPoint(0, 5));
+        EXPECT_TRUE(ui_is_checked(row));
+        EXPECT_EQ(bar->value(), value);
+        EXPECT_FALSE(area->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == area)
+            << "the keypad stays with the window";
+
+        QTest::mouseClick(dialog_button(dlg, "Demo"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
+    }
 }
 
 } // namespace

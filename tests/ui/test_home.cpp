@@ -313,15 +313,22 @@ TEST_F(HomePageTest, LinkIconTapShowsTheFirstLayerAndOpensTheDeviceList)
 {
     show_home();
     ui_layer = 3;
+    surface_layer = 3;
     tap(tab(6));
     home_close_devlist();
     ASSERT_FALSE(devlist_is_open());
     standin_log_clear();
+    mark_leds();
+    sync_fader_bits = 0;
     tap(wifi_btn());
     EXPECT_EQ(brief_page(), PAGE_ID_BRIEF_CHANNEL);
     EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message 0"}}));
-    // The message names the slot's layer, but the highlight follows ui_layer.
-    EXPECT_EQ(checked_tab(), 3);
+    // Slot 0's layer becomes the screen's (and the panel's) layer, and its tab is lit.
+    EXPECT_EQ(ui_layer, 0);
+    EXPECT_EQ(surface_layer, 0);
+    EXPECT_TRUE(leds_were_reset());
+    EXPECT_TRUE(sync_fader_bits != 0) << "the panel's faders go to the new layer";
+    EXPECT_EQ(checked_tab(), 0);
     EXPECT_TRUE(devlist_is_open());
     home_close_devlist();
     EXPECT_FALSE(devlist_is_open());

@@ -97,22 +97,26 @@ TEST_F(NavTest, ChannelEditorOfAnUnknownTypeShowsOnlyEditCont)
     EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
 }
 
-TEST_F(NavTest, LayerViewUsesTheSlotsLayerOrUiLayer)
+// A slot on a layer makes that layer the screen's layer before brief_cont shows it, so that
+// the tab brief_cont lights is the layer brief_channel lays out.
+TEST_F(NavTest, LayerViewMakesTheSlotsLayerCurrentOrUsesUiLayer)
 {
-    ui_layer = 2;
     const int32_t slot_on_layer = 30; // a bus: AUX layer
     const int8_t layer = chan_slot_layer_of(slot_on_layer);
     ASSERT_GE(layer, 0);
+    ASSERT_NE(layer, 2);
     struct case_t {
         int32_t slot;
-        int32_t brief_arg;
+        int32_t brief_arg; // also ui_layer afterwards
     };
     const case_t cases[] = {{slot_on_layer, layer}, {-1, 2}, {CHAN_SLOT_COUNT + 5, 2}};
     for (const case_t &c : cases) {
+        ui_layer = 2;
         standin_log_clear();
         page_open_layer_view(c.slot);
         EXPECT_EQ(standin_messages(), (messages_t{{PAGE_ID_BRIEF_CONT, c.brief_arg}, {PAGE_ID_BRIEF_CHANNEL, c.slot}}))
             << "slot " << c.slot;
+        EXPECT_EQ(ui_layer, c.brief_arg) << "slot " << c.slot;
         EXPECT_EQ(flags(), (flags_t{false, false, false, false, false, true}));
     }
 }

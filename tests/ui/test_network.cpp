@@ -1,12 +1,14 @@
 // The network page: the three reads on every show, replies applied to the labels and modes,
 // the commands of the three groups and of the SSID list dialog, address checks and the AP
 // password rule.
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -305,6 +307,61 @@ TEST_F(NetworkTest, SsidListDialogJoinsTheCheckedNetwork)
     EXPECT_EQ(sent(), (sent_t{{MSG_WIFI_SCAN, ""}}));
     tap(control("dlg_cancel"));
     EXPECT_FALSE(control("dlg")->isVisible());
+}
+
+// More networks answer than the list shows: the last one can be brought into view by a finger's
+// drag (which checks no row) and by the wheel (which turns no encoder).
+TEST_F(NetworkTest, EverySsidCanBeBroughtIntoView)
+{
+    static std::vector<uint32_t> encoder_keys;
+    encoder_keys.clear();
+    window_set_encoder_cb([](uint32_t key) { encoder_keys.push_back(key); });
+    network_on_reply("WIFI_MODE", "sta");
+    const int count = 40;
+    std::string names;
+    for (int i = 1; i <= count; ++i)
+        names += "Net " + std::to_string(i) + '\0';
+    const auto open_list = [&] {
+        tap(control("wifi_state_button"));
+        network_set_ssid_list(names.data(), static_cast<int32_t>(names.size()), count);
+        QCoreApplication::processEvents();
+    };
+    open_list();
+    QListWidget *list = ssid_list();
+    ASSERT_EQ(list->count(), count);
+    QWidget *view = list->viewport();
+    const auto last_in_view = [&] { return view->rect().contains(list->visualItemRect(list->item(count - 1))); };
+    ASSERT_FALSE(last_in_view());
+
+    int drags = 0;
+    const QPoint from = view->rect().center();
+    while (!last_in_view() && drags < 100) {
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        for (int dy = 4; dy <= 120; dy += 4)
+            QTest::mouseMove(view, from - QPoint(0, dy));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, from - QPoint(0, 120));
+        ++drags;
+    }
+    EXPECT_TRUE(last_in_view()) << drags << " drags";
+    recorder.clear();
+    tap(control("dlg_ok"));
+    EXPECT_TRUE(recorder.frames().empty()) << "the drags checked no network";
+
+    open_list();
+    int notches = 0;
+    while (!last_in_view() && notches < 100) {
+        QWheelEvent e(QPointF(from), QPointF(view->mapToGlobal(from)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+        ++notches;
+    }
+    EXPECT_TRUE(last_in_view()) << notches << " notches";
+    EXPECT_TRUE(encoder_keys.empty()) << "the wheel over the list turns no encoder";
+    tap_ssid(count - 1);
+    recorder.clear();
+    tap(control("dlg_ok"));
+    EXPECT_EQ(sent(), (sent_t{{MSG_KV_WRITE, "WIFI_MODE=sta\nSTA_SSID=Net 40\nSTA_KEY=\n"}}));
+    window_set_encoder_cb(nullptr);
 }
 
 TEST_F(NetworkTest, SavedNoticeLeavesThePageShown)

@@ -3,6 +3,7 @@
 // visible text may be larger than its box (measured with the widget's own font, word wrap
 // taken into account) and no visible widget may stick out of its parent. Widgets that clip
 // by design are listed with the reason in the shared allow-list.
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
+#include "app/pages/system/set_sys.h"
+#include "app/ui/page.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
 #include "tools/ui_review/screen_allowed.h"
@@ -20,13 +24,10 @@ TEST(ScreenLayout, EveryScreenFitsItsTextsInBothLanguages)
 {
     ASSERT_NE(window_get(), nullptr);
     ASSERT_EQ(window_screen()->size(), QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
-    int shown = 0;
     for (const char *lang : SCREEN_TOUR_LANGS) {
         screen_tour_begin(lang);
         for (const screen_tour_stop_t &stop : screen_tour_stops()) {
-            if (!screen_tour_show(stop))
-                continue;
-            ++shown;
+            screen_tour_show(stop);
             for (const screen_issue_t &issue : screen_check(window_get()))
                 if (!screen_issue_allowed(issue))
                     ADD_FAILURE() << stop.name << " (" << lang << "): " << screen_issue_describe(issue);
@@ -34,8 +35,43 @@ TEST(ScreenLayout, EveryScreenFitsItsTextsInBothLanguages)
         }
         screen_tour_end();
     }
-    EXPECT_GE(shown, static_cast<int>(screen_tour_stops().size()) * 2 - 2)
-        << "every stop but the device list (outside a private network namespace) is shown";
+}
+
+// The tour takes its language the way the program does, from LANG of the settings file, so the
+// language page shows the tour's language chosen; the user's ./nativecfg.ini stays as it was.
+TEST(ScreenTour, TakesItsLanguageFromTheSettingsFileAsTheProgramDoes)
+{
+    const auto user_settings = [] {
+        QFile f("nativecfg.ini");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const QByteArray before = user_settings();
+    const screen_tour_stop_t *language = nullptr;
+    for (const screen_tour_stop_t &stop : screen_tour_stops())
+        if (std::string(stop.name) == "set_sys.language")
+            language = &stop;
+    ASSERT_NE(language, nullptr);
+    std::vector<std::string> titles;
+    for (const char *lang : SCREEN_TOUR_LANGS) {
+        SCOPED_TRACE(lang);
+        const bool english = std::string(lang) == "en";
+        screen_tour_begin(lang);
+        screen_tour_show(*language);
+        const set_sys_t *rec = nullptr;
+        for (QWidget *w : window_screen()->findChildren<QWidget *>())
+            if (!rec)
+                rec = page_record_get<set_sys_t>(w);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_TRUE(rec->lang_panel->isVisible());
+        EXPECT_EQ(ui_is_checked(rec->english_button), english);
+        EXPECT_EQ(ui_is_checked(rec->chinese_button), !english);
+        EXPECT_EQ(app_lang_en, english ? 1 : 0);
+        titles.push_back(rec->lang_title->text().toStdString());
+        screen_tour_leave(*language);
+        screen_tour_end();
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"LANGUAGE", "语言"})) << "the page's texts in the tour's language";
+    EXPECT_EQ(user_settings(), before);
 }
 
 // The checks themselves: each kind of fault on a small screen of its own, and a screen without

@@ -419,6 +419,41 @@ TEST_F(UiUtilTest, ContentSizeFitsTheChildren)
     EXPECT_EQ(box->size(), QSize(3 + 20 * 3 + 5 * 2 + 3, 3 + 10 + 3));
 }
 
+// What a flex box cannot do without (its minimum size hint, which a scroll area over it
+// scrolls across): children never shrink, so the main axis needs the lengths of the children
+// that do not grow and the gaps, the cross axis the widest child, plus the padding; children
+// sized in shares of the box follow it and need nothing.
+TEST_F(UiUtilTest, FlexMinimumSizeIsTheChildrensRoom)
+{
+    struct child_t {
+        int16_t w, h;
+    };
+    struct case_t {
+        const char *name;
+        uint8_t flow;
+        std::vector<child_t> children;
+        QSize min; // without the padding of 3
+    };
+    const case_t cases[] = {
+        {"column", UI_FLEX_FLOW_COLUMN, {{20, 10}, {30, 10}, {25, 48}}, {30, 10 + 10 + 48 + 2 * 5}},
+        {"row", UI_FLEX_FLOW_ROW, {{20, 10}, {30, 12}}, {20 + 30 + 5, 12}},
+        {"a growing and a share-sized child", UI_FLEX_FLOW_COLUMN,
+         {{20, 10}, {UI_PCT(100), -1}, {UI_PCT(50), UI_PCT(40)}}, {20, 10 + 2 * 5}},
+        {"wrapping row: the longest child", UI_FLEX_FLOW_ROW_WRAP, {{20, 10}, {40, 14}, {30, 10}}, {40, 14}},
+        {"no children", UI_FLEX_FLOW_COLUMN, {}, {0, 0}},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *box = ui_box_create(root.get());
+        ui_set_box(box, 200, 100, 3, UI_OPA_TRANSP, 0, 0, 0);
+        ui_set_flex(box, c.flow, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 5);
+        for (const child_t &child : c.children)
+            ui_set_box(ui_box_create(box), child.w, child.h, 0, UI_OPA_TRANSP, 0, 0, 0);
+        EXPECT_EQ(box->minimumSizeHint(), c.min + QSize(6, 6));
+        delete box;
+    }
+}
+
 TEST(UiChecked, PlainWidgetsAndButtonsCarryTheCheckedState)
 {
     ui_box_t box(nullptr);

@@ -6,12 +6,18 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <arpa/inet.h>
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +33,6 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
-#include "app/model/translator.h"
 #include "app/pages/mixing/brief_channel.h"
 #include "app/pages/mixing/brief_fader.h"
 #include "app/pages/mixing/chan_copy.h"
@@ -60,6 +65,7 @@
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/widgets/button.h"
+#include "platform/linux/posix/ini.h"
 #include "platform/linux/window.h"
 
 namespace {
@@ -77,6 +83,8 @@ panel_ui_t tour_saved_panel{};
 uint8_t tour_saved_shift = 0;
 // What a stop opened that its leave deletes (a toast holder, the model-mismatch notice).
 QPointer<QWidget> tour_opened;
+// The folder of the tour's settings file, from screen_tour_begin to screen_tour_end.
+std::unique_ptr<QTemporaryDir> tour_settings;
 
 // Runs the posted events (layouts, deferred placements) without waiting for timers: enough
 // between the steps of one stop.
@@ -405,9 +413,10 @@ void tour_copy_leave()
     copy_cancel();
 }
 
-bool tour_devlist_safe()
+// The device list's search during the tour: it sends nothing and finds nobody.
+int tour_devlist_search()
 {
-    return discovery_broadcast_addrs().empty();
+    return -1;
 }
 
 // Runs fn and keeps the widget it put on the screen or on a layer, for the stop's leave.
@@ -422,10 +431,36 @@ void tour_keep_new(void (*fn)())
                 tour_opened = w;
 }
 
+// Six mixers answer, more than the list shows at once; the second one is chosen.
 void tour_devlist()
 {
-    if (tour_devlist_safe())
-        tour_keep_new(devlist_open);
+    tour_keep_new(devlist_open);
+    // The dialog's own search finds nobody; the rows go in after it, as it would put them.
+    if (!QTest::qWaitFor([] { return devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS) ||
+        !QTest::qWaitFor([] { return !devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS))
+        std::fprintf(stderr, "the device list's search did not run\n");
+    std::vector<devlist_entry_t> table;
+    for (const char *name : {"FOH", "Monitor world", "", "Vellanto", "Broadcast truck", "Stage left"}) {
+        devlist_entry_t entry{htonl(0xC0A80115u + static_cast<uint32_t>(table.size())), {}}; // 192.168.1.21...
+        std::snprintf(entry.name, sizeof entry.name, "%s", name);
+        table.push_back(entry);
+    }
+    devlist_add_rows(table);
+    tour_layout();
+    if (tour_opened)
+        for (QWidget *w : tour_opened->findChildren<QWidget *>())
+            if (w->property("devlist_ip").isValid() && w->property("devlist_ip").toUInt() == table[1].ip)
+                tour_tap(w);
+}
+
+// The same list scrolled to its end.
+void tour_devlist_end()
+{
+    tour_devlist();
+    if (!tour_opened)
+        return;
+    if (auto *area = tour_opened->findChild<QScrollArea *>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
 }
 
 void tour_reset_question()
@@ -637,6 +672,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"dialog.factory_reset_progress", tour_reset_progress, tour_reset_leave},
     {"dialog.text_entry", tour_text_entry, tour_text_entry_leave},
     {"dialog.device_list", tour_devlist, tour_opened_leave},
+    {"dialog.device_list.end", tour_devlist_end, tour_opened_leave},
     {"notice.model_mismatch", tour_mismatch, tour_opened_leave},
     {"notice.headphone", tour_phones, tour_phones_leave},
     {"notice.copy_badge", tour_copy_badge, tour_copy_leave},
@@ -719,11 +755,15 @@ void screen_tour_begin(const char *locale)
     tour_saved_panel = panel_ui();
     tour_saved_shift = app_opt_shift_held;
     ui_start_install();
-    i18n_init(i18n_lang_pack);
-    i18n_set_locale(locale);
-    app_lang_en = std::strcmp(locale, "en") == 0 ? 1 : 0;
-    const translator_t translator{.get_text = i18n_get_text};
-    translator_install(&translator);
+    devlist_search_start = tour_devlist_search;
+    // The language as the program takes it: the settings file's LANG, written as the language
+    // page writes it, into a settings file of the tour's own (the user's is not touched).
+    tour_settings = std::make_unique<QTemporaryDir>();
+    const QByteArray settings = tour_settings->filePath("nativecfg.ini").toLocal8Bit();
+    ini_set_path(settings.constData());
+    if (!tour_settings->isValid() || !ini_write_lang(locale))
+        std::fprintf(stderr, "cannot write the tour's settings file %s\n", settings.constData());
+    app_ui().lang_init();
     app_ui().fonts_init();
     page_registry_init();
     res_init();
@@ -765,16 +805,16 @@ void screen_tour_end()
     app_opt_shift_held = tour_saved_shift;
     i18n_set_locale("en");
     app_lang_en = 1;
+    ini_set_path(nullptr);
+    tour_settings.reset();
+    devlist_search_start = discovery_start;
     screen_tour_settle();
 }
 
-bool screen_tour_show(const screen_tour_stop_t &stop)
+void screen_tour_show(const screen_tour_stop_t &stop)
 {
-    if (stop.show == tour_devlist && !tour_devlist_safe())
-        return false;
     stop.show();
     screen_tour_settle();
-    return true;
 }
 
 void screen_tour_leave(const screen_tour_stop_t &stop)

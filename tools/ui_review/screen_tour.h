@@ -23,15 +23,16 @@ constexpr const char *SCREEN_TOUR_LANGS[] = {"en", "zh-cn"};
 
 std::span<const screen_tour_stop_t> screen_tour_stops();
 
-// Builds the user interface in the language locale ("en" or "zh-cn") on the program's window.
+// Builds the user interface in the language locale ("en" or "zh-cn") on the program's window:
+// the tour writes locale to a settings file of its own (not ./nativecfg.ini), from which the
+// program's start-up step and the language page read it, until screen_tour_end.
 void screen_tour_begin(const char *locale);
 // Deletes everything the tour built, so that a tour in another language can begin.
 void screen_tour_end();
 // Runs the events, deferred layouts and short timers, so that the screen shows its final state.
 void screen_tour_settle();
-// Brings up stop: its show, then settles. False when the stop cannot be shown here (the device
-// list outside a private network namespace: its search would broadcast on this machine's
-// adapters).
-bool screen_tour_show(const screen_tour_stop_t &stop);
+// Brings up stop: its show, then settles. The device list's search sends nothing during the
+// tour: the list shows sample devices.
+void screen_tour_show(const screen_tour_stop_t &stop);
 // Closes what the stop opened and settles.
 void screen_tour_leave(const screen_tour_stop_t &stop);

@@ -4,9 +4,8 @@
 //   ui_review --all OUTDIR every screen of the screen tour in English and in Simplified Chinese,
 //                          saved as OUTDIR/<screen>.<language>.png; the layout problems found on
 //                          each screen (texts that do not fit, widgets cut off) are listed on
-//                          standard output. Run it inside a private network namespace: the
-//                          device list's search broadcasts (it is skipped on other machines'
-//                          adapters).
+//                          standard output. Nothing is sent: the device list shows sample
+//                          devices.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,10 +73,7 @@ int ui_review_all(QWidget *window, const char *out_dir)
     for (const char *lang : SCREEN_TOUR_LANGS) {
         screen_tour_begin(lang);
         for (const screen_tour_stop_t &stop : screen_tour_stops()) {
-            if (!screen_tour_show(stop)) {
-                std::printf("%s.%s: skipped (needs a private network namespace)\n", stop.name, lang);
-                continue;
-            }
+            screen_tour_show(stop);
             const QString file = dir.filePath(QString("%1.%2.png").arg(stop.name, lang));
             rc |= ui_review_save(window, file);
             for (const screen_issue_t &issue : screen_check(window))

@@ -299,13 +299,7 @@ int32_t edit_cont_message(QWidget *page, int32_t slot)
 
     const int8_t layer = chan_slot_layer_of(slot);
     if (layer >= 0) {
-        if (layer != ui_layer) {
-            ui_layer = layer;
-            if (chan_layer_before_last(layer)) {
-                surface_layer = layer;
-                surface_faders_send_all();
-            }
-        }
+        page_set_layer(layer);
         if (ui_layer < rec->tab_count)
             choice_group_select(rec->tab_group.get(), rec->tabs[static_cast<size_t>(ui_layer)]);
     } else if (slot == chan_slot_of(CHAN_TYPE_BUS, chan_main_left()) ||
@@ -364,9 +358,8 @@ void edit_cont_tab_select_cb(choice_group_t *group, QWidget *tab)
     if (i < 0)
         return;
     const int32_t layers = rec->tab_count - 1;
-    const int32_t old_layer = ui_layer;
     if (i < layers)
-        ui_layer = i;
+        page_set_layer(i);
 
     const int32_t last = rec->tab_last[static_cast<size_t>(i)];
     uint8_t type = 0;
@@ -381,11 +374,6 @@ void edit_cont_tab_select_cb(choice_group_t *group, QWidget *tab)
     }
     if (open)
         page_open_chan_editor(type, index);
-
-    if (ui_layer != old_layer && chan_layer_before_last(ui_layer)) {
-        surface_layer = ui_layer;
-        surface_faders_send_all();
-    }
     surface_leds_reset();
 }
 

@@ -7,7 +7,6 @@
 #include "app/dialogs/devlist.h"
 #include "app/model/chan.h"
 #include "app/protocol/surface.h"
-#include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/res.h"
@@ -271,14 +270,7 @@ void brief_cont_tab_cb(brief_cont_t *rec, QWidget *tab)
     for (int32_t i = 0; i < n - BRIEF_CONT_EXTRA_TABS; ++i) {
         if (tab != rec->tabs[static_cast<size_t>(i)])
             continue;
-        if (i != ui_layer) {
-            ui_layer = i;
-            if (chan_layer_before_last(i)) {
-                surface_layer = i;
-                surface_leds_reset();
-                surface_faders_send_all();
-            }
-        }
+        page_set_layer(i);
         brief_cont_show(rec, PAGE_ID_BRIEF_CHANNEL, BRIEF_CHANNEL_ARG_LAYER);
         return;
     }

@@ -8,8 +8,6 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/value.h"
-#include "app/protocol/surface.h"
-#include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/palette.h"
@@ -97,14 +95,7 @@ void navbar_group_cb(choice_group_t *group, QWidget *obj)
 // Shows a layer's strips, switching the screen's and (but for the DCA layer) the panel's layer.
 void navbar_open_layer(int32_t layer)
 {
-    if (layer != ui_layer) {
-        ui_layer = layer;
-        if (chan_layer_before_last(layer)) {
-            surface_layer = layer;
-            surface_leds_reset();
-            surface_faders_send_all();
-        }
-    }
+    page_set_layer(layer);
     page_open_layer_view(NAVBAR_LAYER_VIEW);
 }
 

@@ -20,6 +20,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
+#include "app/ui/ui_scroll.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "app/widgets/secret_field.h"
@@ -436,6 +437,7 @@ void network_create(QWidget *page, int32_t)
     rec->dlg_list->setFrameShape(QFrame::NoFrame);
     rec->dlg_list->setSelectionMode(QAbstractItemView::NoSelection);
     rec->dlg_list->viewport()->setAutoFillBackground(false);
+    ui_scroll_enable(rec->dlg_list);
     ui_set_box(rec->dlg_list, UI_PCT(100), -1, 0, UI_OPA_TRANSP, 0, 0, 0);
     ui_set_border(rec->dlg_list, 1, UI_COLOR_GREY_61, 102);
     rec->dlg_list->show();
