@@ -185,10 +185,8 @@ TEST_F(Settings, FileLargerThanItsLimitIsDamage)
         EXPECT_EQ(debug_found, !c.damaged) << c.size;
         EXPECT_EQ(first, c.damaged ? "en" : "zh-cn") << c.size;
         EXPECT_EQ(second, first) << c.size;
-        if (c.damaged)
-            EXPECT_EQ(out, "settings file " + path.string() + " is larger than 65536 bytes: its settings are ignored\n");
-        else
-            EXPECT_EQ(out, "") << c.size;
+        const std::string told = "settings file " + path.string() + " is larger than 65536 bytes: its settings are ignored\n";
+        EXPECT_EQ(out, c.damaged ? told : "") << c.size;
         EXPECT_EQ(std::filesystem::file_size(path), c.size) << "reading leaves the file as it is";
         std::filesystem::remove(path);
     }

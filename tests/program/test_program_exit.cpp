@@ -56,8 +56,9 @@ TEST_P(ProgramExit, EndsCleanlyWhileMetersStream)
     p.signal(way.signo);
     EXPECT_EQ(p.wait_exit(), 0) << way.what;
     const std::string &out = p.output();
-    if (way.signo == SIGUSR1)
+    if (way.signo == SIGUSR1) {
         EXPECT_NE(out.find("program user: closing the window\n"), std::string::npos);
+    }
     const size_t report = out.find("Sanitizer");
     EXPECT_EQ(report, std::string::npos) << way.what << ":\n" << out.substr(report > 200 ? report - 200 : 0, 4000);
     EXPECT_EQ(out.find("runtime error"), std::string::npos) << way.what;
