@@ -200,6 +200,15 @@ void app_core_init()
     app_ready = 1;
 }
 
+void app_shutdown()
+{
+    link_shutdown();
+    if (app_probe_thread != 0) {
+        plat_thread_join(app_probe_thread, nullptr);
+        app_probe_thread = 0;
+    }
+}
+
 uint32_t app_due_in(uint32_t now)
 {
     if (!app_ready)

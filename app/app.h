@@ -64,3 +64,7 @@ bool app_probe_result();
 void app_init(int argc, char **argv);
 void app_core_init();
 void app_tick();
+// The end of the run, before main returns: closes the link (its receive threads are joined) and
+// joins the local-engine probe when it still runs, so that no thread of the core is left to
+// touch what the process tears down.
+void app_shutdown();

@@ -6,7 +6,6 @@
 // and the loaded list, saved as the page saves a scanned list and loaded again, is the same
 // list (folder names, file identifiers and names, in order).
 #include <QApplication>
-#include <QWidget>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +27,8 @@ struct fuzz_playlist_ui_t {
     char name[16] = "fuzz_playlist";
     char *argv[2] = {name, nullptr};
     QApplication app{argc, argv};
-    std::unique_ptr<QWidget> shown{slist_create(nullptr)};
-    std::unique_ptr<QWidget> standby{slist_create(nullptr)};
+    std::unique_ptr<slist_widget_t> shown{slist_create(nullptr)};
+    std::unique_ptr<slist_widget_t> standby{slist_create(nullptr)};
     player_t rec{};
 };
 

@@ -1,7 +1,8 @@
 // Shared by the fuzz targets: a property check that aborts (so libFuzzer records the input as a
 // crash), a reader that takes an input apart into fields, and a private folder for the targets that read files, made once per process in
 // memory (/dev/shm) when there is one, so that millions of runs do not wear a disk; it is
-// removed when the process ends.
+// removed when the process ends. A target that works inside that folder makes libFuzzer's
+// paths absolute first.
 #pragma once
 
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Aborts with the failed condition and its place when a property does not hold.
 #define FUZZ_REQUIRE(cond)                                                                          \
@@ -112,4 +115,31 @@ inline void fuzz_file_get(const std::string &path, std::string &bytes)
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!in)
         bytes.clear();
+}
+
+// For a target that works in its own folder (chdir): turns the paths among libFuzzer's arguments
+// (corpus folders and inputs, and the paths of the path-taking flags) into absolute ones, so
+// that they still name what they named. Call it in LLVMFuzzerInitialize, before changing folder:
+// libFuzzer reads the arguments after that.
+inline void fuzz_args_absolute(int *argc, char ***argv)
+{
+    static std::vector<std::string> kept;
+    constexpr std::string_view path_flags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                               "-seed_inputs=@", "-features_dir=", "-mutation_graph_file="};
+    kept.reserve(static_cast<size_t>(*argc));
+    for (int i = 1; i < *argc; ++i) {
+        const std::string_view arg = (*argv)[i];
+        size_t at = std::string_view::npos;
+        if (!arg.empty() && arg[0] != '-')
+            at = 0;
+        for (std::string_view flag : path_flags)
+            if (arg.substr(0, flag.size()) == flag)
+                at = flag.size();
+        if (at == std::string_view::npos || at == arg.size())
+            continue;
+        // A prefix of file names ("crash-") keeps its last part: absolute() only puts the
+        // working folder before it.
+        kept.push_back(std::string(arg.substr(0, at)) + std::filesystem::absolute(std::string(arg.substr(at))).string());
+        (*argv)[i] = kept.back().data();
+    }
 }

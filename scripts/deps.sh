@@ -5,9 +5,10 @@ set -euo pipefail
 # The build tools; Qt (moc and rcc; Qt's CMake package needs the OpenGL headers); the JSON
 # library; the UI font; gtest, xcb for the window tests and the benchmark library; for the
 # suite: ip and unshare (private network namespace), localedef's sources (the decimal-comma
-# locale), xvfb-run and the xauth it calls (the cases on a real X server).
+# locale), xvfb-run and the xauth it calls (the cases on a real X server); clang with its
+# sanitizer and libFuzzer runtimes for the fuzz targets.
 packages=(
-  cmake ninja-build g++
+  cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcjson-dev
   fonts-wqy-microhei

@@ -3,10 +3,10 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/linux/posix/plat_file.h"
 
 namespace {
 
@@ -54,11 +54,8 @@ std::vector<std::string> parse_enum_body(const std::string &text)
 void idnames_load(const char *path)
 {
     names.clear();
-    std::ifstream in(path ? path : "", std::ios::binary);
     std::string text;
-    if (in)
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    if (plat_file_read(path, IDNAMES_FILE_MAX, text) != PLAT_FILE_OK) {
         std::fputs("Error reading file\n", stderr);
         return;
     }

@@ -8,12 +8,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "app/base/crc16.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_codes.h"
+#include "platform/linux/posix/plat_file.h"
 
 std::array<uint16_t, PARAM_COUNT> param_factory_defaults{};
 
@@ -295,20 +298,6 @@ struct unique_fd_t {
     unique_fd_t &operator=(const unique_fd_t &) = delete;
 };
 
-bool read_full(int fd, uint8_t *buf, size_t n)
-{
-    while (n > 0) {
-        ssize_t r = read(fd, buf, n);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        buf += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
-
 bool write_full(int fd, const uint8_t *buf, size_t n)
 {
     while (n > 0) {
@@ -328,15 +317,12 @@ bool write_full(int fd, const uint8_t *buf, size_t n)
 // True when a regular file (not a link to one) of the right size holds 16 copies of the record.
 bool preset_file_is_current(const std::string &path, const preset_record_t &record)
 {
-    unique_fd_t f(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (f.fd < 0)
+    std::string held;
+    constexpr size_t size = PRESET_FILE_SIZE;
+    if (plat_file_read(path.c_str(), size, held, PLAT_FILE_NO_FOLLOW) != PLAT_FILE_OK || held.size() != size)
         return false;
-    struct stat st {};
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != PRESET_FILE_SIZE)
-        return false;
-    preset_record_t held{};
-    for (int32_t r = 0; r < PRESET_RECORD_COUNT; ++r)
-        if (!read_full(f.fd, held.data(), held.size()) || held != record)
+    for (size_t at = 0; at < held.size(); at += record.size())
+        if (std::memcmp(held.data() + at, record.data(), record.size()) != 0)
             return false;
     return true;
 }

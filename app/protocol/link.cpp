@@ -381,6 +381,13 @@ void link_close()
         fn();
 }
 
+void link_shutdown()
+{
+    link_serial_close();
+    link_udp_close();
+    link_tcp_close();
+}
+
 void link_send(const uint8_t *bytes, int32_t length)
 {
     if (auto fn = link_pick(link_send_table))

@@ -93,6 +93,9 @@ struct link_tcp_t {
 
 void link_open();
 void link_close();
+// The end of the run: closes every transport still open, whatever link_mode says now (a link
+// stopped for another model keeps its transport open), and joins their receive threads.
+void link_shutdown();
 void link_send(const uint8_t *bytes, int32_t length);
 // Moves received bytes into the ring; returns how many were taken in (0: nothing new).
 int32_t link_poll(ringbuf_t *ring);

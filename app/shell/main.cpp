@@ -2,7 +2,7 @@
 // the GUI, the debug dialog when the settings file asks for it, the splash with the probe for
 // a local engine running beside it, the asset store, the window), hands over to the
 // application's start-up and runs the main loop until the window is closed or the program is
-// asked to stop.
+// asked to stop, and then ends every thread it started before it returns.
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
@@ -24,6 +24,7 @@
 #include "platform/linux/debugdlg.h"
 #include "platform/linux/posix/ini.h"
 #include "platform/linux/posix/plat.h"
+#include "platform/linux/scnfile.h"
 #include "platform/linux/splash.h"
 #include "platform/linux/window.h"
 
@@ -94,12 +95,17 @@ int main(int argc, char **argv)
     std::srand(plat_tick_ms());
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(RES_WINDOW_ICON)));
     std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, main_window_maximised());
-    if (!window)
+    if (!window) {
+        app_shutdown();
         return -1;
+    }
 
     ui_start_install();
     app_init(argc, argv);
     while (!window_quit() && !plat_quit_requested())
         app_tick();
+    // Every thread the program started has ended before the process tears down what they use.
+    scnfile_shutdown();
+    app_shutdown();
     return 0;
 }

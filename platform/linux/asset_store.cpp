@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/linux/posix/plat_file.h"
+
 struct ffile_t {
     std::shared_ptr<QByteArray> data;  // shared with the written copies when writable
     int64_t pos;
@@ -30,6 +32,8 @@ namespace {
 
 // Largest size a written file may grow to: the size of the asset volume.
 constexpr int64_t ASSET_STORE_CAPACITY = 2621440;
+// Largest file read from a host folder (the UI font is the largest asset, a few megabytes).
+constexpr size_t ASSET_STORE_HOST_FILE_MAX = 32 * 1024 * 1024;
 
 struct written_t {
     QString name;                      // path as first written, relative to the root
@@ -93,8 +97,10 @@ QByteArray stored_bytes(const QString &real)
             return QByteArray::fromRawData(reinterpret_cast<const char *>(res.data()), res.size());
         return res.uncompressedData();
     }
-    QFile f(real);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    std::string bytes;
+    if (plat_file_read(QFile::encodeName(real).constData(), ASSET_STORE_HOST_FILE_MAX, bytes) != PLAT_FILE_OK)
+        return QByteArray();
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 bool ascii_iequal(const char *a, const char *b)

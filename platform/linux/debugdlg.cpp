@@ -12,12 +12,14 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "app/base/options.h"
 #include "app/cmdline.h"
+#include "platform/linux/posix/plat_file.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ static_assert(DEBUGDLG_BOX_COUNT == DEBUGDLG_ID_BOX_LAST - DEBUGDLG_ID_BOX_FIRST
 
 const char *const debugdlg_bauds[] = {"19200", "115200", "128000"};
 constexpr int32_t DEBUGDLG_BAUD_DEFAULT = 2;
+// The kernel's text of a port's UART type: a number, in an attribute file shown as one page.
+constexpr size_t DEBUGDLG_SYS_TYPE_MAX = 4096;
 
 // Kinds of serial device in the order they are listed; built-in ports are listed only when the
 // kernel knows a UART behind them (the kernel makes their nodes whether a port exists or not).
@@ -77,9 +81,10 @@ int64_t port_number(const std::string &name, size_t prefix_len)
 // Whether the kernel describes the port's UART with a known type (type 0: no UART).
 bool uart_present(const std::filesystem::path &sys_tty_dir, const std::string &name)
 {
-    std::ifstream in(sys_tty_dir / name / "type");
-    int type = 0;
-    return static_cast<bool>(in >> type) && type != 0;
+    std::string text;
+    if (plat_file_read((sys_tty_dir / name / "type").c_str(), DEBUGDLG_SYS_TYPE_MAX, text) != PLAT_FILE_OK)
+        return false;
+    return std::atoi(text.c_str()) != 0;
 }
 
 // Copies the UTF-8 form of text into out (size bytes), cut after the last whole character

@@ -30,8 +30,8 @@ enum scnfile_stage_t : uint8_t {
 // The worker's outcome while it runs.
 constexpr int32_t SCNFILE_PENDING = 1;
 
-// The worker thread, joined by the main thread once its outcome arrived, or at exit (so the
-// process never ends in the middle of a write).
+// The worker thread, joined by the main thread once its outcome arrived, or at the end of the
+// run (so the process never ends in the middle of a write).
 struct scnfile_worker_t {
     std::thread thread;
     scnfile_worker_t() = default;
@@ -173,6 +173,16 @@ bool scnfile_import_start()
 bool scnfile_busy()
 {
     return scnfile.stage != SCNFILE_IDLE;
+}
+
+void scnfile_shutdown()
+{
+    if (scnfile.poll)
+        scnfile.poll->stop();
+    if (scnfile.worker.thread.joinable())
+        scnfile.worker.thread.join();
+    scnfile.stage = SCNFILE_IDLE;
+    scnfile_take_import_text();
 }
 
 void scnfile_set_import_text(const char *text, int32_t status)

@@ -42,6 +42,9 @@ bool scnfile_import_start();
 // True from the start of a transfer until its dialog was cancelled or its worker has finished
 // and its outcome was reported.
 bool scnfile_busy();
+// The end of the run: waits for a worker still writing or reading (its outcome is not reported)
+// and drops an imported text nobody took.
+void scnfile_shutdown();
 
 // Scene-import hand-off. The worker installs a copy of text (nothing when text is nullptr) with
 // one atomic exchange and frees the text it displaced; status is not used.

@@ -1,17 +1,14 @@
 // The settings file: reading DEBUG and LANG from hand-written files and writing LANG.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fcntl.h>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/linux/posix/ini.h"
+#include "tests/support/outside_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -129,48 +126,75 @@ TEST_F(Settings, FailedWriteIsReportedAndLeavesNothingBehind)
 // folder) reads as no settings at once, and the language write refuses to replace it.
 TEST_F(Settings, OnlyARegularFileIsReadAndNothingElseIsReplaced)
 {
-    struct case_t {
-        const char *what;
-        bool (*make)(const std::filesystem::path &);
-        std::filesystem::file_type type;
-    };
-    const case_t cases[] = {
-        {"FIFO", [](const std::filesystem::path &p) { return mkfifo(p.c_str(), 0600) == 0; },
-         std::filesystem::file_type::fifo},
-        {"folder", [](const std::filesystem::path &p) { return std::filesystem::create_directory(p); },
-         std::filesystem::file_type::directory},
-    };
     struct seen_t {
         bool debug_found;
         std::string debug, lang;
         bool written;
     };
-    for (const case_t &c : cases) {
-        ASSERT_TRUE(c.make(path)) << c.what;
-        auto use = std::async(std::launch::async, [] {
-            seen_t seen{};
-            char debug[12] = "x";
-            seen.debug_found = ini_read("DEBUG", debug, sizeof debug);
-            seen.debug = debug;
-            char lang[12];
-            ini_read_lang(lang, sizeof lang);
-            seen.lang = lang;
-            seen.written = ini_write_lang("zh-cn");
-            return seen;
-        });
-        if (use.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            // Release each open stuck on the FIFO: a writer that comes and goes lets it return.
-            ADD_FAILURE() << c.what << ": the settings file blocked";
-            do
-                close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
-            while (use.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
-        }
-        const seen_t seen = use.get();
+    for (const outside_case_t &c : OUTSIDE_CASES) {
+        if (c.kind == OUTSIDE_OVERSIZED)
+            continue;  // damage, below
+        ASSERT_TRUE(outside_make(c.kind, path)) << c.what;
+        const auto type = std::filesystem::symlink_status(path).type();
+        seen_t seen{};
+        const bool returned = outside_returns(
+            [&seen] {
+                char debug[12] = "x";
+                seen.debug_found = ini_read("DEBUG", debug, sizeof debug);
+                seen.debug = debug;
+                char lang[12];
+                ini_read_lang(lang, sizeof lang);
+                seen.lang = lang;
+                seen.written = ini_write_lang("zh-cn");
+            },
+            path);
+        EXPECT_TRUE(returned) << c.what << ": the settings file blocked";
         EXPECT_FALSE(seen.debug_found) << c.what;
         EXPECT_EQ(seen.debug, "") << c.what;
         EXPECT_EQ(seen.lang, "en") << c.what;
         EXPECT_FALSE(seen.written) << c.what;
-        EXPECT_EQ(std::filesystem::status(path).type(), c.type) << c.what << " is left as it was";
+        EXPECT_EQ(std::filesystem::status(path).type(), type) << c.what << " is left as it was";
         std::filesystem::remove(path);
     }
+}
+
+// A settings file larger than its limit is damage: it reads as no settings (whatever its first
+// lines say), one console line tells so however often it is read, and it stays as it is until
+// the language is written, which leaves the section with LANG alone.
+TEST_F(Settings, FileLargerThanItsLimitIsDamage)
+{
+    const std::string head = "[app]\nDEBUG=yes\nLANG=zh-cn\n";
+    struct case_t {
+        uint64_t size;
+        bool damaged;
+    };
+    const case_t cases[] = {
+        {INI_MAX_BYTES, false},
+        {INI_MAX_BYTES + 1, true},
+        {300ull * 1024 * 1024, true},  // the size once met: half a minute and more than a gigabyte to read whole
+    };
+    for (const case_t &c : cases) {
+        ini_set_path(path.c_str());  // a new file: its damage is told again
+        ASSERT_TRUE(outside_make(OUTSIDE_OVERSIZED, path, head, c.size)) << c.size;
+        testing::internal::CaptureStdout();
+        char debug[12];
+        const bool debug_found = ini_read("DEBUG", debug, sizeof debug);
+        const std::string first = lang();
+        const std::string second = lang();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(debug_found, !c.damaged) << c.size;
+        EXPECT_EQ(first, c.damaged ? "en" : "zh-cn") << c.size;
+        EXPECT_EQ(second, first) << c.size;
+        const std::string told = "settings file " + path.string() + " is larger than 65536 bytes: its settings are ignored\n";
+        EXPECT_EQ(out, c.damaged ? told : "") << c.size;
+        EXPECT_EQ(std::filesystem::file_size(path), c.size) << "reading leaves the file as it is";
+        std::filesystem::remove(path);
+    }
+
+    ASSERT_TRUE(outside_make(OUTSIDE_OVERSIZED, path, head, INI_MAX_BYTES + 1));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ini_write_lang("zh-cn"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
+    EXPECT_EQ(lang(), "zh-cn");
 }

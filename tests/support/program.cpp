@@ -11,6 +11,7 @@
 #include <net/if.h>
 #include <poll.h>
 #include <sched.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -39,6 +40,24 @@ void program_own_network()
         ioctl(sock, SIOCSIFFLAGS, &req);
     }
     close(sock);
+}
+
+void program_user()
+{
+    setenv("LD_PRELOAD", PROGRAM_USER_LIB, 1);
+    // The sanitizers' runtime must otherwise come first of the libraries the program loads.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+bool program_private_lan()
+{
+    if (unshare(CLONE_NEWNET) != 0)
+        return false;
+    return std::system("ip link set lo up && ip link add lan0 type veth peer name lan0peer && "
+                       "ip link set lan0peer up && ip addr add 10.77.0.1/24 brd 10.77.0.255 dev lan0 && "
+                       "ip link set lan0 up") == 0;
 }
 
 namespace {
@@ -120,10 +139,16 @@ void program_child_t::read_output(int timeout_ms)
     }
 }
 
-bool program_child_t::wait_for_output(const std::string &text, int limit_ms)
+bool program_child_t::wait_for_output(const std::string &text, int limit_ms, int times)
 {
     const auto end = child_clock_t::now() + std::chrono::milliseconds(limit_ms);
-    while (out.find(text) == std::string::npos) {
+    const auto seen = [&] {
+        int n = 0;
+        for (size_t at = out.find(text); at != std::string::npos && n < times; at = out.find(text, at + 1))
+            ++n;
+        return n >= times;
+    };
+    while (!seen()) {
         if (out_fd < 0 || child_clock_t::now() >= end)
             return false;
         read_output(child_ms_left(end));

@@ -23,6 +23,16 @@ using program_setup_t = void (*)();
 // available).
 void program_own_network();
 
+// A setup: the program gets a user (tests/support/program_user.cpp, loaded into it) who taps the
+// first mixer of the device list and "Connect", printing "program user: tapped Connect", and
+// who closes the window on SIGUSR1 ("program user: closing the window").
+void program_user();
+
+// Moves the calling test process (and what it starts from now on: the simulator, the program)
+// into a network namespace of its own with loopback and the test adapter lan0, 10.77.0.1/24, the
+// only adapter a broadcast leaves by; false when no namespace could be made or set up.
+bool program_private_lan();
+
 class program_child_t {
 public:
     // Writes nativecfg.ini with ini into the working directory first when ini is not empty.
@@ -32,8 +42,9 @@ public:
     program_child_t(const program_child_t &) = delete;
     program_child_t &operator=(const program_child_t &) = delete;
 
-    // True once the output holds text; false when the program ended or limit_ms passed first.
-    bool wait_for_output(const std::string &text, int limit_ms = PROGRAM_START_LIMIT_MS);
+    // True once the output holds text (times times); false when the program ended or limit_ms
+    // passed first.
+    bool wait_for_output(const std::string &text, int limit_ms = PROGRAM_START_LIMIT_MS, int times = 1);
     // True once the program catches the signal (its handler is installed).
     bool wait_for_handler(int signo, int limit_ms = PROGRAM_START_LIMIT_MS);
     void signal(int signo);

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,7 +27,7 @@
 
 constexpr const char *PLAYER_LIST_FILE = "playlist.json";
 // A play list file larger than this is not read.
-constexpr int64_t PLAYER_LIST_FILE_MAX = 32 * 1024 * 1024;
+constexpr size_t PLAYER_LIST_FILE_MAX = 32 * 1024 * 1024;
 constexpr int32_t PLAYER_SOURCE_ROWS = 5;
 // Object name of the source dropdown's open list (a box of the window while it is open).
 constexpr const char *PLAYER_SOURCE_LIST_NAME = "player_source_list";

@@ -3,18 +3,18 @@
 #include "app/pages/system/player.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSaveFile>
 
 #include <cjson/cJSON.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/pages/system/player_internal.h"
 #include "app/widgets/scroll_list.h"
+#include "platform/linux/posix/plat_file.h"
 
 namespace {
 
@@ -54,16 +54,16 @@ int32_t player_list_load(player_t *rec, const char *path)
 {
     QElapsedTimer clock;
     clock.start();
-    QFile f(QString::fromUtf8(path));
-    if (!f.open(QIODevice::ReadOnly))
+    // Read as every outside file is: a FIFO, a folder or a huge file at its name loads nothing
+    // and never holds up the page.
+    std::string text;
+    if (plat_file_read(path, PLAYER_LIST_FILE_MAX, text) != PLAT_FILE_OK)
         return 0;
-    const qint64 size = f.size();
-    std::printf("play list file size: %d\n", static_cast<int>(std::min<qint64>(size, INT32_MAX)));
-    if (size < 1 || size > PLAYER_LIST_FILE_MAX)
+    std::printf("play list file size: %d\n", static_cast<int>(text.size()));
+    if (text.empty())
         return 0;
-    const QByteArray text = f.readAll();
     std::printf("parsing play list file...\n");
-    const cjson_ptr_t root(cJSON_Parse(text.constData()));
+    const cjson_ptr_t root(cJSON_Parse(text.c_str()));
     if (!root)
         return 0;
     int32_t loaded = 0;

@@ -2,17 +2,16 @@
 // ignore case, values are trimmed and may be quoted, other lines are kept as they are.
 #include "platform/linux/posix/ini.h"
 
-#include <array>
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/linux/posix/plat_file.h"
 
 namespace {
 
@@ -43,32 +42,34 @@ bool iequal(std::string_view a, std::string_view b)
     return true;
 }
 
-enum ini_file_t { INI_FILE_ABSENT, INI_FILE_READ, INI_FILE_UNUSABLE };
+enum ini_file_t { INI_FILE_ABSENT, INI_FILE_READ, INI_FILE_DAMAGED, INI_FILE_UNUSABLE };
 
-// The lines of the settings file. Opened without blocking and read only when it is a regular
-// file: a FIFO or a device at its name must not hold up the start.
+// The path whose damage was reported: one console line per file and run.
+std::string ini_damage_reported;
+
+// The lines of the settings file, read the way every outside file is (plat_file_read): a FIFO
+// or a device at its name must not hold up the start. A file larger than INI_MAX_BYTES is
+// damaged: its settings are the defaults.
 ini_file_t read_lines(std::vector<std::string> &lines)
 {
     lines.clear();
-    const int fd = open(ini_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? INI_FILE_ABSENT : INI_FILE_UNUSABLE;
-    struct stat st {};
     std::string text;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    std::array<char, 4096> buf{};
-    while (ok) {
-        const ssize_t n = read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n >= 0;
-        if (n <= 0)
-            break;
-        text.append(buf.data(), static_cast<size_t>(n));
-    }
-    close(fd);
-    if (!ok)
+    switch (plat_file_read(ini_path.c_str(), INI_MAX_BYTES, text)) {
+    case PLAT_FILE_OK:
+        break;
+    case PLAT_FILE_ABSENT:
+        return INI_FILE_ABSENT;
+    case PLAT_FILE_TOO_LARGE:
+        if (ini_damage_reported != ini_path) {
+            ini_damage_reported = ini_path;
+            std::printf("settings file %s is larger than %zu bytes: its settings are ignored\n", ini_path.c_str(),
+                        INI_MAX_BYTES);
+            std::fflush(stdout);
+        }
+        return INI_FILE_DAMAGED;
+    default:
         return INI_FILE_UNUSABLE;
+    }
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -115,6 +116,7 @@ bool entry_of(std::string_view line, std::string_view &key, std::string_view &va
 void ini_set_path(const char *path)
 {
     ini_path = path ? path : INI_DEFAULT_PATH;
+    ini_damage_reported.clear();
 }
 
 bool ini_read(const char *key, char *buf, int32_t size)
@@ -152,7 +154,8 @@ void ini_read_lang(char *buf, int32_t size)
 
 bool ini_write_lang(const char *code)
 {
-    // A file that cannot be read is not replaced: its other settings would be lost.
+    // A file that cannot be read is not replaced: its other settings would be lost. A damaged
+    // one holds none: it is replaced by the section with LANG alone.
     std::vector<std::string> lines;
     if (read_lines(lines) == INI_FILE_UNUSABLE)
         return false;

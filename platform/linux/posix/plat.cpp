@@ -23,7 +23,8 @@ struct thread_start_t {
     void *arg;
 };
 
-// Threads still running at process exit are left to the exit, as the program tears nothing down.
+// The program joins every thread it started before main returns; one still running at process
+// exit (a test's) is left to the exit.
 struct thread_table_t : std::map<plat_thread_t, std::thread> {
     ~thread_table_t()
     {

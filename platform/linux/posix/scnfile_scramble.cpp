@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/linux/posix/plat_file.h"
+
 const uint8_t scnfile_scramble_key[SCNFILE_KEY_SIZE] = {
     0x4A, 0xA5, 0x21, 0x48, 0x6A, 0xD4, 0x06, 0x18, 0x3A, 0x20, 0x3B, 0x12, 0x71, 0x66, 0x15, 0x2C,
     0x81, 0xCC, 0x3D, 0x87, 0xB8, 0xAE, 0x2B, 0x38, 0x18, 0x4B, 0x64, 0xD4, 0xF7, 0x34, 0x73, 0xBE,
@@ -46,20 +48,6 @@ bool write_full(int fd, const uint8_t *bytes, size_t n)
 {
     while (n > 0) {
         const ssize_t done = write(fd, bytes, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
-bool read_full(int fd, uint8_t *bytes, size_t n)
-{
-    while (n > 0) {
-        const ssize_t done = read(fd, bytes, n);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
@@ -115,21 +103,19 @@ scnfile_io_t scnfile_read_file(const char *path, std::string &text)
     text.clear();
     if (!path || !*path)
         return SCNFILE_IO_OPEN_FAILED;
-    // Non-blocking, so that a pipe or a device chosen by mistake cannot hang the open.
-    unique_fd_t f(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (f.fd < 0)
-        return SCNFILE_IO_OPEN_FAILED;
-    struct stat st {};
-    if (fstat(f.fd, &st) != 0)
-        return SCNFILE_IO_READ_FAILED;
-    if (!S_ISREG(st.st_mode))
+    std::string bytes;
+    switch (plat_file_read(path, SCNFILE_MAX_BYTES, bytes)) {
+    case PLAT_FILE_OK:
+        break;
+    case PLAT_FILE_NOT_FILE:
         return SCNFILE_IO_NOT_FILE;
-    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > SCNFILE_MAX_BYTES)
+    case PLAT_FILE_TOO_LARGE:
         return SCNFILE_IO_TOO_LARGE;
-
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    if (!read_full(f.fd, reinterpret_cast<uint8_t *>(bytes.data()), bytes.size()))
+    case PLAT_FILE_FAILED:
         return SCNFILE_IO_READ_FAILED;
+    default:
+        return SCNFILE_IO_OPEN_FAILED;
+    }
     scnfile_scramble(reinterpret_cast<uint8_t *>(bytes.data()), bytes.size());
     bytes.resize(strnlen(bytes.data(), bytes.size()));
     text = std::move(bytes);

@@ -1,0 +1,71 @@
+// Ending the program while it is connected to a mixer that streams its meters 30 times a second:
+// SIGTERM, Ctrl-C or closing the window ends it with exit code 0, and every thread it started
+// has ended before it tears anything down (built with the sanitizers: not one report).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/program.h"
+#include "tests/support/sim_harness.h"
+
+namespace {
+
+struct exit_way_t {
+    const char *what;
+    const char *name;  // of the test case
+    int signo;         // sent to the program; SIGUSR1 asks its user to close the window
+};
+
+std::string exit_way_name(const ::testing::TestParamInfo<exit_way_t> &way)
+{
+    return way.param.name;
+}
+
+class ProgramExit : public ::testing::TestWithParam<exit_way_t> {
+protected:
+    void SetUp() override
+    {
+        if (!program_private_lan()) {
+            const char *suite_lan = std::getenv("VELLANTO_TEST_LAN");
+            if (suite_lan && *suite_lan)
+                FAIL() << "no network namespace with the test adapter could be made";
+            GTEST_SKIP() << "needs a network namespace of its own (run inside scripts/test.sh or netjail)";
+        }
+    }
+};
+
+// Received bytes traced: well more than the full read's replies, so the stream is on.
+constexpr int STREAMING_TRACES = 300;
+
+} // namespace
+
+TEST_P(ProgramExit, EndsCleanlyWhileMetersStream)
+{
+    const exit_way_t &way = GetParam();
+    // The mixer on the test adapter, where the device list finds it by broadcast. Besides the
+    // meters it pushes a value every millisecond, so that datagrams keep arriving while the
+    // program ends: a receive thread left running meets them.
+    simtest::sim_process_t sim;
+    ASSERT_TRUE(sim.start({"--udp", "8086", "--meter-rate", "30", "--push-rate", "1000"}));
+    program_child_t p({"-pr", "1"}, "", program_user);
+    ASSERT_TRUE(p.wait_for_output("program user: tapped Connect\n")) << p.output();
+    ASSERT_TRUE(p.wait_for_output("R: ", PROGRAM_START_LIMIT_MS, STREAMING_TRACES)) << p.output();
+    ASSERT_TRUE(p.wait_for_handler(way.signo));
+    p.signal(way.signo);
+    EXPECT_EQ(p.wait_exit(), 0) << way.what;
+    const std::string &out = p.output();
+    if (way.signo == SIGUSR1) {
+        EXPECT_NE(out.find("program user: closing the window\n"), std::string::npos);
+    }
+    const size_t report = out.find("Sanitizer");
+    EXPECT_EQ(report, std::string::npos) << way.what << ":\n" << out.substr(report > 200 ? report - 200 : 0, 4000);
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << way.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ProgramExit,
+                         ::testing::Values(exit_way_t{"SIGTERM", "Sigterm", SIGTERM},
+                                           exit_way_t{"Ctrl-C", "Sigint", SIGINT},
+                                           exit_way_t{"window closed", "WindowClosed", SIGUSR1}),
+                         exit_way_name);

@@ -1,0 +1,80 @@
+// The files the program reads at start (the settings file, the play list cache, the preset file
+// in the temporary folder): a FIFO nobody writes, a folder or a file larger than the reader takes
+// at their names never holds up the start, and SIGTERM ends the program with exit code 0. A
+// settings file that large is damage: one console line says so and the start goes on in English.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/outside_file.h"
+#include "tests/support/program.h"
+
+namespace {
+
+struct start_file_t {
+    const char *name;  // in the working directory, which is also the temporary folder
+    uint64_t oversized;
+};
+
+// What the child makes before the program starts (a setup takes no arguments).
+struct outside_plan_t {
+    const char *name;
+    outside_kind_t kind;
+    uint64_t size;
+};
+outside_plan_t outside_plan;
+
+void outside_setup()
+{
+    program_own_network();
+    outside_make(outside_plan.kind, outside_plan.name, "", outside_plan.size);
+}
+
+class ProgramStartFiles : public ::testing::TestWithParam<start_file_t> {};
+
+std::string start_file_name(const ::testing::TestParamInfo<start_file_t> &file)
+{
+    std::string name;
+    for (const char *c = file.param.name; *c; ++c)
+        if (*c != '.')
+            name += *c;
+    return name;
+}
+
+} // namespace
+
+TEST_P(ProgramStartFiles, DoNotHoldUpTheStart)
+{
+    const start_file_t &file = GetParam();
+    for (const outside_case_t &c : OUTSIDE_CASES) {
+        outside_plan = {file.name, c.kind, file.oversized};
+        program_child_t p({}, "", outside_setup);
+        EXPECT_TRUE(p.wait_for_output("parse cmdline finished!\n")) << file.name << ", " << c.what << p.output();
+        ASSERT_TRUE(p.wait_for_handler(SIGTERM));
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.wait_exit(), 0) << file.name << ", " << c.what << ": " << p.output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProgramStartFiles,
+                         ::testing::Values(start_file_t{"nativecfg.ini", 300ull * 1024 * 1024},
+                                           start_file_t{"playlist.json", 32ull * 1024 * 1024 + 1},
+                                           start_file_t{"preset.bin", 196608 + 1}),
+                         start_file_name);
+
+TEST(ProgramStart, HugeSettingsFileIsToldOnceAndLeftAsItIs)
+{
+    outside_plan = {"nativecfg.ini", OUTSIDE_OVERSIZED, 300ull * 1024 * 1024};
+    program_child_t p({}, "", outside_setup);
+    ASSERT_TRUE(p.wait_for_output("parse cmdline finished!\n")) << p.output();
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output();
+    const std::string line = "settings file ./nativecfg.ini is larger than 65536 bytes: its settings are ignored\n";
+    const size_t at = p.output().find(line);
+    EXPECT_NE(at, std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find(line, at + 1), std::string::npos) << "one line: " << p.output();
+    EXPECT_EQ(std::filesystem::file_size(p.dir() + "/nativecfg.ini"), 300ull * 1024 * 1024);
+}

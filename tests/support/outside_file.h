@@ -1,0 +1,71 @@
+// What a test puts at the name of a file the program reads, in place of a small regular file:
+// a FIFO nobody writes, a folder, or a file larger than the reader takes (sparse, so it costs
+// no disk), and a bounded run of a reader that frees an open left stuck on the FIFO.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+
+enum outside_kind_t : uint8_t {
+    OUTSIDE_FIFO,
+    OUTSIDE_FOLDER,
+    OUTSIDE_OVERSIZED,
+};
+
+struct outside_case_t {
+    const char *what;
+    outside_kind_t kind;
+};
+
+constexpr std::array<outside_case_t, 3> OUTSIDE_CASES = {{
+    {"FIFO", OUTSIDE_FIFO},
+    {"folder", OUTSIDE_FOLDER},
+    {"oversized file", OUTSIDE_OVERSIZED},
+}};
+
+// Upper bound for a reader refusing the thing at once; reached only when it is stuck.
+constexpr int OUTSIDE_LIMIT_MS = 20000;
+
+// Makes the thing at path. An oversized file starts with head (a content the reader would take)
+// and is size bytes long, the rest zero bytes.
+inline bool outside_make(outside_kind_t kind, const std::string &path, const std::string &head = "",
+                         uint64_t size = 0)
+{
+    switch (kind) {
+    case OUTSIDE_FIFO:
+        return mkfifo(path.c_str(), 0600) == 0;
+    case OUTSIDE_FOLDER:
+        return std::filesystem::create_directory(path);
+    case OUTSIDE_OVERSIZED: {
+        std::ofstream(path, std::ios::binary) << head;
+        std::error_code ec;
+        std::filesystem::resize_file(path, size, ec);
+        return !ec;
+    }
+    }
+    return false;
+}
+
+// Runs fn on a thread of its own; true when it returned within OUTSIDE_LIMIT_MS. When it did not
+// (an open stuck on a FIFO at path), writers come and go at path until it returns, so that the
+// test ends and reports instead of hanging.
+inline bool outside_returns(const std::function<void()> &fn, const std::string &path)
+{
+    auto run = std::async(std::launch::async, fn);
+    if (run.wait_for(std::chrono::milliseconds(OUTSIDE_LIMIT_MS)) == std::future_status::ready)
+        return true;
+    do
+        close(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+    return false;
+}
