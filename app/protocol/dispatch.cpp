@@ -405,8 +405,11 @@ void sync_step()
 
     sync_send_reads();
 
-    if (now - sync_last_send_tick >= SYNC_SEND_PERIOD_MS) {
-        sync_last_send_tick = now;
+    // The receiving above takes its time: the 20 ms senders go by the tick they send at, so
+    // that a try never leaves less than its gap after the previous one.
+    const uint32_t send_now = plat_tick_ms();
+    if (send_now - sync_last_send_tick >= SYNC_SEND_PERIOD_MS) {
+        sync_last_send_tick = send_now;
         sync_send_writes();
         sync_send_faders();
         sync_send_scene_call();
