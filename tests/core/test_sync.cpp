@@ -202,6 +202,7 @@ TEST_F(SyncTest, FullReadStartsWithLockStateAndLeavesMetersOutWhileNotAllowed)
 TEST_F(SyncTest, RequestAllValuesDropsWritesAndResetsTheReadLatch)
 {
     param_store_pending(500, 1);
+    reply_read_done_reset();
     sync_last_id_seen = 1;
     reply_read_finished();
     ASSERT_EQ(reply_state().read_done, 1);
