@@ -52,7 +52,8 @@ int32_t pair_count(int32_t frame_len)
 }
 
 // Values of types 6 and 37 are stored before any handler or page hears of them. A read reply
-// does not overwrite a value whose write is still pending (the user's edit would be lost).
+// does not overwrite a value whose write is still pending (the user's edit would be lost), nor
+// an edit that an older frame undid on the mixer (it is written again).
 void store_values(uint8_t type, int32_t frame_len)
 {
     const int32_t pairs = pair_count(frame_len);
@@ -60,7 +61,8 @@ void store_values(uint8_t type, int32_t frame_len)
         const uint16_t id = pair_id(p);
         if (id > PARAM_ID_LAST)
             continue;
-        const bool stored = !(type == MSG_PARAM_READ && sync_write_pending(id));
+        const bool stored = !(type == MSG_PARAM_READ &&
+                              (sync_write_pending(id) || sync_read_keeps_edit(id, pair_value(p))));
         if (stored)
             param_store(id, pair_value(p));
         sync_bit_clear(sync_read_bits, id);

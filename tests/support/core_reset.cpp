@@ -22,7 +22,6 @@ void core_reset()
     sync_write_fixes.fill(0);
     sync_write_wait.fill(0);
     sync_read_state.fill({});
-    sync_read_rounds.fill(0);
     sync_fader_bits = 0;
     sync_fader_any = 0;
     sync_fader_state.fill({});
