@@ -67,13 +67,15 @@ void sync_write_again(uint16_t id)
 }
 
 // The newest edit is sent again after an older value undid it, a few times per edit; false
-// when they are used up (the mixer's value is then taken).
+// when they are used up (the mixer's value is then taken). Another copy of the older frame may
+// still be on its way, so the edit is checked again once this write is answered.
 bool sync_write_fix(uint16_t id)
 {
     if (sync_write_fixes[id] >= SYNC_WRITE_FIXES)
         return false;
     ++sync_write_fixes[id];
     sync_write_again(id);
+    sync_bit_set(sync_write_overlap_bits, id);
     return true;
 }
 
@@ -193,7 +195,9 @@ void sync_write_answered(uint16_t id, uint16_t value)
             sync_bit_set(sync_write_acked_bits, id);
         sync_bit_clear(sync_write_bits, id);
         sync_write_state[id] = sync_state_cleared(sync_write_state[id]);
-        sync_write_wait_clear(id);
+        // A copy of an answer that came before leaves a check under way alone.
+        if (!sync_bit_test(sync_write_check_bits, id))
+            sync_write_wait_clear(id);
         sync_bit_clear(sync_write_out_bits, id);
         if (sync_bit_test(sync_write_overlap_bits, id)) {
             // An earlier write of another value may still reach the mixer after this one.

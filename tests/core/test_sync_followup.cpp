@@ -66,6 +66,16 @@ struct SyncFollowupTest : sync_fixture {
         return out;
     }
 
+    // Runs until the id is read back (a gap at most after the wait) and answers with value.
+    static void answer_check(uint16_t id, uint16_t value)
+    {
+        sent.clear();
+        for (int r = 0; r < 2 * (SYNC_GAP + 1) && reads_sent().empty(); ++r)
+            run();
+        EXPECT_EQ(reads_sent(), std::vector<uint16_t>{id});
+        receive(pairs_frame(MSG_PARAM_READ, {{id, value}}));
+    }
+
     // Writes the value, sends it and has the mixer confirm it.
     static void write_confirmed(uint16_t id, uint16_t value)
     {
@@ -92,6 +102,8 @@ TEST_F(SyncFollowupTest, LateAnswerOfAnOlderValueSendsTheNewestAgain)
     EXPECT_EQ(param_get(ID), 222);
     receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
     EXPECT_FALSE(sync_write_pending(ID));
+    // Another copy of the first frame may still come: the value is checked once more.
+    answer_check(ID, 222);
     sent.clear();
     for (int r = 0; r < 30; ++r)
         run();
@@ -280,14 +292,16 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnUnansweredWriteIsCheckedOnceAnswere
     struct row_t {
         const char *what;
         bool older_answered;       // the older write was answered before the edit left
+        bool answer_twice;         // the newer write's answer comes twice, one run apart
         int check_read_run;        // run after the newer write's answer that reads it back; 0: none
         uint16_t mixer;            // what the check read finds
         std::vector<pair_t> sent_again;
     };
     const row_t rows[] = {
-        {"the edit held", false, SYNC_GAP + 1, NEWER, {}},
-        {"an older frame reached the mixer later and undid it", false, SYNC_GAP + 1, OLDER, {{ID, NEWER}}},
-        {"no write was on its way when the edit left", true, 0, 0, {}},
+        {"the edit held", false, false, SYNC_GAP + 1, NEWER, {}},
+        {"an older frame reached the mixer later and undid it", false, false, SYNC_GAP + 1, OLDER, {{ID, NEWER}}},
+        {"the answer came twice", false, true, SYNC_GAP, OLDER, {{ID, NEWER}}},
+        {"no write was on its way when the edit left", true, false, 0, 0, {}},
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.what);
@@ -301,6 +315,8 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnUnansweredWriteIsCheckedOnceAnswere
         run();
         // The newer write is answered; the older one's answer, if any, is lost.
         receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
+        if (row.answer_twice)
+            receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
         ASSERT_FALSE(sync_write_pending(ID));
         int check_read_run = 0;
         for (int r = 1; r <= 30 && check_read_run == 0; ++r) {
@@ -318,8 +334,11 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnUnansweredWriteIsCheckedOnceAnswere
         EXPECT_EQ(writes_sent(), row.sent_again);
         EXPECT_EQ(param_get(ID), NEWER);
         EXPECT_EQ(shown.back(), (pair_t{ID, NEWER}));
-        if (!row.sent_again.empty())
+        if (!row.sent_again.empty()) {
+            // Written again; once answered, checked once more.
             receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
+            answer_check(ID, NEWER);
+        }
         sent.clear();
         for (int r = 0; r < 30; ++r)
             run();
