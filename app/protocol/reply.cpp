@@ -20,6 +20,7 @@
 #include "app/protocol/request.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 #include "app/protocol/util.h"
 
 uint8_t sync_last_id_seen = 0;

@@ -1,6 +1,7 @@
 // Sync engine: start-up, the operations that mark everything at once, the senders with
 // their retry rule, and the pending scene call and save.
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -284,7 +285,7 @@ void sync_send_writes()
         const uint16_t value = param_values[id];
         util_store16_be(out + 4 * collected, id);
         util_store16_be(out + 4 * collected + 2, value);
-        sync_write_sent(id, value);
+        sync_write_sent(id, value, sync_last_send_tick);
         if (app_opt_print_writes) {
             if (collected == 0)
                 std::printf("##\n");

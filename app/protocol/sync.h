@@ -9,7 +9,6 @@
 
 #include "app/model/param_store.h"
 #include "app/protocol/ringbuf.h"
-#include "app/protocol/sync_followup.h"
 
 constexpr int32_t SYNC_FRAME_BUF_SIZE = 256;
 constexpr int32_t SYNC_RX_RING_SIZE = 1024;

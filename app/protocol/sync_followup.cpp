@@ -14,7 +14,8 @@ uint8_t sync_write_wait_any = 0;
 std::array<uint8_t, PARAM_COUNT> sync_write_wait{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_acked_bits{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_out_bits{};
-std::array<uint16_t, PARAM_COUNT> sync_write_out_value{};
+std::array<uint16_t, PARAM_COUNT> sync_write_sent_value{};
+std::array<uint32_t, PARAM_COUNT> sync_write_sent_tick{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_overlap_bits{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_check_bits{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_owed_bits{};
@@ -138,12 +139,15 @@ bool sync_read_keeps_edit(uint16_t id, uint16_t value)
     return sync_write_pending(id) || sync_write_fix(id);
 }
 
-void sync_write_sent(uint16_t id, uint16_t value)
+void sync_write_sent(uint16_t id, uint16_t value, uint32_t now)
 {
-    if (sync_bit_test(sync_write_out_bits, id) && sync_write_out_value[id] != value)
+    const bool on_its_way =
+        sync_bit_test(sync_write_out_bits, id) || now - sync_write_sent_tick[id] < SYNC_WRITE_LATE_MS;
+    if (on_its_way && sync_write_sent_value[id] != value)
         sync_bit_set(sync_write_overlap_bits, id);
     sync_bit_set(sync_write_out_bits, id);
-    sync_write_out_value[id] = value;
+    sync_write_sent_value[id] = value;
+    sync_write_sent_tick[id] = now;
 }
 
 void sync_write_last_sent(uint16_t id)

@@ -2,14 +2,15 @@
 // store (and so the screen) ends with what the mixer holds: values that must arrive are asked
 // for until they do or the link goes down; a write lost after its last try, or answered with
 // another value, is read back; a late answer of an older value sends the newest again; and an
-// edit that overlapped an earlier unanswered write of the same id is checked once the mixer
-// answered it, and written again when an older frame undid it.
+// edit that overlapped an earlier write of another value still on its way is checked once the
+// mixer answered it, and written again when an older frame undid it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "app/model/param_store.h"
+#include "app/protocol/sync.h"
 
 // Per edit of an id, the newest value is sent again at most this often after an older one
 // undid it on the mixer (a frame that arrived late); beyond that the mixer's value is read back.
@@ -24,11 +25,16 @@ extern std::array<uint8_t, PARAM_COUNT> sync_write_wait;
 // Ids whose retried write the mixer answered with the stored value: another value answered
 // later comes from an older frame that reached the mixer late.
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_acked_bits;
-// Ids with a write on its way that the mixer has not answered with the stored value, the
-// value of its last try, and the ids whose value changed while such a write was on its way
-// (the earlier frame may still reach the mixer after the newer one).
+// How long a frame sent may still be on its way (or a copy of it, where the network doubles
+// frames): one retry gap of the write sender.
+constexpr uint32_t SYNC_WRITE_LATE_MS = (SYNC_GAP + 1) * SYNC_SEND_PERIOD_MS;
+// Ids with a write that the mixer has not answered with the stored value; the value and the
+// tick of the id's last try; and the ids whose value changed while an earlier write of another
+// value was unanswered or sent less than SYNC_WRITE_LATE_MS before (that earlier frame may
+// still reach the mixer after the newer one).
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_out_bits;
-extern std::array<uint16_t, PARAM_COUNT> sync_write_out_value;
+extern std::array<uint16_t, PARAM_COUNT> sync_write_sent_value;
+extern std::array<uint32_t, PARAM_COUNT> sync_write_sent_tick;
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_overlap_bits;
 // Overlapped edits the mixer answered: after their wait they are read back, and a different
 // value is written again instead of being taken.
@@ -53,8 +59,8 @@ void sync_value_arrived(uint16_t id, bool stored);
 // A read reply of the id carries value: true when the store keeps its own value and the
 // newest edit is written again, because an older frame undid the edit on the mixer.
 bool sync_read_keeps_edit(uint16_t id, uint16_t value);
-// A try of the id carrying value went out in a write frame.
-void sync_write_sent(uint16_t id, uint16_t value);
+// A try of the id carrying value went out in a write frame at the tick now.
+void sync_write_sent(uint16_t id, uint16_t value, uint32_t now);
 // The last try of the id's write went out: its answer is awaited one more gap.
 void sync_write_last_sent(uint16_t id);
 // One run of the write sender over the waiting ids (before the writes are sent).

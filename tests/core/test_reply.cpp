@@ -18,6 +18,7 @@
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 #include "tests/support/core_reset.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/model/param_codes.h"
+#include "app/protocol/sync_followup.h"
 #include "tests/core/sync_test_fixture.h"
 
 using namespace sync_test;
@@ -292,16 +293,20 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnUnansweredWriteIsCheckedOnceAnswere
     struct row_t {
         const char *what;
         bool older_answered;       // the older write was answered before the edit left
+        int runs_between;          // runs from the older write's send to the edit's send
         bool answer_twice;         // the newer write's answer comes twice, one run apart
         int check_read_run;        // run after the newer write's answer that reads it back; 0: none
         uint16_t mixer;            // what the check read finds
         std::vector<pair_t> sent_again;
     };
     const row_t rows[] = {
-        {"the edit held", false, false, SYNC_GAP + 1, NEWER, {}},
-        {"an older frame reached the mixer later and undid it", false, false, SYNC_GAP + 1, OLDER, {{ID, NEWER}}},
-        {"the answer came twice", false, true, SYNC_GAP, OLDER, {{ID, NEWER}}},
-        {"no write was on its way when the edit left", true, false, 0, 0, {}},
+        {"the edit held", false, 1, false, SYNC_GAP + 1, NEWER, {}},
+        {"an older frame reached the mixer later and undid it", false, 1, false, SYNC_GAP + 1, OLDER, {{ID, NEWER}}},
+        {"the answer came twice", false, 1, true, SYNC_GAP, OLDER, {{ID, NEWER}}},
+        // The network may still hold a copy of an answered frame for a while.
+        {"the older write was answered but sent less than a gap before", true, SYNC_GAP, false, SYNC_GAP + 1, OLDER,
+         {{ID, NEWER}}},
+        {"the older write was answered and sent a gap before", true, SYNC_GAP + 1, false, 0, 0, {}},
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.what);
@@ -311,6 +316,8 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnUnansweredWriteIsCheckedOnceAnswere
         run();
         if (row.older_answered)
             receive(pairs_frame(MSG_PARAM_WRITE, {{ID, OLDER}}));
+        while (now < sync_write_sent_tick[ID] + (row.runs_between - 1) * SYNC_SEND_PERIOD_MS)
+            run();
         param_set(ID, NEWER);
         run();
         // The newer write is answered; the older one's answer, if any, is lost.

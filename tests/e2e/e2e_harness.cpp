@@ -23,6 +23,7 @@
 #include "app/model/param_store.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 #include "app/watchdog.h"
 #include "tests/support/core_reset.h"
 

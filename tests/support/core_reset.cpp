@@ -14,6 +14,7 @@
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 
 void core_reset()
 {
