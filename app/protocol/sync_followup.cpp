@@ -241,6 +241,7 @@ void sync_followup_clear()
     sync_write_wait.fill(0);
     sync_write_acked_bits.fill(0);
     sync_write_out_bits.fill(0);
+    sync_write_sent_tick.fill(0);
     sync_write_overlap_bits.fill(0);
     sync_write_check_bits.fill(0);
     sync_read_owed_bits.fill(0);

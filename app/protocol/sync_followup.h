@@ -67,5 +67,6 @@ void sync_write_last_sent(uint16_t id);
 void sync_visit_write_waits();
 // The mixer answered a write of the id with this value (an acknowledgement pair).
 void sync_write_answered(uint16_t id, uint16_t value);
-// Forgets every follow-up: nothing is owed, awaited or checked.
+// Forgets every follow-up: nothing is owed, awaited or checked, and no write counts as on its
+// way.
 void sync_followup_clear();
