@@ -91,6 +91,9 @@ void app_load_idnames()
 
 void app_early_cmdline(int argc, char **argv)
 {
+    // Every console line reaches a pipe or a file when it is printed, as on a terminal,
+    // whichever thread prints it.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-')
             continue;
@@ -104,6 +107,7 @@ void app_early_cmdline(int argc, char **argv)
             std::exit(1);
         }
         if (std::strcmp(argv[i], "-wdc") == 0) {
+            // Not a whole line yet: shown now, ended by the answer.
             std::printf("waiting datacenter...");
             std::fflush(stdout);
             const bool bound = link_wait_datacenter();
@@ -112,7 +116,6 @@ void app_early_cmdline(int argc, char **argv)
                 std::exit(0);
             }
             std::printf("%s\n", bound ? "ok!" : "error!");
-            std::fflush(stdout);
         }
     }
 }
@@ -174,7 +177,6 @@ void app_init(int argc, char **argv)
     if (app_cmdline_parse(argc, argv) == APP_CMDLINE_UNKNOWN)
         std::exit(1);
     std::printf("parse cmdline finished!\n");
-    std::fflush(stdout);
 
     app_ui_now.fonts_init();
     app_core_init();

@@ -57,7 +57,6 @@ app_cmdline_result_t app_cmdline_parse(int argc, char **argv)
                 option = &o;
         if (!option) {
             std::printf("unknow parameter '%s'!\n", arg);
-            std::fflush(stdout);
             return APP_CMDLINE_UNKNOWN;
         }
         // A value option given last has no value and changes nothing.

@@ -8,6 +8,7 @@
 #include "app/model/param_store.h"
 #include "app/protocol/link.h"
 #include "app/protocol/link_events.h"
+#include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
 #include "platform/linux/posix/plat.h"
@@ -44,6 +45,7 @@ void app_link_watchdog_cb(void *)
 
     if ((!app_link_alive && app_link_was_alive) || timed_out) {
         link_events().state_changed(0);
+        reply_read_outdated();
         if (app_link_reopens()) {
             link_close();
             app_reconnect_countdown = APP_RECONNECT_RUNS;
@@ -69,7 +71,10 @@ void app_sync_after_connect(void *)
 {
     if (app_opt_no_reconnect && app_synced_once)
         return;
-    sync_request_all();
+    // A full read that finished since the link was last down (the one the device list's Connect
+    // starts) already holds what the mixer holds: it is not read a second time.
+    if (!reply_state().read_done)
+        sync_request_all();
     app_synced_once = 1;
 }
 

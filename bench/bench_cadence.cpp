@@ -3,9 +3,15 @@
 // the 20 ms senders run while they have work, how far apart an unacknowledged write is
 // re-sent, how far apart the link watchdog's keep-alive read is asked for and re-sent while
 // nothing else is pending, and how far apart an unanswered scene call is re-sent and when it
-// is given up. Run it inside the network jail:
+// is given up; then, connected to the mixer simulator on loopback, how far apart a write the
+// mixer keeps refusing is re-sent while frames keep arriving (its answers, and the replies of
+// about 2000 values asked for every 150 ms), so that passes that send also receive. Run it
+// inside the network jail:
 //   netjail bench_cadence
 #include <QApplication>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -26,6 +33,7 @@
 #include "app/watchdog.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/window.h"
+#include "tests/support/sim_harness.h"
 
 namespace {
 
@@ -47,6 +55,13 @@ constexpr double BENCH_KEEPALIVE_ROUND_MS = 500.0;
 constexpr int BENCH_SCENE_CALLS = 2;
 constexpr int BENCH_SCENE_LIMIT_MS = 10000;
 constexpr uint16_t BENCH_WRITE_ID = 100;
+// The simulator cuts every write of BENCH_WRITE_ID to 0, so each write (1 or 2) is answered with
+// another value and tried four times.
+const std::vector<std::string> BENCH_SIM_ARGS = {"--udp", "0", "--bind", "127.0.0.1"};
+constexpr int BENCH_CONNECT_LIMIT_MS = 5000;
+constexpr int BENCH_READS_MS = 150;
+constexpr uint16_t BENCH_READ_FIRST = 54;
+constexpr uint16_t BENCH_READ_LAST = 2000;
 constexpr uint32_t BENCH_SCENE = 3;
 
 // When each frame of interest left: write frames carrying BENCH_WRITE_ID, read frames carrying
@@ -80,6 +95,23 @@ double bench_ms(bench_clock_t::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// While connected, every BENCH_READS_MS the values BENCH_READ_FIRST..BENCH_READ_LAST are asked
+// for: their replies (60 values a frame, answered at once) are handled by the passes that
+// follow, among them passes that send.
+struct bench_reads_t {
+    bool on = false;
+    bench_clock_t::time_point next;
+};
+bench_reads_t bench_reads;
+
+void bench_ask_values()
+{
+    if (!bench_reads.on || bench_clock_t::now() < bench_reads.next)
+        return;
+    bench_reads.next += std::chrono::milliseconds(BENCH_READS_MS);
+    param_request_range(BENCH_READ_FIRST, BENCH_READ_LAST);
+}
+
 // Main-loop passes until done() holds or limit_ms have passed.
 bool bench_run_until(const std::function<bool()> &done, int limit_ms)
 {
@@ -87,6 +119,7 @@ bool bench_run_until(const std::function<bool()> &done, int limit_ms)
     while (!done()) {
         if (bench_clock_t::now() >= end)
             return false;
+        bench_ask_values();
         app_tick();
     }
     return true;
@@ -101,11 +134,11 @@ void bench_gaps(const std::vector<bench_clock_t::time_point> &times, std::vector
 void bench_print(const char *what, std::vector<double> gaps, double goal)
 {
     if (gaps.empty()) {
-        std::printf("%-28s no samples (goal: %.0f ms)\n", what, goal);
+        std::printf("%-32s no samples (goal: %.0f ms)\n", what, goal);
         return;
     }
     std::sort(gaps.begin(), gaps.end());
-    std::printf("%-28s median %7.1f ms, min %7.1f, max %7.1f over %zu (goal: %.0f ms)\n", what,
+    std::printf("%-32s median %7.1f ms, min %7.1f, max %7.1f over %zu (goal: %.0f ms)\n", what,
                 gaps[gaps.size() / 2], gaps.front(), gaps.back(), gaps.size(), goal);
 }
 
@@ -143,7 +176,7 @@ std::vector<double> bench_write_retries()
     std::vector<double> gaps;
     for (int i = 0; i < BENCH_WRITES; ++i) {
         bench_sent.writes.clear();
-        param_set(BENCH_WRITE_ID, static_cast<uint16_t>(param_get(BENCH_WRITE_ID) ^ 1));
+        param_set(BENCH_WRITE_ID, param_get(BENCH_WRITE_ID) == 1 ? 2 : 1);
         bench_run_until([] { return !sync_bit_test(sync_write_bits, BENCH_WRITE_ID); }, BENCH_WRITE_LIMIT_MS);
         if (bench_sent.writes.size() == BENCH_WRITE_SENDS)
             bench_gaps(bench_sent.writes, gaps);
@@ -181,6 +214,24 @@ void bench_scene_calls(std::vector<double> &gaps, std::vector<double> &ends)
     }
 }
 
+// The write retries again, connected to the simulator; empty when it did not come up.
+std::vector<double> bench_write_retries_receiving()
+{
+    simtest::sim_process_t sim;
+    if (!sim.start(BENCH_SIM_ARGS) || sim.command("limit " + std::to_string(BENCH_WRITE_ID) + " 0") != "ok")
+        return {};
+    link_udp_port = sim.udp_port;
+    link_target_ip.store(htonl(INADDR_LOOPBACK));
+    sync_request_all();
+    if (!bench_run_until([] { return app_link_alive != 0; }, BENCH_CONNECT_LIMIT_MS))
+        return {};
+    bench_reads = {true, bench_clock_t::now()};
+    std::vector<double> gaps = bench_write_retries();
+    bench_reads = {};
+    link_target_ip.store(0);
+    return gaps;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -207,5 +258,6 @@ int main(int argc, char **argv)
     bench_scene_calls(scene_gaps, scene_ends);
     bench_print("scene call re-send spacing:", scene_gaps, BENCH_SCENE_GAP_GOAL_MS);
     bench_print("scene call given up after:", scene_ends, BENCH_SCENE_END_GOAL_MS);
+    bench_print("write retry spacing, receiving:", bench_write_retries_receiving(), BENCH_RETRY_GOAL_MS);
     return scene_ends.empty() ? 1 : 0;
 }

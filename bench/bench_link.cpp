@@ -1,9 +1,11 @@
 // Link benchmark: the core against the mixer simulator over real transports. Measures a full
 // read of every value against the wire limit of its frames (read frames x the round trip of a
 // single read on the same run), how many of 1000 random writes reach a mixer through a lossy
-// UDP link and whether the store then shows the mixer's values, how many values a full read
-// through a lossy link leaves unread, and how often a value written twice ends at the older
-// value when frames to the mixer arrive late. Usage: bench_link; run it inside the network jail.
+// UDP link and whether the store then shows the mixer's values (also with frames lost both
+// ways, reordered on the way to the mixer and duplicated, over few enough ids that edits of
+// one id overlap), how many values a full read through a lossy link leaves unread, and how
+// often a value written twice ends at the older value when frames to the mixer arrive late.
+// Usage: bench_link; run it inside the network jail.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -34,10 +36,16 @@ constexpr int32_t BENCH_WRITES_PER_PASS = 25;
 constexpr uint32_t BENCH_WRITE_SEED = 1000;
 constexpr uint32_t BENCH_WAIT_MS = 60000;
 constexpr std::array<const char *, 4> BENCH_FAULT_SEEDS = {"3", "7", "8", "9"};
+constexpr std::array<const char *, 8> BENCH_MIXED_SEEDS = {"3", "7", "8", "9", "11", "12", "13", "14"};
 constexpr int32_t BENCH_LATE_CASES = 200;
 constexpr uint16_t BENCH_LATE_FIRST = 111;
 constexpr uint16_t BENCH_LATE_SECOND = 222;
 constexpr uint16_t BENCH_NOT_READ = 0xDEAD;  // no parameter holds it at start
+// The mixed faults: 30 % lost each way, half the frames to the mixer 0-80 ms late (so they
+// overtake each other), 10 % duplicated each way; the writes go to this many ids.
+const std::vector<std::string> BENCH_MIXED_FAULTS = {"--drop-in", "30", "--drop-out", "30", "--delay-in", "0-80:50",
+                                                     "--dup-in", "10", "--dup-out", "10"};
+constexpr int32_t BENCH_MIXED_IDS = 320;
 
 // What the core sent: frames by message type, and per parameter the write sends since the
 // value it carries last changed.
@@ -123,23 +131,25 @@ void bench_full_read(link_mode_t mode)
     e2e_link_detach();
 }
 
-void bench_lossy_writes(const std::string &loss_pct, const std::string &seed)
+// Writes random values to the ids (every writable id when empty) through the faults, then
+// waits until nothing is in flight; what reached the simulator and what the store holds.
+void bench_lossy_writes(const std::string &label, const std::vector<std::string> &faults, const std::string &seed,
+                        const std::vector<uint16_t> &ids = {})
 {
     e2e_sim_t sim;
     std::vector<std::string> args = e2e_sim_link_args(LINK_MODE_UDP);
-    for (const char *opt : {"--drop-in", "--drop-out"}) {
-        args.push_back(opt);
-        args.push_back(loss_pct);
-    }
+    args.insert(args.end(), faults.begin(), faults.end());
     args.push_back("--seed");
     args.push_back(seed);
     if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
-        std::printf("loss %s %%: the simulator or the link did not start\n", loss_pct.c_str());
+        std::printf("%s: the simulator or the link did not start\n", label.c_str());
         return;
     }
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     bench_sent = bench_sent_t{};
-    const std::vector<e2e_write_t> writes = e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES);
+    const std::vector<e2e_write_t> writes = ids.empty() ? e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES)
+                                                        : e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES, ids);
+
     size_t next = 0;
     const auto t0 = bench_clock_t::now();
     const bool drained = e2e_run_until(
@@ -157,7 +167,7 @@ void bench_lossy_writes(const std::string &loss_pct, const std::string &seed)
     const bool settled = e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
-        std::printf("loss %s %%: the simulator's values could not be read\n", loss_pct.c_str());
+        std::printf("%s: the simulator's values could not be read\n", label.c_str());
         return;
     }
     int32_t words = 0;
@@ -173,10 +183,10 @@ void bench_lossy_writes(const std::string &loss_pct, const std::string &seed)
     int32_t store_wrong = 0;
     for (int32_t id = 0; id < PARAM_COUNT; ++id)
         store_wrong += param_values[static_cast<size_t>(id)] != sim_values[static_cast<size_t>(id)];
-    std::printf("loss %s %% each way, seed %s: %d writes -> %d distinct words sent, %d reached the simulator, %d missed "
-                "(%d of them after all %d tries); stored values unlike the simulator's: %d; write frames %lld, "
-                "read frames %lld, %s in %.0f ms, %s; dropped in %lld, out %lld\n",
-                loss_pct.c_str(), seed.c_str(), BENCH_WRITES, words, landed, words - landed, missed_at_limit, SYNC_TRIES,
+    std::printf("%s, seed %s: %d writes -> %d distinct words sent, %d reached the simulator, %d missed "
+                "(%d of them after all %d tries); final differences (stored unlike the simulator's): %d (goal 0); "
+                "write frames %lld, read frames %lld, %s in %.0f ms, %s; dropped in %lld, out %lld\n",
+                label.c_str(), seed.c_str(), BENCH_WRITES, words, landed, words - landed, missed_at_limit, SYNC_TRIES,
                 store_wrong, bench_sent.frames[MSG_PARAM_WRITE], bench_sent.frames[MSG_PARAM_READ],
                 drained ? "drained" : "NOT drained", wall, settled ? "settled" : "NOT settled", sim.stat("dropped_in"),
                 sim.stat("dropped_out"));
@@ -279,7 +289,14 @@ int main()
         bench_full_read(mode);
     for (const char *loss : {"5", "30"})
         for (const char *seed : BENCH_FAULT_SEEDS)
-            bench_lossy_writes(loss, seed);
+            bench_lossy_writes(std::string("loss ") + loss + " % each way", {"--drop-in", loss, "--drop-out", loss}, seed);
+    const std::vector<uint16_t> plain = e2e_plain_ids();
+    std::vector<uint16_t> mixed_ids;
+    for (int32_t i = 0; i < BENCH_MIXED_IDS; ++i)
+        mixed_ids.push_back(plain[static_cast<size_t>(i) * plain.size() / BENCH_MIXED_IDS]);
+    for (const char *seed : BENCH_MIXED_SEEDS)
+        bench_lossy_writes("loss 30 % each way, half the frames to the mixer 0-80 ms late, 10 % duplicated",
+                           BENCH_MIXED_FAULTS, seed, mixed_ids);
     for (const char *seed : BENCH_FAULT_SEEDS)
         bench_lossy_full_read("30", seed);
     for (const char *seed : BENCH_FAULT_SEEDS)

@@ -20,6 +20,7 @@
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
 
@@ -52,7 +53,8 @@ int32_t pair_count(int32_t frame_len)
 }
 
 // Values of types 6 and 37 are stored before any handler or page hears of them. A read reply
-// does not overwrite a value whose write is still pending (the user's edit would be lost).
+// does not overwrite a value whose write is still pending (the user's edit would be lost), nor
+// an edit that an older frame undid on the mixer (it is written again).
 void store_values(uint8_t type, int32_t frame_len)
 {
     const int32_t pairs = pair_count(frame_len);
@@ -60,7 +62,8 @@ void store_values(uint8_t type, int32_t frame_len)
         const uint16_t id = pair_id(p);
         if (id > PARAM_ID_LAST)
             continue;
-        const bool stored = !(type == MSG_PARAM_READ && sync_write_pending(id));
+        const bool stored = !(type == MSG_PARAM_READ &&
+                              (sync_write_pending(id) || sync_read_keeps_edit(id, pair_value(p))));
         if (stored)
             param_store(id, pair_value(p));
         sync_bit_clear(sync_read_bits, id);
@@ -405,8 +408,11 @@ void sync_step()
 
     sync_send_reads();
 
-    if (now - sync_last_send_tick >= SYNC_SEND_PERIOD_MS) {
-        sync_last_send_tick = now;
+    // The receiving above takes its time: the 20 ms senders go by the tick they send at, so
+    // that a try never leaves less than its gap after the previous one.
+    const uint32_t send_now = plat_tick_ms();
+    if (send_now - sync_last_send_tick >= SYNC_SEND_PERIOD_MS) {
+        sync_last_send_tick = send_now;
         sync_send_writes();
         sync_send_faders();
         sync_send_scene_call();

@@ -20,6 +20,7 @@
 #include "app/protocol/request.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 #include "app/protocol/util.h"
 
 uint8_t sync_last_id_seen = 0;
@@ -28,7 +29,10 @@ uint8_t device_type = MSG_DEVICE_TYPE;
 
 namespace {
 
-// The end-of-full-read actions already ran for this full read.
+// A full read was asked for and has not finished.
+uint8_t reply_read_running = 0;
+// The end-of-full-read actions already ran for this full read, and the link has not been down
+// since.
 uint8_t reply_read_done = 0;
 // The values a full read could not get were reported on the console.
 uint8_t reply_read_missing_told = 0;
@@ -180,20 +184,22 @@ void reply_param_values(int32_t frame_len, uint8_t pushed)
 
 void reply_read_finished()
 {
-    // Values still owed were given up (the link went down, or the mixer never answered them):
-    // the read is not finished, and the program is not in step.
+    // Only the end of a full read counts: other reads (keep-alive, status, a value read back
+    // after a write) run out without any full read under way.
+    if (!reply_read_running)
+        return;
+    // Values still owed when the reads ran out were left while the link was down: the read is
+    // not finished (the full re-read after the link comes back starts it again).
     const int32_t missing = sync_reads_owed();
-    if (missing > 0 && !reply_read_missing_told) {
-        std::printf("read incomplete: %d values missing!\n", static_cast<int>(missing));
-        reply_read_missing_told = 1;
-    }
     if (!sync_last_id_seen || missing > 0) {
-        reply_read_done = 0;
+        if (missing > 0 && !reply_read_missing_told) {
+            std::printf("read incomplete: %d values missing!\n", static_cast<int>(missing));
+            reply_read_missing_told = 1;
+        }
         return;
     }
-    if (reply_read_done)
-        return;
     std::printf("read finished!\n");
+    reply_read_running = 0;
     reply_read_done = 1;
     surface_leds_reset();
     surface_faders_send_all();
@@ -204,18 +210,26 @@ void reply_read_finished()
 
 void reply_read_done_reset()
 {
+    reply_read_running = 1;
     reply_read_done = 0;
     reply_read_missing_told = 0;
 }
 
+void reply_read_outdated()
+{
+    reply_read_done = 0;
+}
+
 reply_state_t reply_state()
 {
-    return {reply_read_done, reply_read_missing_told, reply_locked};
+    return {reply_read_running, reply_read_done, reply_read_missing_told, reply_locked};
 }
 
 void reply_reset()
 {
-    reply_read_done_reset();
+    reply_read_running = 0;
+    reply_read_done = 0;
+    reply_read_missing_told = 0;
     reply_locked = 0;
 }
 

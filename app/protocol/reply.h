@@ -20,7 +20,9 @@ constexpr const char *REPLY_PRODUCT_NAME = "Vellanto";
 extern uint8_t sync_last_id_seen;
 // What the handlers keep between replies.
 struct reply_state_t {
-    uint8_t read_done;         // the end-of-full-read actions already ran for this full read
+    uint8_t read_running;      // a full read was asked for and has not finished
+    uint8_t read_done;         // the end-of-full-read actions ran for the last full read, and the
+                               // link has not been down since
     uint8_t read_missing_told; // the values a full read could not get were reported on the console
     uint8_t locked;            // the lock state last seen in the lock parameter
 };
@@ -31,10 +33,14 @@ extern uint8_t device_type;
 // The (id, value) pairs of the values frame of total length frame_len in frame_buf,
 // already stored; pushed is 1 for changes made elsewhere.
 void reply_param_values(int32_t frame_len, uint8_t pushed);
-// The read table has just run empty: the end-of-read actions, once every value arrived.
+// The read table has just run empty: when a full read is under way and every value arrived,
+// "read finished!" and the end-of-read actions, once; when values were left owed, "read
+// incomplete: N values missing!", once per full read. Nothing without a full read under way.
 void reply_read_finished();
 // A new full read starts: the end-of-read actions may run again.
 void reply_read_done_reset();
+// The link went down: a finished full read no longer shows what the mixer holds.
+void reply_read_outdated();
 reply_state_t reply_state();
 // Back to the state before the first reply, for a core started afresh.
 void reply_reset();

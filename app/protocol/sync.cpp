@@ -1,8 +1,8 @@
 // Sync engine: start-up, the operations that mark everything at once, the senders with
 // their retry rule, and the pending scene call and save.
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +18,6 @@
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/util.h"
-#include "platform/linux/posix/plat.h"
 
 uint8_t frame_buf[SYNC_FRAME_BUF_SIZE] = {};
 ringbuf_ptr sync_rx_ring;
@@ -32,13 +31,6 @@ uint32_t scene_save_num = 0;
 uint8_t scene_save_tries = 0;
 uint8_t scene_save_countdown = 0;
 uint8_t scene_save_ok = 0;
-
-std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_wait_bits{};
-uint8_t sync_write_wait_any = 0;
-std::array<uint8_t, PARAM_COUNT> sync_write_wait{};
-std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_acked_bits{};
-std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_owed_bits{};
-std::array<uint8_t, PARAM_COUNT> sync_read_rounds{};
 
 namespace {
 
@@ -139,76 +131,6 @@ bool scan_params(std::array<uint32_t, SYNC_PARAM_WORDS> &bits, std::array<sync_s
     return all_empty;
 }
 
-bool sync_is_meter(uint16_t id)
-{
-    return id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
-}
-
-// The link counts as up while read replies keep coming, as the link watchdog judges it.
-bool sync_link_up()
-{
-    return app_link_alive && plat_tick_ms() - app_link_tick < APP_LINK_TIMEOUT_MS;
-}
-
-// A read that just used its last try: an owed value gets a new round of tries, the first one
-// gap later as any retry, while the link is up and rounds are left. Otherwise it stays owed
-// and the full read stays unfinished.
-void sync_read_renew(uint16_t id)
-{
-    if (!sync_bit_test(sync_read_owed_bits, id) || !sync_link_up() || sync_read_rounds[id] + 1 >= SYNC_READ_ROUNDS)
-        return;
-    ++sync_read_rounds[id];
-    sync_bit_set(sync_read_bits, id);
-    sync_read_any = 1;
-    sync_read_state[id] = static_cast<sync_state_t>(sync_state_marked(sync_read_state[id]) | SYNC_GAP);
-}
-
-void sync_write_wait_start(uint16_t id)
-{
-    sync_bit_set(sync_write_wait_bits, id);
-    sync_write_wait_any = 1;
-    sync_write_wait[id] = SYNC_GAP + 1;
-}
-
-void sync_write_wait_clear(uint16_t id)
-{
-    sync_bit_clear(sync_write_wait_bits, id);
-    sync_write_wait[id] = 0;
-}
-
-// One run over the writes whose last try is not answered yet: when a further gap has passed
-// without an answer, the write is lost and the id is read back, so that the store and the page
-// show what the mixer holds (unless the id was written again meanwhile).
-void sync_visit_write_waits()
-{
-    bool any = false;
-    for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
-        uint32_t word = sync_write_wait_bits[static_cast<size_t>(w)];
-        for (int32_t b = 0; b < 32 && word != 0; ++b, word >>= 1) {
-            if (!(word & 1u))
-                continue;
-            const auto id = static_cast<uint16_t>(w * 32 + b);
-            if (sync_write_wait[id] > 1) {
-                --sync_write_wait[id];
-                any = true;
-                continue;
-            }
-            sync_write_wait_clear(id);
-            if (!sync_write_pending(id))
-                sync_read_back(id);
-        }
-    }
-    sync_write_wait_any = any ? 1 : 0;
-}
-
-// Marks the stored value of the id for sending again, as a new write does.
-void sync_write_again(uint16_t id)
-{
-    sync_bit_set(sync_write_bits, id);
-    sync_write_any = 1;
-    sync_write_state[id] = sync_state_marked(sync_write_state[id]);
-}
-
 // The four name senders: visit in index order, send the first due item, at most one frame.
 template <size_t W, size_t N>
 int32_t first_due_name(std::array<uint32_t, W> &bits, uint8_t &any, std::array<sync_state_t, N> &states)
@@ -280,10 +202,7 @@ void sync_request_all_values()
 {
     sync_last_id_seen = 0;
     reply_read_done_reset();
-    sync_write_wait_bits.fill(0);
-    sync_write_wait_any = 0;
-    sync_write_acked_bits.fill(0);
-    sync_read_owed_bits.fill(0);
+    sync_followup_clear();
     for (int32_t id = 0; id <= PARAM_ID_LAST; ++id) {
         sync_bit_clear(sync_write_bits, id);
         sync_read_back(static_cast<uint16_t>(id));
@@ -323,10 +242,7 @@ void sync_cancel_all()
     names_chan_read_any = 0;
     names_chan_write_bits.fill(0);
     names_chan_write_any = 0;
-    sync_write_wait_bits.fill(0);
-    sync_write_wait_any = 0;
-    sync_write_acked_bits.fill(0);
-    sync_read_owed_bits.fill(0);
+    sync_followup_clear();
 }
 
 void sync_send_reads()
@@ -369,6 +285,7 @@ void sync_send_writes()
         const uint16_t value = param_values[id];
         util_store16_be(out + 4 * collected, id);
         util_store16_be(out + 4 * collected + 2, value);
+        sync_write_sent(id, value, sync_last_send_tick);
         if (app_opt_print_writes) {
             if (collected == 0)
                 std::printf("##\n");
@@ -376,75 +293,10 @@ void sync_send_writes()
                         static_cast<unsigned>(value), static_cast<unsigned>(value));
         }
     };
-    if (scan_params(sync_write_bits, sync_write_state, visited, collected, emit, sync_write_wait_start))
+    if (scan_params(sync_write_bits, sync_write_state, visited, collected, emit, sync_write_last_sent))
         sync_write_any = 0;
     if (collected > 0)
         sync_send_frame(MSG_PARAM_WRITE, 4 * collected);
-}
-
-void sync_read_back(uint16_t id)
-{
-    if (id > PARAM_ID_LAST)
-        return;
-    param_request(id);
-    if (sync_is_meter(id) || !sync_bit_test(sync_read_bits, id))
-        return;
-    sync_bit_set(sync_read_owed_bits, id);
-    sync_read_rounds[id] = 0;
-}
-
-int32_t sync_reads_owed()
-{
-    int32_t n = 0;
-    for (uint32_t word : sync_read_owed_bits)
-        n += std::popcount(word);
-    return n;
-}
-
-void sync_value_arrived(uint16_t id, bool stored)
-{
-    if (id > PARAM_ID_LAST)
-        return;
-    sync_bit_clear(sync_read_owed_bits, id);
-    if (stored)
-        sync_write_wait_clear(id);
-}
-
-void sync_write_answered(uint16_t id, uint16_t value)
-{
-    if (id > PARAM_ID_LAST)
-        return;
-    const bool waiting = sync_bit_test(sync_write_wait_bits, id);
-    if (value == param_values[id]) {
-        if (sync_write_pending(id) || waiting)
-            sync_bit_set(sync_write_acked_bits, id);
-        sync_bit_clear(sync_write_bits, id);
-        sync_write_state[id] = sync_state_cleared(sync_write_state[id]);
-        sync_write_wait_clear(id);
-        return;
-    }
-    // Another value while the write is pending: it is simply sent again.
-    if (sync_write_pending(id))
-        return;
-    if (waiting) {
-        // The last try was answered with another value: the mixer keeps its own.
-        sync_write_wait_clear(id);
-        sync_read_back(id);
-        return;
-    }
-    // Not an answer to a write of the sync engine (a single write sent without retries).
-    if (!sync_bit_test(sync_write_acked_bits, id))
-        return;
-    // The write was answered with the stored value before: this answers an older frame that
-    // reached the mixer late, and the mixer now holds the older value. Send the newest again,
-    // a few times per edit; after that the mixer's value is read back and shown.
-    if (sync_write_fixes[id] < SYNC_WRITE_FIXES) {
-        ++sync_write_fixes[id];
-        sync_write_again(id);
-    } else {
-        sync_bit_clear(sync_write_acked_bits, id);
-        sync_read_back(id);
-    }
 }
 
 void sync_send_faders()

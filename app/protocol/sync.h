@@ -24,14 +24,6 @@ constexpr uint16_t SYNC_LOCK_STATE_ID = 3085;
 // Parameter ids of the motor-fader positions in a panel update frame: 66 + fader.
 constexpr uint16_t SYNC_FADER_ID_FIRST = 66;
 
-// A value that must arrive (every value of a full read, a value read back after a write) is
-// asked for again after its SYNC_TRIES, with the same spacing, for at most this many rounds of
-// SYNC_TRIES while the link is up.
-constexpr uint8_t SYNC_READ_ROUNDS = 8;
-// Per edit of an id, the newest value is sent again at most this often after the mixer answered
-// an older one (a frame that arrived late); beyond that the mixer's value is read back.
-constexpr uint8_t SYNC_WRITE_FIXES = 3;
-
 // Scene call and save: sent at most 3 times, 101 runs apart (runs 1, 102, 203).
 constexpr uint8_t SCENE_CMD_TRIES = 3;
 constexpr uint8_t SCENE_CMD_COUNTDOWN = 100;
@@ -55,20 +47,9 @@ extern uint8_t scene_save_tries;
 extern uint8_t scene_save_countdown;
 extern uint8_t scene_save_ok;
 
-// Writes whose last try went out and is not answered yet: the answer is awaited one more gap
-// (runs of the write sender left in sync_write_wait), then the id is read back.
-extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_wait_bits;
-extern uint8_t sync_write_wait_any;
-extern std::array<uint8_t, PARAM_COUNT> sync_write_wait;
-// Ids whose retried write the mixer answered with the stored value: another value answered
-// later comes from an older frame that reached the mixer late.
-extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_acked_bits;
 // What the store tells the front panel: its LEDs, its motor faders, no meters during a scene
 // call. Installed in the store before main.
 extern const param_store_watch_t sync_store_watch;
-// Values that must still arrive, and how many rounds of tries each has been asked for.
-extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_owed_bits;
-extern std::array<uint8_t, PARAM_COUNT> sync_read_rounds;
 
 // The transport as the sync engine and the dispatcher reach it: link_send and link_poll.
 // Tests replace them to record what is sent and to hand in received bytes.
@@ -79,15 +60,16 @@ extern int32_t (*sync_link_poll)(ringbuf_t *ring);
 // Marks nothing.
 void sync_init();
 
-// Full re-read of the values: pending writes are dropped, every id is marked for reading
-// (meters only while allowed); clears sync_last_id_seen and the read-finished latch.
+// Full re-read of the values: pending writes and their follow-ups are dropped, every id is
+// marked for reading as a value that must arrive (meters only while allowed); clears
+// sync_last_id_seen and starts a new full read for the end-of-read actions.
 void sync_request_all_values();
 void sync_request_scene_names();
 void sync_request_chan_names();
 // The three above, in that order.
 void sync_request_all();
-// Drops every pending parameter read and write and every name read and write. Motor-fader
-// marks and a pending scene call or save stay.
+// Drops every pending parameter read and write, their follow-ups and every name read and
+// write. Motor-fader marks and a pending scene call or save stay.
 void sync_cancel_all();
 
 // The senders, called by sync_step: reads on every pass, the others every 20 ms in this order.
@@ -100,17 +82,6 @@ void sync_send_scene_name_reads();
 void sync_send_scene_name_writes();
 void sync_send_chan_name_reads();
 void sync_send_chan_name_writes();
-
-// Asks for a value that must arrive: the store and the page then show what the mixer holds.
-// Level meters are asked for as by param_request but are not owed (their value moves anyway).
-void sync_read_back(uint16_t id);
-// How many values are owed and not yet arrived.
-int32_t sync_reads_owed();
-// A value of the id came from the mixer (read reply or pushed change); stored is false when a
-// pending write kept the user's value.
-void sync_value_arrived(uint16_t id, bool stored);
-// The mixer answered a write of the id with this value (an acknowledgement pair).
-void sync_write_answered(uint16_t id, uint16_t value);
 
 // Builds a frame of the type around the payload already at frame_buf + 3 and sends it.
 void sync_send_frame(uint8_t type, int32_t payload_length);

@@ -12,6 +12,7 @@
 #include "app/protocol/notices.h"
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 #include "tests/support/core_reset.h"
 
 namespace {

@@ -162,6 +162,8 @@ TEST_F(DispatchTest, ScanModeFindsFramesBehindABrokenOneAndOversizeFramesAreSkip
 
 TEST_F(DispatchTest, ReadEdgeCallsReadFinishedOnceTheTableRunsEmpty)
 {
+    // The last batch of a full read.
+    reply_read_done_reset();
     param_request_range(3410, 3412);
     sync_step();
     ASSERT_EQ(sent_of_type(MSG_PARAM_READ).size(), 1u);

@@ -18,6 +18,7 @@
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 #include "tests/support/core_reset.h"
 
 namespace {
@@ -222,6 +223,7 @@ TEST_F(ReplyTest, LastIdIsNotedAndTheLockFollowedWithoutAPage)
 
 TEST_F(ReplyTest, ReadFinishedRunsOncePerCompletedFullRead)
 {
+    reply_read_done_reset();  // a full read is under way
     read_reply({{3411, 0}, {PARAM_ID_LAST, 0}});
     EXPECT_EQ(seen.page.size(), 2u);
 
@@ -240,18 +242,27 @@ TEST_F(ReplyTest, ReadFinishedRunsOncePerCompletedFullRead)
     EXPECT_EQ(names_chan_read_bits[1], 0x0FFFFFFFu);
 }
 
-TEST_F(ReplyTest, ReadEdgeWithoutTheLastIdRearmsTheLatch)
+TEST_F(ReplyTest, ReadLinesOnlyForAFullReadAndEachOnce)
 {
-    sync_last_id_seen = 1;
     testing::internal::CaptureStdout();
+    // No full read under way: reads that run out (keep-alive, status, a value read back after a
+    // write, such as the player claim's at start) say nothing, whatever is owed or was seen.
+    sync_read_back(3084);
+    sync_last_id_seen = 1;
     reply_read_finished();
-    // A new full request: an edge before its values arrived does nothing but say so, once.
+    reply_read_finished();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(seen.sent.empty());
+
+    // A full read: edges before its values arrived say so once.
+    testing::internal::CaptureStdout();
     sync_request_all_values();
+    EXPECT_EQ(reply_state().read_running, 1);
     EXPECT_EQ(reply_state().read_done, 0);
     EXPECT_EQ(sync_last_id_seen, 0);
     reply_read_finished();
     reply_read_finished();
-    // Every value of the new read arrives, the last id last: the actions run again.
+    // Every value arrives, the last id last: finished once; later edges say nothing.
     std::vector<std::pair<uint16_t, uint16_t>> all;
     for (uint16_t id = 0; id < PARAM_ID_LAST; ++id)
         all.emplace_back(id, 0);
@@ -259,9 +270,20 @@ TEST_F(ReplyTest, ReadEdgeWithoutTheLastIdRearmsTheLatch)
     reply_read_finished();
     read_reply({{PARAM_ID_LAST, 1}});
     reply_read_finished();
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "read finished!\nread incomplete: 3361 values missing!\nread finished!\n");
-    EXPECT_EQ(seen.sent.size(), 4u);
+    reply_read_finished();
+    sync_read_back(3084);
+    reply_read_finished();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read incomplete: 3361 values missing!\nread finished!\n");
+    EXPECT_EQ(seen.sent.size(), 2u);  // the end-of-read reads, once
+    EXPECT_EQ(reply_state().read_running, 0);
+    EXPECT_EQ(reply_state().read_done, 1);
+
+    // The link went down: the finished read no longer counts, and still nothing is said.
+    reply_read_outdated();
+    EXPECT_EQ(reply_state().read_done, 0);
+    testing::internal::CaptureStdout();
+    reply_read_finished();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(ReplyTest, DeviceIdentity)

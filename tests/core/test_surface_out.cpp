@@ -275,8 +275,10 @@ TEST_F(SurfaceOut, MotorsFollowLevelsPushedByTheMixer)
 
 TEST_F(SurfaceOut, EndOfFullReadAndLockChangesRefreshThePanel)
 {
-    // The read table has just run empty after the last id arrived; the next pass sees its end.
+    // The read table of a full read has just run empty after the last id arrived; the next pass
+    // sees its end.
     const uint16_t main_left = level_id(CHAN_TYPE_BUS, 8);
+    reply_read_done_reset();
     sync_last_id_seen = 1;
     param_request(main_left);
     sync_step();

@@ -74,6 +74,30 @@ TEST_F(SyncTest, UnansweredItemsAreSentFourTimesSixVisitsApart)
     }
 }
 
+TEST_F(SyncTest, WriteTriesLeaveAtLeastTheGapApartWhenReceivingTakesTime)
+{
+    // A pass every millisecond; the pass that sends the first try first handles a read reply
+    // whose handling takes 10 ms. Each try leaves six send runs (120 ms) after the one before.
+    static std::vector<uint32_t> write_ticks;
+    write_ticks.clear();
+    sync_link_send = [](const uint8_t *bytes, int32_t length) {
+        if (length >= 5 && bytes[2] == MSG_PARAM_WRITE)
+            write_ticks.push_back(now);
+    };
+    const model_events_t slow_page{.param_changed = [](uint16_t, uint16_t, uint8_t) { now += 10; }};
+    model_events_install(&slow_page);
+    param_store_pending(100, 7);
+    sync_last_send_tick = now + 1 - SYNC_SEND_PERIOD_MS;  // the next pass runs the senders
+    incoming = pairs_frame(MSG_PARAM_READ, {{1, 0}});
+    for (int pass = 0; pass < 600; ++pass) {
+        now += 1;
+        sync_step();
+    }
+    ASSERT_EQ(write_ticks.size(), SYNC_TRIES);
+    for (size_t i = 1; i < write_ticks.size(); ++i)
+        EXPECT_GE(write_ticks[i] - write_ticks[i - 1], (SYNC_GAP + 1) * SYNC_SEND_PERIOD_MS) << "try " << i + 1;
+}
+
 TEST_F(SyncTest, WriteFrameCarriesCurrentValueAndTwoWritesMakeOnePair)
 {
     param_store_pending(300, 5);
@@ -178,6 +202,7 @@ TEST_F(SyncTest, FullReadStartsWithLockStateAndLeavesMetersOutWhileNotAllowed)
 TEST_F(SyncTest, RequestAllValuesDropsWritesAndResetsTheReadLatch)
 {
     param_store_pending(500, 1);
+    reply_read_done_reset();
     sync_last_id_seen = 1;
     reply_read_finished();
     ASSERT_EQ(reply_state().read_done, 1);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/model/param_codes.h"
+#include "app/protocol/sync_followup.h"
 #include "tests/core/sync_test_fixture.h"
 
 using namespace sync_test;
@@ -65,6 +67,16 @@ struct SyncFollowupTest : sync_fixture {
         return out;
     }
 
+    // Runs until the id is read back (a gap at most after the wait) and answers with value.
+    static void answer_check(uint16_t id, uint16_t value)
+    {
+        sent.clear();
+        for (int r = 0; r < 2 * (SYNC_GAP + 1) && reads_sent().empty(); ++r)
+            run();
+        EXPECT_EQ(reads_sent(), std::vector<uint16_t>{id});
+        receive(pairs_frame(MSG_PARAM_READ, {{id, value}}));
+    }
+
     // Writes the value, sends it and has the mixer confirm it.
     static void write_confirmed(uint16_t id, uint16_t value)
     {
@@ -91,6 +103,8 @@ TEST_F(SyncFollowupTest, LateAnswerOfAnOlderValueSendsTheNewestAgain)
     EXPECT_EQ(param_get(ID), 222);
     receive(pairs_frame(MSG_PARAM_WRITE, {{ID, 222}}));
     EXPECT_FALSE(sync_write_pending(ID));
+    // Another copy of the first frame may still come: the value is checked once more.
+    answer_check(ID, 222);
     sent.clear();
     for (int r = 0; r < 30; ++r)
         run();
@@ -235,34 +249,170 @@ TEST_F(SyncFollowupTest, WriteLostAfterItsLastTryIsReadBackOneGapLater)
     EXPECT_EQ(shown.back(), (pair_t{ID, 7}));
 }
 
-TEST_F(SyncFollowupTest, ValueThatMustArriveIsAskedForInRoundsWhileTheLinkIsUp)
+TEST_F(SyncFollowupTest, LostEffectTypeChoiceIsReadBackWithTheWordsTheChoiceLoads)
 {
+    // The effect editor's type choice: the return's select word is written, and the chosen
+    // type's slot is stored into the type and parameter words, as the mixer loads them.
+    for (uint8_t fx : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(fx));
+        sync_cancel_all();
+        link_up();
+        const uint16_t select = param_id(CHAN_TYPE_FX, fx, FX_CODE_SELECT);
+        const std::vector<uint16_t> loaded = {param_id(CHAN_TYPE_FX, fx, FX_CODE_TYPE),
+                                              param_id(CHAN_TYPE_FX, fx, FX_CODE_PARAM1),
+                                              param_id(CHAN_TYPE_FX, fx, FX_CODE_PARAM2)};
+        param_set(select, 3);
+        for (size_t w = 0; w < loaded.size(); ++w)
+            param_store(loaded[w], static_cast<uint16_t>(40 + w));
+        // Every try is lost, and the gap after the last one passes: all four words are asked for.
+        for (int r = 1; r <= 25; ++r)
+            run();
+        sent.clear();
+        run();
+        std::vector<uint16_t> expected = loaded;
+        expected.push_back(select);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(reads_sent(), expected);
+        EXPECT_EQ(sync_reads_owed(), 4);
+        // The mixer stayed on type 1: the store and the page show its words.
+        receive(pairs_frame(MSG_PARAM_READ, {{loaded[0], 1}, {loaded[1], 7}, {loaded[2], 8}, {select, 1}}));
+        EXPECT_EQ(sync_reads_owed(), 0);
+        EXPECT_EQ(param_get(select), 1);
+        for (size_t w = 0; w < loaded.size(); ++w)
+            EXPECT_EQ(shown[shown.size() - 4 + w], (pair_t{loaded[w], param_get(loaded[w])}));
+        EXPECT_EQ(param_get(loaded[0]), 1);
+        EXPECT_EQ(param_get(loaded[1]), 7);
+        EXPECT_EQ(param_get(loaded[2]), 8);
+    }
+}
+
+TEST_F(SyncFollowupTest, EditThatOverlappedAnUnansweredWriteIsCheckedOnceAnswered)
+{
+    constexpr uint16_t OLDER = 979;
+    constexpr uint16_t NEWER = 69;
+    struct row_t {
+        const char *what;
+        bool older_answered;       // the older write was answered before the edit left
+        int runs_between;          // runs from the older write's send to the edit's send
+        bool answer_twice;         // the newer write's answer comes twice, one run apart
+        int check_read_run;        // run after the newer write's answer that reads it back; 0: none
+        uint16_t mixer;            // what the check read finds
+        std::vector<pair_t> sent_again;
+    };
+    const row_t rows[] = {
+        {"the edit held", false, 1, false, SYNC_GAP + 1, NEWER, {}},
+        {"an older frame reached the mixer later and undid it", false, 1, false, SYNC_GAP + 1, OLDER, {{ID, NEWER}}},
+        {"the answer came twice", false, 1, true, SYNC_GAP, OLDER, {{ID, NEWER}}},
+        // The network may still hold a copy of an answered frame for a while.
+        {"the older write was answered but sent less than a gap before", true, SYNC_GAP, false, SYNC_GAP + 1, OLDER,
+         {{ID, NEWER}}},
+        {"the older write was answered and sent a gap before", true, SYNC_GAP + 1, false, 0, 0, {}},
+    };
+    for (const row_t &row : rows) {
+        SCOPED_TRACE(row.what);
+        sync_cancel_all();
+        link_up();
+        param_set(ID, OLDER);
+        run();
+        if (row.older_answered)
+            receive(pairs_frame(MSG_PARAM_WRITE, {{ID, OLDER}}));
+        while (now < sync_write_sent_tick[ID] + (row.runs_between - 1) * SYNC_SEND_PERIOD_MS)
+            run();
+        param_set(ID, NEWER);
+        run();
+        // The newer write is answered; the older one's answer, if any, is lost.
+        receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
+        if (row.answer_twice)
+            receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
+        ASSERT_FALSE(sync_write_pending(ID));
+        int check_read_run = 0;
+        for (int r = 1; r <= 30 && check_read_run == 0; ++r) {
+            sent.clear();
+            run();
+            if (!reads_sent().empty())
+                check_read_run = r;
+        }
+        EXPECT_EQ(check_read_run, row.check_read_run);
+        if (!row.check_read_run)
+            continue;
+        EXPECT_EQ(reads_sent(), std::vector<uint16_t>{ID});
+        sent.clear();
+        receive(pairs_frame(MSG_PARAM_READ, {{ID, row.mixer}}));
+        EXPECT_EQ(writes_sent(), row.sent_again);
+        EXPECT_EQ(param_get(ID), NEWER);
+        EXPECT_EQ(shown.back(), (pair_t{ID, NEWER}));
+        if (!row.sent_again.empty()) {
+            // Written again; once answered, checked once more.
+            receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
+            answer_check(ID, NEWER);
+        }
+        sent.clear();
+        for (int r = 0; r < 30; ++r)
+            run();
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(sync_reads_owed(), 0);
+    }
+    // A read reply while the check waits that shows the older value settles it at once.
+    sync_cancel_all();
+    link_up();
+    param_set(ID, OLDER);
+    run();
+    param_set(ID, NEWER);
+    run();
+    receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
+    sent.clear();
+    receive(pairs_frame(MSG_PARAM_READ, {{ID, OLDER}}));
+    EXPECT_EQ(writes_sent(), (std::vector<pair_t>{{ID, NEWER}}));
+    EXPECT_EQ(param_get(ID), NEWER);
+}
+
+TEST_F(SyncFollowupTest, ValueThatMustArriveIsAskedForUntilItArrivesWhileTheLinkIsUp)
+{
+    // Far more runs than any bound on rounds of tries: the read goes out every sixth visit for as
+    // long as the link is up, and stops with its answer.
+    constexpr int RUNS = 600;
+    std::vector<int> every_gap;
+    for (int r = 1; r <= RUNS; r += 6)
+        every_gap.push_back(r);
     struct row_t {
         const char *what;
         bool alive;
         uint32_t last_reply_ago_ms;
         std::vector<int> runs;
     };
-    std::vector<int> rounds;
-    for (int r = 1; r <= 6 * SYNC_TRIES * SYNC_READ_ROUNDS; r += 6)
-        rounds.push_back(r);
     const row_t rows[] = {
-        {"link up", true, 0, rounds},
+        {"link up", true, 0, every_gap},
         {"link down", false, 0, {1, 7, 13, 19}},
         {"no reply for the watchdog's limit", true, APP_LINK_TIMEOUT_MS, {1, 7, 13, 19}},
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.what);
         sync_cancel_all();
-        reply_read_done_reset();
         app_link_alive = row.alive ? 1 : 0;
-        app_link_tick = now - row.last_reply_ago_ms;
         testing::internal::CaptureStdout();
         sync_read_back(ID);
-        EXPECT_EQ(read_runs(ID, 6 * SYNC_TRIES * SYNC_READ_ROUNDS + 12), row.runs);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "read incomplete: 1 values missing!\n");
-        app_link_tick = now;  // runs of 20 ms: the link stays up only while told so
+        std::vector<int> runs;
+        for (int r = 1; r <= RUNS; ++r) {
+            app_link_tick = now + SYNC_SEND_PERIOD_MS - row.last_reply_ago_ms;  // the link's state stands still
+            sent.clear();
+            run();
+            const std::vector<uint16_t> ids = reads_sent();
+            if (std::find(ids.begin(), ids.end(), ID) != ids.end())
+                runs.push_back(r);
+        }
+        EXPECT_EQ(runs, row.runs);
+        // Still owed; no full read is under way, so nothing is reported.
+        EXPECT_EQ(sync_reads_owed(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
+    // The answer ends it.
+    sync_cancel_all();
+    link_up();
+    sync_read_back(ID);
+    EXPECT_EQ(read_runs(ID, 30), (std::vector<int>{1, 7, 13, 19, 25}));
+    receive(pairs_frame(MSG_PARAM_READ, {{ID, 5}}));
+    EXPECT_EQ(sync_reads_owed(), 0);
+    EXPECT_TRUE(read_runs(ID, 60).empty());
     // A plain request keeps its four tries.
     sync_cancel_all();
     link_up();

@@ -19,6 +19,7 @@
 #include "app/model/param_store.h"
 #include "app/protocol/link.h"
 #include "app/protocol/link_events.h"
+#include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
@@ -213,6 +214,30 @@ TEST_F(WatchdogTest, LinkUpChecksIdentityAndRereadsOneSecondLater)
     EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0, 1}));
     EXPECT_EQ(sent.size(), 2u);
     advance(1000);
+    EXPECT_TRUE(full_read_marked());
+}
+
+TEST_F(WatchdogTest, FullReadOfTheConnectIsNotRepeatedAtLinkUpButAfterAnOutage)
+{
+    app_link_watchdog_start();
+    // The device list's Connect: a full read, answered in full before the watchdog sees the link.
+    sync_request_all();
+    sync_cancel_all();
+    sync_last_id_seen = 1;
+    testing::internal::CaptureStdout();
+    reply_read_finished();
+    read_reply();
+    advance(3000);
+    EXPECT_EQ(icons, std::vector<uint8_t>{1});
+    EXPECT_FALSE(full_read_marked());
+    EXPECT_EQ(app_link_watchdog_state().synced_once, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read finished!\n");
+
+    // Down and up again: what the mixer holds may have changed meanwhile, so all is read again.
+    advance(6000);
+    read_reply();
+    advance(2000);
+    EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0, 1}));
     EXPECT_TRUE(full_read_marked());
 }
 

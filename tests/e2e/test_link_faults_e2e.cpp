@@ -1,7 +1,8 @@
 // End-to-end tests of the device link through a faulty link: the program's core as the UDP
-// client of the mixer simulator losing or delaying frames on purpose, with a seed so the run
-// repeats. Whatever the link loses or reorders, the mixer ends with the newest value, a full
-// read ends only with every value, and the store (and so the page) shows what the mixer holds.
+// client of the mixer simulator losing, delaying, reordering or duplicating frames on purpose,
+// with a seed so the run repeats. Whatever the link loses or reorders, the mixer ends with the
+// newest value, a full read ends only with every value, and the store (and so the page) shows
+// what the mixer holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +12,13 @@
 
 #include "app/app.h"
 #include "app/model/model_events.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/util.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/core_reset.h"
 
@@ -65,6 +68,16 @@ struct link_faults_e2e_test : ::testing::Test {
         core_reset();
     }
 };
+
+// The ids that differ between the store and the mixer.
+std::vector<uint16_t> e2e_differences(const std::vector<uint16_t> &mixer)
+{
+    std::vector<uint16_t> ids;
+    for (int32_t id = 0; id < PARAM_COUNT; ++id)
+        if (param_values[static_cast<size_t>(id)] != mixer[static_cast<size_t>(id)])
+            ids.push_back(static_cast<uint16_t>(id));
+    return ids;
+}
 
 // Ids spread over the parameters that a write changes alone.
 std::vector<uint16_t> e2e_spread_ids(int32_t count)
@@ -163,6 +176,84 @@ TEST_F(link_faults_e2e_test, mixer_that_cuts_a_value_is_written_four_times_then_
     // The four tries of the write, then a read of the mixer's value.
     EXPECT_EQ(e2e_traffic.frames_sent_of_type[MSG_PARAM_WRITE], SYNC_TRIES);
     EXPECT_GE(e2e_traffic.frames_sent_of_type[MSG_PARAM_READ], 1);
+}
+
+// Read frames that carried the effect-type select word of the first return, counted on the way
+// to the link.
+constexpr uint16_t E2E_FX_SELECT = 3061;
+int32_t e2e_select_reads = 0;
+
+void e2e_count_select_reads(const uint8_t *bytes, int32_t length)
+{
+    if (length >= 5 && bytes[2] == MSG_PARAM_READ)
+        for (int32_t at = 3; at + 2 <= length - 2; at += 2)
+            e2e_select_reads += util_load16_be(bytes + at) == E2E_FX_SELECT;
+    e2e_link_send(bytes, length);
+}
+
+TEST_F(link_faults_e2e_test, effect_type_chosen_during_an_outage_longer_than_the_tries_ends_as_the_mixer_holds_it)
+{
+    // Nothing reaches the mixer until the select word's read-back went out more often than one
+    // round of tries: the write and the first reads of the word are all lost.
+    constexpr int32_t OUTAGE_READS = 3 * SYNC_TRIES;
+    constexpr uint16_t CHOSEN = 3;
+    constexpr uint16_t SLOT_FIRST = 3090;  // the first return's slots, five words per type
+    start({"--seed", "5"});
+    ASSERT_EQ(param_id(CHAN_TYPE_FX, 0, FX_CODE_SELECT), E2E_FX_SELECT);
+    // The link is up: a read reply came.
+    param_request(1);
+    ASSERT_TRUE(e2e_run_until([] { return app_link_alive != 0 && !sync_read_any; }, E2E_WAIT_MS));
+    ASSERT_EQ(sim.command("drop 100 in"), "ok");
+    e2e_select_reads = 0;
+    sync_link_send = e2e_count_select_reads;
+
+    // The effect editor's choice of type 3: the select word is written, and the type's slot is
+    // stored into the type and parameter words, as the mixer loads them.
+    param_set(E2E_FX_SELECT, CHOSEN);
+    const auto slot = static_cast<uint16_t>(SLOT_FIRST + 5 * (CHOSEN - 1));
+    const std::array<uint8_t, 3> loaded_codes = {FX_CODE_TYPE, FX_CODE_PARAM1, FX_CODE_PARAM2};
+    for (size_t w = 0; w < loaded_codes.size(); ++w)
+        param_store(param_id(CHAN_TYPE_FX, 0, loaded_codes[w]), param_get(static_cast<uint16_t>(slot + w)));
+
+    const bool outage_ran = e2e_run_until([] { return e2e_select_reads >= OUTAGE_READS; }, E2E_WAIT_MS);
+    ASSERT_EQ(sim.command("drop 0 in"), "ok");
+    EXPECT_TRUE(outage_ran) << "the select word was asked for " << e2e_select_reads << " times";
+    ASSERT_TRUE(e2e_run_until([&] { return e2e_link_quiet(sim); }, E2E_WAIT_MS));
+    sync_link_send = e2e_link_send;
+
+    const std::vector<uint16_t> mixer = sim_values();
+    EXPECT_EQ(e2e_differences(mixer), std::vector<uint16_t>{});
+    EXPECT_NE(mixer[E2E_FX_SELECT], CHOSEN) << "the choice reached the mixer: no outage";
+    EXPECT_EQ(e2e_shown[E2E_FX_SELECT], mixer[E2E_FX_SELECT]);
+    for (uint8_t code : loaded_codes) {
+        const uint16_t id = param_id(CHAN_TYPE_FX, 0, code);
+        EXPECT_EQ(e2e_shown[id], mixer[id]) << "parameter " << id << " shown";
+    }
+}
+
+TEST_F(link_faults_e2e_test, edits_through_lost_late_and_duplicated_frames_end_as_the_mixer_holds_them)
+{
+    // Random edits of few enough ids that edits of one id overlap, through 30 % loss each way,
+    // half the frames to the mixer 0-80 ms late (overtaking each other) and 10 % duplicates.
+    constexpr int32_t IDS = 320;
+    constexpr int32_t WRITES = 1000;
+    constexpr int32_t WRITES_PER_PASS = 25;
+    start({"--drop-in", "30", "--drop-out", "30", "--delay-in", "0-80:50", "--dup-in", "10", "--dup-out", "10",
+           "--seed", "8"});
+    const std::vector<e2e_write_t> writes = e2e_random_writes(1000, WRITES, e2e_spread_ids(IDS));
+    size_t next = 0;
+    ASSERT_TRUE(e2e_run_until(
+        [&] {
+            for (int32_t i = 0; i < WRITES_PER_PASS && next < writes.size(); ++i, ++next)
+                param_set(writes[next].id, writes[next].value);
+            return next == writes.size() && e2e_link_quiet(sim);
+        },
+        E2E_WAIT_MS));
+
+    const std::vector<uint16_t> mixer = sim_values();
+    EXPECT_EQ(e2e_differences(mixer), std::vector<uint16_t>{});
+    for (const e2e_write_t &w : writes)
+        EXPECT_EQ(e2e_shown[w.id], mixer[w.id]) << "parameter " << w.id << " shown";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The real executable: command-line handling, start-up lines and a clean exit on SIGTERM or
-// Ctrl-C.
+// The real executable: command-line handling, start-up lines, console lines that reach a pipe
+// as they are printed, and a clean exit on SIGTERM or Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "tests/support/private_lan.h"
 #include "tests/support/program.h"
 
 TEST(Program, UnknownOptionEndsWithExitCode1)
@@ -60,4 +61,16 @@ TEST(Program, InterruptEndsTheWaitForTheLocalEngine)
         EXPECT_EQ(p.wait_exit(), 0) << strsignal(signo);
         EXPECT_EQ(p.output(), "waiting datacenter...\n") << strsignal(signo) << ": the program ends, no start-up";
     }
+}
+
+// The device list's search prints a line per broadcast address from beside the main loop; on a
+// pipe it arrives while the program runs, as every console line does, not at its end.
+class ProgramOnLan : public private_lan_t {};
+
+TEST_F(ProgramOnLan, DiscoverLineReachesAPipeWhileTheProgramRuns)
+{
+    program_child_t p({});
+    ASSERT_TRUE(p.wait_for_output("discover 10.77.0.255\n")) << p.output();
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output();
 }

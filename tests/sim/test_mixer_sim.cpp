@@ -115,6 +115,30 @@ TEST_F(udp_sim, LimitedParameterTakesAndAcknowledgesItsLimit)
     EXPECT_EQ(sim.command("limit 4000 1"), "error: bad command 'limit' (try help)");
 }
 
+TEST_F(udp_sim, EffectTypeSelectLoadsTheTypesSlot)
+{
+    // Slot 3 of each return: type 3 (FX2: type 19), parameters 44 and 55 (FX2: 66 and 77).
+    start();
+    struct row_t {
+        uint8_t fx;
+        uint16_t slot;
+        uint16_t type_loaded;
+    };
+    for (const row_t &row : {row_t{0, 3090 + 10, 3}, row_t{1, 3251 + 10, 19}}) {
+        SCOPED_TRACE(row.fx);
+        ASSERT_EQ(ask(make_frame(MSG_PARAM_WRITE, words({row.slot, 3, uint16_t(row.slot + 1), 44, uint16_t(row.slot + 2), 55}))).size(), 17u);
+        const uint16_t select = param_id(CHAN_TYPE_FX, row.fx, 216);
+        ASSERT_EQ(ask(make_frame(MSG_PARAM_WRITE, words({select, 3}))), make_frame(MSG_PARAM_WRITE, words({select, 3})));
+        EXPECT_EQ(read_values({param_id(CHAN_TYPE_FX, row.fx, 211), param_id(CHAN_TYPE_FX, row.fx, 212),
+                               param_id(CHAN_TYPE_FX, row.fx, 213)}),
+                  (std::vector<uint16_t>{row.type_loaded, 44, 55}));
+    }
+    // A select word outside 1..16 loads nothing.
+    const uint16_t type_id = param_id(CHAN_TYPE_FX, 0, 211);
+    ASSERT_EQ(ask(make_frame(MSG_PARAM_WRITE, words({param_id(CHAN_TYPE_FX, 0, 216), 17}))).size(), 9u);
+    EXPECT_EQ(read_values({type_id}), (std::vector<uint16_t>{3}));
+}
+
 TEST_F(udp_sim, SetPushesTheChangeToThePeerAndCountsItsEcho)
 {
     start();

@@ -2,7 +2,9 @@
 // direction, repeatably for a seed, and going silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 
 #include "app/protocol/frame.h"
@@ -88,6 +90,36 @@ TEST_F(sim_faults, DelayHoldsAnswersBack)
     EXPECT_EQ(read_values({0}).size(), 1u);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(ms, 140);
+}
+
+TEST_F(sim_faults, DelayRangeReordersEachCopyAndDuplicatesAreCounted)
+{
+    // Every answer duplicated, each copy held back 0..80 ms on its own.
+    constexpr uint16_t READS = 40;
+    start({"--delay-out", "0-80", "--dup-out", "100", "--seed", "5"});
+    for (uint16_t id = 0; id < READS; ++id)
+        ASSERT_TRUE(client.send_to(make_frame(0x06, words({id})), sim.udp_port));
+    std::vector<uint16_t> order;
+    while (order.size() < 2u * READS) {
+        const std::optional<bytes_t> r = client.recv();
+        ASSERT_TRUE(r.has_value()) << order.size() << " answers came";
+        order.push_back(util_load16_be(&(*r)[3]));
+    }
+    std::vector<uint16_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<uint16_t> each_twice;
+    for (uint16_t id = 0; id < READS; ++id)
+        each_twice.insert(each_twice.end(), {id, id});
+    EXPECT_EQ(sorted, each_twice);
+    EXPECT_NE(order, sorted) << "the answers arrived in order";
+    const std::string st = stats();
+    EXPECT_EQ(stat_of(st, "duplicated_out"), READS);
+    EXPECT_EQ(stat_of(st, "duplicated_in"), 0);
+    EXPECT_EQ(stat_of(st, "held"), 0);
+
+    EXPECT_EQ(sim.command("delay 10-80:50 in"), "ok");
+    EXPECT_EQ(sim.command("delay 80-10"), "error: bad value 80-10");
+    EXPECT_EQ(sim.command("delay 10-"), "error: bad value 10-");
 }
 
 // Which of 40 reads of the ids 0..39 are answered with half of the answers dropped.

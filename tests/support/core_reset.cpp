@@ -14,6 +14,7 @@
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_followup.h"
 
 void core_reset()
 {
@@ -22,7 +23,6 @@ void core_reset()
     sync_write_fixes.fill(0);
     sync_write_wait.fill(0);
     sync_read_state.fill({});
-    sync_read_rounds.fill(0);
     sync_fader_bits = 0;
     sync_fader_any = 0;
     sync_fader_state.fill({});

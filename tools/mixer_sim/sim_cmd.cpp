@@ -16,7 +16,7 @@ namespace {
 
 const char *const SIM_CMD_HELP =
     "commands: set ID VALUE | get ID | push ID... | limit ID MAX | event ID VALUE | kv KEY=VALUE | "
-    "silent on|off | drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS[:PCT] [in|out] | "
+    "silent on|off | drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS|MIN-MAX[:PCT] [in|out] | "
     "model CODE:TYPE | key N [long] | fader F V | encoder E STEP | panel | "
     "media [disk in|out | usbaudio on|off | bt on|off | rec on|off | drop-next] | stats | help | quit";
 
@@ -46,7 +46,8 @@ std::string sim_cmd_stats(const sim_counters_t &c, size_t held)
         << " writes_applied=" << c.writes_applied << " reads_answered=" << c.reads_answered
         << " pushes_sent=" << c.pushes_sent << " echoes_received=" << c.echoes_received
         << " heartbeats_answered=" << c.heartbeats_answered << " dropped_in=" << c.dropped_in
-        << " dropped_out=" << c.dropped_out << " held=" << held;
+        << " dropped_out=" << c.dropped_out << " duplicated_in=" << c.duplicated_in
+        << " duplicated_out=" << c.duplicated_out << " held=" << held;
     return out.str();
 }
 

@@ -25,6 +25,18 @@ bool sim_rng_chance(sim_rng_t &rng, int32_t pct)
     return static_cast<int32_t>(sim_rng_next(rng) % 100u) < pct;
 }
 
+namespace {
+
+// The delay of one copy: the fixed delay, or a time drawn from the range.
+uint32_t sim_fault_delay(const sim_fault_t &fault, sim_rng_t &rng)
+{
+    if (fault.delay_min_ms >= fault.delay_ms)
+        return fault.delay_ms;
+    return fault.delay_min_ms + sim_rng_next(rng) % (fault.delay_ms - fault.delay_min_ms + 1);
+}
+
+} // namespace
+
 sim_fault_plan_t sim_fault_plan(const sim_fault_t &fault, sim_rng_t &rng, int32_t length)
 {
     sim_fault_plan_t plan;
@@ -35,8 +47,10 @@ sim_fault_plan_t sim_fault_plan(const sim_fault_t &fault, sim_rng_t &rng, int32_
         plan.corrupt_at = static_cast<int32_t>(sim_rng_next(rng) % static_cast<uint32_t>(length));
         plan.corrupt_xor = static_cast<uint8_t>(1 + sim_rng_next(rng) % 255u);
     }
-    if (fault.delay_ms > 0 && sim_rng_chance(rng, fault.delay_pct))
-        plan.delay_ms = fault.delay_ms;
+    if (fault.delay_ms > 0 && sim_rng_chance(rng, fault.delay_pct)) {
+        plan.delay_ms = sim_fault_delay(fault, rng);
+        plan.dup_delay_ms = plan.copies > 1 ? sim_fault_delay(fault, rng) : plan.delay_ms;
+    }
     return plan;
 }
 
@@ -61,6 +75,7 @@ bool sim_fault_number(const char *text, long max, long &out, const char **end)
 bool sim_fault_set(sim_faults_t &faults, const char *name, const char *text, uint32_t dir_mask)
 {
     long value = 0;
+    long least = -1;
     long share = 100;
     const char *end = nullptr;
     const bool is_delay = std::strcmp(name, "delay") == 0;
@@ -68,6 +83,11 @@ bool sim_fault_set(sim_faults_t &faults, const char *name, const char *text, uin
         return false;
     if (!sim_fault_number(text, is_delay ? 600000 : 100, value, &end))
         return false;
+    if (is_delay && *end == '-') {
+        least = value;
+        if (!sim_fault_number(end + 1, 600000, value, &end) || value < least)
+            return false;
+    }
     if (is_delay && *end == ':') {
         if (!sim_fault_number(end + 1, 100, share, &end))
             return false;
@@ -87,6 +107,7 @@ bool sim_fault_set(sim_faults_t &faults, const char *name, const char *text, uin
             f.corrupt_pct = static_cast<int32_t>(value);
         else {
             f.delay_ms = static_cast<uint32_t>(value);
+            f.delay_min_ms = static_cast<uint32_t>(least < 0 ? value : least);
             f.delay_pct = static_cast<int32_t>(share);
         }
     }

@@ -39,6 +39,8 @@ const char *const SIM_USAGE =
     "  --drop PCT, --dup PCT, --corrupt PCT\n"
     "                     drop, duplicate or corrupt PCT percent of what passes\n"
     "  --delay MS[:PCT]   hold back PCT percent (default all) for MS milliseconds\n"
+    "  --delay MIN-MAX[:PCT]\n"
+    "                     each copy held back for a time drawn from MIN..MAX ms (reorders)\n"
     "                     each fault option also as --NAME-in / --NAME-out for one direction\n"
     "  --seed N           seed of the fault draws (default 1)\n"
     "  --media-tree FILE  a USB disk in the media unit with the folders and files of FILE:\n"

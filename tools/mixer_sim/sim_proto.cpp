@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/param_codes.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
@@ -79,6 +80,30 @@ void sim_on_read(const sim_state_t &st, sim_counters_t &counters, const uint8_t 
         ++counters.reads_answered;
 }
 
+// Effect slots: per return, five words per effect type (type 1 first), of which the first three
+// (effect type, parameter 1, parameter 2) are loaded when the type is chosen.
+constexpr std::array<uint16_t, 2> SIM_FX_SLOT_BASE = {3090, 3251};
+constexpr int32_t SIM_FX_SLOT_WORDS = 5;
+constexpr int32_t SIM_FX_TYPES = 16;
+constexpr uint16_t SIM_FX2_TYPE_OFFSET = 16;
+constexpr std::array<uint8_t, 3> SIM_FX_LOADED_CODES = {FX_CODE_TYPE, FX_CODE_PARAM1, FX_CODE_PARAM2};
+
+// A return's effect-type select word chose type n: the return loads that type's slot.
+void sim_fx_select(sim_state_t &st, uint16_t id, uint16_t n)
+{
+    for (uint8_t fx = 0; fx < SIM_FX_SLOT_BASE.size(); ++fx) {
+        if (id != param_id(CHAN_TYPE_FX, fx, FX_CODE_SELECT) || n < 1 || n > SIM_FX_TYPES)
+            continue;
+        const auto slot = static_cast<uint16_t>(SIM_FX_SLOT_BASE[fx] + SIM_FX_SLOT_WORDS * (n - 1));
+        for (size_t w = 0; w < SIM_FX_LOADED_CODES.size(); ++w) {
+            uint16_t value = sim_state_get(st, static_cast<uint16_t>(slot + w));
+            if (w == 0 && fx == 1)
+                value = static_cast<uint16_t>(value + SIM_FX2_TYPE_OFFSET);
+            sim_state_set(st, param_id(CHAN_TYPE_FX, fx, SIM_FX_LOADED_CODES[w]), value);
+        }
+    }
+}
+
 // Writes are acknowledged with the pairs as applied: a value cut to its limit comes back cut.
 void sim_on_write(sim_state_t &st, sim_counters_t &counters, const uint8_t *frame, int32_t length, std::vector<sim_frame_t> &out)
 {
@@ -90,6 +115,7 @@ void sim_on_write(sim_state_t &st, sim_counters_t &counters, const uint8_t *fram
         if (!sim_state_set(st, id, value))
             continue;
         util_store16_be(&ack[i + 2], value);
+        sim_fx_select(st, id, value);
         ++counters.writes_applied;
         reset = reset || (id == REQ_FACTORY_RESET_PARAM && value == REQ_FACTORY_RESET_CODE);
     }

@@ -21,6 +21,8 @@ struct sim_counters_t {
     uint64_t heartbeats_answered = 0;  // serial heartbeat polls answered by the peer
     uint64_t dropped_in = 0;           // received units lost to an injected fault
     uint64_t dropped_out = 0;          // frames to send lost to an injected fault
+    uint64_t duplicated_in = 0;        // extra copies of received units made by an injected fault
+    uint64_t duplicated_out = 0;       // extra copies of frames to send made by an injected fault
 };
 
 // Most (id, value) pairs the simulator puts in one frame (248 payload bytes).

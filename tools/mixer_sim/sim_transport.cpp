@@ -202,9 +202,11 @@ void sim_send(sim_t &sim, size_t li, const sockaddr_in &to, const sim_frame_t &f
     std::vector<uint8_t> bytes = frame;
     if (plan.corrupt_at >= 0)
         bytes[static_cast<size_t>(plan.corrupt_at)] ^= plan.corrupt_xor;
+    sim.counters.duplicated_out += static_cast<uint64_t>(plan.copies - 1);
     for (int32_t c = 0; c < plan.copies; ++c) {
-        if (plan.delay_ms > 0)
-            sim.delayed.push_back({plat_tick_ms() + plan.delay_ms, li, SIM_DIR_OUT, to, bytes});
+        const uint32_t delay = c == 0 ? plan.delay_ms : plan.dup_delay_ms;
+        if (delay > 0)
+            sim.delayed.push_back({plat_tick_ms() + delay, li, SIM_DIR_OUT, to, bytes});
         else
             sim_write_now(sim, sim.links[li], to, bytes);
     }
@@ -220,9 +222,11 @@ void sim_receive(sim_t &sim, size_t li, std::vector<uint8_t> bytes, const sockad
     }
     if (plan.corrupt_at >= 0)
         bytes[static_cast<size_t>(plan.corrupt_at)] ^= plan.corrupt_xor;
+    sim.counters.duplicated_in += static_cast<uint64_t>(plan.copies - 1);
     for (int32_t c = 0; c < plan.copies; ++c) {
-        if (plan.delay_ms > 0)
-            sim.delayed.push_back({plat_tick_ms() + plan.delay_ms, li, SIM_DIR_IN, from, bytes});
+        const uint32_t delay = c == 0 ? plan.delay_ms : plan.dup_delay_ms;
+        if (delay > 0)
+            sim.delayed.push_back({plat_tick_ms() + delay, li, SIM_DIR_IN, from, bytes});
         else
             sim_feed(sim, li, bytes, from);
     }
