@@ -91,9 +91,6 @@ void app_load_idnames()
 
 void app_early_cmdline(int argc, char **argv)
 {
-    // Every console line reaches a pipe or a file when it is printed, as on a terminal,
-    // whichever thread prints it.
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-')
             continue;

@@ -300,6 +300,14 @@ void extract_all(int32_t scan, uint32_t now)
     }
 }
 
+// Microseconds until the 20 ms senders are due, at the time (ms, sub_us); 0 when they are.
+uint32_t sync_send_wait_us(uint32_t ms, uint32_t sub_us)
+{
+    const int64_t since_us = int64_t{ms - sync_last_send_tick} * 1000 + sub_us - sync_last_send_sub_us;
+    const int64_t period_us = int64_t{SYNC_SEND_PERIOD_MS} * 1000;
+    return since_us >= period_us ? 0 : static_cast<uint32_t>(period_us - since_us);
+}
+
 } // namespace
 
 void sync_dispatch_frame(int32_t frame_len, uint32_t now)
@@ -408,11 +416,12 @@ void sync_step()
 
     sync_send_reads();
 
-    // The receiving above takes its time: the 20 ms senders go by the tick they send at, so
-    // that a try never leaves less than its gap after the previous one.
-    const uint32_t send_now = plat_tick_ms();
-    if (send_now - sync_last_send_tick >= SYNC_SEND_PERIOD_MS) {
-        sync_last_send_tick = send_now;
+    // The receiving above takes its time: the 20 ms senders go by the time they send at, to the
+    // microsecond, so that a try never leaves less than its gap after the previous one.
+    const plat_tick_fine_t send_now = plat_tick_fine();
+    if (sync_send_wait_us(send_now.ms, send_now.sub_us) == 0) {
+        sync_last_send_tick = send_now.ms;
+        sync_last_send_sub_us = send_now.sub_us;
         sync_send_writes();
         sync_send_faders();
         sync_send_scene_call();
@@ -439,8 +448,9 @@ void sync_step_reset()
 
 uint32_t sync_send_due_in(uint32_t now)
 {
-    const uint32_t since = now - sync_last_send_tick;
-    return since >= SYNC_SEND_PERIOD_MS ? 0 : SYNC_SEND_PERIOD_MS - since;
+    // The microseconds of now are not known: counting none, the wait never ends early.
+    const uint32_t wait_us = sync_send_wait_us(now, 0);
+    return (wait_us + 999) / 1000;
 }
 
 uint32_t sync_step_due_in(uint32_t now)

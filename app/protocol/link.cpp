@@ -96,7 +96,6 @@ void link_serial_open()
     } else {
         std::printf("open serial port '%s' fail\r\n", app_opt_com_name);
     }
-    std::fflush(stdout);
 }
 
 void link_serial_send(const uint8_t *bytes, int32_t length)

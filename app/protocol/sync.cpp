@@ -22,6 +22,7 @@
 uint8_t frame_buf[SYNC_FRAME_BUF_SIZE] = {};
 ringbuf_ptr sync_rx_ring;
 uint32_t sync_last_send_tick = 0;
+uint32_t sync_last_send_sub_us = 0;
 
 uint32_t scene_call_num = 0;
 uint8_t scene_call_tries = 0;

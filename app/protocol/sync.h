@@ -34,8 +34,10 @@ extern uint8_t frame_buf[SYNC_FRAME_BUF_SIZE];
 // Received bytes waiting to be parsed: 1024 bytes, no overwrite.
 extern ringbuf_ptr sync_rx_ring;
 
-// Tick of the last run of the 20 ms senders.
+// Tick of the last run of the 20 ms senders, and the microseconds within that millisecond at
+// which it ran: the next run comes a whole period later, never a fraction of a tick early.
 extern uint32_t sync_last_send_tick;
+extern uint32_t sync_last_send_sub_us;
 
 // Pending scene call (0: none) with its tries and countdown, and the mixer's acknowledgement.
 extern uint32_t scene_call_num;

@@ -60,6 +60,9 @@ bool debug_mode_accepted()
 
 int main(int argc, char **argv)
 {
+    // Every console line reaches a pipe or a file when it is printed, as on a terminal,
+    // whichever thread prints it.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::signal(SIGINT, on_quit_signal);
     std::signal(SIGTERM, on_quit_signal);
 

@@ -81,6 +81,7 @@ struct sync_fixture : ::testing::Test {
         scene_call_tries = scene_call_countdown = scene_call_ok = 0;
         scene_save_tries = scene_save_countdown = scene_save_ok = 0;
         sync_last_send_tick = now;
+        sync_last_send_sub_us = 0;
         sync_last_id_seen = 0;
         app_link_alive = 0;
         app_link_tick = 0;

@@ -98,6 +98,30 @@ TEST_F(SyncTest, WriteTriesLeaveAtLeastTheGapApartWhenReceivingTakesTime)
         EXPECT_GE(write_ticks[i] - write_ticks[i - 1], (SYNC_GAP + 1) * SYNC_SEND_PERIOD_MS) << "try " << i + 1;
 }
 
+TEST_F(SyncTest, WriteTriesLeaveAtLeastTheGapApartToTheMicrosecond)
+{
+    // A pass every 0.7 ms: the millisecond tick drops a different part of a millisecond at each
+    // pass, yet each try leaves at least six whole periods (120 ms) after the one before.
+    static uint64_t now_us;
+    static std::vector<uint64_t> write_us;
+    now_us = uint64_t{now} * 1000 + 900;
+    write_us.clear();
+    plat_tick_set_fine_source([] { return plat_tick_fine_t{static_cast<uint32_t>(now_us / 1000), static_cast<uint32_t>(now_us % 1000)}; });
+    sync_link_send = [](const uint8_t *bytes, int32_t length) {
+        if (length >= 5 && bytes[2] == MSG_PARAM_WRITE)
+            write_us.push_back(now_us);
+    };
+    param_store_pending(100, 7);
+    for (int pass = 0; pass < 1000; ++pass) {
+        now_us += 700;
+        sync_step();
+    }
+    plat_tick_set_fine_source(nullptr);
+    ASSERT_EQ(write_us.size(), SYNC_TRIES);
+    for (size_t i = 1; i < write_us.size(); ++i)
+        EXPECT_GE(write_us[i] - write_us[i - 1], uint64_t{(SYNC_GAP + 1) * SYNC_SEND_PERIOD_MS} * 1000) << "try " << i + 1;
+}
+
 TEST_F(SyncTest, WriteFrameCarriesCurrentValueAndTwoWritesMakeOnePair)
 {
     param_store_pending(300, 5);

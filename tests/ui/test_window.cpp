@@ -319,7 +319,9 @@ TEST_F(WindowWaitTest, WorkBroughtForwardDuringTheWaitEndsItWhenDue)
     sync_cancel_all(); // what earlier tests left to send
     media_init();      // and the media state they left: a held command, records in the list ring
     media_state_get()->play_state = MEDIA_PLAY_IDLE; // as the mixer's silence leaves it
-    sync_last_send_tick = plat_tick_ms();
+    const plat_tick_fine_t started = plat_tick_fine();
+    sync_last_send_tick = started.ms;
+    sync_last_send_sub_us = started.sub_us;
     ASSERT_EQ(app_due_in(plat_tick_ms()), APP_IDLE_WAIT_MS) << "nothing else is due";
     QTimer::singleShot(0, window_get(), [] { param_store_pending(10, 1); });
     constexpr uint32_t long_wait_ms = 60000;

@@ -64,7 +64,6 @@ ini_file_t read_lines(std::vector<std::string> &lines)
             ini_damage_reported = ini_path;
             std::printf("settings file %s is larger than %zu bytes: its settings are ignored\n", ini_path.c_str(),
                         INI_MAX_BYTES);
-            std::fflush(stdout);
         }
         return INI_FILE_DAMAGED;
     default:

@@ -49,6 +49,7 @@ std::mutex sem_table_mutex;
 std::vector<std::unique_ptr<plat_sem>> sem_table;
 
 std::atomic<uint32_t (*)()> tick_source{nullptr};
+std::atomic<plat_tick_fine_t (*)()> fine_tick_source{nullptr};
 
 std::atomic<int> quit_flag{0};
 std::atomic<int> quit_event{-1};
@@ -60,11 +61,12 @@ void quit_event_raise(int fd)
     }
 }
 
-uint32_t steady_tick()
+// Microseconds since the program's first reading of the clock.
+uint64_t steady_us()
 {
     static const auto start = std::chrono::steady_clock::now();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    return static_cast<uint32_t>(ms.count());
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    return static_cast<uint64_t>(us.count());
 }
 
 } // namespace
@@ -227,7 +229,24 @@ int plat_ms_left(std::chrono::steady_clock::time_point deadline)
 uint32_t plat_tick_ms()
 {
     auto source = tick_source.load(std::memory_order_acquire);
-    return source ? source() : steady_tick();
+    if (auto fine = fine_tick_source.load(std::memory_order_acquire))
+        return fine().ms;
+    return source ? source() : static_cast<uint32_t>(steady_us() / 1000);
+}
+
+void plat_tick_set_fine_source(plat_tick_fine_t (*source)())
+{
+    fine_tick_source.store(source, std::memory_order_release);
+}
+
+plat_tick_fine_t plat_tick_fine()
+{
+    if (auto fine = fine_tick_source.load(std::memory_order_acquire))
+        return fine();
+    if (auto source = tick_source.load(std::memory_order_acquire))
+        return {source(), 0};
+    const uint64_t us = steady_us();
+    return {static_cast<uint32_t>(us / 1000), static_cast<uint32_t>(us % 1000)};
 }
 
 void plat_tick_set_source(uint32_t (*source)())

@@ -41,3 +41,14 @@ int plat_quit_fd();
 // Milliseconds since start, wrapping at 2^32. Tests may replace the source.
 uint32_t plat_tick_ms();
 void plat_tick_set_source(uint32_t (*source)());
+
+// The same tick with the microseconds already gone by within its millisecond, for a schedule
+// that must never run early by the part of a millisecond the tick drops (0 from a test source).
+struct plat_tick_fine_t {
+    uint32_t ms;
+    uint32_t sub_us; // 0..999
+};
+plat_tick_fine_t plat_tick_fine();
+// Tests may replace it too; that source then gives plat_tick_ms as well (nullptr: back to the
+// millisecond source or the clock).
+void plat_tick_set_fine_source(plat_tick_fine_t (*source)());
