@@ -5,28 +5,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
-
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/base/options.h"
 #include "app/dialogs/devlist.h"
 #include "app/dialogs/lockdlg.h"
-#include "app/dialogs/pwddlg.h"
-#include "app/dialogs/resetdlg.h"
 #include "app/model/chan.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"
@@ -42,11 +32,8 @@
 #include "app/pages/mixing/edit_input.h"
 #include "app/pages/mixing/edit_output.h"
 #include "app/pages/mixing/home.h"
-#include "app/pages/mixing/phones_notice.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/player.h"
-#include "app/pages/system/set_demo.h"
-#include "app/pages/system/set_scene.h"
 #include "app/pages/system/set_sys.h"
 #include "app/pages/system/setting.h"
 #include "app/protocol/discovery.h"
@@ -62,17 +49,15 @@
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
-#include "app/ui/res.h"
 #include "app/ui/textentry.h"
-#include "app/widgets/button.h"
 #include "platform/linux/posix/ini.h"
 #include "platform/linux/window.h"
+#include "tools/ui_review/screen_tour_steps.h"
 
 namespace {
 
 // Long enough for the one-shot refresh timers of the pages (50 ms) to have run.
 constexpr int SCREEN_TOUR_SETTLE_MS = 120;
-constexpr int SCREEN_TOUR_SETTLE_LIMIT_MS = 10000;
 
 app_ui_t tour_saved_ui{};
 model_events_t tour_saved_events{};
@@ -81,26 +66,9 @@ app_notices_t tour_saved_notices{};
 mixer_reports_t tour_saved_reports{};
 panel_ui_t tour_saved_panel{};
 uint8_t tour_saved_shift = 0;
-// What a stop opened that its leave deletes (a toast holder, the model-mismatch notice).
-QPointer<QWidget> tour_opened;
 // The folder of the tour's settings file, from screen_tour_begin to screen_tour_end.
 std::unique_ptr<QTemporaryDir> tour_settings;
 
-// Runs the posted events (layouts, deferred placements) without waiting for timers: enough
-// between the steps of one stop.
-void tour_layout()
-{
-    for (int pass = 0; pass < 3; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
-void tour_tap(QWidget *w)
-{
-    if (w)
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
 
 // The page shown at the bottom of the page tree (the one inside brief_cont or edit_cont).
 QWidget *tour_leaf()
@@ -210,38 +178,14 @@ void tour_dca_fader()
         tour_tap(rec->fader_btn);
 }
 
-// The player with the source of row ROW chosen in its drop-down list.
 template <int32_t ROW> void tour_player()
 {
-    page_open_player(0);
-    tour_layout();
-    if (player_t *rec = player_rec()) {
-        rec->source_dd->setCurrentIndex(ROW);
-        player_source_cb(ROW);
-    }
+    tour_player_row(ROW);
 }
 
-// A row of the settings menu.
 template <int32_t ROW> void tour_setting()
 {
-    app_opt_shift_held = 1;
-    page_open_setting();
-    tour_layout();
-    if (setting_t *rec = setting_get_rec())
-        tour_tap(rec->rows[static_cast<size_t>(ROW)]);
-}
-
-// A button of the SYSTEM grid.
-void tour_sys_menu(int32_t action)
-{
-    tour_setting<0>();
-    tour_layout();
-    set_sys_t *rec = set_sys_get_rec();
-    if (!rec)
-        return;
-    for (size_t i = 0; i < SET_SYS_MENU_COUNT; ++i)
-        if (set_sys_menu[i].action == action)
-            set_sys_button_cb(rec, rec->menu_buttons[i]);
+    tour_setting_row(ROW);
 }
 
 template <int32_t ACTION> void tour_sys()
@@ -297,306 +241,10 @@ void tour_text_entry()
         set_sys_devname_clicked_cb(rec);
 }
 
-template <int32_t ROW> void tour_setting();
-
-// The busy overlay over the scene page, with the text of a scene call, save or transfer.
-void tour_busy(const char *fmt)
-{
-    tour_setting<1>();
-    tour_layout();
-    char text[64];
-    std::snprintf(text, sizeof text, i18n_get_text(fmt), 12);
-    busy_get_label()->setText(QString::fromUtf8(text));
-    busy_overlay->show();
-    busy_overlay->raise();
-}
-
-template <int32_t N> void tour_busy_text();
-template <> void tour_busy_text<0>() { tour_busy("CALLING SCENE %d..."); }
-template <> void tour_busy_text<1>() { tour_busy("SAVING TO SCENE %d..."); }
-template <> void tour_busy_text<2>() { tour_busy("IMPORT TO SCENE %d..."); }
-template <> void tour_busy_text<3>() { tour_busy("EXPORT FROM SCENE %d..."); }
-
-void tour_busy_leave()
-{
-    busy_overlay->hide();
-}
-
-// The toasts of the program: each text with the font its caller gives it.
-struct tour_toast_t {
-    const char *key;
-    int32_t font_px; // 0: the toast's default font
-    uint16_t color;
-};
-
-constexpr tour_toast_t TOUR_TOASTS[] = {
-    {"CHANGE PASSWORD SUCCESS!", 20, 0x07E0},
-    {"CHANGE PASSWORD FAIL!", 20, 0xF800},
-    {"Factory settings restored successfully!\nThe device will restart automatically.", 20, 0x07E0},
-    {"COPY DONE!", 24, 0x07E0},
-    {"Stereo copying is unsupported!", 24, 0xF800},
-    {"EXPORT SCENE SUCCESS!", 24, 0x07E0},
-    {"EXPORT SCENE FAIL!", 24, 0xF800},
-    {"IMPORT SCENE SUCCESS!", 24, 0x07E0},
-    {"IMPORT SCENE FAIL!", 24, 0xF800},
-    {"WRONG SCENE FILE!", 24, 0xF800},
-    {"WRONG DEVICE CODE!", 24, 0xF800},
-    {"IMPORT FAIL!", 24, 0xF800},
-    {"Please select a scene!", 24, 0xFFE0},
-    {"Password length must not exceed 8 characters.", 20, 0xF800},
-    {"Password cannot contain spaces.", 20, 0xF800},
-    {"Passwords do not match. Please try again.", 20, 0xF800},
-    {"ERROR! Channel multiplexing not supported.", 0, 0xF800},
-    {"ERROR!", 0, 0xF800},
-    {"Recording settings are active!", 0, 0x07E0},
-};
 
 template <size_t N> void tour_toast()
 {
-    delete tour_opened.data();
-    const tour_toast_t &t = TOUR_TOASTS[N];
-    tour_opened = toast_show(i18n_get_text(t.key), t.color, 60000, t.font_px ? res_font_get(t.font_px, false) : nullptr,
-                             false);
-}
-
-void tour_opened_leave()
-{
-    delete tour_opened.data();
-}
-
-template <int32_t N> void tour_network_toast();
-template <> void tour_network_toast<0>()
-{
-    tour_sys_menu(SET_SYS_ACTION_NETWORK);
-    network_toast(i18n_get_text("Password must be at least 8 characters!"), 0xF800);
-}
-template <> void tour_network_toast<1>()
-{
-    tour_sys_menu(SET_SYS_ACTION_NETWORK);
-    network_toast(i18n_get_text("Configuration saved!\nTake effect after reboot!"), 0x07E0);
-}
-
-void tour_network_toast_leave()
-{
-    for (QWidget *w : window_screen()->findChildren<QWidget *>(NETWORK_TOAST_NAME, Qt::FindDirectChildrenOnly))
-        delete w;
-}
-
-void tour_keep_new(void (*fn)());
-
-void tour_mismatch()
-{
-    tour_keep_new(model_mismatch_notice);
-}
-
-void tour_phones()
-{
-    page_open_layer_view(0);
-    toast_phones_show();
-    toast_phones_hold(1);
-}
-
-void tour_phones_leave()
-{
-    toast_phones_hold(0);
-    toast_phones_hide();
-}
-
-void tour_copy_badge()
-{
-    page_open_chan_editor(CHAN_TYPE_INPUT, 2);
-    copy_begin(CHAN_TYPE_INPUT, 2);
-}
-
-void tour_copy_leave()
-{
-    copy_cancel();
-}
-
-// The device list's search during the tour: it sends nothing and finds nobody.
-int tour_devlist_search()
-{
-    return -1;
-}
-
-// Runs fn and keeps the widget it put on the screen or on a layer, for the stop's leave.
-void tour_keep_new(void (*fn)())
-{
-    QList<QWidget *> before = window_screen()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    before += window_get()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    fn();
-    for (QWidget *parent : {window_screen(), window_get()})
-        for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (!before.contains(w))
-                tour_opened = w;
-}
-
-// Six mixers answer, more than the list shows at once; the second one is chosen.
-void tour_devlist()
-{
-    tour_keep_new(devlist_open);
-    // The dialog's own search finds nobody; the rows go in after it, as it would put them.
-    if (!QTest::qWaitFor([] { return devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS) ||
-        !QTest::qWaitFor([] { return !devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS))
-        std::fprintf(stderr, "the device list's search did not run\n");
-    std::vector<devlist_entry_t> table;
-    for (const char *name : {"FOH", "Monitor world", "", "Vellanto", "Broadcast truck", "Stage left"}) {
-        devlist_entry_t entry{htonl(0xC0A80115u + static_cast<uint32_t>(table.size())), {}}; // 192.168.1.21...
-        std::snprintf(entry.name, sizeof entry.name, "%s", name);
-        table.push_back(entry);
-    }
-    devlist_add_rows(table);
-    tour_layout();
-    if (tour_opened)
-        for (QWidget *w : tour_opened->findChildren<QWidget *>())
-            if (w->property("devlist_ip").isValid() && w->property("devlist_ip").toUInt() == table[1].ip)
-                tour_tap(w);
-}
-
-// The same list scrolled to its end.
-void tour_devlist_end()
-{
-    tour_devlist();
-    if (!tour_opened)
-        return;
-    if (auto *area = tour_opened->findChild<QScrollArea *>())
-        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-}
-
-void tour_reset_question()
-{
-    tour_sys_menu(SET_SYS_ACTION_RESET);
-}
-
-void tour_reset_leave()
-{
-    resetdlg_close();
-}
-
-// The factory-reset dialog after its OK: the progress text.
-void tour_reset_progress()
-{
-    tour_reset_question();
-    tour_layout();
-    for (QWidget *dlg : window_screen()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (dlg == app_root || !dlg->isVisible())
-            continue;
-        for (button_t *btn : dlg->findChildren<button_t *>())
-            if (btn->isVisible() && std::strcmp(button_get_text(btn), i18n_get_text("OK")) == 0)
-                return tour_tap(btn);
-    }
-}
-
-// The player while another client holds the media player.
-void tour_player_busy()
-{
-    tour_player<0>();
-    if (player_t *rec = player_rec()) {
-        rec->busy->show();
-        rec->busy->raise();
-    }
-}
-
-void tour_player_busy_leave()
-{
-    if (player_t *rec = player_rec())
-        rec->busy->hide();
-}
-
-// set_monitor is registered but held by no container, and set_demo (the service page for the
-// demonstration mode) is not registered at all: the tour shows each where the settings menu
-// shows its pages, in a container of its own.
-QPointer<QWidget> tour_page_cont;
-
-void tour_own_container(int32_t id)
-{
-    tour_setting<5>();
-    tour_layout();
-    setting_t *rec = setting_get_rec();
-    if (!rec)
-        return;
-    const int32_t ids[] = {id};
-    tour_page_cont = page_container_create(rec->cont_obj, ids, 1);
-    ui_set_grow(tour_page_cont, 1);
-    rec->container->hide();
-    rec->title_bar->hide();
-    page_container_show(tour_page_cont, id, 0);
-}
-
-void tour_set_monitor()
-{
-    tour_own_container(PAGE_ID_SET_MONITOR);
-}
-
-void tour_set_demo()
-{
-    page_register(&set_demo_page_desc);
-    tour_own_container(PAGE_ID_SET_DEMO);
-}
-
-void tour_own_container_leave()
-{
-    delete tour_page_cont.data();
-    if (setting_t *rec = setting_get_rec())
-        rec->container->show();
-}
-
-// The longest names the name slots hold (31 bytes): a device name without spaces, and two
-// scene names in rows 9 and 10.
-constexpr const char *TOUR_LONG_DEVICE_NAME = "MAIN-HALL-CONSOLE-STAGE-LEFT-01";
-constexpr const char *TOUR_LONG_SCENE_NAMES[] = {"Evening show: full band + choir", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
-constexpr int32_t TOUR_LONG_SCENE_FIRST = 9;
-std::vector<std::string> tour_saved_scene_names;
-
-void tour_long_device_name()
-{
-    tour_sys_menu(SET_SYS_ACTION_VERSION);
-    set_sys_set_device_name(TOUR_LONG_DEVICE_NAME);
-}
-
-void tour_long_device_name_leave()
-{
-    set_sys_set_device_name("Vellanto");
-}
-
-// A scene's name stored and handed to the scene page, as a name from the mixer is.
-void tour_scene_name(int32_t scene, const char *name)
-{
-    names_scene_set(scene, name);
-    if (set_scene_t *rec = set_scene_rec())
-        set_scene_page_desc.scene_name_changed(rec->page, static_cast<uint8_t>(scene), name);
-}
-
-void tour_long_scene_names()
-{
-    tour_setting<1>();
-    tour_layout();
-    tour_saved_scene_names.clear();
-    for (int32_t i = 0; i < static_cast<int32_t>(std::size(TOUR_LONG_SCENE_NAMES)); ++i) {
-        tour_saved_scene_names.emplace_back(names_scene_get(TOUR_LONG_SCENE_FIRST + i));
-        tour_scene_name(TOUR_LONG_SCENE_FIRST + i, TOUR_LONG_SCENE_NAMES[i]);
-    }
-}
-
-void tour_long_scene_names_leave()
-{
-    for (size_t i = 0; i < tour_saved_scene_names.size(); ++i)
-        tour_scene_name(TOUR_LONG_SCENE_FIRST + static_cast<int32_t>(i), tour_saved_scene_names[i].c_str());
-}
-
-void tour_pwd_leave()
-{
-    pwddlg_close();
-}
-
-void tour_lock_leave()
-{
-    lockdlg_close();
-}
-
-void tour_text_entry_leave()
-{
-    textentry_close();
+    tour_toast_show(N);
 }
 
 const screen_tour_stop_t TOUR_STOPS[] = {
@@ -676,12 +324,12 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"notice.model_mismatch", tour_mismatch, tour_opened_leave},
     {"notice.headphone", tour_phones, tour_phones_leave},
     {"notice.copy_badge", tour_copy_badge, tour_copy_leave},
-    {"busy.calling", tour_busy_text<0>, tour_busy_leave},
-    {"busy.saving", tour_busy_text<1>, tour_busy_leave},
-    {"busy.import", tour_busy_text<2>, tour_busy_leave},
-    {"busy.export", tour_busy_text<3>, tour_busy_leave},
-    {"toast.network_password", tour_network_toast<0>, tour_network_toast_leave},
-    {"toast.network_saved", tour_network_toast<1>, tour_network_toast_leave},
+    {"busy.calling", tour_busy_calling, tour_busy_leave},
+    {"busy.saving", tour_busy_saving, tour_busy_leave},
+    {"busy.import", tour_busy_import, tour_busy_leave},
+    {"busy.export", tour_busy_export, tour_busy_leave},
+    {"toast.network_password", tour_network_toast_password, tour_network_toast_leave},
+    {"toast.network_saved", tour_network_toast_saved, tour_network_toast_leave},
     {"toast.change_password_success", tour_toast<0>, tour_opened_leave},
     {"toast.change_password_fail", tour_toast<1>, tour_opened_leave},
     {"toast.factory_restored", tour_toast<2>, tour_opened_leave},
@@ -704,6 +352,53 @@ const screen_tour_stop_t TOUR_STOPS[] = {
 };
 
 } // namespace
+
+QPointer<QWidget> tour_opened;
+
+void tour_layout()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void tour_tap(QWidget *w)
+{
+    if (w)
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+void tour_player_row(int32_t row)
+{
+    page_open_player(0);
+    tour_layout();
+    if (player_t *rec = player_rec()) {
+        rec->source_dd->setCurrentIndex(row);
+        player_source_cb(row);
+    }
+}
+
+void tour_setting_row(int32_t row)
+{
+    app_opt_shift_held = 1;
+    page_open_setting();
+    tour_layout();
+    if (setting_t *rec = setting_get_rec())
+        tour_tap(rec->rows[static_cast<size_t>(row)]);
+}
+
+void tour_sys_menu(int32_t action)
+{
+    tour_setting_row(0);
+    tour_layout();
+    set_sys_t *rec = set_sys_get_rec();
+    if (!rec)
+        return;
+    for (size_t i = 0; i < SET_SYS_MENU_COUNT; ++i)
+        if (set_sys_menu[i].action == action)
+            set_sys_button_cb(rec, rec->menu_buttons[i]);
+}
 
 std::span<const screen_tour_stop_t> screen_tour_stops()
 {
