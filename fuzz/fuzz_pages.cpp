@@ -4,9 +4,8 @@
 // replies reach the network page and media status frames (with the folder lists inside them)
 // reach the player page's handlers. Qt runs on the offscreen platform, the program's window and
 // page tree built as at start; the network page is shown beside them. The link is in mode none,
-// time is the target's own and moves 25 ms per main-loop pass. The first input byte chooses how
-// the rest is read, as in fuzz_receive: bit 0 set frames (type, length, payload) records with a
-// good checksum, the other bits choose the size of the chunks handed over.
+// time is the target's own and moves 25 ms per main-loop pass. How an input is read:
+// fuzz_link_input.h.
 // Properties: a Wi-Fi scan reply adds one row per name found within its payload, at most its
 // count, each the name's text; an address setting shows its value; after every input exactly one
 // Wi-Fi mode is checked and a group's addresses can be edited exactly when its DHCP box is off;
@@ -44,6 +43,7 @@
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/scroll_list.h"
+#include "fuzz/fuzz_link_input.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/posix/ini.h"
@@ -74,43 +74,9 @@ fuzz_pages_ui_t *fuzz_pages_ui = nullptr;
 uint32_t fuzz_pages_now = 0;
 mixer_reports_t fuzz_pages_real;  // the reports as the program installs them
 
-const uint8_t *fuzz_next = nullptr;
-size_t fuzz_left = 0;
-size_t fuzz_chunk = 1;
-std::vector<uint8_t> fuzz_stream;
-
 uint32_t fuzz_pages_tick()
 {
     return fuzz_pages_now;
-}
-
-int32_t fuzz_pages_poll(ringbuf_t *ring)
-{
-    const size_t n = fuzz_left < fuzz_chunk ? fuzz_left : fuzz_chunk;
-    if (n == 0)
-        return 0;
-    ringbuf_write(ring, fuzz_next, static_cast<int32_t>(n));
-    fuzz_next += n;
-    fuzz_left -= n;
-    return static_cast<int32_t>(n);
-}
-
-void fuzz_pages_build_frames(const uint8_t *data, size_t size)
-{
-    fuzz_stream.clear();
-    uint8_t frame[FRAME_MAX_LEN];
-    while (size >= 2) {
-        const uint8_t type = data[0];
-        size_t n = data[1] % (FRAME_MAX_PAYLOAD + 1);
-        data += 2;
-        size -= 2;
-        if (n > size)
-            n = size;
-        const int32_t len = frame_build(frame, FRAME_MAX_LEN, type, data, static_cast<uint8_t>(n));
-        fuzz_stream.insert(fuzz_stream.end(), frame, frame + len);
-        data += n;
-        size -= n;
-    }
 }
 
 void fuzz_pages_ssid_list(const char *names, int32_t length, int32_t count)
@@ -235,7 +201,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static constexpr int32_t ids[] = {PAGE_ID_NETWORK};
     fuzz_pages_ui->network_container = page_container_create(window_screen(), ids, 1);
     page_container_show(fuzz_pages_ui->network_container, PAGE_ID_NETWORK, 0);
-    sync_link_poll = fuzz_pages_poll;
+    sync_link_poll = fuzz_link_poll;
     FUZZ_REQUIRE(network_get_rec() && player_rec());
     return 0;
 }
@@ -245,17 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     fuzz_pages_reset();
-    const uint8_t mode = data[0];
-    fuzz_chunk = 1 + (mode >> 1) % LINK_DRAIN_CHUNK;
-    if (mode & 1) {
-        fuzz_pages_build_frames(data + 1, size - 1);
-        fuzz_next = fuzz_stream.data();
-        fuzz_left = fuzz_stream.size();
-    } else {
-        fuzz_next = data + 1;
-        fuzz_left = size - 1;
-    }
-    while (fuzz_left > 0)
+    fuzz_link_input_set(data, size);
+    while (fuzz_link_input_left())
         fuzz_pages_pass();
     for (int32_t i = 0; i < FUZZ_PAGES_DRAIN_PASSES; ++i)
         fuzz_pages_pass();

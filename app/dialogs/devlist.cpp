@@ -200,7 +200,7 @@ void devlist_build(QWidget *screen)
 // The main loop goes on meanwhile: the screen answers and the link keeps running.
 class devlist_search_t : public QObject {
 public:
-    devlist_search_t(devlist_t *dialog, int request_sock) : QObject(dialog->root), rec(dialog), sock(request_sock)
+    devlist_search_t(devlist_t *dialog, int request_sock) : QObject(dialog->root), sock(request_sock)
     {
         table.reserve(DISCOVERY_MAX_DEVICES);
         settle.setSingleShot(true);
@@ -252,7 +252,6 @@ private:
         deleteLater();
     }
 
-    devlist_t *rec;
     int sock;
     std::vector<devlist_entry_t> table;
     QTimer settle;

@@ -35,7 +35,6 @@ constexpr uint16_t EI_PAN_HARD_LEFT = 0;
 constexpr uint16_t EI_PAN_HARD_RIGHT = 200;
 constexpr uint16_t EI_TEXT_KEYBOARD = 0xFFFF;
 constexpr uint16_t EI_RENAME_FLAGS = TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY;
-constexpr uint8_t EI_CODE_NONE = 0xFF;
 
 // How the VOL fader edits a knob target.
 enum ei_fader_mode_t : uint8_t {
