@@ -448,8 +448,10 @@ void sync_step_reset()
 
 uint32_t sync_send_due_in(uint32_t now)
 {
-    // The microseconds of now are not known: counting none, the wait never ends early.
-    const uint32_t wait_us = sync_send_wait_us(now, 0);
+    // The part of the millisecond gone by is taken from the clock while it still reads now;
+    // counting none otherwise, the wait never ends early.
+    const plat_tick_fine_t fine = plat_tick_fine();
+    const uint32_t wait_us = sync_send_wait_us(now, fine.ms == now ? fine.sub_us : 0);
     return (wait_us + 999) / 1000;
 }
 
