@@ -102,9 +102,9 @@ double value_raw_to_float(int32_t kind, uint16_t raw)
         return d;
     }
     case VALUE_KIND_DELAY:
-    case 11:
+    case VALUE_KIND_COMP_ATTACK:
     case VALUE_KIND_COMP_RATIO:
-    case 13:
+    case VALUE_KIND_COMP_RELEASE:
         return raw / 10.0;
     case VALUE_KIND_GATE_THRESHOLD:
         return -static_cast<int32_t>(raw);
@@ -141,9 +141,9 @@ uint16_t value_float_to_raw(int32_t kind, double number)
             return VALUE_PAN_CENTRE;
         return value_clamp16(value_truncate(number > 0 ? number + 0.001 : number - 0.001) + VALUE_PAN_CENTRE);
     case VALUE_KIND_DELAY:
-    case 11:
+    case VALUE_KIND_COMP_ATTACK:
     case VALUE_KIND_COMP_RATIO:
-    case 13:
+    case VALUE_KIND_COMP_RELEASE:
         return value_clamp16(value_nearest(number * 10));
     case VALUE_KIND_BUS_DELAY:
         // Read back as a signed word, so it is stored as one.

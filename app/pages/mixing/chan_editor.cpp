@@ -162,7 +162,8 @@ void chan_editor_follow_target(chan_editor_t *ed, uint16_t id)
         return;
     // Kinds shown by their step index on the VOL fader.
     const uint8_t kind = param_kind(id);
-    const bool index_units = kind == VALUE_KIND_GATE_DECAY || kind == 11 || kind == 13 || kind == VALUE_KIND_MAKEUP;
+    const bool index_units = kind == VALUE_KIND_GATE_DECAY || kind == VALUE_KIND_COMP_ATTACK ||
+                             kind == VALUE_KIND_COMP_RELEASE || kind == VALUE_KIND_MAKEUP;
     fader_set_value(ed->vol_fader,
                     index_units ? static_cast<float>(param_get_index(id)) : static_cast<float>(param_get_float(id)));
 }

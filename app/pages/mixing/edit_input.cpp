@@ -629,7 +629,7 @@ void edit_input_create(QWidget *page, int32_t)
     if (!rec)
         return;
     edit_input_rec = rec;
-    chan_editor_init(rec, page, EDIT_INPUT_TYPE, &edit_input_ops);
+    chan_editor_init(rec, page, CHAN_TYPE_INPUT, &edit_input_ops);
     editor_peq_init(&rec->peq, &editor_peq_input_codes, EDIT_INPUT_BANDS);
     rec->comp.codes = &editor_comp_input_codes;
     editor_bank_init(&rec->bank);

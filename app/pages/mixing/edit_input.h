@@ -27,7 +27,6 @@
 
 class pan_t;
 
-constexpr int32_t EDIT_INPUT_TYPE = 1;
 constexpr int32_t EDIT_INPUT_MONO_COUNT = 16; // CH1-CH16 have the input selection
 constexpr int32_t EDIT_INPUT_IN_BUTTONS = 16;
 constexpr int32_t EDIT_INPUT_AUX_COUNT = 8;

@@ -447,12 +447,12 @@ void edit_output_build_right(edit_output_t *rec, QWidget *page)
 
 uint16_t edit_output_id(const edit_output_t *rec, uint8_t code)
 {
-    return param_id(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), code);
+    return param_id(CHAN_TYPE_BUS, static_cast<uint8_t>(rec->index), code);
 }
 
 uint8_t edit_output_slot(const edit_output_t *rec)
 {
-    return chan_slot_of(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index));
+    return chan_slot_of(CHAN_TYPE_BUS, static_cast<uint8_t>(rec->index));
 }
 
 bool edit_output_is_main(const edit_output_t *rec)
@@ -483,7 +483,7 @@ void edit_output_create(QWidget *page, int32_t)
     if (!rec)
         return;
     edit_output_rec = rec;
-    chan_editor_init(rec, page, EDIT_OUTPUT_TYPE, &edit_output_ops);
+    chan_editor_init(rec, page, CHAN_TYPE_BUS, &edit_output_ops);
     editor_peq_init(&rec->peq, &editor_peq_bus_codes, EDIT_OUTPUT_BANDS);
     rec->comp.codes = &editor_comp_bus_codes;
     editor_bank_init(&rec->bank);

@@ -25,7 +25,6 @@
 #include "app/widgets/eq_graph.h"
 #include "app/widgets/tile.h"
 
-constexpr int32_t EDIT_OUTPUT_TYPE = 3;
 constexpr int32_t EDIT_OUTPUT_BANDS = 7;
 constexpr int32_t EDIT_OUTPUT_GROUPS = 4;
 constexpr int32_t EDIT_OUTPUT_STRIPS = 8;

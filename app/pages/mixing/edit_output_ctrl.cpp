@@ -156,7 +156,7 @@ void edit_output_rename_done_cb(QWidget *, uint16_t, uint8_t, void *user, const 
 {
     auto *rec = static_cast<edit_output_t *>(user);
     const auto index = static_cast<uint8_t>(rec->index);
-    const std::string name = text && text[0] ? text : chan_default_name(EDIT_OUTPUT_TYPE, index);
+    const std::string name = text && text[0] ? text : chan_default_name(CHAN_TYPE_BUS, index);
     names_chan_set(edit_output_slot(rec), name.c_str());
     tile_set_title(rec->vol_tile, name.c_str());
     edit_cont_refresh_title();

@@ -113,7 +113,7 @@ int32_t edit_output_message(QWidget *page, int32_t arg)
         return 0;
     chan_editor_message(rec, arg);
     edit_output_fill_strips(rec);
-    tile_set_title(rec->vol_tile, chan_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)));
+    tile_set_title(rec->vol_tile, chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(rec->index)));
 
     const bool main = edit_output_is_main(rec);
     rec->line->setVisible(!main);
@@ -150,7 +150,7 @@ void edit_output_chan_name_changed(QWidget *page, uint8_t slot, const char *name
     const bool empty = !name || !name[0];
     if (slot == edit_output_slot(rec))
         tile_set_title(rec->vol_tile,
-                       empty ? chan_default_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index)) : name);
+                       empty ? chan_default_name(CHAN_TYPE_BUS, static_cast<uint8_t>(rec->index)) : name);
     for (strip_t *strip : rec->strips)
         editor_bank_name_changed(strip, slot, name);
 }
@@ -162,13 +162,13 @@ void edit_output_fill_strips(edit_output_t *rec)
     for (int32_t j = 0; j < rec->strip_count; ++j) {
         strip_t *strip = rec->strips[static_cast<size_t>(j)];
         strip->show();
-        editor_bank_set_chan(strip, EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j));
-        edit_output_strip_map[chan_slot_of(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j))] = static_cast<int8_t>(j);
-        strip_set_name(strip, chan_name(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j)));
+        editor_bank_set_chan(strip, CHAN_TYPE_BUS, static_cast<uint8_t>(j));
+        edit_output_strip_map[chan_slot_of(CHAN_TYPE_BUS, static_cast<uint8_t>(j))] = static_cast<int8_t>(j);
+        strip_set_name(strip, chan_name(CHAN_TYPE_BUS, static_cast<uint8_t>(j)));
     }
     for (int32_t j = 0; j < rec->strip_count; ++j)
         for (uint8_t c : {PARAM_CODE_LEVEL, PARAM_CODE_ON, PARAM_CODE_SOLO})
-            edit_output_notify(param_id(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(j), c));
+            edit_output_notify(param_id(CHAN_TYPE_BUS, static_cast<uint8_t>(j), c));
 }
 
 void edit_output_meter_timer_cb(edit_output_t *rec)
@@ -176,7 +176,7 @@ void edit_output_meter_timer_cb(edit_output_t *rec)
     if (!app_link_alive)
         return;
     uint8_t half = 0;
-    const uint16_t ref = chan_meter_ref(EDIT_OUTPUT_TYPE, static_cast<uint8_t>(rec->index), &half);
+    const uint16_t ref = chan_meter_ref(CHAN_TYPE_BUS, static_cast<uint8_t>(rec->index), &half);
     if (ref == 0xFFFF)
         return;
     const uint16_t word = param_get(ref);
