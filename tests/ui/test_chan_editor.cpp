@@ -26,6 +26,7 @@ struct ce_seen_t {
 ce_seen_t ce_seen;
 
 const chan_editor_ops_t ce_recording_ops = {
+    .shown_id = nullptr,
     .partner_param = nullptr,
     .bank_param = [](chan_editor_t *, uint16_t id, uint16_t, uint8_t, uint8_t, uint8_t) { ce_seen.bank.push_back(id); },
     .own_param = [](chan_editor_t *, uint16_t id, uint16_t, uint8_t) { ce_seen.own.push_back(id); },

@@ -346,15 +346,37 @@ TEST_F(EditInputTest, VolFaderEchoIsIgnoredWhileDragging)
     EXPECT_FLOAT_EQ(fader_get_value(rec->vol_fader), -10.0f) << "a change from the mixer moves the fader";
 }
 
-TEST_F(EditInputTest, VolFaderKeepsTheSendFlags)
+// The flags come from the word the tile shows: a stereo input's RIGHT send and its AUX sends
+// routed "R" show the right half's word, whose flags the own word need not share.
+TEST_F(EditInputTest, VolFaderKeepsTheFlagsOfTheSendWordShown)
 {
-    edit_input_t *rec = open(4);
-    const uint16_t aux = id_of(4, INPUT_CODE_AUX1);
-    param_store(aux, LEVEL_WORD_TAP | LEVEL_WORD_SEND_OFF | 1000);
-    select(rec, rec->sends[0]);
-    fader_set_value(rec->vol_fader, 0.0f);
-    qobject_cast<strip_base_t *>(rec->vol_strip)->report(STRIP_PART_FADER);
-    EXPECT_EQ(param_get(aux), LEVEL_WORD_TAP | LEVEL_WORD_SEND_OFF | 1200);
+    struct row_t {
+        uint8_t index;
+        size_t tile;
+        uint8_t code;
+        uint8_t route; // of AUX1 for a stereo input
+        uint8_t shown; // the input whose word the tile shows
+    };
+    const row_t rows[] = {
+        {4, 0, INPUT_CODE_AUX1, 0, 4},
+        {16, EDIT_INPUT_SEND_RIGHT, INPUT_CODE_MAIN_RIGHT, 0, 17},
+        {16, 0, INPUT_CODE_AUX1, 2, 17},
+        {16, 0, INPUT_CODE_AUX1, 3, 16},
+    };
+    for (const row_t &row : rows) {
+        SCOPED_TRACE(testing::Message() << "input " << int(row.index) << " code " << int(row.code));
+        edit_input_t *rec = open(row.index);
+        if (row.index >= 16)
+            chan_st_route_set(row.index, 0, row.route);
+        const uint8_t other = row.index >= 16 && row.shown == row.index ? row.index + 1 : row.index;
+        param_store(id_of(row.shown, row.code), LEVEL_WORD_TAP | LEVEL_WORD_SEND_OFF | 1000);
+        if (other != row.shown)
+            param_store(id_of(other, row.code), 1000);
+        select(rec, rec->sends[row.tile]);
+        fader_set_value(rec->vol_fader, 0.0f);
+        qobject_cast<strip_base_t *>(rec->vol_strip)->report(STRIP_PART_FADER);
+        EXPECT_EQ(param_get(id_of(row.shown, row.code)), LEVEL_WORD_TAP | LEVEL_WORD_SEND_OFF | 1200);
+    }
 }
 
 TEST_F(EditInputTest, StereoInputShowsAndEditsThePartnerWords)

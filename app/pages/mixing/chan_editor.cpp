@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/model/group.h"
+#include "app/model/model_events.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
@@ -49,6 +50,12 @@ void chan_editor_select_fader(chan_editor_t *ed)
     fader_set_table(ed->vol_fader, nullptr, 0);
 }
 
+void chan_editor_reset_target(chan_editor_t *ed)
+{
+    chan_editor_select_fader(ed);
+    page_notify_param(ed->enc_target);
+}
+
 void chan_editor_set_select(chan_editor_t *ed, bool param)
 {
     ui_set_checked(ed->param_btn, param);
@@ -82,6 +89,11 @@ void chan_editor_apply_knob(chan_editor_t *ed, uint16_t id, chan_editor_fader_t 
     }
 }
 
+uint16_t chan_editor_shown_id(const chan_editor_t *ed, uint16_t id)
+{
+    return ed->ops->shown_id ? ed->ops->shown_id(ed, id) : id;
+}
+
 void chan_editor_vol_strip(chan_editor_t *ed, QWidget *strip, uint8_t part)
 {
     if (part == STRIP_PART_MUTE) {
@@ -97,7 +109,7 @@ void chan_editor_vol_strip(chan_editor_t *ed, QWidget *strip, uint8_t part)
                              : fader_get_value(ed->vol_fader);
         uint16_t raw = value_float_to_raw(kind, v);
         if (kind == VALUE_KIND_SEND)
-            raw |= param_get(ed->enc_target) & LEVEL_WORD_FLAGS;
+            raw |= param_get(chan_editor_shown_id(ed, ed->enc_target)) & LEVEL_WORD_FLAGS;
         ed->vol_dragging = 1;
         param_set(ed->enc_target, raw);
         ed->vol_dragging = 0;
@@ -106,8 +118,14 @@ void chan_editor_vol_strip(chan_editor_t *ed, QWidget *strip, uint8_t part)
 
 void chan_editor_encoder(chan_editor_t *ed, uint16_t encoder, int16_t delta)
 {
-    if (encoder != 0 || !choice_group_get_selected(ed->knob_group.get()) || ed->enc_target == 0)
+    if (encoder != 0 || !choice_group_get_selected(ed->knob_group.get()) || ed->enc_target == PARAM_ID_NONE)
         return;
+    const uint16_t shown = chan_editor_shown_id(ed, ed->enc_target);
+    if (shown != ed->enc_target) {
+        param_set_quiet(ed->enc_target, value_step(shown, delta, VALUE_STEP_MODE_VALUE));
+        page_notify_param(shown);
+        return;
+    }
     param_step(ed->enc_target, delta, VALUE_STEP_MODE_VALUE);
 }
 

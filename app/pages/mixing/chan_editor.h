@@ -28,6 +28,9 @@ struct chan_editor_t;
 
 // What differs between the editors; every slot may be empty.
 struct chan_editor_ops_t {
+    // The identifier whose word the editor shows for a word of its channel (a stereo input shows
+    // some sends from its right half); empty: every word shows itself.
+    uint16_t (*shown_id)(const chan_editor_t *ed, uint16_t id);
     // A word the editor shows in place of another one (a stereo input's right half); true when
     // it was one of them, and nothing else is done with it.
     bool (*partner_param)(chan_editor_t *ed, uint16_t id, uint16_t value);
@@ -68,11 +71,18 @@ uint16_t chan_editor_id(const chan_editor_t *ed, uint8_t code);
 void chan_editor_select_fader(chan_editor_t *ed);
 // The PARAM/FADER switch: PARAM checked for the parameter views, FADER for the fader bank.
 void chan_editor_set_select(chan_editor_t *ed, bool param);
+// No knob selected any more (the selected control became unusable): the channel level on the
+// VOL fader, which takes its value at once.
+void chan_editor_reset_target(chan_editor_t *ed);
 // A knob selected: its word becomes the target and the VOL fader takes its law.
 void chan_editor_apply_knob(chan_editor_t *ed, uint16_t id, chan_editor_fader_t fader);
-// The VOL strip: MUTE flips the channel's ON word, SOLO sets its solo, the fader writes the target.
+// The identifier whose word the editor shows for id (see chan_editor_ops_t::shown_id).
+uint16_t chan_editor_shown_id(const chan_editor_t *ed, uint16_t id);
+// The VOL strip: MUTE flips the channel's ON word, SOLO sets its solo, the fader writes the
+// target; a send level keeps the send-off and tap flags of the word shown.
 void chan_editor_vol_strip(chan_editor_t *ed, QWidget *strip, uint8_t part);
-// The panel encoder steps the target while a knob is selected.
+// The panel encoder 0 steps the target while a knob is selected. A target shown by another
+// word steps from that word's value, stores without notifying and shows the other word.
 void chan_editor_encoder(chan_editor_t *ed, uint16_t encoder, int16_t delta);
 // Opening of the message slot: the channel shown, no knob, the level on the VOL fader.
 void chan_editor_message(chan_editor_t *ed, int32_t index);

@@ -28,48 +28,47 @@ enum edit_efx_knob_mode_t : uint8_t {
     EDIT_EFX_KNOB_LEVEL,  // the built-in dB law
     EDIT_EFX_KNOB_PARAM1, // linear 0 to the effect type's parameter-1 maximum
     EDIT_EFX_KNOB_PARAM2, // linear 0 to the effect type's parameter-2 maximum
-    EDIT_EFX_KNOB_TABLE,  // the step table of a value kind
+    EDIT_EFX_KNOB_TABLE,  // the step table of the target's value kind
 };
 
 struct edit_efx_knob_t {
     uint8_t code;
     edit_efx_knob_mode_t mode;
-    uint8_t kind; // the step table's kind
 };
 
-constexpr edit_efx_knob_t edit_efx_band_knob(int32_t band, uint8_t code, uint8_t kind)
+constexpr edit_efx_knob_t edit_efx_band_knob(int32_t band, uint8_t code)
 {
-    return {static_cast<uint8_t>(code + EQ_BAND_STRIDE * band), EDIT_EFX_KNOB_TABLE, kind};
+    return {static_cast<uint8_t>(code + EQ_BAND_STRIDE * band), EDIT_EFX_KNOB_TABLE};
 }
 
 constexpr edit_efx_knob_t edit_efx_send_knob(int32_t send)
 {
-    return {static_cast<uint8_t>(FX_CODE_SEND_FIRST + send), EDIT_EFX_KNOB_TABLE, VALUE_KIND_SEND};
+    return {static_cast<uint8_t>(FX_CODE_SEND_FIRST + send), EDIT_EFX_KNOB_TABLE};
 }
 
 // Knob targets in the order of the knob group: VOL, PARAM1, PARAM2, low-cut and high-cut
 // frequency, AUX1-AUX8, LEFT, RIGHT, then gain, frequency and Q of bands 1-4.
 constexpr std::array<edit_efx_knob_t, EDIT_EFX_KNOB_COUNT> EDIT_EFX_KNOBS = {{
-    {FX_CODE_LEVEL, EDIT_EFX_KNOB_LEVEL, 0},
-    {FX_CODE_PARAM1, EDIT_EFX_KNOB_PARAM1, 0},
-    {FX_CODE_PARAM2, EDIT_EFX_KNOB_PARAM2, 0},
-    {FX_CODE_LOW_CUT_FREQ, EDIT_EFX_KNOB_TABLE, VALUE_KIND_LOW_CUT_FREQ},
-    {FX_CODE_HIGH_CUT_FREQ, EDIT_EFX_KNOB_TABLE, VALUE_KIND_HIGH_CUT_FREQ},
+    {FX_CODE_LEVEL, EDIT_EFX_KNOB_LEVEL},
+    {FX_CODE_PARAM1, EDIT_EFX_KNOB_PARAM1},
+    {FX_CODE_PARAM2, EDIT_EFX_KNOB_PARAM2},
+    {FX_CODE_LOW_CUT_FREQ, EDIT_EFX_KNOB_TABLE},
+    {FX_CODE_HIGH_CUT_FREQ, EDIT_EFX_KNOB_TABLE},
     edit_efx_send_knob(0), edit_efx_send_knob(1), edit_efx_send_knob(2), edit_efx_send_knob(3),
     edit_efx_send_knob(4), edit_efx_send_knob(5), edit_efx_send_knob(6), edit_efx_send_knob(7),
     edit_efx_send_knob(8), edit_efx_send_knob(9),
-    edit_efx_band_knob(0, FX_CODE_BAND1_GAIN, VALUE_KIND_EQ_GAIN),
-    edit_efx_band_knob(0, FX_CODE_BAND1_FREQ, VALUE_KIND_EQ_FREQ),
-    edit_efx_band_knob(0, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
-    edit_efx_band_knob(1, FX_CODE_BAND1_GAIN, VALUE_KIND_EQ_GAIN),
-    edit_efx_band_knob(1, FX_CODE_BAND1_FREQ, VALUE_KIND_EQ_FREQ),
-    edit_efx_band_knob(1, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
-    edit_efx_band_knob(2, FX_CODE_BAND1_GAIN, VALUE_KIND_EQ_GAIN),
-    edit_efx_band_knob(2, FX_CODE_BAND1_FREQ, VALUE_KIND_EQ_FREQ),
-    edit_efx_band_knob(2, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
-    edit_efx_band_knob(3, FX_CODE_BAND1_GAIN, VALUE_KIND_EQ_GAIN),
-    edit_efx_band_knob(3, FX_CODE_BAND1_FREQ, VALUE_KIND_EQ_FREQ),
-    edit_efx_band_knob(3, FX_CODE_BAND1_Q, VALUE_KIND_EQ_Q),
+    edit_efx_band_knob(0, FX_CODE_BAND1_GAIN),
+    edit_efx_band_knob(0, FX_CODE_BAND1_FREQ),
+    edit_efx_band_knob(0, FX_CODE_BAND1_Q),
+    edit_efx_band_knob(1, FX_CODE_BAND1_GAIN),
+    edit_efx_band_knob(1, FX_CODE_BAND1_FREQ),
+    edit_efx_band_knob(1, FX_CODE_BAND1_Q),
+    edit_efx_band_knob(2, FX_CODE_BAND1_GAIN),
+    edit_efx_band_knob(2, FX_CODE_BAND1_FREQ),
+    edit_efx_band_knob(2, FX_CODE_BAND1_Q),
+    edit_efx_band_knob(3, FX_CODE_BAND1_GAIN),
+    edit_efx_band_knob(3, FX_CODE_BAND1_FREQ),
+    edit_efx_band_knob(3, FX_CODE_BAND1_Q),
 }};
 
 // Effect-parameter slots of each return: five words per effect type, type 1 first.
@@ -84,12 +83,6 @@ template <typename T, size_t N> int32_t edit_efx_find(const std::array<T *, N> &
 {
     const auto it = std::find_if(list.begin(), list.end(), [obj](const T *w) { return w == obj; });
     return it == list.end() ? -1 : static_cast<int32_t>(it - list.begin());
-}
-
-// Toggles an on word between 0 and 1.
-void edit_efx_toggle(uint16_t id)
-{
-    param_set(id, param_get(id) == 0 ? 1 : 0);
 }
 
 // Connects a widget's short click to the click handler.
@@ -225,13 +218,9 @@ void edit_efx_knob_select_cb(choice_group_t *group, QWidget *obj)
             rec->enc_target = edit_efx_id(rec, knob.code);
             edit_efx_param_range(rec, knob.mode == EDIT_EFX_KNOB_PARAM1);
             break;
-        case EDIT_EFX_KNOB_TABLE: {
-            const float *points = nullptr;
-            const int32_t count = value_step_table(knob.kind, &points);
-            rec->enc_target = edit_efx_id(rec, knob.code);
-            fader_set_table(rec->vol_fader, points, count);
+        case EDIT_EFX_KNOB_TABLE:
+            chan_editor_apply_knob(rec, edit_efx_id(rec, knob.code), CHAN_EDITOR_FADER_TABLE);
             break;
-        }
         }
     }
     if (rec->enc_target == PARAM_ID_NONE)
@@ -287,34 +276,7 @@ void edit_efx_peq_drag_cb(eqgraph_widget_t *graph, eqgraph_section_t *section, v
 
 void edit_efx_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
 {
-    auto *rec = static_cast<edit_efx_t *>(user);
-    auto *s = qobject_cast<strip_t *>(strip);
-    switch (part) {
-    case STRIP_PART_MUTE: edit_efx_toggle(edit_efx_id(rec, FX_CODE_ON)); break;
-    case STRIP_PART_SOLO:
-        chan_solo_set(CHAN_TYPE_FX, static_cast<uint8_t>(rec->index), strip_get_solo_btn(s)->isChecked());
-        break;
-    case STRIP_PART_FADER: {
-        if (rec->enc_target == PARAM_ID_NONE)
-            return;
-        const uint8_t kind = param_kind(rec->enc_target);
-        double x = 0.0;
-        if (fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR) {
-            const int32_t v = fader_get_value_int(rec->vol_fader);
-            x = kind == VALUE_KIND_FX_PARAM1 || kind == VALUE_KIND_FX_PARAM2 ? v : value_index_to_float(kind, v);
-        } else {
-            x = fader_get_value(rec->vol_fader);
-        }
-        uint16_t raw = value_float_to_raw(kind, x);
-        if (kind == VALUE_KIND_SEND)
-            raw = static_cast<uint16_t>(raw | (param_get(rec->enc_target) & LEVEL_WORD_FLAGS));
-        rec->vol_dragging = 1;
-        param_set(rec->enc_target, raw);
-        rec->vol_dragging = 0;
-        break;
-    }
-    default: break;
-    }
+    chan_editor_vol_strip(static_cast<edit_efx_t *>(user), strip, part);
 }
 
 void edit_efx_strip_cb(QWidget *strip, uint8_t part, void *user)

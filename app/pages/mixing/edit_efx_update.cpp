@@ -100,6 +100,7 @@ int8_t edit_efx_strip_pos(int32_t slot)
 }
 
 const chan_editor_ops_t edit_efx_ops = {
+    .shown_id = nullptr,
     .partner_param = nullptr,
     .bank_param =
         [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c) {

@@ -183,6 +183,9 @@ void edit_input_paste(edit_input_t *rec);
 // The identifier whose word a send code shows: the partner's for RIGHT and for AUX sends
 // routed from the right half of a stereo input, else the channel's own.
 uint16_t edit_input_shown_id(const edit_input_t *rec, uint8_t code);
+// The skeleton's shown_id: a send word of the channel stands for the word edit_input_shown_id
+// names; every other word shows itself.
+uint16_t edit_input_shown_word(const chan_editor_t *ed, uint16_t id);
 
 // Update flow.
 void edit_input_fill_strips(edit_input_t *rec);
@@ -194,5 +197,3 @@ void edit_input_routing_refresh(edit_input_t *rec);
 void edit_input_views_size_cb(edit_input_t *rec);
 void edit_input_update_send_marker(edit_input_t *rec);
 void edit_input_show_send_marker(edit_input_t *rec);
-// Clears the knob selection and points the VOL fader at the channel level (code 12).
-void edit_input_reset_target(edit_input_t *rec);

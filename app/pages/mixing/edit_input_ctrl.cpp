@@ -36,14 +36,6 @@ constexpr uint16_t EI_PAN_HARD_RIGHT = 200;
 constexpr uint16_t EI_TEXT_KEYBOARD = 0xFFFF;
 constexpr uint16_t EI_RENAME_FLAGS = TEXTENTRY_FLAG_TAP_COMMITS | TEXTENTRY_FLAG_ALLOW_EMPTY;
 
-// How the VOL fader edits a knob target.
-enum ei_fader_mode_t : uint8_t {
-    EI_FADER_LEVEL, // the built-in dB law
-    EI_FADER_TABLE, // the step table of the target's value kind
-    EI_FADER_DELAY, // the input-delay grid
-    EI_FADER_RANGE, // linear over the kind's range
-};
-
 // Where a knob's target comes from: a code of the channel or a recorder track's word.
 enum ei_target_src_t : uint8_t {
     EI_SRC_CODE,
@@ -54,34 +46,34 @@ enum ei_target_src_t : uint8_t {
 struct ei_knob_t {
     ei_target_src_t src;
     uint8_t code;
-    ei_fader_mode_t mode;
+    chan_editor_fader_t mode;
 };
 
 // The knob group in its order: VOL, GAIN, DELAY, PAN, low-cut and high-cut frequency, gate
 // THRESHOLD, ATTACK, HOLD, DECAY, IN %, PLAY %, AUX1-8, FX1, FX2, LEFT, RIGHT, the band buttons
 // (gain, frequency, Q of bands 1-4) and the compressor GAIN, THRESHOLD, RATIO, ATTACK, RELEASE.
 constexpr std::array<ei_knob_t, EDIT_INPUT_KNOB_COUNT> ei_knobs = {{
-    {EI_SRC_CODE, 12, EI_FADER_LEVEL},     {EI_SRC_CODE, 8, EI_FADER_TABLE},
-    {EI_SRC_CODE, 28, EI_FADER_DELAY},     {EI_SRC_CODE, 11, EI_FADER_RANGE},
-    {EI_SRC_CODE, 39, EI_FADER_TABLE},     {EI_SRC_CODE, 41, EI_FADER_TABLE},
-    {EI_SRC_CODE, 3, EI_FADER_RANGE},      {EI_SRC_CODE, 5, EI_FADER_RANGE},
-    {EI_SRC_CODE, 7, EI_FADER_RANGE},      {EI_SRC_CODE, 6, EI_FADER_RANGE},
-    {EI_SRC_REC_IN, 0, EI_FADER_RANGE},    {EI_SRC_REC_PLAY, 0, EI_FADER_RANGE},
-    {EI_SRC_CODE, 13, EI_FADER_TABLE},     {EI_SRC_CODE, 14, EI_FADER_TABLE},
-    {EI_SRC_CODE, 15, EI_FADER_TABLE},     {EI_SRC_CODE, 16, EI_FADER_TABLE},
-    {EI_SRC_CODE, 17, EI_FADER_TABLE},     {EI_SRC_CODE, 18, EI_FADER_TABLE},
-    {EI_SRC_CODE, 19, EI_FADER_TABLE},     {EI_SRC_CODE, 20, EI_FADER_TABLE},
-    {EI_SRC_CODE, 25, EI_FADER_TABLE},     {EI_SRC_CODE, 26, EI_FADER_TABLE},
-    {EI_SRC_CODE, 21, EI_FADER_TABLE},     {EI_SRC_CODE, 22, EI_FADER_TABLE},
-    {EI_SRC_CODE, 44, EI_FADER_TABLE},     {EI_SRC_CODE, 43, EI_FADER_TABLE},
-    {EI_SRC_CODE, 45, EI_FADER_TABLE},     {EI_SRC_CODE, 48, EI_FADER_TABLE},
-    {EI_SRC_CODE, 47, EI_FADER_TABLE},     {EI_SRC_CODE, 49, EI_FADER_TABLE},
-    {EI_SRC_CODE, 52, EI_FADER_TABLE},     {EI_SRC_CODE, 51, EI_FADER_TABLE},
-    {EI_SRC_CODE, 53, EI_FADER_TABLE},     {EI_SRC_CODE, 56, EI_FADER_TABLE},
-    {EI_SRC_CODE, 55, EI_FADER_TABLE},     {EI_SRC_CODE, 57, EI_FADER_TABLE},
-    {EI_SRC_CODE, 35, EI_FADER_RANGE},     {EI_SRC_CODE, 33, EI_FADER_TABLE},
-    {EI_SRC_CODE, 30, EI_FADER_TABLE},     {EI_SRC_CODE, 31, EI_FADER_RANGE},
-    {EI_SRC_CODE, 32, EI_FADER_RANGE},
+    {EI_SRC_CODE, 12, CHAN_EDITOR_FADER_LEVEL},     {EI_SRC_CODE, 8, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 28, CHAN_EDITOR_FADER_DELAY},     {EI_SRC_CODE, 11, CHAN_EDITOR_FADER_RANGE},
+    {EI_SRC_CODE, 39, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 41, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 3, CHAN_EDITOR_FADER_RANGE},      {EI_SRC_CODE, 5, CHAN_EDITOR_FADER_RANGE},
+    {EI_SRC_CODE, 7, CHAN_EDITOR_FADER_RANGE},      {EI_SRC_CODE, 6, CHAN_EDITOR_FADER_RANGE},
+    {EI_SRC_REC_IN, 0, CHAN_EDITOR_FADER_RANGE},    {EI_SRC_REC_PLAY, 0, CHAN_EDITOR_FADER_RANGE},
+    {EI_SRC_CODE, 13, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 14, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 15, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 16, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 17, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 18, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 19, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 20, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 25, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 26, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 21, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 22, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 44, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 43, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 45, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 48, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 47, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 49, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 52, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 51, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 53, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 56, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 55, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 57, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 35, CHAN_EDITOR_FADER_RANGE},     {EI_SRC_CODE, 33, CHAN_EDITOR_FADER_TABLE},
+    {EI_SRC_CODE, 30, CHAN_EDITOR_FADER_TABLE},     {EI_SRC_CODE, 31, CHAN_EDITOR_FADER_RANGE},
+    {EI_SRC_CODE, 32, CHAN_EDITOR_FADER_RANGE},
 }};
 
 // The knob group's first AUX tile.
@@ -141,33 +133,6 @@ uint16_t ei_rec_track_word(const edit_input_t *rec, uint16_t base, uint16_t targ
             return static_cast<uint16_t>(target_base + k);
     }
     return PARAM_ID_NONE;
-}
-
-void ei_fader_mode(edit_input_t *rec, ei_fader_mode_t mode)
-{
-    const int32_t kind = param_kind(rec->enc_target);
-    switch (mode) {
-    case EI_FADER_LEVEL:
-        fader_set_table(rec->vol_fader, nullptr, 0);
-        break;
-    case EI_FADER_TABLE: {
-        const float *table = nullptr;
-        const int32_t n = value_step_table(kind, &table);
-        fader_set_table(rec->vol_fader, table, n);
-        break;
-    }
-    case EI_FADER_DELAY: {
-        int32_t n = 0;
-        const float *table = value_delay_points(&n);
-        fader_set_table(rec->vol_fader, table, n);
-        break;
-    }
-    case EI_FADER_RANGE: {
-        const value_kind_t *info = value_kind_get(kind);
-        fader_set_range(rec->vol_fader, info->min, info->max);
-        break;
-    }
-    }
 }
 
 // A send whose shown word is the partner's: RIGHT, or an AUX send routed from the right half.
@@ -345,6 +310,14 @@ uint16_t edit_input_shown_id(const edit_input_t *rec, uint8_t code)
     return param_id(static_cast<uint8_t>(rec->type), index, code);
 }
 
+uint16_t edit_input_shown_word(const chan_editor_t *ed, uint16_t id)
+{
+    const auto *rec = static_cast<const edit_input_t *>(ed);
+    if (param_chan_type(id) != rec->type || param_chan_index(id) != rec->index || param_kind(id) != VALUE_KIND_SEND)
+        return id;
+    return edit_input_shown_id(rec, param_code(id));
+}
+
 void edit_input_attach_controls(edit_input_t *rec)
 {
     for (const ei_click_t &c : ei_clicks)
@@ -427,25 +400,21 @@ void edit_input_knob_select_cb(choice_group_t *group, QWidget *selected)
     const int32_t pos = ei_knob_pos(rec, selected);
     if (pos >= 0) {
         const ei_knob_t &k = ei_knobs[static_cast<size_t>(pos)];
+        uint16_t id = PARAM_ID_NONE;
         if (k.src == EI_SRC_CODE)
-            rec->enc_target = ei_id(rec, k.code);
+            id = ei_id(rec, k.code);
         else if (k.src == EI_SRC_REC_IN)
-            rec->enc_target = ei_rec_track_word(rec, EDIT_INPUT_REC_IN_SRC, EDIT_INPUT_REC_IN_PCT);
+            id = ei_rec_track_word(rec, EDIT_INPUT_REC_IN_SRC, EDIT_INPUT_REC_IN_PCT);
         else
-            rec->enc_target = ei_rec_track_word(rec, EDIT_INPUT_REC_OUT_CHAN, EDIT_INPUT_REC_PLAY_PCT);
-        if (rec->enc_target != PARAM_ID_NONE)
-            ei_fader_mode(rec, k.mode);
+            id = ei_rec_track_word(rec, EDIT_INPUT_REC_OUT_CHAN, EDIT_INPUT_REC_PLAY_PCT);
+        if (id != PARAM_ID_NONE)
+            chan_editor_apply_knob(rec, id, k.mode);
         if (pos >= EI_KNOB_AUX1 && pos < EI_KNOB_AUX1 + EDIT_INPUT_AUX_COUNT && ei_stereo(rec))
             edit_input_show_send_marker(rec);
     }
-    if (rec->enc_target == PARAM_ID_NONE) {
-        rec->enc_target = ei_id(rec, INPUT_CODE_LEVEL);
-        ei_fader_mode(rec, EI_FADER_LEVEL);
-    }
-    uint16_t id = rec->enc_target;
-    if (param_kind(id) == VALUE_KIND_SEND && param_chan_type(id) == rec->type && ei_partner_send(rec, param_code(id)))
-        id = edit_input_shown_id(rec, param_code(id));
-    page_notify_param(id);
+    if (rec->enc_target == PARAM_ID_NONE)
+        chan_editor_apply_knob(rec, ei_id(rec, INPUT_CODE_LEVEL), CHAN_EDITOR_FADER_LEVEL);
+    page_notify_param(chan_editor_shown_id(rec, rec->enc_target));
 }
 
 void edit_input_source_select_cb(choice_group_t *group, QWidget *selected)
@@ -458,35 +427,7 @@ void edit_input_source_select_cb(choice_group_t *group, QWidget *selected)
 
 void edit_input_vol_strip_cb(QWidget *strip, uint8_t part, void *user)
 {
-    auto *rec = static_cast<edit_input_t *>(user);
-    auto *s = qobject_cast<strip_t *>(strip);
-    switch (part) {
-    case STRIP_PART_MUTE:
-        ei_toggle(ei_id(rec, PARAM_CODE_ON));
-        break;
-    case STRIP_PART_SOLO:
-        chan_solo_set(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index),
-                      ui_is_checked(strip_get_solo_btn(s)) ? 1 : 0);
-        break;
-    case STRIP_PART_FADER: {
-        if (rec->enc_target == PARAM_ID_NONE)
-            return;
-        const int32_t kind = param_kind(rec->enc_target);
-        const double v = fader_get_mode(rec->vol_fader) == FADER_MODE_LINEAR
-                             ? value_index_to_float(kind, fader_get_value_int(rec->vol_fader))
-                             : fader_get_value(rec->vol_fader);
-        uint16_t raw = value_float_to_raw(kind, v);
-        if (kind == VALUE_KIND_SEND)
-            raw = static_cast<uint16_t>(raw | (param_get(edit_input_shown_id(rec, param_code(rec->enc_target))) &
-                                               LEVEL_WORD_FLAGS));
-        rec->vol_dragging = 1;
-        param_set(rec->enc_target, raw);
-        rec->vol_dragging = 0;
-        break;
-    }
-    default:
-        break;
-    }
+    chan_editor_vol_strip(static_cast<edit_input_t *>(user), strip, part);
 }
 
 void edit_input_strip_cb(QWidget *strip, uint8_t part, void *user)
@@ -554,17 +495,6 @@ void edit_input_key(QWidget *page, int32_t key)
 
 void edit_input_encoder(QWidget *page, uint16_t encoder, int16_t delta)
 {
-    edit_input_t *rec = page_record_get<edit_input_t>(page);
-    if (!rec || encoder != 0 || !choice_group_get_selected(rec->knob_group.get()) || rec->enc_target == 0 ||
-        rec->enc_target == PARAM_ID_NONE)
-        return;
-    const uint8_t code = param_code(rec->enc_target);
-    if (param_chan_type(rec->enc_target) == rec->type && param_kind(rec->enc_target) == VALUE_KIND_SEND &&
-        ei_partner_send(rec, code)) {
-        const uint16_t p = edit_input_shown_id(rec, code);
-        param_set_quiet(rec->enc_target, value_step(p, delta, VALUE_STEP_MODE_VALUE));
-        page_notify_param(p);
-        return;
-    }
-    param_step(rec->enc_target, delta, VALUE_STEP_MODE_VALUE);
+    if (edit_input_t *rec = page_record_get<edit_input_t>(page))
+        chan_editor_encoder(rec, encoder, delta);
 }

@@ -43,11 +43,6 @@ std::array<int8_t, 42> edit_input_strip_map = [] {
 // REC-IN, REC-PLAY and GAIN.
 constexpr double EI_ROUTING_UNITS = 2 * 2.4 + 3 * 1.2;
 
-uint16_t ei_id(const edit_input_t *rec, uint8_t code)
-{
-    return param_id(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index), code);
-}
-
 bool ei_stereo(const edit_input_t *rec)
 {
     return chan_has_partner(static_cast<uint8_t>(rec->type), static_cast<uint8_t>(rec->index)) != 0;
@@ -201,14 +196,14 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
             if (bar_t *bar = button_get_bar(rec->play_pct))
                 bar->hide();
             if (choice_group_get_selected(rec->knob_group.get()) == rec->play_pct)
-                edit_input_reset_target(rec);
+                chan_editor_reset_target(rec);
         }
     } else if (id == CHAN_INPUT_LINK_ID) {
         if (!ei_stereo(rec) && chan_input_link_get(static_cast<uint8_t>(rec->index))) {
             ui_set_checked(rec->link_btn, true);
             rec->pan_btn->setAttribute(Qt::WA_TransparentForMouseEvents, true);
             if (choice_group_get_selected(rec->knob_group.get()) == rec->pan_btn)
-                edit_input_reset_target(rec);
+                chan_editor_reset_target(rec);
         } else {
             ui_set_checked(rec->link_btn, false);
             rec->pan_btn->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -273,14 +268,6 @@ void edit_input_strips_forget()
     edit_input_strip_map.fill(-1);
 }
 
-void edit_input_reset_target(edit_input_t *rec)
-{
-    choice_group_select(rec->knob_group.get(), nullptr);
-    rec->enc_target = ei_id(rec, INPUT_CODE_LEVEL);
-    fader_set_table(rec->vol_fader, nullptr, 0);
-    page_notify_param(rec->enc_target);
-}
-
 int32_t edit_input_message(QWidget *page, int32_t arg)
 {
     edit_input_t *rec = page_record_get<edit_input_t>(page);
@@ -342,6 +329,7 @@ int32_t edit_input_message(QWidget *page, int32_t arg)
 }
 
 const chan_editor_ops_t edit_input_ops = {
+    .shown_id = edit_input_shown_word,
     .partner_param = [](chan_editor_t *ed, uint16_t id,
                         uint16_t value) { return ei_partner_param(static_cast<edit_input_t *>(ed), id, value); },
     .bank_param =

@@ -117,7 +117,6 @@ void edit_output_strip_cb(QWidget *strip, uint8_t part, void *user);
 // A drag step of the large EQ graph: the dragged section's frequency (and a band's gain).
 void edit_output_comp_cb(edit_output_t *rec);
 void edit_output_peq_drag_cb(eqgraph_widget_t *graph, eqgraph_section_t *section, void *user);
-void edit_output_select_fader(edit_output_t *rec);
 void edit_output_set_select(edit_output_t *rec, bool on);
 
 // Update flow.

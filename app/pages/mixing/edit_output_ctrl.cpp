@@ -68,17 +68,10 @@ std::array<QWidget *, EDIT_OUTPUT_KNOB_COUNT> edit_output_knob_controls(const ed
     return k;
 }
 
-// Back to the parameter side: no knob, the bus level on the VOL fader.
-void edit_output_reset_selection(edit_output_t *rec)
-{
-    edit_output_select_fader(rec);
-    edit_output_notify(rec->enc_target);
-}
-
 void edit_output_show_view(edit_output_t *rec, int32_t view)
 {
     child_group_select_index(rec->pager, static_cast<uint32_t>(view));
-    edit_output_reset_selection(rec);
+    chan_editor_reset_target(rec);
     edit_output_set_select(rec, true);
 }
 
@@ -112,11 +105,6 @@ void edit_output_attach(edit_output_t *rec)
     QObject::connect(comp, &dyngraph_base_t::value_changed, comp, [rec] { edit_output_comp_cb(rec); });
 }
 
-void edit_output_select_fader(edit_output_t *rec)
-{
-    chan_editor_select_fader(rec);
-}
-
 void edit_output_set_select(edit_output_t *rec, bool on)
 {
     chan_editor_set_select(rec, on);
@@ -132,7 +120,7 @@ void edit_output_click_cb(QWidget *target, edit_output_t *rec)
         edit_output_show_view(rec, EDIT_OUTPUT_VIEW_COMP);
     } else if (target == rec->fader_btn) {
         child_group_select_index(rec->pager, EDIT_OUTPUT_VIEW_BANK);
-        edit_output_reset_selection(rec);
+        chan_editor_reset_target(rec);
         edit_output_set_select(rec, false);
         edit_output_fill_strips(rec);
     } else if (target == rec->copy_btn) {

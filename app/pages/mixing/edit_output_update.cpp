@@ -88,6 +88,7 @@ void edit_output_strips_forget()
 }
 
 const chan_editor_ops_t edit_output_ops = {
+    .shown_id = nullptr,
     .partner_param = nullptr,
     .bank_param =
         [](chan_editor_t *ed, uint16_t id, uint16_t value, uint8_t t, uint8_t i, uint8_t c) {
@@ -177,7 +178,7 @@ void edit_output_meter_timer_cb(edit_output_t *rec)
         return;
     uint8_t half = 0;
     const uint16_t ref = chan_meter_ref(CHAN_TYPE_BUS, static_cast<uint8_t>(rec->index), &half);
-    if (ref == 0xFFFF)
+    if (ref == PARAM_ID_NONE)
         return;
     const uint16_t word = param_get(ref);
     auto level = static_cast<int8_t>(half ? word >> 8 : word & 0xFF);
