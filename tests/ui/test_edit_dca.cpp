@@ -129,7 +129,7 @@ TEST_F(EditDcaTest, OpeningADcaShowsItsMembersAndAllLevels)
     sync_cancel_all();
 
     open(3);
-    EXPECT_EQ(rec->sel, 3);
+    EXPECT_EQ(rec->index, 3);
     EXPECT_EQ(choice_group_get_selected(rec->dca_group.get()), rec->dca_btns[3]);
     for (int d = 0; d < 4; ++d) {
         EXPECT_EQ(ui_is_checked(rec->dca_btns[static_cast<size_t>(d)]), d == 3) << d;
@@ -293,7 +293,7 @@ TEST_F(EditDcaTest, DcaButtonOpensThatDcaThroughTheEditorFrame)
     QTest::mouseClick(rec->dca_btns[2], Qt::LeftButton);
     const std::vector<std::pair<int32_t, int32_t>> expected = {{PAGE_ID_EDIT_CONT, CHAN_SLOT_DCA + 2}};
     EXPECT_EQ(standin_messages(), expected);
-    EXPECT_EQ(rec->sel, 2);
+    EXPECT_EQ(rec->index, 2);
     EXPECT_TRUE(ui_is_checked(rec->dca_btns[2]));
     EXPECT_FALSE(ui_is_checked(rec->dca_btns[0]));
 }
@@ -350,17 +350,17 @@ TEST_F(EditDcaTest, NamesOnEnterAndFromTheMixer)
 TEST_F(EditDcaTest, ViewButtonsSwitchViews)
 {
     open(0);
-    EXPECT_EQ(child_group_get_visible(rec->view_group), rec->param_view);
+    EXPECT_EQ(child_group_get_visible(rec->pager), rec->param_view);
     EXPECT_TRUE(ui_is_checked(rec->param_btn));
     QTest::mouseClick(rec->fader_btn, Qt::LeftButton);
-    EXPECT_EQ(child_group_get_visible(rec->view_group), rec->fader_view);
+    EXPECT_EQ(child_group_get_visible(rec->pager), rec->fader_view);
     EXPECT_TRUE(ui_is_checked(rec->fader_btn));
     EXPECT_FALSE(ui_is_checked(rec->param_btn));
     QTest::mouseClick(rec->fader_btn, Qt::LeftButton);
     EXPECT_TRUE(ui_is_checked(rec->fader_btn));
-    EXPECT_EQ(child_group_get_visible(rec->view_group), rec->fader_view);
+    EXPECT_EQ(child_group_get_visible(rec->pager), rec->fader_view);
     QTest::mouseClick(rec->param_btn, Qt::LeftButton);
-    EXPECT_EQ(child_group_get_visible(rec->view_group), rec->param_view);
+    EXPECT_EQ(child_group_get_visible(rec->pager), rec->param_view);
     EXPECT_FALSE(ui_is_checked(rec->fader_btn));
 }
 

@@ -82,7 +82,7 @@ private:
 
 bool edit_dca_sel_valid(const edit_dca_t *rec)
 {
-    return rec->sel >= 0 && rec->sel < EDIT_DCA_COUNT;
+    return rec->index >= 0 && rec->index < EDIT_DCA_COUNT;
 }
 
 uint8_t edit_dca_type_of(const QWidget *btn)
@@ -272,15 +272,33 @@ void edit_dca_set_name(edit_dca_t *rec, int32_t d, const char *name)
     strip_set_name(rec->strips[static_cast<size_t>(d)], name);
 }
 
-// The view button tapped stays checked, the other is cleared, and its view is shown.
-void edit_dca_show_view(edit_dca_t *rec, QWidget *btn, QWidget *other, QWidget *view)
+// The words of every DCA: a level moves its strip at once, any other word refreshes the ON
+// states and the members once after a burst.
+void edit_dca_show_word(edit_dca_t *rec, uint16_t id, uint8_t t, uint8_t d, uint8_t c)
 {
-    ui_set_checked(other, false);
-    ui_set_checked(btn, true);
-    child_group_select(rec->view_group, view);
+    if (t != CHAN_TYPE_DCA)
+        return;
+    if (c == DCA_CODE_LEVEL) {
+        if (d < EDIT_DCA_COUNT)
+            strip_set_value(rec->strips[d], static_cast<float>(param_get_float(id)));
+        return;
+    }
+    if (!rec->refresh_timer->isActive())
+        rec->refresh_timer->start();
 }
 
 } // namespace
+
+const chan_editor_ops_t edit_dca_ops = {
+    .shown_id = nullptr,
+    .partner_param = nullptr,
+    .bank_param = [](chan_editor_t *ed, uint16_t id, uint16_t, uint8_t t, uint8_t i,
+                     uint8_t c) { edit_dca_show_word(static_cast<edit_dca_t *>(ed), id, t, i, c); },
+    .own_param = nullptr,
+    .groups_changed = nullptr,
+    .other_param = nullptr,
+    .meter = nullptr,
+};
 
 const page_desc_t edit_dca_page_desc = {
     .id = PAGE_ID_EDIT_DCA,
@@ -297,8 +315,7 @@ void edit_dca_create(QWidget *page, int32_t)
     edit_dca_t *rec = page_record_new<edit_dca_t>(page);
     if (!rec)
         return;
-    rec->obj = page;
-    rec->chan_type = CHAN_TYPE_DCA;
+    chan_editor_init(rec, page, CHAN_TYPE_DCA, &edit_dca_ops);
     ui_set_pad(page, EDIT_DCA_PAD);
     ui_set_flex(page, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, EDIT_DCA_GAP);
 
@@ -308,16 +325,16 @@ void edit_dca_create(QWidget *page, int32_t)
     ui_set_text_color(title, UI_COLOR_WHITE);
     title->setText(QString::fromUtf8(i18n_get_text("DCA GROUP")));
 
-    rec->view_group = child_group_create(page);
-    ui_set_size(rec->view_group, UI_PCT(100), UI_SIZE_UNSET);
-    ui_set_grow(rec->view_group, 1);
-    rec->param_view = edit_dca_plain_box(rec->view_group, UI_PCT(100), UI_PCT(100));
-    rec->fader_view = edit_dca_plain_box(rec->view_group, UI_PCT(100), UI_PCT(100));
-    child_group_add(rec->view_group, rec->param_view);
-    child_group_add(rec->view_group, rec->fader_view);
+    rec->pager = child_group_create(page);
+    ui_set_size(rec->pager, UI_PCT(100), UI_SIZE_UNSET);
+    ui_set_grow(rec->pager, 1);
+    rec->param_view = edit_dca_plain_box(rec->pager, UI_PCT(100), UI_PCT(100));
+    rec->fader_view = edit_dca_plain_box(rec->pager, UI_PCT(100), UI_PCT(100));
+    child_group_add(rec->pager, rec->param_view);
+    child_group_add(rec->pager, rec->fader_view);
     edit_dca_build_param_view(rec);
     edit_dca_build_fader_view(rec);
-    child_group_select(rec->view_group, rec->param_view);
+    child_group_select(rec->pager, rec->param_view);
     edit_dca_build_view_buttons(rec);
 
     rec->refresh_timer = std::make_unique<QTimer>();
@@ -349,7 +366,7 @@ int32_t edit_dca_message(QWidget *page, int32_t arg)
     edit_dca_t *rec = page_record_get<edit_dca_t>(page);
     if (!rec)
         return 0;
-    rec->sel = arg;
+    rec->index = arg;
     for (int32_t d = 0; d < EDIT_DCA_COUNT; ++d)
         button_set_text(rec->dca_btns[static_cast<size_t>(d)], chan_name(CHAN_TYPE_DCA, static_cast<uint8_t>(d)));
     edit_dca_refresh(rec);
@@ -364,7 +381,7 @@ void edit_dca_refresh(edit_dca_t *rec)
 {
     const bool valid = edit_dca_sel_valid(rec);
     if (valid)
-        choice_group_select(rec->dca_group.get(), rec->dca_btns[static_cast<size_t>(rec->sel)]);
+        choice_group_select(rec->dca_group.get(), rec->dca_btns[static_cast<size_t>(rec->index)]);
     for (uint8_t d = 0; d < EDIT_DCA_COUNT; ++d) {
         const bool on = param_get(param_id(CHAN_TYPE_DCA, d, DCA_CODE_ON)) != 0;
         ui_set_checked(rec->on_btns[d], on);
@@ -376,24 +393,15 @@ void edit_dca_refresh(edit_dca_t *rec)
         for (int32_t i = 0; i < list.count; ++i) {
             QWidget *btn = list.btns[i];
             const int32_t slot = chan_slot_of(edit_dca_type_of(btn), edit_dca_index_of(btn));
-            ui_set_checked(btn, valid && chan_dca_member_get(static_cast<uint8_t>(rec->sel), slot) != 0);
+            ui_set_checked(btn, valid && chan_dca_member_get(static_cast<uint8_t>(rec->index), slot) != 0);
         }
     }
 }
 
-void edit_dca_param_changed(QWidget *page, uint16_t id, uint16_t, uint8_t)
+void edit_dca_param_changed(QWidget *page, uint16_t id, uint16_t value, uint8_t)
 {
-    edit_dca_t *rec = page_record_get<edit_dca_t>(page);
-    if (!rec || param_chan_type(id) != CHAN_TYPE_DCA)
-        return;
-    const uint8_t d = param_chan_index(id);
-    if (param_code(id) == DCA_CODE_LEVEL) {
-        if (d < EDIT_DCA_COUNT)
-            strip_set_value(rec->strips[d], static_cast<float>(param_get_float(id)));
-        return;
-    }
-    if (!rec->refresh_timer->isActive())
-        rec->refresh_timer->start();
+    if (edit_dca_t *rec = page_record_get<edit_dca_t>(page))
+        chan_editor_param_changed(rec, id, value);
 }
 
 void edit_dca_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
@@ -439,25 +447,23 @@ void edit_dca_rename_done_cb(QWidget *, uint16_t, uint8_t flags_low, void *user,
     ui_set_checked(rec->dca_btns[n], false);
     if (edit_dca_sel_valid(rec)) {
         choice_group_select(rec->dca_group.get(), nullptr);
-        choice_group_select(rec->dca_group.get(), rec->dca_btns[static_cast<size_t>(rec->sel)]);
+        choice_group_select(rec->dca_group.get(), rec->dca_btns[static_cast<size_t>(rec->index)]);
     }
 }
 
 void edit_dca_click_cb(edit_dca_t *rec, QWidget *target)
 {
-    if (target == rec->param_btn) {
-        edit_dca_show_view(rec, rec->param_btn, rec->fader_btn, rec->param_view);
-        return;
-    }
-    if (target == rec->fader_btn) {
-        edit_dca_show_view(rec, rec->fader_btn, rec->param_btn, rec->fader_view);
+    if (target == rec->param_btn || target == rec->fader_btn) {
+        const bool param = target == rec->param_btn;
+        chan_editor_set_select(rec, param);
+        child_group_select(rec->pager, param ? rec->param_view : rec->fader_view);
         return;
     }
     if (target == rec->clear_btn) {
         if (!edit_dca_sel_valid(rec))
             return;
         for (uint8_t code = DCA_CODE_MEMBERS_FIRST; code <= DCA_CODE_MEMBERS_LAST; ++code)
-            param_set(param_id(CHAN_TYPE_DCA, static_cast<uint8_t>(rec->sel), code), 0);
+            param_set(param_id(CHAN_TYPE_DCA, static_cast<uint8_t>(rec->index), code), 0);
         edit_dca_refresh(rec);
         return;
     }
@@ -473,7 +479,7 @@ void edit_dca_click_cb(edit_dca_t *rec, QWidget *target)
     const uint8_t type = edit_dca_type_of(target);
     const uint8_t index = edit_dca_index_of(target);
     const uint8_t member = ui_is_checked(target) ? 1 : 0;
-    const auto dca = static_cast<uint8_t>(rec->sel);
+    const auto dca = static_cast<uint8_t>(rec->index);
     chan_dca_member_set(dca, chan_slot_of(type, index), member);
     if (chan_has_partner(type, index))
         chan_dca_member_set(dca, chan_slot_of(type, static_cast<uint8_t>(index + 1)), member);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/pages/mixing/chan_editor.h"
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
 
@@ -32,11 +33,10 @@ struct edit_dca_member_list_t {
     int32_t count;
 };
 
-struct edit_dca_t {
-    QWidget *obj;
-    int32_t chan_type; // CHAN_TYPE_DCA
-    int32_t sel;       // the selected DCA, 0..3
-    QWidget *view_group;
+// The skeleton's channel type is always CHAN_TYPE_DCA and its index is the selected DCA (0..3);
+// its pager holds the PARAM and FADER views and its PARAM and FADER buttons switch them. The
+// DCA editor has no VOL strip, no knob group and no meter: no encoder target either.
+struct edit_dca_t : chan_editor_t {
     QWidget *param_view;
     QWidget *fader_view;
     std::array<button_t *, EDIT_DCA_COUNT> dca_btns;
@@ -49,12 +49,12 @@ struct edit_dca_t {
     QWidget *clear_btn;
     choice_group_ptr_t dca_group;
     std::unique_ptr<QTimer> refresh_timer; // one-shot, 50 ms
-    QWidget *param_btn;
-    QWidget *fader_btn;
     std::array<strip_t *, EDIT_DCA_COUNT> strips;
 };
 
 extern const page_desc_t edit_dca_page_desc;
+// The DCA editor's part of the shared channel-editor steps.
+extern const chan_editor_ops_t edit_dca_ops;
 
 void edit_dca_create(QWidget *page, int32_t id);
 int32_t edit_dca_enter(QWidget *page);
