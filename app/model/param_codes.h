@@ -107,5 +107,21 @@ constexpr uint8_t PHANTOM_GROUP_CODE_MEMBERS = 232; // 232-233
 constexpr param_id_t PARAM_MUTE_WORD_FIRST = 3021;
 constexpr param_id_t PARAM_MUTE_WORD_LAST = 3040;
 
+// The recorder's routing, five words per track k (1-16), each at its base + k: the IN source
+// (input index + 1), the OUT channel (input index + 1, 0 none), the live input's and the
+// playback's percentages and the source switch (0 playback, 1 microphone/line).
+constexpr int32_t PARAM_REC_TRACKS = 16;
+constexpr param_id_t PARAM_REC_IN_SOURCE = 2782;
+constexpr param_id_t PARAM_REC_OUT_CHAN = 2798;
+constexpr param_id_t PARAM_REC_IN_PCT = 2814;
+constexpr param_id_t PARAM_REC_PLAY_PCT = 2830;
+constexpr param_id_t PARAM_REC_SWITCH = 2846;
+constexpr param_id_t PARAM_REC_FIRST = 2783;
+constexpr param_id_t PARAM_REC_LAST = 2862;
+
+// The send routing of the stereo inputs: two words per pair.
+constexpr param_id_t PARAM_ST_ROUTE_FIRST = 3055;
+constexpr param_id_t PARAM_ST_ROUTE_LAST = 3060;
+
 // Equaliser bands follow each other at this distance in every channel type.
 constexpr uint8_t EQ_BAND_STRIDE = 4;

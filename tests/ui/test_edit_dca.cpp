@@ -18,7 +18,7 @@
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/model/value.h"
-#include "app/pages/mixing/edit_dca.h"
+#include "app/pages/mixing/edit_dca_internal.h"
 #include "app/protocol/sync.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"

@@ -22,7 +22,7 @@
 #include "app/model/preset.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/chan_copy.h"
-#include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/edit_input_internal.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/i18n.h"
@@ -313,9 +313,9 @@ TEST_F(EditInputTest, KnobSelectionSetsTargetAndFaderMode)
     EXPECT_EQ(fader_get_law(fader, nullptr), fader_law.data());
     select(rec, rec->in_pct);
     EXPECT_EQ(rec->enc_target, id_of(4, INPUT_CODE_LEVEL)) << "no recorder track takes CH5";
-    param_store(EDIT_INPUT_REC_IN_SRC + 3, 5);
+    param_store(PARAM_REC_IN_SOURCE + 3, 5);
     select(rec, rec->in_pct);
-    EXPECT_EQ(rec->enc_target, EDIT_INPUT_REC_IN_PCT + 3);
+    EXPECT_EQ(rec->enc_target, PARAM_REC_IN_PCT + 3);
 }
 
 TEST_F(EditInputTest, EncoderStepsTheSelectedControlOnly)
@@ -486,7 +486,7 @@ TEST_F(EditInputTest, InputOfNoLayerGivesAnEmptyBank)
 
 TEST_F(EditInputTest, RecorderRoutingFollowsTheTrackNamingTheChannel)
 {
-    param_store(EDIT_INPUT_REC_IN_SRC + 3, 5);
+    param_store(PARAM_REC_IN_SOURCE + 3, 5);
     edit_input_t *rec = open(4);
     EXPECT_TRUE(rec->rec_in_box->isVisibleTo(rec->obj));
     EXPECT_FALSE(rec->rec_play_box->isVisibleTo(rec->obj));
@@ -503,17 +503,17 @@ TEST_F(EditInputTest, RecorderRoutingFollowsTheTrackNamingTheChannel)
 
 TEST_F(EditInputTest, PlaybackSwitchOffDropsThePlayPercentSelection)
 {
-    param_store(EDIT_INPUT_REC_OUT_CHAN + 2, 8);
-    param_store(EDIT_INPUT_REC_SWITCH + 2, 0);
+    param_store(PARAM_REC_OUT_CHAN + 2, 8);
+    param_store(PARAM_REC_SWITCH + 2, 0);
     edit_input_t *rec = open(7);
     select(rec, rec->play_pct);
-    EXPECT_EQ(rec->enc_target, EDIT_INPUT_REC_PLAY_PCT + 2);
-    param_set(EDIT_INPUT_REC_SWITCH + 2, 1);
+    EXPECT_EQ(rec->enc_target, PARAM_REC_PLAY_PCT + 2);
+    param_set(PARAM_REC_SWITCH + 2, 1);
     EXPECT_EQ(choice_group_get_selected(rec->knob_group.get()), nullptr);
     EXPECT_EQ(rec->enc_target, id_of(7, INPUT_CODE_LEVEL));
     EXPECT_TRUE(rec->play_pct->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(rec->play_src_label->text().toStdString(), "MIC/LINE 8");
-    param_set(EDIT_INPUT_REC_SWITCH + 2, 0);
+    param_set(PARAM_REC_SWITCH + 2, 0);
     EXPECT_TRUE(ui_is_checked(rec->rec_play));
     EXPECT_FALSE(rec->play_pct->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(rec->play_src_label->text().toStdString(), "REC2");
@@ -665,8 +665,8 @@ TEST_F(EditInputTest, LeftColumnRoutingRowAndLinkShowWhole)
         for (const uint8_t index : {0, 2, 14, 16}) {
             const std::string what = std::string(locale) + " input " + std::to_string(index);
             // Recorder track 1 records and plays this input: the whole routing row is shown.
-            param_store(EDIT_INPUT_REC_IN_SRC + 1, static_cast<uint16_t>(index + 1));
-            param_store(EDIT_INPUT_REC_OUT_CHAN + 1, static_cast<uint16_t>(index + 1));
+            param_store(PARAM_REC_IN_SOURCE + 1, static_cast<uint16_t>(index + 1));
+            param_store(PARAM_REC_OUT_CHAN + 1, static_cast<uint16_t>(index + 1));
             edit_input_t *rec = open(index);
             EXPECT_TRUE(shown_whole(rec->pan_knob, rec->obj)) << what;
             EXPECT_GE(rec->pan_knob->width(), 64) << what << ": the knob's picture and marker";

@@ -19,7 +19,7 @@
 #include "app/model/preset.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/chan_copy.h"
-#include "app/pages/mixing/edit_output.h"
+#include "app/pages/mixing/edit_output_internal.h"
 #include "app/pages/mixing/meterbridge.h"
 #include "app/shell/page_table.h"
 #include "app/ui/i18n.h"

@@ -16,7 +16,7 @@
 #include "app/model/preset.h"
 #include "app/pages/mixing/brief_channel.h"
 #include "app/pages/mixing/brief_fader.h"
-#include "app/pages/mixing/edit_cont.h"
+#include "app/pages/mixing/edit_cont_internal.h"
 #include "app/pages/mixing/home.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_in.h"

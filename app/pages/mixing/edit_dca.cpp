@@ -16,6 +16,7 @@
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_cont.h"
+#include "app/pages/mixing/edit_dca_internal.h"
 #include "app/protocol/surface_out.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"

@@ -9,7 +9,7 @@
 
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
-#include "app/pages/mixing/edit_efx_ctrl.h"
+#include "app/pages/mixing/edit_efx_internal.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"

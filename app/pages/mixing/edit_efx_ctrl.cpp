@@ -1,5 +1,5 @@
 // edit_efx controls: the handlers of the effect-return editor and what each writes.
-#include "app/pages/mixing/edit_efx_ctrl.h"
+#include "app/pages/mixing/edit_efx_internal.h"
 
 #include <QLabel>
 

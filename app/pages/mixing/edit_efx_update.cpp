@@ -9,7 +9,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
-#include "app/pages/mixing/edit_efx.h"
+#include "app/pages/mixing/edit_efx_internal.h"
 #include "app/ui/i18n.h"
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"

@@ -13,6 +13,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/param_codes.h"
+#include "app/pages/mixing/edit_input_internal.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"

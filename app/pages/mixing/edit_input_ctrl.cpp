@@ -15,7 +15,7 @@
 #include "app/model/value.h"
 #include "app/pages/mixing/chan_copy.h"
 #include "app/pages/mixing/edit_cont.h"
-#include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/edit_input_internal.h"
 #include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/textentry.h"
@@ -127,7 +127,7 @@ int32_t ei_knob_pos(const edit_input_t *rec, QWidget *obj)
 // The identifier of the first recorder track (1-16) whose word at base + k names this channel.
 uint16_t ei_rec_track_word(const edit_input_t *rec, uint16_t base, uint16_t target_base)
 {
-    for (uint16_t k = 1; k <= EDIT_INPUT_REC_TRACKS; ++k) {
+    for (uint16_t k = 1; k <= PARAM_REC_TRACKS; ++k) {
         const uint16_t v = param_get(static_cast<uint16_t>(base + k));
         if (v >= 1 && v <= 24 && v == rec->index + 1)
             return static_cast<uint16_t>(target_base + k);
@@ -194,7 +194,7 @@ void ei_click_hiz(edit_input_t *rec, QWidget *target)
 
 void ei_click_rec_play(edit_input_t *rec, QWidget *)
 {
-    const uint16_t id = ei_rec_track_word(rec, EDIT_INPUT_REC_OUT_CHAN, EDIT_INPUT_REC_SWITCH);
+    const uint16_t id = ei_rec_track_word(rec, PARAM_REC_OUT_CHAN, PARAM_REC_SWITCH);
     if (id != PARAM_ID_NONE)
         ei_toggle(id);
 }
@@ -404,9 +404,9 @@ void edit_input_knob_select_cb(choice_group_t *group, QWidget *selected)
         if (k.src == EI_SRC_CODE)
             id = ei_id(rec, k.code);
         else if (k.src == EI_SRC_REC_IN)
-            id = ei_rec_track_word(rec, EDIT_INPUT_REC_IN_SRC, EDIT_INPUT_REC_IN_PCT);
+            id = ei_rec_track_word(rec, PARAM_REC_IN_SOURCE, PARAM_REC_IN_PCT);
         else
-            id = ei_rec_track_word(rec, EDIT_INPUT_REC_OUT_CHAN, EDIT_INPUT_REC_PLAY_PCT);
+            id = ei_rec_track_word(rec, PARAM_REC_OUT_CHAN, PARAM_REC_PLAY_PCT);
         if (id != PARAM_ID_NONE)
             chan_editor_apply_knob(rec, id, k.mode);
         if (pos >= EI_KNOB_AUX1 && pos < EI_KNOB_AUX1 + EDIT_INPUT_AUX_COUNT && ei_stereo(rec))

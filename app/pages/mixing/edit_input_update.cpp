@@ -14,7 +14,7 @@
 #include "app/model/param_codes.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
-#include "app/pages/mixing/edit_input.h"
+#include "app/pages/mixing/edit_input_internal.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
@@ -159,26 +159,26 @@ void ei_own_param(edit_input_t *rec, uint16_t id, uint16_t value, uint8_t code)
 void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
 {
     const auto own = static_cast<uint16_t>(rec->index + 1);
-    if (id >= EDIT_INPUT_REC_IN_PCT + 1 && id <= EDIT_INPUT_REC_IN_PCT + EDIT_INPUT_REC_TRACKS) {
-        const int32_t k = id - EDIT_INPUT_REC_IN_PCT;
-        if (param_get(static_cast<uint16_t>(id - 32)) == own) {
+    if (id >= PARAM_REC_IN_PCT + 1 && id <= PARAM_REC_IN_PCT + PARAM_REC_TRACKS) {
+        const int32_t k = id - PARAM_REC_IN_PCT;
+        if (param_get(static_cast<uint16_t>(PARAM_REC_IN_SOURCE + k)) == own) {
             button_set_text_fmt(rec->in_pct, "INPUT\n%d%%", value);
             toggle_set_bar(rec->in_pct, value);
             button_set_text_fmt(rec->rec_in, "REC%d\nIN", k);
         }
         ei_restart(rec, &rec->routing_timer, edit_input_routing_timer_cb);
-    } else if (id >= EDIT_INPUT_REC_PLAY_PCT + 1 && id <= EDIT_INPUT_REC_PLAY_PCT + EDIT_INPUT_REC_TRACKS) {
-        const int32_t k = id - EDIT_INPUT_REC_PLAY_PCT;
-        if (param_get(static_cast<uint16_t>(id - 32)) == own) {
+    } else if (id >= PARAM_REC_PLAY_PCT + 1 && id <= PARAM_REC_PLAY_PCT + PARAM_REC_TRACKS) {
+        const int32_t k = id - PARAM_REC_PLAY_PCT;
+        if (param_get(static_cast<uint16_t>(PARAM_REC_OUT_CHAN + k)) == own) {
             button_set_text_fmt(qobject_cast<button_t *>(rec->rec_play), "REC%d\nPLAY", k);
             toggle_set_bar(rec->play_pct, value);
             rec->play_pct_label->setText(QString::asprintf("%d%%", value));
         }
         ei_restart(rec, &rec->routing_timer, edit_input_routing_timer_cb);
-    } else if (id >= EDIT_INPUT_REC_SWITCH + 1 && id <= EDIT_INPUT_REC_SWITCH + EDIT_INPUT_REC_TRACKS) {
-        if (param_get(static_cast<uint16_t>(id - 48)) != own)
+    } else if (id >= PARAM_REC_SWITCH + 1 && id <= PARAM_REC_SWITCH + PARAM_REC_TRACKS) {
+        const int32_t k = id - PARAM_REC_SWITCH;
+        if (param_get(static_cast<uint16_t>(PARAM_REC_OUT_CHAN + k)) != own)
             return;
-        const int32_t k = id - EDIT_INPUT_REC_SWITCH;
         if (value == 0) {
             ui_set_checked(rec->rec_play, true);
             button_set_text_fmt(qobject_cast<button_t *>(rec->rec_play), "REC%d\nPLAY", k);
@@ -209,7 +209,7 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
             rec->pan_btn->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         }
     } else if ((id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST) ||
-               (id >= EDIT_INPUT_ROUTE_FIRST && id <= EDIT_INPUT_ROUTE_LAST)) {
+               (id >= PARAM_ST_ROUTE_FIRST && id <= PARAM_ST_ROUTE_LAST)) {
         editor_groups_restart(&rec->groups, rec->obj, [rec] { edit_input_group_timer_cb(rec); });
     }
 }
@@ -317,10 +317,10 @@ int32_t edit_input_message(QWidget *page, int32_t arg)
     for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g)
         for (uint8_t code = MUTE_GROUP_CODE_SWITCH; code <= MUTE_GROUP_CODE_SWITCH + EDIT_INPUT_GROUPS; ++code)
             page_notify_param(param_id(CHAN_TYPE_MUTE_GROUP, g, code));
-    for (uint16_t id = EDIT_INPUT_ROUTE_FIRST; id <= EDIT_INPUT_ROUTE_LAST; ++id)
+    for (uint16_t id = PARAM_ST_ROUTE_FIRST; id <= PARAM_ST_ROUTE_LAST; ++id)
         page_notify_param(id);
     page_notify_param(CHAN_INPUT_LINK_ID);
-    for (uint16_t id = EDIT_INPUT_REC_FIRST; id <= EDIT_INPUT_REC_LAST; ++id)
+    for (uint16_t id = PARAM_REC_FIRST; id <= PARAM_REC_LAST; ++id)
         page_notify_param(id);
 
     edit_input_routing_refresh(rec);
@@ -464,9 +464,9 @@ void edit_input_routing_refresh(edit_input_t *rec)
     bool out = false;
     if (rec->index < EDIT_INPUT_MONO_COUNT) {
         const auto own = static_cast<uint16_t>(rec->index + 1);
-        for (uint16_t k = 1; k <= EDIT_INPUT_REC_TRACKS; ++k) {
-            in = in || param_get(static_cast<uint16_t>(EDIT_INPUT_REC_IN_SRC + k)) == own;
-            out = out || param_get(static_cast<uint16_t>(EDIT_INPUT_REC_OUT_CHAN + k)) == own;
+        for (uint16_t k = 1; k <= PARAM_REC_TRACKS; ++k) {
+            in = in || param_get(static_cast<uint16_t>(PARAM_REC_IN_SOURCE + k)) == own;
+            out = out || param_get(static_cast<uint16_t>(PARAM_REC_OUT_CHAN + k)) == own;
         }
     }
     rec->rec_in_box->setVisible(in);

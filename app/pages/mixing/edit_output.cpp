@@ -11,6 +11,7 @@
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "app/pages/mixing/edit_output_internal.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"

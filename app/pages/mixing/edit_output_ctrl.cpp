@@ -1,6 +1,6 @@
 // edit_output controls: the knob group and the VOL fader's target, the handlers of the bus
 // editor's buttons, strips, EQ drag and compressor graph, the encoder and the panel keys.
-#include "app/pages/mixing/edit_output.h"
+#include "app/pages/mixing/edit_output_internal.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +13,6 @@
 #include "app/model/value.h"
 #include "app/pages/mixing/chan_copy.h"
 #include "app/pages/mixing/edit_cont.h"
-#include "app/pages/mixing/edit_input.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"

@@ -1,6 +1,6 @@
 // edit_output update flow: the widgets filled from the parameter store (message,
 // param_changed, name changes), the fader bank, the meter and the group refresh.
-#include "app/pages/mixing/edit_output.h"
+#include "app/pages/mixing/edit_output_internal.h"
 
 #include <algorithm>
 #include <array>
