@@ -18,18 +18,18 @@ namespace {
 
 class SceneXferTest : public scene_fixture {
 protected:
-    set_scene_t *rec = nullptr;
+    scene_xfer_t *rec = nullptr;
     void SetUp() override
     {
         scene_fixture::SetUp();
-        rec = set_scene_rec();
+        rec = &set_scene_rec()->xfer;
         scene_xfer_values.fill(0);
         for (auto &t : scene_xfer_texts)
             t.fill(0);
         scene_xfer_name.fill(0);
     }
     // Steps the export (or import) every 10 ms until it finishes; false at the limit.
-    bool run(void (*step)(set_scene_t *), QPointer<QTimer> &timer, uint32_t limit_ms = 60000)
+    bool run(void (*step)(scene_xfer_t *), QPointer<QTimer> &timer, uint32_t limit_ms = 60000)
     {
         for (uint32_t t = 0; t < limit_ms && timer; t += SCENE_XFER_STEP_MS) {
             now += SCENE_XFER_STEP_MS;

@@ -76,7 +76,7 @@ void scene_xfer_busy_show(const char *fmt, uint8_t scene)
     busy_overlay->raise();
 }
 
-QTimer *scene_xfer_timer(set_scene_t *rec, void (*step)(set_scene_t *))
+QTimer *scene_xfer_timer(scene_xfer_t *rec, void (*step)(scene_xfer_t *))
 {
     auto *timer = new QTimer(rec->page);
     timer->setInterval(static_cast<int>(SCENE_XFER_STEP_MS));
@@ -93,7 +93,7 @@ void scene_xfer_finish(QPointer<QTimer> &timer)
 }
 
 // The request of the current state (values, texts or name) of either direction.
-void scene_xfer_send(const set_scene_t *rec, const scene_xfer_dir_t &dir, int32_t state)
+void scene_xfer_send(const scene_xfer_t *rec, const scene_xfer_dir_t &dir, int32_t state)
 {
     if (state == SCENE_EXPORT_VALUES)
         dir.data_req(rec->scene, rec->block_start, static_cast<uint8_t>(rec->block_size));
@@ -104,7 +104,7 @@ void scene_xfer_send(const set_scene_t *rec, const scene_xfer_dir_t &dir, int32_
 }
 
 // Time-out and resend of a state whose completion flag is not set.
-void scene_xfer_wait(const set_scene_t *rec, const scene_xfer_dir_t &dir, int32_t &state, scene_xfer_clock_t &clk,
+void scene_xfer_wait(const scene_xfer_t *rec, const scene_xfer_dir_t &dir, int32_t &state, scene_xfer_clock_t &clk,
                      uint32_t now, uint32_t resend_ms)
 {
     if (now - clk.progress > SCENE_XFER_TIMEOUT_MS) {
@@ -122,7 +122,7 @@ void scene_xfer_wait(const set_scene_t *rec, const scene_xfer_dir_t &dir, int32_
 }
 
 // The values, texts and name states shared by both machines; false for any other state.
-bool scene_xfer_transfer_step(set_scene_t *rec, const scene_xfer_dir_t &dir, int32_t &state, scene_xfer_clock_t &clk,
+bool scene_xfer_transfer_step(scene_xfer_t *rec, const scene_xfer_dir_t &dir, int32_t &state, scene_xfer_clock_t &clk,
                               uint32_t now)
 {
     switch (state) {
@@ -332,12 +332,12 @@ scene_doc_result_t scene_xfer_doc_load(const char *text)
     return SCENE_DOC_OK;
 }
 
-bool scene_xfer_running(const set_scene_t *rec)
+bool scene_xfer_running(const scene_xfer_t *rec)
 {
     return rec && (rec->export_timer || rec->import_timer);
 }
 
-bool set_scene_export_start(set_scene_t *rec)
+bool set_scene_export_start(scene_xfer_t *rec)
 {
     if (scene_xfer_running(rec) || scnfile_busy())
         return false;
@@ -354,7 +354,7 @@ bool set_scene_export_start(set_scene_t *rec)
     return true;
 }
 
-void set_scene_import_start(set_scene_t *rec)
+void set_scene_import_start(scene_xfer_t *rec)
 {
     const uint32_t now = plat_tick_ms();
     rec->import_state = SCENE_IMPORT_VALUES;
@@ -368,7 +368,7 @@ void set_scene_import_start(set_scene_t *rec)
     scene_xfer_busy_show("IMPORT TO SCENE %d...", rec->scene);
 }
 
-void set_scene_export_step(set_scene_t *rec)
+void set_scene_export_step(scene_xfer_t *rec)
 {
     const uint32_t now = plat_tick_ms();
     if (scene_xfer_transfer_step(rec, SCENE_XFER_EXPORT, rec->export_state, scene_export_clock, now))
@@ -377,16 +377,16 @@ void set_scene_export_step(set_scene_t *rec)
         rec->export_state = SCENE_EXPORT_FINISH;
         const std::string doc = scene_xfer_doc_build(rec->scene);
         if (doc.empty() || !scnfile_export_start(doc.c_str()))
-            scene_xfer_toast("EXPORT SCENE FAIL!", SET_SCENE_FAIL_COLOR, SCENE_XFER_TOAST_MS, false);
+            scene_xfer_toast("EXPORT SCENE FAIL!", UI_COLOR_RED, SCENE_XFER_TOAST_MS, false);
     } else if (rec->export_state == SCENE_EXPORT_FAILURE) {
         rec->export_state = SCENE_EXPORT_FINISH;
-        scene_xfer_toast("EXPORT SCENE FAIL!", SET_SCENE_FAIL_COLOR, SCENE_XFER_TOAST_MS, false);
+        scene_xfer_toast("EXPORT SCENE FAIL!", UI_COLOR_RED, SCENE_XFER_TOAST_MS, false);
     } else {
         scene_xfer_finish(rec->export_timer);
     }
 }
 
-void set_scene_import_step(set_scene_t *rec)
+void set_scene_import_step(scene_xfer_t *rec)
 {
     const uint32_t now = plat_tick_ms();
     if (scene_xfer_transfer_step(rec, SCENE_XFER_IMPORT, rec->import_state, scene_import_clock, now))
@@ -402,12 +402,12 @@ void set_scene_import_step(set_scene_t *rec)
         }
         break;
     case SCENE_IMPORT_SUCCESS:
-        scene_xfer_toast("IMPORT SCENE SUCCESS!", SET_SCENE_OK_COLOR, SCENE_XFER_TOAST_MS, false);
+        scene_xfer_toast("IMPORT SCENE SUCCESS!", UI_COLOR_GREEN, SCENE_XFER_TOAST_MS, false);
         rec->import_state = SCENE_IMPORT_FINISH;
         sync_request_scene_names();
         break;
     case SCENE_IMPORT_FAILURE:
-        scene_xfer_toast("IMPORT SCENE FAIL!", SET_SCENE_FAIL_COLOR, SCENE_XFER_TOAST_MS, false);
+        scene_xfer_toast("IMPORT SCENE FAIL!", UI_COLOR_RED, SCENE_XFER_TOAST_MS, false);
         rec->import_state = SCENE_IMPORT_FINISH;
         break;
     default:
@@ -416,7 +416,7 @@ void set_scene_import_step(set_scene_t *rec)
     }
 }
 
-void set_scene_import_poll(set_scene_t *rec)
+void set_scene_import_poll(scene_xfer_t *rec)
 {
     if (scene_xfer_running(rec))
         return;
@@ -428,13 +428,13 @@ void set_scene_import_poll(set_scene_t *rec)
         set_scene_import_start(rec);
         break;
     case SCENE_DOC_NOT_JSON:
-        scene_xfer_toast("WRONG SCENE FILE!", SET_SCENE_FAIL_COLOR, SCENE_XFER_WRONG_FILE_MS, true);
+        scene_xfer_toast("WRONG SCENE FILE!", UI_COLOR_RED, SCENE_XFER_WRONG_FILE_MS, true);
         break;
     case SCENE_DOC_WRONG_DEVICE:
-        scene_xfer_toast("WRONG DEVICE CODE!", SET_SCENE_FAIL_COLOR, SCENE_XFER_TOAST_MS, true);
+        scene_xfer_toast("WRONG DEVICE CODE!", UI_COLOR_RED, SCENE_XFER_TOAST_MS, true);
         break;
     case SCENE_DOC_BAD:
-        scene_xfer_toast("IMPORT FAIL!", SET_SCENE_FAIL_COLOR, SCENE_XFER_TOAST_MS, true);
+        scene_xfer_toast("IMPORT FAIL!", UI_COLOR_RED, SCENE_XFER_TOAST_MS, true);
         break;
     }
 }

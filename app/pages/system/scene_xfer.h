@@ -3,10 +3,13 @@
 // read into those buffers.
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstdint>
 #include <string>
 
-#include "app/pages/system/set_scene.h"
 #include "platform/linux/scnfile.h"
 
 constexpr uint32_t SCENE_XFER_STEP_MS = 10;
@@ -41,6 +44,19 @@ enum scene_import_state_t : int32_t {
     SCENE_IMPORT_FAILURE = 6,
 };
 
+// The transfer of one scene between the mixer and a scene file; the scene page holds one.
+struct scene_xfer_t {
+    QWidget *page;                 // the page the step timers belong to
+    QPointer<QTimer> export_timer; // 10 ms export step; NULL while no export runs
+    QPointer<QTimer> import_timer; // 10 ms import step; NULL while no import runs
+    int32_t export_state;
+    int32_t import_state;
+    uint8_t scene;                 // scene (1-12) of the running export or import
+    uint16_t block_start;
+    uint32_t block_size;
+    uint8_t text_index;
+};
+
 // Outcome of reading a scene document.
 enum scene_doc_result_t : int32_t {
     SCENE_DOC_OK = 0,
@@ -56,16 +72,16 @@ std::string scene_xfer_doc_build(uint8_t scene);
 scene_doc_result_t scene_xfer_doc_load(const char *text);
 
 // True while an export or an import runs.
-bool scene_xfer_running(const set_scene_t *rec);
+bool scene_xfer_running(const scene_xfer_t *rec);
 // Starts the export of rec->scene; false (nothing done) while a transfer runs.
-bool set_scene_export_start(set_scene_t *rec);
+bool set_scene_export_start(scene_xfer_t *rec);
 // Starts writing the transfer buffers into rec->scene.
-void set_scene_import_start(set_scene_t *rec);
+void set_scene_import_start(scene_xfer_t *rec);
 // The 10 ms steps of the two machines.
-void set_scene_export_step(set_scene_t *rec);
-void set_scene_import_step(set_scene_t *rec);
+void set_scene_export_step(scene_xfer_t *rec);
+void set_scene_import_step(scene_xfer_t *rec);
 // The 20 ms check for an imported file's text.
-void set_scene_import_poll(set_scene_t *rec);
+void set_scene_import_poll(scene_xfer_t *rec);
 // Shows how a scene-file transfer ended (the handler of the scene-file dialogs): "EXPORT SCENE
 // SUCCESS!" in green, "EXPORT SCENE FAIL!" and "IMPORT SCENE FAIL!" in red for
 // SCENE_XFER_TOAST_MS, "WRONG SCENE FILE!" in red for SCENE_XFER_WRONG_FILE_MS with input

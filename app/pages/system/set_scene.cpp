@@ -142,16 +142,16 @@ void set_scene_button_cb(set_scene_t *rec, QWidget *btn)
     } else if (btn == rec->save) {
         set_scene_save(scene);
     } else if (btn == rec->import_btn) {
-        if (scene_xfer_running(rec) || scnfile_busy())
+        if (scene_xfer_running(&rec->xfer) || scnfile_busy())
             return;
-        rec->scene = scene;
+        rec->xfer.scene = scene;
         scnfile_take_import_text();
         scnfile_import_start();
     } else if (btn == rec->export_btn) {
-        if (scene_xfer_running(rec) || scnfile_busy())
+        if (scene_xfer_running(&rec->xfer) || scnfile_busy())
             return;
-        rec->scene = scene;
-        set_scene_export_start(rec);
+        rec->xfer.scene = scene;
+        set_scene_export_start(&rec->xfer);
     }
 }
 
@@ -222,6 +222,7 @@ void set_scene_create(QWidget *page, int32_t)
         return;
     set_scene_page = page;
     rec->page = page;
+    rec->xfer.page = page;
     ui_set_pad(page, SET_SCENE_PAGE_PAD);
     ui_set_flex(page, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
 
@@ -292,7 +293,7 @@ int32_t set_scene_enter(QWidget *page)
     if (!rec->import_poll_timer) {
         auto *timer = new QTimer(page);
         timer->setInterval(static_cast<int>(SET_SCENE_IMPORT_POLL_MS));
-        QObject::connect(timer, &QTimer::timeout, timer, [rec] { set_scene_import_poll(rec); });
+        QObject::connect(timer, &QTimer::timeout, timer, [rec] { set_scene_import_poll(&rec->xfer); });
         timer->start();
         rec->import_poll_timer = timer;
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/pages/system/scene_xfer.h"
 #include "app/ui/choice_group.h"
 #include "app/ui/page.h"
 #include "app/widgets/toggle.h"
@@ -52,14 +53,7 @@ struct set_scene_t {
     QWidget *export_btn;
     toggle_t *lock;
     choice_group_ptr_t group;
-    QPointer<QTimer> export_timer; // 10 ms export step; NULL while no export runs
-    QPointer<QTimer> import_timer; // 10 ms import step; NULL while no import runs
-    int32_t export_state;
-    int32_t import_state;
-    uint8_t scene;       // scene (1-12) of the running export or import
-    uint16_t block_start;
-    uint32_t block_size;
-    uint8_t text_index;
+    scene_xfer_t xfer;     // export to and import from a scene file
     QPointer<QTimer> import_poll_timer; // 20 ms, from enter to leave
 };
 
