@@ -11,7 +11,6 @@
 #include "app/model/param_step.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_cont_internal.h"
-#include "app/pages/mixing/edit_input.h"
 #include "app/pages/mixing/home.h"
 #include "app/pages/mixing/meterbridge.h"
 #include "app/protocol/surface.h"
@@ -30,6 +29,8 @@ namespace {
 
 // The record of the built page; NULL before edit_cont is built and after it is deleted.
 edit_cont_t *edit_cont_rec = nullptr;
+// What a tap on the channel title does; NULL until the input editor sets it.
+void (*edit_cont_title_tap)() = nullptr;
 
 constexpr int32_t EDIT_CONT_PAGES[] = {PAGE_ID_EDIT_INPUT, PAGE_ID_EDIT_OUTPUT, PAGE_ID_EDIT_EFX,
                                        PAGE_ID_EDIT_DCA};
@@ -339,6 +340,11 @@ void edit_cont_chan_name_changed(QWidget *page, uint8_t slot, const char *name)
     brief_cont_chan_name_changed(page, slot, shown.constData());
 }
 
+void edit_cont_set_title_tap(void (*tap)())
+{
+    edit_cont_title_tap = tap;
+}
+
 void edit_cont_set_wifi(uint8_t connected)
 {
     if (edit_cont_rec)
@@ -383,8 +389,8 @@ void edit_cont_header_cb(edit_cont_t *rec, QWidget *target)
 {
     if (target == rec->close_btn)
         page_open_layer_view(rec->channel);
-    else if (target == rec->title_btn)
-        edit_input_show_input_select();
+    else if (target == rec->title_btn && edit_cont_title_tap)
+        edit_cont_title_tap();
 }
 
 void edit_cont_step_cb(QWidget *, uint8_t part, void *user_data)

@@ -13,6 +13,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/param_codes.h"
+#include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_input_internal.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
@@ -630,6 +631,7 @@ void edit_input_create(QWidget *page, int32_t)
     if (!rec)
         return;
     edit_input_rec = rec;
+    edit_cont_set_title_tap(edit_input_show_input_select);
     chan_editor_init(rec, page, CHAN_TYPE_INPUT, &edit_input_ops);
     editor_peq_init(&rec->peq, &editor_peq_input_codes, EDIT_INPUT_BANDS);
     rec->comp.codes = &editor_comp_input_codes;
