@@ -17,6 +17,7 @@ constexpr uint16_t LEVEL_WORD_MAX = 1300;
 constexpr uint16_t CHAN_INPUT_LINK_ID = 3019;
 constexpr uint16_t CHAN_BUS_LINK_ID = 3020;
 constexpr uint16_t CHAN_ST_ROUTE_ID = 3055;
+constexpr uint16_t CHAN_ST_ROUTE_LAST = CHAN_ST_ROUTE_ID + 5; // two words for each of the three pairs
 constexpr uint16_t CHAN_MAIN_TRIM_ID = 3074;
 constexpr uint16_t CHAN_PHONES_TRIM_ID = 3075;
 constexpr uint16_t CHAN_PHONES_LEVEL_ID = 2767;

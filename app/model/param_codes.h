@@ -116,12 +116,8 @@ constexpr param_id_t PARAM_REC_OUT_CHAN = 2798;
 constexpr param_id_t PARAM_REC_IN_PCT = 2814;
 constexpr param_id_t PARAM_REC_PLAY_PCT = 2830;
 constexpr param_id_t PARAM_REC_SWITCH = 2846;
-constexpr param_id_t PARAM_REC_FIRST = 2783;
-constexpr param_id_t PARAM_REC_LAST = 2862;
-
-// The send routing of the stereo inputs: two words per pair.
-constexpr param_id_t PARAM_ST_ROUTE_FIRST = 3055;
-constexpr param_id_t PARAM_ST_ROUTE_LAST = 3060;
+constexpr param_id_t PARAM_REC_FIRST = PARAM_REC_IN_SOURCE + 1;
+constexpr param_id_t PARAM_REC_LAST = PARAM_REC_SWITCH + PARAM_REC_TRACKS;
 
 // Equaliser bands follow each other at this distance in every channel type.
 constexpr uint8_t EQ_BAND_STRIDE = 4;

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/pages/mixing/edit_efx_internal.h"
 #include "app/ui/i18n.h"

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "app/model/chan.h"
-#include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
 #include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/edit_input_internal.h"
 #include "app/ui/i18n.h"

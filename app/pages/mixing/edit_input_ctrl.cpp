@@ -10,7 +10,6 @@
 #include "app/model/group.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
-#include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/chan_copy.h"

@@ -15,11 +15,11 @@
 #include "app/model/param_store.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_input_internal.h"
+#include "app/protocol/link.h"
 #include "app/ui/i18n.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
-#include "app/watchdog.h"
 #include "app/widgets/button.h"
 #include "app/widgets/dyn_graph.h"
 #include "app/widgets/fader.h"
@@ -209,7 +209,7 @@ void ei_global_param(edit_input_t *rec, uint16_t id, uint16_t value)
             rec->pan_btn->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         }
     } else if ((id >= PARAM_MUTE_WORD_FIRST && id <= PARAM_MUTE_WORD_LAST) ||
-               (id >= PARAM_ST_ROUTE_FIRST && id <= PARAM_ST_ROUTE_LAST)) {
+               (id >= CHAN_ST_ROUTE_ID && id <= CHAN_ST_ROUTE_LAST)) {
         editor_groups_restart(&rec->groups, rec->obj, [rec] { edit_input_group_timer_cb(rec); });
     }
 }
@@ -317,7 +317,7 @@ int32_t edit_input_message(QWidget *page, int32_t arg)
     for (uint8_t g = 0; g < EDIT_INPUT_GROUPS; ++g)
         for (uint8_t code = MUTE_GROUP_CODE_SWITCH; code <= MUTE_GROUP_CODE_SWITCH + EDIT_INPUT_GROUPS; ++code)
             page_notify_param(param_id(CHAN_TYPE_MUTE_GROUP, g, code));
-    for (uint16_t id = PARAM_ST_ROUTE_FIRST; id <= PARAM_ST_ROUTE_LAST; ++id)
+    for (uint16_t id = CHAN_ST_ROUTE_ID; id <= CHAN_ST_ROUTE_LAST; ++id)
         page_notify_param(id);
     page_notify_param(CHAN_INPUT_LINK_ID);
     for (uint16_t id = PARAM_REC_FIRST; id <= PARAM_REC_LAST; ++id)

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/pages/mixing/edit_output_internal.h"

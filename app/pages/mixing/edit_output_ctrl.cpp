@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/model/group.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"

@@ -14,11 +14,11 @@
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "app/protocol/link.h"
 #include "app/ui/nav.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
-#include "app/watchdog.h"
 #include "app/widgets/meter.h"
 #include "platform/linux/posix/plat.h"
 

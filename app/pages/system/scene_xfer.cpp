@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/names.h"
-#include "app/protocol/frame.h"
+#include "app/base/crc16.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"

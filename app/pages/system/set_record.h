@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/model/param_codes.h"
 #include "app/ui/page.h"
 #include "app/ui/palette.h"
 
@@ -21,11 +22,11 @@ constexpr int32_t SET_RECORD_ROWS = 16;
 constexpr int32_t SET_RECORD_IN_COLS = 18;
 constexpr int32_t SET_RECORD_OUT_COLS = 16;
 // Recorder input r is parameter SET_RECORD_IN_FIRST + r, recorder output r SET_RECORD_OUT_FIRST + r.
-constexpr uint16_t SET_RECORD_IN_FIRST = 2783;
-constexpr uint16_t SET_RECORD_OUT_FIRST = 2799;
-// The further recorder words whose change refreshes the page.
-constexpr uint16_t SET_RECORD_OTHER_FIRST = 2847;
-constexpr uint16_t SET_RECORD_OTHER_LAST = 2862;
+constexpr uint16_t SET_RECORD_IN_FIRST = PARAM_REC_IN_SOURCE + 1;
+constexpr uint16_t SET_RECORD_OUT_FIRST = PARAM_REC_OUT_CHAN + 1;
+// The further recorder words whose change refreshes the page: the tracks' source switches.
+constexpr uint16_t SET_RECORD_OTHER_FIRST = PARAM_REC_SWITCH + 1;
+constexpr uint16_t SET_RECORD_OTHER_LAST = PARAM_REC_LAST;
 constexpr int32_t SET_RECORD_REFRESH_MS = 50;
 constexpr uint16_t SET_RECORD_OUT_DOT_COLOR = UI_COLOR_GREEN;
 constexpr uint16_t SET_RECORD_ERROR_COLOR = UI_COLOR_RED;
