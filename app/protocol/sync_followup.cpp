@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
 #include "app/protocol/link.h"
 #include "app/protocol/sync.h"
 #include "platform/linux/posix/plat.h"

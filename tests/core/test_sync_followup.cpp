@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
 #include "app/protocol/sync_followup.h"
 #include "tests/core/sync_test_fixture.h"
 

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/model/model_events.h"
 #include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/protocol/msg_type.h"
