@@ -24,6 +24,7 @@
 
 #include "app/app.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"

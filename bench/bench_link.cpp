@@ -17,6 +17,7 @@
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply.h"

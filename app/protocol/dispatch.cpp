@@ -11,6 +11,7 @@
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/media.h"

@@ -10,6 +10,7 @@
 #include "app/base/options.h"
 #include "app/model/names.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/media.h"

@@ -6,6 +6,7 @@
 
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/link.h"
 #include "app/protocol/sync.h"
 #include "platform/linux/posix/plat.h"

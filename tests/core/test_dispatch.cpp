@@ -8,6 +8,7 @@
 #include "app/base/app_timer.h"
 #include "app/model/chan_copier.h"
 #include "app/model/model_events.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/media.h"
 #include "tests/core/sync_test_fixture.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/base/idnames.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "tests/core/sync_test_fixture.h"
 
 using namespace sync_test;

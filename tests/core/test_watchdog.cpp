@@ -17,6 +17,7 @@
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/link.h"
 #include "app/protocol/link_events.h"
 #include "app/protocol/reply.h"

@@ -21,6 +21,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_followup.h"

@@ -13,6 +13,7 @@
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/reply.h"

@@ -16,6 +16,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/sync.h"

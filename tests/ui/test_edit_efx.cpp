@@ -21,6 +21,7 @@
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_efx.h"
 #include "app/pages/mixing/edit_efx_ctrl.h"
