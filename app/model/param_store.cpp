@@ -7,6 +7,7 @@
 #include "app/model/group.h"
 #include "app/model/model_events.h"
 #include "app/model/param_codes.h"
+#include "app/model/value.h"
 
 std::array<uint16_t, PARAM_COUNT> param_values{};
 
@@ -23,6 +24,8 @@ uint32_t sync_fader_bits = 0;
 uint8_t sync_fader_any = 0;
 std::array<sync_state_t, SYNC_FADER_COUNT> sync_fader_state{};
 std::array<uint16_t, SYNC_FADER_COUNT> sync_fader_pos{};
+
+uint8_t app_ui_is_writer = 0;
 
 namespace {
 
@@ -230,6 +233,19 @@ uint16_t param_get(uint16_t id)
     return param_id_valid(id) ? param_values[id] : 0;
 }
 
+double param_get_float(param_id_t id)
+{
+    return value_raw_to_float(param_kind(id), param_get(id));
+}
+
+int32_t param_get_index(param_id_t id)
+{
+    double number = param_get_float(id);
+    if (param_kind(id) == VALUE_KIND_GATE_DECAY)
+        return value_decay_index(number);
+    return static_cast<int32_t>(value_nearest(number * param_kind_info(id)->scale));
+}
+
 uint16_t param_store(uint16_t id, uint16_t value)
 {
     if (!param_id_valid(id))
@@ -286,6 +302,21 @@ void param_set_propagate(uint16_t id, uint16_t value, uint8_t notify)
         write_notify(id, value);
         break;
     }
+}
+
+void page_notify_param(uint16_t id)
+{
+    if (app_ui_is_writer)
+        return;
+    model_events().param_changed(id, param_get(id), 0);
+    app_navbar_feed_param(id);
+}
+
+void app_navbar_feed_param(uint16_t id)
+{
+    if (id >= PARAM_COUNT || param_kind(id) != VALUE_KIND_FADER)
+        return;
+    model_events().level_changed(param_chan_type(id), param_chan_index(id), static_cast<float>(param_get_float(id)));
 }
 
 bool param_meters_allowed()

@@ -1,7 +1,8 @@
 // The local copy of the mixer's parameters and the pending tables that tell the sync engine
 // what to send and what to ask for. A write is stored at once, marked for sending, mirrored
 // to the words that stereo links and mute and phantom groups tie to it, and reported to the
-// page on top; the frames themselves go out later from the sync engine.
+// page on top (page_notify_param, through the model's events); the frames themselves go out
+// later from the sync engine.
 #pragma once
 
 #include <array>
@@ -51,6 +52,10 @@ void param_store_watch(const param_store_watch_t *watch);
 
 // The stored value; 0 for identifiers above PARAM_ID_LAST.
 uint16_t param_get(uint16_t id);
+// The stored value as its kind's display number.
+double param_get_float(param_id_t id);
+// Slider index of the stored value: nearest(number * scale); the decay factor's index.
+int32_t param_get_index(param_id_t id);
 // Stores without sending; returns the value, or 0 (nothing stored) for an identifier above PARAM_ID_LAST.
 uint16_t param_store(uint16_t id, uint16_t value);
 // Stores and marks the identifier for writing; identifiers above PARAM_ID_LAST are ignored.
@@ -61,6 +66,13 @@ void param_set(uint16_t id, uint16_t value);
 // The same write for a page that already shows the value: no page and no navigation bar is told.
 void param_set_quiet(uint16_t id, uint16_t value);
 void param_set_propagate(uint16_t id, uint16_t value, uint8_t notify);
+
+// Set while the page that writes a value already shows it: page_notify_param stays silent.
+extern uint8_t app_ui_is_writer;
+// Tells the page shown at the top that a parameter changed (silent while app_ui_is_writer is set).
+void page_notify_param(uint16_t id);
+// Feeds a fader-level parameter to the navigation bar, when there is one.
+void app_navbar_feed_param(uint16_t id);
 
 // True while level meters may be requested: not switched off by option and no scene call pending.
 bool param_meters_allowed();

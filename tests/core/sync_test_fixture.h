@@ -10,7 +10,6 @@
 
 #include "app/app.h"
 #include "app/base/options.h"
-#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/protocol/dispatch.h"

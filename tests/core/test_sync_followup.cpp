@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/model/model_events.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/protocol/sync_followup.h"

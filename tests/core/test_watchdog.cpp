@@ -14,7 +14,6 @@
 #include "app/app.h"
 #include "app/base/app_timer.h"
 #include "app/base/options.h"
-#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/sync_state.h"
