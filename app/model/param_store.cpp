@@ -4,7 +4,7 @@
 
 #include "app/base/options.h"
 #include "app/model/chan.h"
-#include "app/model/group.h"
+#include "app/model/group_words.h"
 #include "app/model/model_events.h"
 #include "app/model/param_codes.h"
 #include "app/model/value.h"
@@ -61,6 +61,12 @@ bool param_id_valid(uint16_t id)
     return id <= PARAM_ID_LAST;
 }
 
+// A link, membership or route field's value in its stored word.
+uint8_t stored_field(const group_field_t &field)
+{
+    return group_field_get(field, param_get(field.id));
+}
+
 // app_ui_is_writer holds "the writer's own page already shows this" for one write;
 // the previous state comes back afterwards, so a write made while notifying keeps the outer one intact.
 struct writer_scope_t {
@@ -79,7 +85,7 @@ void write_notify(uint16_t id, uint16_t value)
 
 void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
 {
-    if (code != INPUT_CODE_PAN && chan_input_link_get(index)) {
+    if (code != INPUT_CODE_PAN && stored_field(group_link_field(CHAN_TYPE_INPUT, index))) {
         write_notify(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index & ~1u), code), value);
         write_notify(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index | 1u), code), value);
         return;
@@ -94,7 +100,8 @@ void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
     uint16_t partner_value = value;
     bool notify_partner = false;
     if (code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8) {
-        uint8_t route = chan_st_route_get(index, static_cast<uint8_t>(code - INPUT_CODE_AUX1));
+        const auto destination = static_cast<uint8_t>(code - INPUT_CODE_AUX1);
+        uint8_t route = stored_field(group_st_route_field(index, destination));
         if (route == ST_ROUTE_LEFT)
             partner_value = 0;
         else if (route == ST_ROUTE_RIGHT) {
@@ -114,7 +121,7 @@ void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
 
 void propagate_bus(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
 {
-    if (!chan_bus_link_get(index)) {
+    if (!stored_field(group_link_field(CHAN_TYPE_BUS, index))) {
         write_notify(id, value);
         return;
     }
@@ -160,8 +167,9 @@ bool mute_still_held(uint8_t released, uint8_t slot, uint16_t on_id)
         const auto group = static_cast<uint8_t>(g);
         if (group == released)
             continue;
-        if (param_get(param_id(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_SWITCH)) != 0 &&
-            chan_mute_member_get(group, slot) && param_get(on_id) == 0)
+        const group_field_t member = group_member_field(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_MEMBERS, slot);
+        if (param_get(param_id(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_SWITCH)) != 0 && stored_field(member) &&
+            param_get(on_id) == 0)
             return true;
     }
     return false;
@@ -192,8 +200,10 @@ bool phantom_still_held(uint8_t released, uint8_t input, uint16_t phantom_id)
         const auto group = static_cast<uint8_t>(g);
         if (group == released)
             continue;
-        if (param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_SWITCH)) != 0 &&
-            chan_phantom_member_get(group, chan_slot_of(CHAN_TYPE_INPUT, input)) && param_get(phantom_id) != 0)
+        const group_field_t member = group_member_field(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_MEMBERS,
+                                                        chan_slot_of(CHAN_TYPE_INPUT, input));
+        if (param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_SWITCH)) != 0 && stored_field(member) &&
+            param_get(phantom_id) != 0)
             return true;
     }
     return false;
