@@ -2,7 +2,6 @@
 // periodic reopening of the local transports.
 #include "app/watchdog.h"
 
-#include "app/app.h"
 #include "app/base/app_timer.h"
 #include "app/base/options.h"
 #include "app/model/param_store.h"
