@@ -29,6 +29,7 @@
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "app/shell/ui_start.h"
 #include "app/watchdog.h"

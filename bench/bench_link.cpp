@@ -20,8 +20,9 @@
 #include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "tests/e2e/e2e_harness.h"
 

@@ -37,6 +37,7 @@
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/nav.h"

@@ -8,6 +8,7 @@
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "fuzz/fuzz_link_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

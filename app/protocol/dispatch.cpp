@@ -22,6 +22,7 @@
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
 

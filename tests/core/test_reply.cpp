@@ -17,8 +17,10 @@
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
 #include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/sync_followup.h"
 #include "tests/support/core_reset.h"
 

@@ -11,6 +11,7 @@
 #include "app/protocol/frame.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "tests/support/send_recorder.h"
 
 namespace {

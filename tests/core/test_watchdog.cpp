@@ -20,6 +20,7 @@
 #include "app/protocol/link.h"
 #include "app/protocol/link_events.h"
 #include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"

@@ -24,6 +24,7 @@
 #include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/sync_followup.h"
 #include "app/watchdog.h"
 #include "tests/support/core_reset.h"

@@ -17,6 +17,7 @@
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
