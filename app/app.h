@@ -1,10 +1,9 @@
-// The application's spine on the main thread: command-line passes, start-up, the
-// main-loop step and the wake-up of that loop from other threads.
+// The application's spine on the main thread: command-line passes, start-up and the
+// main-loop step with its wait (the wake-up of that wait from other threads: wake.h).
 #pragma once
 
 #include <cstdint>
 
-#include "app/base/wake.h"
 // page_notify_param and app_navbar_feed_param, the spine's entry points to the page on top,
 // live with the parameter store that calls them.
 #include "app/model/param_store.h"

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/base/wake.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/player.h"
 #include "app/protocol/dispatch.h"

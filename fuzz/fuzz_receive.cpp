@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/app.h"
+#include "app/base/wake.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
 #include "app/protocol/sync.h"

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/base/options.h"
+#include "app/base/wake.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/protocol/dispatch.h"

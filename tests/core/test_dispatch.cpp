@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/base/app_timer.h"
+#include "app/base/crc16.h"
 #include "app/model/chan_copier.h"
 #include "app/model/model_events.h"
 #include "app/model/sync_state.h"

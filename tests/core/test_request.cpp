@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/crc16.h"
 #include "app/model/param_store.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/request.h"

@@ -18,6 +18,7 @@
 #include "app/app.h"
 #include "app/base/app_timer.h"
 #include "app/base/options.h"
+#include "app/base/wake.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_store.h"
