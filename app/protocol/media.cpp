@@ -56,6 +56,8 @@ const char *const SOURCE_NAMES[] = {
 
 media_state_t state;
 media_callbacks_t callbacks{};
+
+// The scanner's part of media_poll until a walk installs its own: no step, never a give-up.
 void no_scan_step() {}
 bool no_scan_watchdog(uint32_t)
 {
