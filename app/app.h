@@ -1,13 +1,12 @@
-// The application's spine on the main thread: command-line passes, start-up, the
-// main-loop step and the wake-up of that loop from other threads.
+// The application's spine on the main thread: command-line passes, start-up and the
+// main-loop step with its wait (the wake-up of that wait from other threads: wake.h).
 #pragma once
 
 #include <cstdint>
 
-#include "app/base/wake.h"
 // page_notify_param and app_navbar_feed_param, the spine's entry points to the page on top,
-// live with the model that calls them.
-#include "app/model/model_events.h"
+// live with the parameter store that calls them.
+#include "app/model/param_store.h"
 #include "platform/linux/posix/plat.h"
 
 constexpr uint32_t APP_TICK_WAIT_MS = 20;

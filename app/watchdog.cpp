@@ -2,13 +2,12 @@
 // periodic reopening of the local transports.
 #include "app/watchdog.h"
 
-#include "app/app.h"
 #include "app/base/app_timer.h"
 #include "app/base/options.h"
 #include "app/model/param_store.h"
 #include "app/protocol/link.h"
 #include "app/protocol/link_events.h"
-#include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
 #include "platform/linux/posix/plat.h"

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+// The link state the watchdog keeps (app_link_alive and friends), for the pages that show it
+// beside the watchdog's own state.
 #include "app/protocol/link.h"
 
 constexpr uint32_t APP_LINK_WATCHDOG_PERIOD_MS = 1000;

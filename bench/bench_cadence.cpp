@@ -24,10 +24,12 @@
 
 #include "app/app.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "app/shell/ui_start.h"
 #include "app/watchdog.h"

@@ -17,10 +17,12 @@
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "tests/e2e/e2e_harness.h"
 

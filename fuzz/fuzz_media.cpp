@@ -20,7 +20,7 @@
 #include "app/protocol/media_log.h"
 #include "app/protocol/media_scan.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/linux/posix/plat.h"
 

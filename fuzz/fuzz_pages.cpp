@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/base/wake.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/player.h"
 #include "app/protocol/dispatch.h"
@@ -37,6 +38,7 @@
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/nav.h"

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "app/app.h"
+#include "app/base/wake.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "fuzz/fuzz_link_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/base/crc16.h"
 #include "app/pages/system/scene_xfer.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/request.h"

@@ -4,7 +4,6 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
-#include "app/model/model_events.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"

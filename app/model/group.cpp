@@ -8,16 +8,12 @@
 #include <cmath>
 
 #include "app/model/chan.h"
+#include "app/model/group_words.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 
 namespace {
-
-constexpr uint8_t GROUP_COUNT = 4;
-constexpr uint8_t INPUT_COUNT = 26;
-constexpr uint8_t BUS_COUNT = 10;
-constexpr uint8_t ST_ROUTE_DESTINATIONS = 16;
 
 constexpr int8_t METER_DB_MIN = -120;
 constexpr int8_t METER_DB_MAX = 100;
@@ -42,70 +38,18 @@ constexpr std::array<uint8_t, 256> meter_segment_table = [] {
     return table;
 }();
 
-// Number of membership words of a group type; 0 for a type that is no group.
-uint8_t group_word_count(uint8_t chan_type)
+// The field's value in its stored word.
+uint8_t stored_field(const group_field_t &field)
 {
-    switch (chan_type) {
-    case CHAN_TYPE_DCA:
-    case CHAN_TYPE_MUTE_GROUP: return 4;
-    case CHAN_TYPE_PHANTOM_GROUP: return 2;
-    default: return 0;
-    }
+    return group_field_get(field, param_get(field.id));
 }
 
-bool member_slot_valid(uint8_t chan_type, uint8_t group, int32_t slot)
+// Sets a field through the parameter store (sent and shown like any write); a field that is
+// not valid is left alone.
+void field_set(const group_field_t &field, uint8_t value)
 {
-    return group < GROUP_COUNT && slot >= 0 && slot < 16 * group_word_count(chan_type);
-}
-
-uint8_t group_member_get(uint8_t chan_type, uint8_t group, uint8_t first_code, int32_t slot)
-{
-    if (!member_slot_valid(chan_type, group, slot))
-        return 0;
-    uint16_t id = static_cast<uint16_t>(param_id(chan_type, group, first_code) + slot / 16);
-    return (param_get(id) >> (slot % 16)) & 1;
-}
-
-void group_bit_write(uint8_t chan_type, uint8_t group, uint8_t first_code, int32_t slot, uint8_t on)
-{
-    uint16_t id = static_cast<uint16_t>(param_id(chan_type, group, first_code) + slot / 16);
-    uint16_t bit = static_cast<uint16_t>(1u << (slot % 16));
-    uint16_t word = param_get(id);
-    param_set(id, on ? static_cast<uint16_t>(word | bit) : static_cast<uint16_t>(word & ~bit));
-}
-
-uint8_t link_bit_get(uint16_t link_id, uint8_t index, uint8_t count)
-{
-    if (index >= count)
-        return 0;
-    return (param_get(link_id) >> (index / 2)) & 1;
-}
-
-void link_bit_set(uint16_t link_id, uint8_t index, uint8_t count, uint8_t on)
-{
-    if (index >= count)
-        return;
-    uint16_t bit = static_cast<uint16_t>(1u << (index / 2));
-    uint16_t word = param_get(link_id);
-    param_set(link_id, on ? static_cast<uint16_t>(word | bit) : static_cast<uint16_t>(word & ~bit));
-}
-
-// Routing word of a fixed stereo input pair for a destination; 0 when there is none.
-uint16_t st_route_word(uint8_t input, uint8_t destination)
-{
-    if (destination >= ST_ROUTE_DESTINATIONS)
-        return 0;
-    uint16_t pair_word;
-    switch (input) {
-    case 16:
-    case 17: pair_word = CHAN_ST_ROUTE_ID; break;
-    case 18:
-    case 19: pair_word = CHAN_ST_ROUTE_ID + 2; break;
-    case 24:
-    case 25: pair_word = CHAN_ST_ROUTE_ID + 4; break;
-    default: return 0;
-    }
-    return static_cast<uint16_t>(pair_word + destination / 8);
+    if (field.valid)
+        param_set(field.id, group_field_put(field, param_get(field.id), value));
 }
 
 bool is_main_bus(uint8_t chan_type, uint8_t index)
@@ -229,17 +173,17 @@ void chan_solo_tap_set(uint8_t chan_type, uint8_t index, uint8_t tap)
 
 uint8_t chan_dca_member_get(uint8_t dca, int32_t slot)
 {
-    return group_member_get(CHAN_TYPE_DCA, dca, DCA_CODE_MEMBERS_FIRST, slot);
+    return stored_field(group_member_field(CHAN_TYPE_DCA, dca, DCA_CODE_MEMBERS_FIRST, slot));
 }
 
 uint8_t chan_mute_member_get(uint8_t group, int32_t slot)
 {
-    return group_member_get(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_MEMBERS, slot);
+    return stored_field(group_member_field(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_MEMBERS, slot));
 }
 
 uint8_t chan_phantom_member_get(uint8_t group, int32_t slot)
 {
-    return group_member_get(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_MEMBERS, slot);
+    return stored_field(group_member_field(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_MEMBERS, slot));
 }
 
 void chan_dca_member_set(uint8_t dca, int32_t slot, uint8_t on)
@@ -260,9 +204,10 @@ void chan_phantom_member_set(uint8_t group, int32_t slot, uint8_t on)
 void chan_group_member_set(uint8_t chan_type, uint8_t group, uint8_t first_code, int32_t slot, uint8_t on,
                            uint8_t mirror)
 {
-    if (!member_slot_valid(chan_type, group, slot))
+    const group_field_t field = group_member_field(chan_type, group, first_code, slot);
+    if (!field.valid)
         return;
-    group_bit_write(chan_type, group, first_code, slot, on);
+    field_set(field, on ? 1 : 0);
     if (!mirror || slot >= CHAN_SLOT_COUNT)
         return;
 
@@ -272,53 +217,40 @@ void chan_group_member_set(uint8_t chan_type, uint8_t group, uint8_t first_code,
         return;
     uint8_t partner = static_cast<uint8_t>(index ^ 1);
     int32_t partner_slot = type == CHAN_TYPE_INPUT ? partner : CHAN_SLOT_BUS + partner;
-    if (member_slot_valid(chan_type, group, partner_slot))
-        group_bit_write(chan_type, group, first_code, partner_slot, on);
+    field_set(group_member_field(chan_type, group, first_code, partner_slot), on ? 1 : 0);
 }
 
 uint8_t chan_input_link_get(uint8_t index)
 {
-    return link_bit_get(CHAN_INPUT_LINK_ID, index, INPUT_COUNT);
+    return stored_field(group_link_field(CHAN_TYPE_INPUT, index));
 }
 
 void chan_input_link_set(uint8_t index, uint8_t on)
 {
-    link_bit_set(CHAN_INPUT_LINK_ID, index, INPUT_COUNT, on);
+    field_set(group_link_field(CHAN_TYPE_INPUT, index), on ? 1 : 0);
 }
 
 uint8_t chan_bus_link_get(uint8_t index)
 {
-    return link_bit_get(CHAN_BUS_LINK_ID, index, BUS_COUNT);
+    return stored_field(group_link_field(CHAN_TYPE_BUS, index));
 }
 
 void chan_bus_link_set(uint8_t index, uint8_t on)
 {
-    link_bit_set(CHAN_BUS_LINK_ID, index, BUS_COUNT, on);
+    field_set(group_link_field(CHAN_TYPE_BUS, index), on ? 1 : 0);
 }
 
 uint8_t chan_link_get(uint8_t chan_type, uint8_t index)
 {
-    switch (chan_type) {
-    case CHAN_TYPE_INPUT: return chan_input_link_get(index);
-    case CHAN_TYPE_BUS: return chan_bus_link_get(index);
-    default: return 0;
-    }
+    return stored_field(group_link_field(chan_type, index));
 }
 
 uint8_t chan_st_route_get(uint8_t input, uint8_t destination)
 {
-    uint16_t id = st_route_word(input, destination);
-    if (id == 0)
-        return 0;
-    return (param_get(id) >> (2 * (destination % 8))) & 3;
+    return stored_field(group_st_route_field(input, destination));
 }
 
 void chan_st_route_set(uint8_t input, uint8_t destination, uint8_t value)
 {
-    uint16_t id = st_route_word(input, destination);
-    if (id == 0)
-        return;
-    int shift = 2 * (destination % 8);
-    uint16_t word = static_cast<uint16_t>((param_get(id) & ~(3u << shift)) | ((value & 3u) << shift));
-    param_set(id, word);
+    field_set(group_st_route_field(input, destination), value);
 }

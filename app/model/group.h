@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The link and routing words (CHAN_INPUT_LINK_ID, CHAN_BUS_LINK_ID, CHAN_ST_ROUTE_ID) that the
+// functions below read and write.
+#include "app/model/group_words.h"
+
 // Level word: bits 0-13 level (1200 = 0.0 dB, 0 = -inf), bit 14 send off, bit 15 tap.
 constexpr uint16_t LEVEL_WORD_LEVEL_MASK = 0x3FFF;
 constexpr uint16_t LEVEL_WORD_SEND_OFF = 0x4000;
@@ -13,11 +17,7 @@ constexpr uint16_t LEVEL_WORD_FLAGS = 0xC000;
 constexpr uint16_t LEVEL_WORD_0DB = 1200;
 constexpr uint16_t LEVEL_WORD_MAX = 1300;
 
-// Global words of links, routing and trims.
-constexpr uint16_t CHAN_INPUT_LINK_ID = 3019;
-constexpr uint16_t CHAN_BUS_LINK_ID = 3020;
-constexpr uint16_t CHAN_ST_ROUTE_ID = 3055;
-constexpr uint16_t CHAN_ST_ROUTE_LAST = CHAN_ST_ROUTE_ID + 5; // two words for each of the three pairs
+// Global words of trims.
 constexpr uint16_t CHAN_MAIN_TRIM_ID = 3074;
 constexpr uint16_t CHAN_PHONES_TRIM_ID = 3075;
 constexpr uint16_t CHAN_PHONES_LEVEL_ID = 2767;

@@ -1,12 +1,7 @@
-// The model's reports to the screen and the two entry points that send a parameter to it.
+// The model's reports to the screen: the installed record and its no-op defaults.
 #include "app/model/model_events.h"
 
 #include "app/base/slots.h"
-#include "app/model/param_desc.h"
-#include "app/model/param_store.h"
-#include "app/model/value.h"
-
-uint8_t app_ui_is_writer = 0;
 
 namespace {
 
@@ -40,19 +35,4 @@ void model_events_install(const model_events_t *events)
 const model_events_t &model_events()
 {
     return model_events_now;
-}
-
-void page_notify_param(uint16_t id)
-{
-    if (app_ui_is_writer)
-        return;
-    model_events_now.param_changed(id, param_get(id), 0);
-    app_navbar_feed_param(id);
-}
-
-void app_navbar_feed_param(uint16_t id)
-{
-    if (id >= PARAM_COUNT || param_kind(id) != VALUE_KIND_FADER)
-        return;
-    model_events_now.level_changed(param_chan_type(id), param_chan_index(id), static_cast<float>(param_get_float(id)));
 }

@@ -1,6 +1,7 @@
 // What the model tells the screen: a stored value, a scene name or a channel name changed, and
 // the level a fader parameter now shows. The user interface installs its slots once at start;
-// every slot left empty does nothing, so the core never checks for them.
+// every slot left empty does nothing, so the core never checks for them. The parameter store's
+// page_notify_param and app_navbar_feed_param report its changes through these slots.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +19,3 @@ struct model_events_t {
 void model_events_install(const model_events_t *events);
 // The installed record, every slot callable.
 const model_events_t &model_events();
-
-// Set while the page that writes a value already shows it: page_notify_param stays silent.
-extern uint8_t app_ui_is_writer;
-
-// Tells the page shown at the top that a parameter changed (silent while app_ui_is_writer is set).
-void page_notify_param(uint16_t id);
-// Feeds a fader-level parameter to the navigation bar, when there is one.
-void app_navbar_feed_param(uint16_t id);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 
 constexpr int32_t NAMES_SCENE_COUNT = 16;  // scenes 1..16, slot = scene - 1
 constexpr int32_t NAMES_CHAN_COUNT = 60;   // channel-name indexes 0..59

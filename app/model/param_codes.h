@@ -87,7 +87,7 @@ constexpr uint8_t FX_CODE_TYPE = 211;
 constexpr uint8_t FX_CODE_PARAM1 = 212;
 constexpr uint8_t FX_CODE_PARAM2 = 213;
 constexpr uint8_t FX_CODE_PARAM4 = 215;
-constexpr uint8_t FX_CODE_SELECT = 216;
+// FX_CODE_SELECT (216) is in param_desc.h: param_id places its word outside the return's block.
 
 // DCA groups.
 constexpr uint8_t DCA_CODE_ON = 217;

@@ -6,8 +6,6 @@
 #include <array>
 #include <cstddef>
 
-#include "app/model/param_codes.h"
-
 namespace {
 
 // Identifier block of a channel type: identifier = base + stride * index + code.

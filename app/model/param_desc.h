@@ -15,6 +15,9 @@ constexpr param_id_t PARAM_ID_LAST = 3412;
 constexpr uint8_t PARAM_CODE_LEVEL = 234;
 constexpr uint8_t PARAM_CODE_ON = 235;
 constexpr uint8_t PARAM_CODE_SOLO = 236;
+// An effect return's effect-type select word: param_id places it at 3061 + index, outside the
+// return's block of identifiers.
+constexpr uint8_t FX_CODE_SELECT = 216;
 
 enum chan_type_t : uint8_t {
     CHAN_TYPE_NONE = 0,

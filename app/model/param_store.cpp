@@ -4,9 +4,10 @@
 
 #include "app/base/options.h"
 #include "app/model/chan.h"
-#include "app/model/group.h"
+#include "app/model/group_words.h"
 #include "app/model/model_events.h"
 #include "app/model/param_codes.h"
+#include "app/model/value.h"
 
 std::array<uint16_t, PARAM_COUNT> param_values{};
 
@@ -23,6 +24,8 @@ uint32_t sync_fader_bits = 0;
 uint8_t sync_fader_any = 0;
 std::array<sync_state_t, SYNC_FADER_COUNT> sync_fader_state{};
 std::array<uint16_t, SYNC_FADER_COUNT> sync_fader_pos{};
+
+uint8_t app_ui_is_writer = 0;
 
 namespace {
 
@@ -58,6 +61,12 @@ bool param_id_valid(uint16_t id)
     return id <= PARAM_ID_LAST;
 }
 
+// A link, membership or route field's value in its stored word.
+uint8_t stored_field(const group_field_t &field)
+{
+    return group_field_get(field, param_get(field.id));
+}
+
 // app_ui_is_writer holds "the writer's own page already shows this" for one write;
 // the previous state comes back afterwards, so a write made while notifying keeps the outer one intact.
 struct writer_scope_t {
@@ -76,7 +85,7 @@ void write_notify(uint16_t id, uint16_t value)
 
 void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
 {
-    if (code != INPUT_CODE_PAN && chan_input_link_get(index)) {
+    if (code != INPUT_CODE_PAN && stored_field(group_link_field(CHAN_TYPE_INPUT, index))) {
         write_notify(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index & ~1u), code), value);
         write_notify(param_id(CHAN_TYPE_INPUT, static_cast<uint8_t>(index | 1u), code), value);
         return;
@@ -91,7 +100,8 @@ void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
     uint16_t partner_value = value;
     bool notify_partner = false;
     if (code >= INPUT_CODE_AUX1 && code <= INPUT_CODE_AUX8) {
-        uint8_t route = chan_st_route_get(index, static_cast<uint8_t>(code - INPUT_CODE_AUX1));
+        const auto destination = static_cast<uint8_t>(code - INPUT_CODE_AUX1);
+        uint8_t route = stored_field(group_st_route_field(index, destination));
         if (route == ST_ROUTE_LEFT)
             partner_value = 0;
         else if (route == ST_ROUTE_RIGHT) {
@@ -111,7 +121,7 @@ void propagate_input(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
 
 void propagate_bus(uint16_t id, uint8_t index, uint8_t code, uint16_t value)
 {
-    if (!chan_bus_link_get(index)) {
+    if (!stored_field(group_link_field(CHAN_TYPE_BUS, index))) {
         write_notify(id, value);
         return;
     }
@@ -157,8 +167,9 @@ bool mute_still_held(uint8_t released, uint8_t slot, uint16_t on_id)
         const auto group = static_cast<uint8_t>(g);
         if (group == released)
             continue;
-        if (param_get(param_id(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_SWITCH)) != 0 &&
-            chan_mute_member_get(group, slot) && param_get(on_id) == 0)
+        const group_field_t member = group_member_field(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_MEMBERS, slot);
+        if (param_get(param_id(CHAN_TYPE_MUTE_GROUP, group, MUTE_GROUP_CODE_SWITCH)) != 0 && stored_field(member) &&
+            param_get(on_id) == 0)
             return true;
     }
     return false;
@@ -189,8 +200,10 @@ bool phantom_still_held(uint8_t released, uint8_t input, uint16_t phantom_id)
         const auto group = static_cast<uint8_t>(g);
         if (group == released)
             continue;
-        if (param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_SWITCH)) != 0 &&
-            chan_phantom_member_get(group, chan_slot_of(CHAN_TYPE_INPUT, input)) && param_get(phantom_id) != 0)
+        const group_field_t member = group_member_field(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_MEMBERS,
+                                                        chan_slot_of(CHAN_TYPE_INPUT, input));
+        if (param_get(param_id(CHAN_TYPE_PHANTOM_GROUP, group, PHANTOM_GROUP_CODE_SWITCH)) != 0 && stored_field(member) &&
+            param_get(phantom_id) != 0)
             return true;
     }
     return false;
@@ -228,6 +241,19 @@ void param_store_watch(const param_store_watch_t *watch)
 uint16_t param_get(uint16_t id)
 {
     return param_id_valid(id) ? param_values[id] : 0;
+}
+
+double param_get_float(param_id_t id)
+{
+    return value_raw_to_float(param_kind(id), param_get(id));
+}
+
+int32_t param_get_index(param_id_t id)
+{
+    double number = param_get_float(id);
+    if (param_kind(id) == VALUE_KIND_GATE_DECAY)
+        return value_decay_index(number);
+    return static_cast<int32_t>(value_nearest(number * param_kind_info(id)->scale));
 }
 
 uint16_t param_store(uint16_t id, uint16_t value)
@@ -286,6 +312,21 @@ void param_set_propagate(uint16_t id, uint16_t value, uint8_t notify)
         write_notify(id, value);
         break;
     }
+}
+
+void page_notify_param(uint16_t id)
+{
+    if (app_ui_is_writer)
+        return;
+    model_events().param_changed(id, param_get(id), 0);
+    app_navbar_feed_param(id);
+}
+
+void app_navbar_feed_param(uint16_t id)
+{
+    if (id >= PARAM_COUNT || param_kind(id) != VALUE_KIND_FADER)
+        return;
+    model_events().level_changed(param_chan_type(id), param_chan_index(id), static_cast<float>(param_get_float(id)));
 }
 
 bool param_meters_allowed()

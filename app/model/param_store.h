@@ -1,60 +1,15 @@
 // The local copy of the mixer's parameters and the pending tables that tell the sync engine
 // what to send and what to ask for. A write is stored at once, marked for sending, mirrored
 // to the words that stereo links and mute and phantom groups tie to it, and reported to the
-// page on top; the frames themselves go out later from the sync engine.
+// page on top (page_notify_param, through the model's events); the frames themselves go out
+// later from the sync engine.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "app/model/param_desc.h"
-
-// One byte per pending item: bits 0-2 countdown (visits before the next send), bits 3-5 tries
-// left, bits 6-7 left as they are by every operation. An item is pending while its tries are not 0.
-using sync_state_t = uint8_t;
-
-constexpr uint8_t SYNC_TRIES = 4;
-constexpr sync_state_t SYNC_STATE_COUNTDOWN_MASK = 0x07;
-constexpr sync_state_t SYNC_STATE_TRIES_MASK = 0x38;
-constexpr int32_t SYNC_STATE_TRIES_SHIFT = 3;
-constexpr sync_state_t SYNC_STATE_KEEP_MASK = 0xC0;
-
-// A freshly marked item: all tries left and due at the next visit, bits 6-7 kept.
-constexpr sync_state_t sync_state_marked(sync_state_t state)
-{
-    return static_cast<sync_state_t>((state & SYNC_STATE_KEEP_MASK) | (SYNC_TRIES << SYNC_STATE_TRIES_SHIFT));
-}
-// A state that is no longer pending, bits 6-7 kept.
-constexpr sync_state_t sync_state_cleared(sync_state_t state)
-{
-    return static_cast<sync_state_t>(state & SYNC_STATE_KEEP_MASK);
-}
-constexpr uint8_t sync_state_tries(sync_state_t state)
-{
-    return static_cast<uint8_t>((state & SYNC_STATE_TRIES_MASK) >> SYNC_STATE_TRIES_SHIFT);
-}
-constexpr uint8_t sync_state_countdown(sync_state_t state)
-{
-    return static_cast<uint8_t>(state & SYNC_STATE_COUNTDOWN_MASK);
-}
-
-// Bit arrays of pending items: bit (item mod 32) of word item / 32.
-template <size_t N>
-constexpr bool sync_bit_test(const std::array<uint32_t, N> &bits, int32_t item)
-{
-    return (bits[static_cast<size_t>(item) / 32] >> (item % 32)) & 1u;
-}
-template <size_t N>
-constexpr void sync_bit_set(std::array<uint32_t, N> &bits, int32_t item)
-{
-    bits[static_cast<size_t>(item) / 32] |= 1u << (item % 32);
-}
-template <size_t N>
-constexpr void sync_bit_clear(std::array<uint32_t, N> &bits, int32_t item)
-{
-    bits[static_cast<size_t>(item) / 32] &= ~(1u << (item % 32));
-}
+#include "app/model/sync_state.h"
 
 constexpr int32_t SYNC_PARAM_WORDS = (PARAM_COUNT + 31) / 32;  // 107
 constexpr int32_t SYNC_FADER_COUNT = 32;
@@ -97,6 +52,10 @@ void param_store_watch(const param_store_watch_t *watch);
 
 // The stored value; 0 for identifiers above PARAM_ID_LAST.
 uint16_t param_get(uint16_t id);
+// The stored value as its kind's display number.
+double param_get_float(param_id_t id);
+// Slider index of the stored value: nearest(number * scale); the decay factor's index.
+int32_t param_get_index(param_id_t id);
 // Stores without sending; returns the value, or 0 (nothing stored) for an identifier above PARAM_ID_LAST.
 uint16_t param_store(uint16_t id, uint16_t value);
 // Stores and marks the identifier for writing; identifiers above PARAM_ID_LAST are ignored.
@@ -107,6 +66,13 @@ void param_set(uint16_t id, uint16_t value);
 // The same write for a page that already shows the value: no page and no navigation bar is told.
 void param_set_quiet(uint16_t id, uint16_t value);
 void param_set_propagate(uint16_t id, uint16_t value, uint8_t notify);
+
+// Set while the page that writes a value already shows it: page_notify_param stays silent.
+extern uint8_t app_ui_is_writer;
+// Tells the page shown at the top that a parameter changed (silent while app_ui_is_writer is set).
+void page_notify_param(uint16_t id);
+// Feeds a fader-level parameter to the navigation bar, when there is one.
+void app_navbar_feed_param(uint16_t id);
 
 // True while level meters may be requested: not switched off by option and no scene call pending.
 bool param_meters_allowed();

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/param_store.h"
-
 const std::array<value_kind_t, VALUE_KIND_COUNT> value_kind_table = {{
     {1, 1, 0, 65535, 0, nullptr},     // 0 plain words
     {1, 1, 0, 1, 0, nullptr},         // 1 switches
@@ -202,19 +200,6 @@ double value_index_to_float(int32_t kind, int32_t index)
     if (kind == VALUE_KIND_GATE_DECAY)
         return value_decay_factor(index);
     return index / static_cast<double>(value_kind_get(kind)->scale);
-}
-
-double param_get_float(param_id_t id)
-{
-    return value_raw_to_float(param_kind(id), param_get(id));
-}
-
-int32_t param_get_index(param_id_t id)
-{
-    double number = param_get_float(id);
-    if (param_kind(id) == VALUE_KIND_GATE_DECAY)
-        return value_decay_index(number);
-    return static_cast<int32_t>(value_nearest(number * param_kind_info(id)->scale));
 }
 
 const std::array<value_filter_table_t, VALUE_FILTER_TABLES> filter_code_table = {{

@@ -88,10 +88,6 @@ int64_t value_truncate(double x);
 // True for the level kinds (make-up gain, fader, send): the level in bits 0-13, flags above.
 bool value_kind_is_level(int32_t kind);
 
-double param_get_float(param_id_t id);
-// Slider index of the stored value: nearest(number * scale); the decay factor's index.
-int32_t param_get_index(param_id_t id);
-
 // Text of a raw word of a kind.
 const char *value_format(int32_t kind, uint16_t raw);
 // Text of the stored value of an identifier (effect parameters by the return's effect type).

@@ -11,6 +11,7 @@
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/media.h"
@@ -21,6 +22,7 @@
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "app/base/crc16.h"
+
 int32_t frame_build(uint8_t *buf, int32_t capacity, uint8_t type, const uint8_t *payload, uint8_t n)
 {
     int32_t total = n + 5;

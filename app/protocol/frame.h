@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "app/base/crc16.h"
 #include "app/protocol/ringbuf.h"
 
 constexpr int32_t FRAME_MIN_LEN = 5;

@@ -7,9 +7,8 @@
 #include "app/model/param_store.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/media_log.h"
-#include "app/protocol/media_scan.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
 
@@ -57,6 +56,15 @@ const char *const SOURCE_NAMES[] = {
 
 media_state_t state;
 media_callbacks_t callbacks{};
+
+// The scanner's part of media_poll until a walk installs its own: no step, never a give-up.
+void no_scan_step() {}
+bool no_scan_watchdog(uint32_t)
+{
+    return true;
+}
+constexpr media_scan_driver_t NO_SCAN_DRIVER{no_scan_step, no_scan_watchdog};
+media_scan_driver_t scan_driver = NO_SCAN_DRIVER;
 
 uint32_t load32_be(const uint8_t *p)
 {
@@ -227,7 +235,7 @@ void on_record(uint32_t now)
     if (state.scan_state == MEDIA_SCAN_FOLDER_END && now - state.done_tick <= MEDIA_SCAN_PACE_MS && state.countdown != 0)
         --state.countdown;
     else
-        media_scan_step();
+        scan_driver.step();
 }
 
 // A folder's end is paced: the scanner moves on after MEDIA_SCAN_PACE_MS and one more pass.
@@ -239,7 +247,7 @@ void pace_folder_end(uint32_t now)
         return;
     if (now - state.done_tick > MEDIA_SCAN_PACE_MS && state.countdown == 0) {
         ringbuf_clear(state.list_ring.get());
-        media_scan_step();
+        scan_driver.step();
     }
     if (state.countdown != 0)
         --state.countdown;
@@ -295,6 +303,15 @@ void media_init()
 void media_set_callbacks(const media_callbacks_t *table)
 {
     callbacks = table ? *table : media_callbacks_t{};
+}
+
+void media_set_scan_driver(const media_scan_driver_t *driver)
+{
+    const media_scan_driver_t given = driver ? *driver : NO_SCAN_DRIVER;
+    scan_driver = {
+        .step = given.step ? given.step : NO_SCAN_DRIVER.step,
+        .watchdog = given.watchdog ? given.watchdog : NO_SCAN_DRIVER.watchdog,
+    };
 }
 
 const media_callbacks_t &media_callbacks()
@@ -368,7 +385,7 @@ void media_poll()
         if (now - state.cmd_tick < MEDIA_CMD_HOLD_MS)
             return;
         state.cmd_hold = 0;
-    } else if (!media_scan_watchdog(now)) {
+    } else if (media_scan_running() && !scan_driver.watchdog(now)) {
         return;
     }
     if (media_list_record()) {

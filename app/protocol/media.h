@@ -2,7 +2,8 @@
 // Bluetooth, USB audio, digital inputs), the status frames it answers with, the folder-list
 // records that arrive inside them, and the test of whether this client may use the player.
 // The media state is learned only from status frames and handed to the player through a
-// table of callbacks; the remote folder scanner (media_scan.h) shares this state.
+// table of callbacks; the remote folder scanner (media_scan.h) shares this state, and
+// media_poll drives a running walk through the driver the scanner installs.
 #pragma once
 
 #include <array>
@@ -59,6 +60,7 @@ constexpr int32_t MEDIA_NAME_SIZE = 130;  // name buffer, terminator included
 constexpr int32_t MEDIA_LIST_RING_SIZE = 512;
 constexpr uint32_t MEDIA_SILENCE_MS = 4000;   // no status for longer: the unit counts as idle
 constexpr uint32_t MEDIA_CMD_HOLD_MS = 2000;  // the list is not read this long after a command
+constexpr uint32_t MEDIA_SCAN_PACE_MS = 100;  // a scan waits this long after a folder's end
 
 // Player ownership words: the holder (bit 15: held) and this client's identity, and "in use".
 constexpr uint16_t MEDIA_PARAM_HOLDER = 3076;
@@ -190,6 +192,16 @@ void media_init();
 // Copies the table's slots; nullptr empties every slot.
 void media_set_callbacks(const media_callbacks_t *table);
 const media_callbacks_t &media_callbacks();
+
+// The folder scanner as media_poll drives it while a walk runs: one step of the walk for a list
+// record or after a folder's pacing, and the retries of an unanswered request (false when the
+// walk gave up). The scanner (media_scan.h) installs it when it starts a walk; an empty slot
+// does nothing (a watchdog that never gives up).
+struct media_scan_driver_t {
+    void (*step)();
+    bool (*watchdog)(uint32_t now);
+};
+void media_set_scan_driver(const media_scan_driver_t *driver);
 
 // A received status frame (type 113) of `length` bytes.
 void media_on_status(const uint8_t *frame, int32_t length);

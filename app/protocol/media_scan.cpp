@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "app/protocol/media.h"
 #include "app/protocol/media_log.h"
 #include "platform/linux/posix/plat.h"
 
@@ -14,6 +15,9 @@ int32_t media_scan_node_limit = MEDIA_SCAN_NODE_LIMIT;
 namespace {
 
 int32_t node_count = 0;
+
+// How media_poll drives a running walk.
+constexpr media_scan_driver_t MEDIA_SCAN_DRIVER{media_scan_step, media_scan_watchdog};
 
 // A new folder node, or nullptr when the node limit is reached or memory runs out.
 std::unique_ptr<media_node_t> make_node(media_node_t *parent, uint32_t id, uint16_t index, const char *name)
@@ -196,6 +200,7 @@ void media_scan_start()
     st.retries = 0;
     st.cmd_hold = 0;
     st.countdown = 0;
+    media_set_scan_driver(&MEDIA_SCAN_DRIVER);
     media_scan_enter_folder();
 }
 

@@ -6,11 +6,9 @@
 
 #include <cstdint>
 
-#include "app/protocol/media.h"
 
 constexpr int32_t MEDIA_SCAN_RETRIES = 10;         // unanswered requests repeated before giving up
 constexpr uint32_t MEDIA_SCAN_ANSWER_MS = 2000;    // a request is repeated after longer without an answer
-constexpr uint32_t MEDIA_SCAN_PACE_MS = 100;       // wait after a folder's end before moving on
 constexpr int32_t MEDIA_SCAN_NODE_LIMIT = 65536;   // folder nodes held at once
 
 // Most folder nodes the scanner holds at once; making one more counts as out of memory.

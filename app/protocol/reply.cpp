@@ -17,27 +17,18 @@
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/notices.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/request.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 
-uint8_t sync_last_id_seen = 0;
 uint16_t device_code = MSG_DEVICE_CODE;
 uint8_t device_type = MSG_DEVICE_TYPE;
 
 namespace {
-
-// A full read was asked for and has not finished.
-uint8_t reply_read_running = 0;
-// The end-of-full-read actions already ran for this full read, and the link has not been down
-// since.
-uint8_t reply_read_done = 0;
-// The values a full read could not get were reported on the console.
-uint8_t reply_read_missing_told = 0;
-// The lock state last seen in the lock parameter.
-uint8_t reply_locked = 0;
 
 constexpr int32_t REPLY_PAIRS_AT = 3;
 constexpr int32_t REPLY_PAIR_SIZE = 4;
@@ -206,31 +197,6 @@ void reply_read_finished()
     req_kv_read("DEVNAME=");
     req_kv_read("CMD=SCENEKEYLOCK\nSCENEKEYLOCK=\n");
     sync_request_chan_names();
-}
-
-void reply_read_done_reset()
-{
-    reply_read_running = 1;
-    reply_read_done = 0;
-    reply_read_missing_told = 0;
-}
-
-void reply_read_outdated()
-{
-    reply_read_done = 0;
-}
-
-reply_state_t reply_state()
-{
-    return {reply_read_running, reply_read_done, reply_read_missing_told, reply_locked};
-}
-
-void reply_reset()
-{
-    reply_read_running = 0;
-    reply_read_done = 0;
-    reply_read_missing_told = 0;
-    reply_locked = 0;
 }
 
 void reply_writes_drained()

@@ -6,26 +6,11 @@
 
 #include <cstdint>
 
-#include "app/model/param_desc.h"
-
-// Parameters the handlers treat specially.
-constexpr param_id_t REPLY_PARAM_LOCK = 3085;   // the mixer's lock state
-constexpr param_id_t REPLY_PARAM_SCENE = 2971;  // the mixer's current scene
-constexpr int32_t REPLY_KV_FIELD_SIZE = 64;     // keys and values of at most 63 bytes
+constexpr int32_t REPLY_KV_FIELD_SIZE = 64;  // keys and values of at most 63 bytes
 
 // The name the device gets when the mixer reports it as "unnamed".
 constexpr const char *REPLY_PRODUCT_NAME = "Vellanto";
 
-// A value of the last parameter id arrived since the last full request.
-extern uint8_t sync_last_id_seen;
-// What the handlers keep between replies.
-struct reply_state_t {
-    uint8_t read_running;      // a full read was asked for and has not finished
-    uint8_t read_done;         // the end-of-full-read actions ran for the last full read, and the
-                               // link has not been down since
-    uint8_t read_missing_told; // the values a full read could not get were reported on the console
-    uint8_t locked;            // the lock state last seen in the lock parameter
-};
 // Model code and device type of the supported mixer.
 extern uint16_t device_code;
 extern uint8_t device_type;
@@ -37,13 +22,6 @@ void reply_param_values(int32_t frame_len, uint8_t pushed);
 // "read finished!" and the end-of-read actions, once; when values were left owed, "read
 // incomplete: N values missing!", once per full read. Nothing without a full read under way.
 void reply_read_finished();
-// A new full read starts: the end-of-read actions may run again.
-void reply_read_done_reset();
-// The link went down: a finished full read no longer shows what the mixer holds.
-void reply_read_outdated();
-reply_state_t reply_state();
-// Back to the state before the first reply, for a core started afresh.
-void reply_reset();
 // Every write has been answered: the copiers are no longer busy.
 void reply_writes_drained();
 // The mixer's identity; another model stops the link for the rest of the run.

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/protocol/msg_type.h"
-#include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 
 uint8_t scene_xfer_num = 0;

@@ -13,7 +13,7 @@
 #include "app/model/param_store.h"
 #include "app/protocol/media.h"
 #include "app/protocol/panel_ui.h"
-#include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/surface_out.h"
 
 int32_t ui_layer = 0;

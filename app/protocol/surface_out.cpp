@@ -15,8 +15,8 @@
 #include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/panel_ui.h"
-#include "app/protocol/reply.h"
-#include "app/protocol/sync.h"
+#include "app/protocol/reply_state.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 
 std::array<uint16_t, SURFACE_LED_WORD_COUNT> surface_led_words{};

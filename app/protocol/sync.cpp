@@ -10,16 +10,15 @@
 #include "app/base/options.h"
 #include "app/model/names.h"
 #include "app/model/preset.h"
-#include "app/protocol/frame.h"
-#include "app/protocol/link.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
-#include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 
-uint8_t frame_buf[SYNC_FRAME_BUF_SIZE] = {};
 ringbuf_ptr sync_rx_ring;
 uint32_t sync_last_send_tick = 0;
 uint32_t sync_last_send_sub_us = 0;
@@ -47,9 +46,6 @@ constinit const param_store_watch_t sync_store_watch{
     .motor_fader_of = surface_fader_of_param,
     .scene_call_pending = sync_scene_call_pending,
 };
-
-void (*sync_link_send)(const uint8_t *bytes, int32_t length) = link_send;
-int32_t (*sync_link_poll)(ringbuf_t *ring) = link_poll;
 
 namespace {
 
@@ -182,14 +178,6 @@ void send_scene_cmd(uint8_t type, uint32_t &num, uint8_t &tries, uint8_t &countd
 }
 
 } // namespace
-
-void sync_send_frame(uint8_t type, int32_t payload_length)
-{
-    const int32_t total = frame_build(frame_buf, SYNC_FRAME_BUF_SIZE, type, frame_buf + PAYLOAD_AT,
-                                      static_cast<uint8_t>(payload_length));
-    if (total > 0 && sync_link_send)
-        sync_link_send(frame_buf, total);
-}
 
 void sync_init()
 {

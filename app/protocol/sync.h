@@ -1,7 +1,8 @@
 // The sync engine: keeps the local model and the mixer in step without ever blocking. Every
 // change or request is only marked (param_store.h, names.h); the senders here visit the
-// marks, pack what is due into frames and retry each item a fixed number of times until the
-// mixer's answer clears its mark (dispatch.h). Also holds the pending scene call and save.
+// marks, pack what is due into frames (sent through sync_send.h) and retry each item a fixed
+// number of times until the mixer's answer clears its mark (dispatch.h). Also holds the
+// pending scene call and save.
 #pragma once
 
 #include <array>
@@ -10,15 +11,10 @@
 #include "app/model/param_store.h"
 #include "app/protocol/ringbuf.h"
 
-constexpr int32_t SYNC_FRAME_BUF_SIZE = 256;
 constexpr int32_t SYNC_RX_RING_SIZE = 1024;
 
-// Visits between two sends of one item (sent at visits 1, 7, 13, 19 with SYNC_TRIES 4).
-constexpr uint8_t SYNC_GAP = 5;
 // Most pending items visited, and most ids or pairs put into one frame, per sender and run.
 constexpr int32_t SYNC_BATCH = 60;
-// The 20 ms senders run at most this often.
-constexpr uint32_t SYNC_SEND_PERIOD_MS = 20;
 // The lock-state id, read before every other id.
 constexpr uint16_t SYNC_LOCK_STATE_ID = 3085;
 // Parameter ids of the motor-fader positions in a panel update frame: 66 + fader.
@@ -28,9 +24,6 @@ constexpr uint16_t SYNC_FADER_ID_FIRST = 66;
 constexpr uint8_t SCENE_CMD_TRIES = 3;
 constexpr uint8_t SCENE_CMD_COUNTDOWN = 100;
 
-// The one buffer in which received frames are dispatched and every sender builds its frame
-// (payload in place at offset 3). A frame built here is sent at once and not kept.
-extern uint8_t frame_buf[SYNC_FRAME_BUF_SIZE];
 // Received bytes waiting to be parsed: 1024 bytes, no overwrite.
 extern ringbuf_ptr sync_rx_ring;
 
@@ -52,11 +45,6 @@ extern uint8_t scene_save_ok;
 // What the store tells the front panel: its LEDs, its motor faders, no meters during a scene
 // call. Installed in the store before main.
 extern const param_store_watch_t sync_store_watch;
-
-// The transport as the sync engine and the dispatcher reach it: link_send and link_poll.
-// Tests replace them to record what is sent and to hand in received bytes.
-extern void (*sync_link_send)(const uint8_t *bytes, int32_t length);
-extern int32_t (*sync_link_poll)(ringbuf_t *ring);
 
 // Start-up: the defaults into the store, "Scene%d" names, the receive ring, the media link.
 // Marks nothing.
@@ -84,9 +72,6 @@ void sync_send_scene_name_reads();
 void sync_send_scene_name_writes();
 void sync_send_chan_name_reads();
 void sync_send_chan_name_writes();
-
-// Builds a frame of the type around the payload already at frame_buf + 3 and sends it.
-void sync_send_frame(uint8_t type, int32_t payload_length);
 
 // Calls scene 1..16 (replacing a call still pending).
 void scene_call(uint32_t scene);

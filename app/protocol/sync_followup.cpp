@@ -5,8 +5,10 @@
 #include <bit>
 
 #include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/link.h"
-#include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "platform/linux/posix/plat.h"
 
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_wait_bits{};

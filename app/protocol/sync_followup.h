@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "app/model/param_store.h"
-#include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 
 // Per edit of an id, the newest value is sent again at most this often after an older one
 // undid it on the mixer (a frame that arrived late); beyond that the mixer's value is read back.

@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "app/base/options.h"
+#include "app/base/wake.h"
 #include "app/model/preset.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/res.h"

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/model/model_events.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "app/base/app_timer.h"
+#include "app/base/crc16.h"
 #include "app/model/chan_copier.h"
 #include "app/model/model_events.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/media.h"
 #include "tests/core/sync_test_fixture.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/base/crc16.h"
 #include "app/protocol/frame.h"
 #include "tests/support/frames.h"
 

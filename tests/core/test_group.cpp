@@ -6,6 +6,8 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/group_words.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "tests/support/core_reset.h"
@@ -302,6 +304,55 @@ TEST_F(ChanGroup, StereoInputRouting)
     chan_st_route_set(5, 0, 1);
     chan_st_route_set(16, 16, 1);
     EXPECT_EQ(pending_writes(), 0);
+}
+
+// The layout both the group module and the parameter store's propagation read: which word and
+// which bits, and no field at all out of range.
+TEST(GroupWords, FieldsOfLinksMembershipsAndRoutes)
+{
+    struct field_case_t {
+        const char *what;
+        group_field_t field;
+        group_field_t expected;
+    };
+    const group_field_t none{false, 0, 0, 0};
+    const field_case_t cases[] = {
+        {"input 0 link", group_link_field(CHAN_TYPE_INPUT, 0), {true, CHAN_INPUT_LINK_ID, 0, 1}},
+        {"input 25 link", group_link_field(CHAN_TYPE_INPUT, 25), {true, CHAN_INPUT_LINK_ID, 12, 1}},
+        {"input 26 link", group_link_field(CHAN_TYPE_INPUT, 26), none},
+        {"bus 9 link", group_link_field(CHAN_TYPE_BUS, 9), {true, CHAN_BUS_LINK_ID, 4, 1}},
+        {"bus 10 link", group_link_field(CHAN_TYPE_BUS, 10), none},
+        {"FX link", group_link_field(CHAN_TYPE_FX, 0), none},
+        {"mute 2 slot 17",
+         group_member_field(CHAN_TYPE_MUTE_GROUP, 2, MUTE_GROUP_CODE_MEMBERS, 17),
+         {true, static_cast<uint16_t>(param_id(CHAN_TYPE_MUTE_GROUP, 2, MUTE_GROUP_CODE_MEMBERS) + 1), 1, 1}},
+        {"mute slot 64", group_member_field(CHAN_TYPE_MUTE_GROUP, 0, MUTE_GROUP_CODE_MEMBERS, 64), none},
+        {"phantom slot 31",
+         group_member_field(CHAN_TYPE_PHANTOM_GROUP, 3, PHANTOM_GROUP_CODE_MEMBERS, 31),
+         {true, static_cast<uint16_t>(param_id(CHAN_TYPE_PHANTOM_GROUP, 3, PHANTOM_GROUP_CODE_MEMBERS) + 1), 15, 1}},
+        {"phantom slot 32", group_member_field(CHAN_TYPE_PHANTOM_GROUP, 0, PHANTOM_GROUP_CODE_MEMBERS, 32), none},
+        {"group 4", group_member_field(CHAN_TYPE_DCA, 4, DCA_CODE_MEMBERS_FIRST, 0), none},
+        {"negative slot", group_member_field(CHAN_TYPE_DCA, 0, DCA_CODE_MEMBERS_FIRST, -1), none},
+        {"input as group", group_member_field(CHAN_TYPE_INPUT, 0, 0, 0), none},
+        {"route 17 to 3", group_st_route_field(17, 3), {true, CHAN_ST_ROUTE_ID, 6, 3}},
+        {"route 24 to 9", group_st_route_field(24, 9), {true, CHAN_ST_ROUTE_ID + 5, 2, 3}},
+        {"route 16 to 16", group_st_route_field(16, 16), none},
+        {"route of input 20", group_st_route_field(20, 0), none},
+    };
+    for (const field_case_t &c : cases) {
+        EXPECT_EQ(c.field.valid, c.expected.valid) << c.what;
+        if (!c.expected.valid)
+            continue;
+        EXPECT_EQ(c.field.id, c.expected.id) << c.what;
+        EXPECT_EQ(c.field.shift, c.expected.shift) << c.what;
+        EXPECT_EQ(c.field.mask, c.expected.mask) << c.what;
+    }
+
+    const group_field_t route = group_st_route_field(18, 2);
+    EXPECT_EQ(group_field_put(route, 0xFFFF, 1), 0xFFDF);
+    EXPECT_EQ(group_field_put(route, 0x0000, 7), 0x0030);
+    EXPECT_EQ(group_field_get(route, 0x0020), 2);
+    EXPECT_EQ(group_field_get(group_link_field(CHAN_TYPE_BUS, 10), 0xFFFF), 0);
 }
 
 } // namespace

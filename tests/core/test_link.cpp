@@ -23,6 +23,7 @@
 
 #include "app/app.h"
 #include "app/base/options.h"
+#include "app/base/wake.h"
 #include "app/protocol/link.h"
 
 namespace {

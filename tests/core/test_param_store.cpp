@@ -16,6 +16,7 @@
 #include "app/model/model_events.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/sync.h"
 #include "tests/support/core_reset.h"
 

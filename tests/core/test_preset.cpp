@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/crc16.h"
 #include "app/model/param_desc.h"
 #include "app/model/preset.h"
 #include "app/protocol/frame.h"

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/base/crc16.h"
 #include "app/model/param_store.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "tests/support/send_recorder.h"
 
 namespace {

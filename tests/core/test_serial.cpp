@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "app/base/options.h"
+#include "app/base/wake.h"
 #include "app/protocol/link.h"
 #include "platform/linux/posix/serial.h"
 

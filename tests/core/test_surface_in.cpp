@@ -5,6 +5,7 @@
 
 #include "app/model/group.h"
 #include "app/model/param_step.h"
+#include "app/protocol/reply_state.h"
 #include "tests/core/surface_test_fixture.h"
 
 using namespace surface_test;

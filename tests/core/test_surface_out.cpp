@@ -7,6 +7,8 @@
 #include "app/model/group.h"
 #include "app/model/param_codes.h"
 #include "app/protocol/mixer_reports.h"
+#include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "tests/core/surface_test_fixture.h"
 
 using namespace surface_test;

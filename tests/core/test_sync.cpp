@@ -6,7 +6,11 @@
 #include <string>
 
 #include "app/base/idnames.h"
+#include "app/model/model_events.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
+#include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "tests/core/sync_test_fixture.h"
 
 using namespace sync_test;

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <string>
 
+#include "app/model/model_events.h"
 #include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/sync_send.h"
 #include "tests/core/sync_test_fixture.h"
 
 using namespace sync_test;

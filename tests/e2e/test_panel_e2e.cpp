@@ -8,7 +8,6 @@
 #include "app/app.h"
 #include "app/base/options.h"
 #include "app/model/group.h"
-#include "app/model/model_events.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/protocol/panel_ui.h"

@@ -80,6 +80,12 @@ std::string folder_of(const std::string &path)
     return fs::path(path).parent_path().generic_string();
 }
 
+// The module of a file: its path without the extension (name.h and name.cpp are one module).
+std::string module_of(const std::string &path)
+{
+    return (fs::path(path).parent_path() / fs::path(path).stem()).generic_string();
+}
+
 // The project header an include names, as a path from the source root; empty when the file
 // is not in the source tree (a generated file such as a moc output).
 std::string resolve_include(const fs::path &root, const std::string &file, const std::string &name)
@@ -199,6 +205,22 @@ std::set<std::pair<std::string, std::string>> layer_folder_edges(const std::vect
         for (const std::string &header : file.includes) {
             const std::string to = folder_of(header);
             if (from != to)
+                edges.emplace(from, to);
+        }
+    }
+    return edges;
+}
+
+std::set<std::pair<std::string, std::string>> layer_core_module_edges(const std::vector<layer_file_t> &files)
+{
+    std::set<std::pair<std::string, std::string>> edges;
+    for (const layer_file_t &file : files) {
+        if (!layer_is_qt_free(file.layer))
+            continue;
+        const std::string from = module_of(file.path);
+        for (const std::string &header : file.includes) {
+            const std::string to = module_of(header);
+            if (to != from && layer_is_qt_free(layer_of(header)))
                 edges.emplace(from, to);
         }
     }

@@ -52,5 +52,9 @@ std::set<std::string> layer_violations(const std::vector<layer_file_t> &files);
 std::set<std::string> layer_qt_in_core(const std::vector<layer_file_t> &files);
 // The folder graph of the includes, as (folder, folder) edges.
 std::set<std::pair<std::string, std::string>> layer_folder_edges(const std::vector<layer_file_t> &files);
+// The module graph of the Qt-free core, as (module, module) edges. A module is a file pair
+// name.{h,cpp}, named by its path without the extension; A depends on B when A.h or A.cpp
+// includes B.h. Only modules of the core's layers count, and a file pair never depends on itself.
+std::set<std::pair<std::string, std::string>> layer_core_module_edges(const std::vector<layer_file_t> &files);
 // One circle of the graph as "a -> b -> ... -> a"; empty when there is none.
 std::string layer_find_cycle(const std::set<std::pair<std::string, std::string>> &edges);

@@ -1,5 +1,5 @@
-// The source tree keeps its layers: includes go down the layer table, the folders form no circle
-// and the core includes no Qt header.
+// The source tree keeps its layers: includes go down the layer table, the folders form no circle,
+// the modules of the core form none either, and the core includes no Qt header.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "layers/layer_check.h"
 
@@ -73,6 +75,13 @@ TEST(Layers, NoIncludeGoesUpOrSideways)
 TEST(Layers, FoldersFormNoCircle)
 {
     EXPECT_EQ(layer_find_cycle(layer_folder_edges(layer_scan(SOURCE_ROOT))), "");
+}
+
+TEST(Layers, CoreModulesFormNoCircle)
+{
+    EXPECT_EQ(layer_find_cycle(layer_core_module_edges(layer_scan(SOURCE_ROOT))), "")
+        << "modules of the core include each other, directly or round a circle: move the names the "
+           "lower one needs down (into it or into a small module below both)";
 }
 
 TEST(Layers, CoreIncludesNoQtHeader)
@@ -153,4 +162,51 @@ TEST(LayerCheck, CircleThroughSeveralFoldersIsFound)
 {
     EXPECT_EQ(layer_find_cycle({{"a", "b"}, {"b", "c"}, {"c", "a"}, {"c", "d"}}), "a -> b -> c -> a");
     EXPECT_EQ(layer_find_cycle({{"a", "b"}, {"b", "c"}, {"a", "c"}}), "");
+}
+
+// Module circles of the core, planted: two and three modules of one layer, which the layer
+// table allows. A module's own header, a one-way chain and a circle above the core are no fault here.
+TEST(LayerCheck, PlantedModuleCirclesInTheCoreAreCaught)
+{
+    struct circle_case_t {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string circle;
+    };
+    const circle_case_t cases[] = {
+        {"two protocol modules",
+         {{"app/protocol/sync.h", "#pragma once\n"},
+          {"app/protocol/sync.cpp", "#include \"app/protocol/sync.h\"\n#include \"app/protocol/reply.h\"\n"},
+          {"app/protocol/reply.h", "#pragma once\n"},
+          {"app/protocol/reply.cpp", "#include \"app/protocol/reply.h\"\n#include \"app/protocol/sync.h\"\n"}},
+         "app/protocol/reply -> app/protocol/sync -> app/protocol/reply"},
+        {"three model modules, through a header and a relative include",
+         {{"app/model/names.h", "#pragma once\n#include \"app/model/store.h\"\n"},
+          {"app/model/store.h", "#pragma once\n"},
+          {"app/model/store.cpp", "#include \"store.h\"\n#include \"app/model/value.h\"\n"},
+          {"app/model/value.h", "#pragma once\n"},
+          {"app/model/value.cpp", "#include \"app/model/value.h\"\n#include \"../model/names.h\"\n"}},
+         "app/model/names -> app/model/store -> app/model/value -> app/model/names"},
+        {"one-way chain and own headers",
+         {{"app/base/a.h", "#pragma once\n"},
+          {"app/base/a.cpp", "#include \"a.h\"\n"},
+          {"app/model/b.h", "#pragma once\n#include \"app/base/a.h\"\n"},
+          {"app/model/b.cpp", "#include \"app/model/b.h\"\n#include \"app/base/a.h\"\n"}},
+         ""},
+        {"a circle between two pages",
+         {{"app/pages/mixing/x.h", "#pragma once\n"},
+          {"app/pages/mixing/x.cpp", "#include \"app/pages/mixing/y.h\"\n"},
+          {"app/pages/mixing/y.h", "#pragma once\n"},
+          {"app/pages/mixing/y.cpp", "#include \"app/pages/mixing/x.h\"\n"}},
+         ""},
+    };
+    for (const circle_case_t &c : cases) {
+        planted_tree_t tree;
+        ASSERT_FALSE(tree.root.empty());
+        for (const auto &[path, text] : c.files)
+            tree.write(path, text);
+        const auto files = layer_scan(tree.root);
+        ASSERT_EQ(files.size(), c.files.size()) << c.what;
+        EXPECT_EQ(layer_find_cycle(layer_core_module_edges(files)), c.circle) << c.what;
+    }
 }

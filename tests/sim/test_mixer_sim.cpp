@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/base/crc16.h"
 #include "app/model/param_desc.h"
 #include "app/model/preset.h"
 #include "app/protocol/frame.h"

@@ -15,7 +15,7 @@
 #include "app/protocol/link.h"
 #include "app/protocol/media.h"
 #include "app/protocol/media_scan.h"
-#include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
 #include "tests/sim/sim_fixture.h"

@@ -12,7 +12,7 @@
 #include "app/protocol/mixer_reports.h"
 #include "app/protocol/notices.h"
 #include "app/protocol/panel_ui.h"
-#include "app/protocol/reply.h"
+#include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_followup.h"
 

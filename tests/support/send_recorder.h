@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "tests/support/frames.h"
 
 class send_recorder_t {

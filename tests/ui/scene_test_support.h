@@ -19,6 +19,7 @@
 #include "app/protocol/msg_type.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
 #include "app/ui/res.h"

@@ -31,6 +31,7 @@
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/ui/ui_scroll.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"

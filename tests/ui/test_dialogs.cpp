@@ -13,6 +13,7 @@
 #include "app/dialogs/pwddlg.h"
 #include "app/dialogs/resetdlg.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
 #include "app/ui/overlay.h"

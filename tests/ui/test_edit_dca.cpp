@@ -17,6 +17,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_dca_internal.h"
 #include "app/protocol/sync.h"

@@ -21,6 +21,7 @@
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_efx_internal.h"
 #include "app/protocol/msg_type.h"

@@ -17,6 +17,7 @@
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/chan_copy.h"
 #include "app/pages/mixing/edit_output_internal.h"

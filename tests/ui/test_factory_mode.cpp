@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/crc16.h"
 #include "app/model/chan.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"

@@ -19,6 +19,7 @@
 #include "app/model/group.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/pages/mixing/meterbridge.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"

@@ -31,6 +31,7 @@
 #include "app/protocol/msg_type.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/choice_group.h"

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "app/base/crc16.h"
 #include "platform/linux/posix/scnfile_scramble.h"
 #include "platform/linux/scnfile.h"
 #include "tests/ui/scene_test_support.h"

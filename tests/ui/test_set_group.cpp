@@ -15,6 +15,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/pages/system/set_group.h"
 #include "app/shell/page_table.h"
 #include "app/ui/page.h"

@@ -13,6 +13,7 @@
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/model/value.h"
 #include "app/pages/system/set_monitor.h"
 #include "app/pages/system/signal.h"

@@ -14,6 +14,7 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/sync_state.h"
 #include "app/pages/system/set_phones.h"
 #include "app/pages/system/set_record.h"
 #include "app/shell/page_table.h"

@@ -6,6 +6,7 @@
 
 #include "app/model/names.h"
 #include "app/model/param_store.h"
+#include "app/model/sync_state.h"
 #include "app/ui/textentry.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"

@@ -25,6 +25,7 @@
 #include "app/protocol/notices.h"
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/overlay.h"

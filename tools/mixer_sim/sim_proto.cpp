@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/model/param_codes.h"
+#include "app/model/param_desc.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"

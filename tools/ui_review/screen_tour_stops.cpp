@@ -21,6 +21,7 @@
 #include "app/dialogs/resetdlg.h"
 #include "app/model/chan.h"
 #include "app/model/names.h"
+#include "app/model/param_desc.h"
 #include "app/pages/mixing/chan_copy.h"
 #include "app/pages/mixing/phones_notice.h"
 #include "app/pages/system/network.h"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/base/crc16.h"
 #include "app/model/names.h"
 #include "app/base/crc16.h"
 #include "app/protocol/reply.h"

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "app/protocol/sync.h"
+#include "app/protocol/sync_send.h"
 #include "app/ui/i18n.h"
 #include "app/ui/ui_util.h"
 
