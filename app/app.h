@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// page_notify_param and app_navbar_feed_param, the spine's entry points to the page on top,
-// live with the parameter store that calls them.
-#include "app/model/param_store.h"
 #include "platform/linux/posix/plat.h"
 
 constexpr uint32_t APP_TICK_WAIT_MS = 20;

@@ -8,10 +8,6 @@
 
 #include <cstdint>
 
-// The link state the watchdog keeps (app_link_alive and friends), for the pages that show it
-// beside the watchdog's own state.
-#include "app/protocol/link.h"
-
 constexpr uint32_t APP_LINK_WATCHDOG_PERIOD_MS = 1000;
 constexpr int32_t APP_RECONNECT_RUNS = 10;
 constexpr uint32_t APP_SYNC_AFTER_CONNECT_MS = 1000;

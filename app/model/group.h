@@ -5,10 +5,6 @@
 
 #include <cstdint>
 
-// The link and routing words (CHAN_INPUT_LINK_ID, CHAN_BUS_LINK_ID, CHAN_ST_ROUTE_ID) that the
-// functions below read and write.
-#include "app/model/group_words.h"
-
 // Level word: bits 0-13 level (1200 = 0.0 dB, 0 = -inf), bit 14 send off, bit 15 tap.
 constexpr uint16_t LEVEL_WORD_LEVEL_MASK = 0x3FFF;
 constexpr uint16_t LEVEL_WORD_SEND_OFF = 0x4000;

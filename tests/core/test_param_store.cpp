@@ -13,6 +13,7 @@
 #include "app/base/options.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/group_words.h"
 #include "app/model/model_events.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"

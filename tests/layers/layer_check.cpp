@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +85,40 @@ std::string folder_of(const std::string &path)
 std::string module_of(const std::string &path)
 {
     return (fs::path(path).parent_path() / fs::path(path).stem()).generic_string();
+}
+
+// A page's internal header (name_internal.h) belongs to the page's module.
+std::string page_module_of(const std::string &path)
+{
+    constexpr std::string_view INTERNAL = "_internal";
+    std::string module = module_of(path);
+    if (module.size() > INTERNAL.size() && module.ends_with(INTERNAL))
+        module.resize(module.size() - INTERNAL.size());
+    return module;
+}
+
+bool layer_is_page(layer_id_t layer)
+{
+    return layer == LAYER_MIXING || layer == LAYER_SYSTEM;
+}
+
+// The module graph of the files whose layer passes `counts`, modules named by `name_of`.
+template <typename Counts, typename NameOf>
+std::set<std::pair<std::string, std::string>> module_edges(const std::vector<layer_file_t> &files, Counts counts,
+                                                           NameOf name_of)
+{
+    std::set<std::pair<std::string, std::string>> edges;
+    for (const layer_file_t &file : files) {
+        if (!counts(file.layer))
+            continue;
+        const std::string from = name_of(file.path);
+        for (const std::string &header : file.includes) {
+            const std::string to = name_of(header);
+            if (to != from && counts(layer_of(header)))
+                edges.emplace(from, to);
+        }
+    }
+    return edges;
 }
 
 // The project header an include names, as a path from the source root; empty when the file
@@ -213,18 +248,12 @@ std::set<std::pair<std::string, std::string>> layer_folder_edges(const std::vect
 
 std::set<std::pair<std::string, std::string>> layer_core_module_edges(const std::vector<layer_file_t> &files)
 {
-    std::set<std::pair<std::string, std::string>> edges;
-    for (const layer_file_t &file : files) {
-        if (!layer_is_qt_free(file.layer))
-            continue;
-        const std::string from = module_of(file.path);
-        for (const std::string &header : file.includes) {
-            const std::string to = module_of(header);
-            if (to != from && layer_is_qt_free(layer_of(header)))
-                edges.emplace(from, to);
-        }
-    }
-    return edges;
+    return module_edges(files, layer_is_qt_free, module_of);
+}
+
+std::set<std::pair<std::string, std::string>> layer_page_module_edges(const std::vector<layer_file_t> &files)
+{
+    return module_edges(files, layer_is_page, page_module_of);
 }
 
 std::string layer_find_cycle(const std::set<std::pair<std::string, std::string>> &edges)

@@ -56,5 +56,8 @@ std::set<std::pair<std::string, std::string>> layer_folder_edges(const std::vect
 // name.{h,cpp}, named by its path without the extension; A depends on B when A.h or A.cpp
 // includes B.h. Only modules of the core's layers count, and a file pair never depends on itself.
 std::set<std::pair<std::string, std::string>> layer_core_module_edges(const std::vector<layer_file_t> &files);
+// The module graph of the pages (both page folders), the same way; a page's internal header
+// name_internal.h belongs to the module name.
+std::set<std::pair<std::string, std::string>> layer_page_module_edges(const std::vector<layer_file_t> &files);
 // One circle of the graph as "a -> b -> ... -> a"; empty when there is none.
 std::string layer_find_cycle(const std::set<std::pair<std::string, std::string>> &edges);

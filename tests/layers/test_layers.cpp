@@ -1,5 +1,5 @@
 // The source tree keeps its layers: includes go down the layer table, the folders form no circle,
-// the modules of the core form none either, and the core includes no Qt header.
+// the modules of the core and the pages form none either, and the core includes no Qt header.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -82,6 +82,13 @@ TEST(Layers, CoreModulesFormNoCircle)
     EXPECT_EQ(layer_find_cycle(layer_core_module_edges(layer_scan(SOURCE_ROOT))), "")
         << "modules of the core include each other, directly or round a circle: move the names the "
            "lower one needs down (into it or into a small module below both)";
+}
+
+TEST(Layers, PageModulesFormNoCircle)
+{
+    EXPECT_EQ(layer_find_cycle(layer_page_module_edges(layer_scan(SOURCE_ROOT))), "")
+        << "pages include each other, directly or round a circle: hand the name over through a hook "
+           "or move it below the pages";
 }
 
 TEST(Layers, CoreIncludesNoQtHeader)
@@ -208,5 +215,45 @@ TEST(LayerCheck, PlantedModuleCirclesInTheCoreAreCaught)
         const auto files = layer_scan(tree.root);
         ASSERT_EQ(files.size(), c.files.size()) << c.what;
         EXPECT_EQ(layer_find_cycle(layer_core_module_edges(files)), c.circle) << c.what;
+    }
+}
+
+// Module circles of the pages, planted. A page's internal header is part of the page, so the page
+// including its internal header and back is no circle; a circle through an internal header is one.
+TEST(LayerCheck, PlantedModuleCirclesInThePagesAreCaught)
+{
+    struct circle_case_t {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string circle;
+    };
+    const circle_case_t cases[] = {
+        {"two pages of one folder",
+         {{"app/pages/mixing/x.h", "#pragma once\n"},
+          {"app/pages/mixing/x.cpp", "#include \"app/pages/mixing/y.h\"\n"},
+          {"app/pages/mixing/y.h", "#pragma once\n"},
+          {"app/pages/mixing/y.cpp", "#include \"app/pages/mixing/x.h\"\n"}},
+         "app/pages/mixing/x -> app/pages/mixing/y -> app/pages/mixing/x"},
+        {"a page and its internal header",
+         {{"app/pages/system/p.h", "#pragma once\n"},
+          {"app/pages/system/p_internal.h", "#pragma once\n#include \"app/pages/system/p.h\"\n"},
+          {"app/pages/system/p.cpp", "#include \"app/pages/system/p_internal.h\"\n"}},
+         ""},
+        {"a circle through an internal header",
+         {{"app/pages/mixing/e.h", "#pragma once\n"},
+          {"app/pages/mixing/e_internal.h", "#pragma once\n#include \"app/pages/mixing/f.h\"\n"},
+          {"app/pages/mixing/e.cpp", "#include \"app/pages/mixing/e_internal.h\"\n"},
+          {"app/pages/mixing/f.h", "#pragma once\n"},
+          {"app/pages/mixing/f.cpp", "#include \"app/pages/mixing/e.h\"\n"}},
+         "app/pages/mixing/e -> app/pages/mixing/f -> app/pages/mixing/e"},
+    };
+    for (const circle_case_t &c : cases) {
+        planted_tree_t tree;
+        ASSERT_FALSE(tree.root.empty());
+        for (const auto &[path, text] : c.files)
+            tree.write(path, text);
+        const auto files = layer_scan(tree.root);
+        ASSERT_EQ(files.size(), c.files.size()) << c.what;
+        EXPECT_EQ(layer_find_cycle(layer_page_module_edges(files)), c.circle) << c.what;
     }
 }

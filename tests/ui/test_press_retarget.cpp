@@ -18,6 +18,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/group_words.h"
 #include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"

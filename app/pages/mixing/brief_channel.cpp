@@ -9,8 +9,10 @@
 
 #include "app/app.h"
 #include "app/model/group.h"
+#include "app/model/group_words.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
+#include "app/model/param_store.h"
 #include "app/pages/mixing/meterbridge.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_out.h"

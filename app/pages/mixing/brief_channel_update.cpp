@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/model/group.h"
+#include "app/model/group_words.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"

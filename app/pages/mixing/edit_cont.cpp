@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/model/param_desc.h"
+#include "app/model/param_store.h"
 #include "app/model/param_step.h"
 #include "app/model/value.h"
 #include "app/pages/mixing/edit_cont_internal.h"

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/model/chan.h"
 #include "app/model/group.h"
+#include "app/model/group_words.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
