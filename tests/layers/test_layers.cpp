@@ -171,15 +171,33 @@ TEST(LayerCheck, CircleThroughSeveralFoldersIsFound)
     EXPECT_EQ(layer_find_cycle({{"a", "b"}, {"b", "c"}, {"a", "c"}}), "");
 }
 
+namespace {
+
+// A planted tree and the circle its module graph must show ("" for none).
+struct circle_case_t {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string circle;
+};
+
+void expect_planted_circle(const circle_case_t &c,
+                           std::set<std::pair<std::string, std::string>> (*module_edges)(const std::vector<layer_file_t> &))
+{
+    planted_tree_t tree;
+    ASSERT_FALSE(tree.root.empty());
+    for (const auto &[path, text] : c.files)
+        tree.write(path, text);
+    const auto files = layer_scan(tree.root);
+    ASSERT_EQ(files.size(), c.files.size()) << c.what;
+    EXPECT_EQ(layer_find_cycle(module_edges(files)), c.circle) << c.what;
+}
+
+} // namespace
+
 // Module circles of the core, planted: two and three modules of one layer, which the layer
 // table allows. A module's own header, a one-way chain and a circle above the core are no fault here.
 TEST(LayerCheck, PlantedModuleCirclesInTheCoreAreCaught)
 {
-    struct circle_case_t {
-        const char *what;
-        std::vector<std::pair<std::string, std::string>> files;
-        std::string circle;
-    };
     const circle_case_t cases[] = {
         {"two protocol modules",
          {{"app/protocol/sync.h", "#pragma once\n"},
@@ -207,26 +225,14 @@ TEST(LayerCheck, PlantedModuleCirclesInTheCoreAreCaught)
           {"app/pages/mixing/y.cpp", "#include \"app/pages/mixing/x.h\"\n"}},
          ""},
     };
-    for (const circle_case_t &c : cases) {
-        planted_tree_t tree;
-        ASSERT_FALSE(tree.root.empty());
-        for (const auto &[path, text] : c.files)
-            tree.write(path, text);
-        const auto files = layer_scan(tree.root);
-        ASSERT_EQ(files.size(), c.files.size()) << c.what;
-        EXPECT_EQ(layer_find_cycle(layer_core_module_edges(files)), c.circle) << c.what;
-    }
+    for (const circle_case_t &c : cases)
+        expect_planted_circle(c, layer_core_module_edges);
 }
 
 // Module circles of the pages, planted. A page's internal header is part of the page, so the page
 // including its internal header and back is no circle; a circle through an internal header is one.
 TEST(LayerCheck, PlantedModuleCirclesInThePagesAreCaught)
 {
-    struct circle_case_t {
-        const char *what;
-        std::vector<std::pair<std::string, std::string>> files;
-        std::string circle;
-    };
     const circle_case_t cases[] = {
         {"two pages of one folder",
          {{"app/pages/mixing/x.h", "#pragma once\n"},
@@ -247,13 +253,6 @@ TEST(LayerCheck, PlantedModuleCirclesInThePagesAreCaught)
           {"app/pages/mixing/f.cpp", "#include \"app/pages/mixing/e.h\"\n"}},
          "app/pages/mixing/e -> app/pages/mixing/f -> app/pages/mixing/e"},
     };
-    for (const circle_case_t &c : cases) {
-        planted_tree_t tree;
-        ASSERT_FALSE(tree.root.empty());
-        for (const auto &[path, text] : c.files)
-            tree.write(path, text);
-        const auto files = layer_scan(tree.root);
-        ASSERT_EQ(files.size(), c.files.size()) << c.what;
-        EXPECT_EQ(layer_find_cycle(layer_page_module_edges(files)), c.circle) << c.what;
-    }
+    for (const circle_case_t &c : cases)
+        expect_planted_circle(c, layer_page_module_edges);
 }

@@ -1,12 +1,20 @@
 // The shared set-up of the page and editor tests.
 #include "tests/support/ui_fixture.h"
 
+#include <QCoreApplication>
+
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
+#include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/protocol/surface.h"
+#include "app/protocol/surface_in.h"
 #include "app/shell/page_table.h"
+#include "app/shell/ui_start.h"
+#include "app/ui/nav.h"
 #include "app/ui/overlay.h"
+#include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
 #include "tests/support/core_reset.h"
@@ -49,4 +57,38 @@ void editor_test_t::TearDown()
     delete page;
     page = nullptr;
     core_reset();
+}
+
+void program_pages_test_t::SetUpTestSuite()
+{
+    param_desc_init();
+    chan_layers_init();
+    res_fonts_init();
+    res_init();
+}
+
+void program_pages_test_t::SetUp()
+{
+    core_reset();
+    preset_factory_init();
+    preset_build_defaults(param_values.data(), PARAM_COUNT);
+    names_init();
+    ui_layer = 0;
+    surface_layer = 0;
+    surface_state_reset();
+    ui_start_install();
+    page_registry_init();
+    ui_root_create();
+    window_screen()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    page_open_layer_view(0);
+    QCoreApplication::processEvents();
+}
+
+void program_pages_test_t::TearDown()
+{
+    ui_root_destroy();
+    core_reset();
+    surface_state_reset();
+    ui_layer = 0;
+    surface_layer = 0;
 }

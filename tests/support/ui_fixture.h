@@ -1,5 +1,6 @@
 // What the page and editor tests set up alike: the root the shell builds and its removal, the
-// model's parameter changes handed to the page on top, and a fixture for the editor views.
+// model's parameter changes handed to the page on top, a fixture for the editor views and one
+// for the program's whole page tree.
 #pragma once
 
 #include <QWidget>
@@ -32,4 +33,14 @@ protected:
     void TearDown() override;
 
     QWidget *page = nullptr;
+};
+
+// The program's pages and the core's hooks into them as start-up installs them, on the model's
+// start values (factory defaults, layer 0 on screen and on the panel), the layer view of layer 0
+// shown; the root deleted and the core reset after each test.
+class program_pages_test_t : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
 };

@@ -9,56 +9,21 @@
 #include <string>
 
 #include "app/model/chan.h"
-#include "app/model/names.h"
 #include "app/model/param_desc.h"
-#include "app/model/param_store.h"
-#include "app/model/preset.h"
 #include "app/pages/mixing/edit_cont_internal.h"
 #include "app/pages/mixing/edit_dca_internal.h"
 #include "app/pages/mixing/edit_efx_internal.h"
 #include "app/pages/mixing/edit_input_internal.h"
 #include "app/pages/mixing/edit_output_internal.h"
-#include "app/shell/page_table.h"
-#include "app/shell/ui_start.h"
 #include "app/ui/nav.h"
 #include "app/ui/page.h"
-#include "app/ui/res.h"
 #include "app/ui/ui_util.h"
-#include "platform/linux/window.h"
-#include "tests/support/core_reset.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
 
-class EditorFrameTest : public ::testing::Test {
+class EditorFrameTest : public program_pages_test_t {
 protected:
-    static void SetUpTestSuite()
-    {
-        param_desc_init();
-        chan_layers_init();
-        res_fonts_init();
-        res_init();
-    }
-    void SetUp() override
-    {
-        core_reset();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
-        names_init();
-        ui_layer = 0;
-        ui_start_install();
-        page_registry_init();
-        ui_root_create();
-        window_screen()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
-        page_open_layer_view(0);
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        ui_root_destroy();
-        core_reset();
-        ui_layer = 0;
-    }
 
     // The editor of a channel on screen, as a tap on a strip's name opens it.
     static QWidget *open_editor(uint8_t type, uint8_t index)

@@ -10,18 +10,12 @@
 
 #include "app/base/options.h"
 #include "app/model/chan.h"
-#include "app/model/names.h"
-#include "app/model/param_desc.h"
-#include "app/model/param_store.h"
-#include "app/model/preset.h"
 #include "app/pages/mixing/brief_channel.h"
 #include "app/pages/mixing/brief_fader.h"
 #include "app/pages/mixing/edit_cont_internal.h"
 #include "app/pages/mixing/home.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_in.h"
-#include "app/shell/page_table.h"
-#include "app/shell/ui_start.h"
 #include "app/ui/nav.h"
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
@@ -30,7 +24,6 @@
 #include "app/widgets/ovstrip.h"
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
-#include "tests/support/core_reset.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -38,38 +31,17 @@ namespace {
 const int32_t LT_DCA_LAYER = CHAN_LAYER_COUNT - 1;
 constexpr int32_t LT_FADER_TAB = CHAN_LAYER_COUNT;
 
-class LayerTabTest : public ::testing::Test {
+class LayerTabTest : public program_pages_test_t {
 protected:
-    static void SetUpTestSuite()
-    {
-        param_desc_init();
-        chan_layers_init();
-    }
     void SetUp() override
     {
-        core_reset();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
-        names_init();
-        ui_layer = 0;
-        surface_layer = 0;
-        surface_state_reset();
         app_opt_take_over_panel = 1;
-        ui_start_install();
-        page_registry_init();
-        ui_root_create();
-        window_screen()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
-        page_open_layer_view(0);
-        QCoreApplication::processEvents();
+        program_pages_test_t::SetUp();
     }
     void TearDown() override
     {
         close_devlist();
-        ui_root_destroy();
-        core_reset();
-        surface_state_reset();
-        ui_layer = 0;
-        surface_layer = 0;
+        program_pages_test_t::TearDown();
         app_opt_take_over_panel = 0;
     }
 

@@ -19,11 +19,9 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/group_words.h"
-#include "app/model/names.h"
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
-#include "app/model/preset.h"
 #include "app/pages/mixing/brief_channel.h"
 #include "app/pages/mixing/edit_efx_internal.h"
 #include "app/pages/mixing/edit_input_internal.h"
@@ -33,12 +31,9 @@
 #include "app/protocol/surface.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
-#include "app/shell/page_table.h"
-#include "app/shell/ui_start.h"
 #include "app/ui/choice_group.h"
 #include "app/ui/nav.h"
 #include "app/ui/page.h"
-#include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/widgets/dyn_graph.h"
 #include "app/widgets/eq_graph.h"
@@ -48,7 +43,6 @@
 #include "app/widgets/ovstrip.h"
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
-#include "tests/support/core_reset.h"
 #include "tests/support/find.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
@@ -159,40 +153,12 @@ hold_t hold_button(QWidget *w)
     return {w, [w] { return w->rect().center(); }, QPoint()};
 }
 
-class PressRetargetTest : public ::testing::Test {
+class PressRetargetTest : public program_pages_test_t {
 protected:
-    static void SetUpTestSuite()
-    {
-        param_desc_init();
-        chan_layers_init();
-        res_fonts_init();
-        res_init();
-    }
-
-    void SetUp() override
-    {
-        core_reset();
-        preset_factory_init();
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
-        names_init();
-        ui_layer = 0;
-        surface_layer = 0;
-        // The program's pages and the core's hooks into them, as start-up installs them.
-        ui_start_install();
-        page_registry_init();
-        ui_root_create();
-        window_screen()->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
-        page_open_layer_view(0);
-        settle();
-    }
-
     void TearDown() override
     {
         textentry_close();
-        ui_root_destroy();
-        core_reset();
-        ui_layer = 0;
-        surface_layer = 0;
+        program_pages_test_t::TearDown();
     }
 
     send_recorder_t sent; // the echoes of the frames received
