@@ -3,6 +3,8 @@
 #include "app/widgets/sendbars.h"
 
 #include <QFontMetrics>
+#include <QHideEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/label.h"
 
 const widget_class_t sendbars_class = {"sendbars", 128, 258};
 
@@ -70,12 +73,12 @@ constexpr std::array<sendbars_route_t, 5> sendbars_routes = {{
 
 // A bar's number: its ink centred on the row, one pixel above the centre where the row has
 // room, and not drawn at all when the row is lower than the ink.
-class sendbars_number_t : public QLabel {
+class sendbars_number_t : public label_t {
 public:
-    using QLabel::QLabel;
+    using label_t::label_t;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void draw_text(QPaintEvent *) override
     {
         const QRect ink = QFontMetrics(font()).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK));
         if (ink.height() > height())
@@ -103,7 +106,7 @@ QWidget *sendbars_holder(QWidget *parent)
 QLabel *sendbars_label(QWidget *parent, const char *text, bool number = false)
 {
     QLabel *label = number ? new sendbars_number_t(QString::fromUtf8(text), parent)
-                           : new QLabel(QString::fromUtf8(text), parent);
+                           : new label_t(QString::fromUtf8(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_set_text_color(label, SENDBARS_TEXT_COLOR);
@@ -224,7 +227,20 @@ sendbars_bar_t::sendbars_bar_t(QWidget *parent)
     border_opa = SENDBARS_BAR_BORDER_OPA;
 }
 
-void sendbars_bar_t::paintEvent(QPaintEvent *)
+void sendbars_bar_t::paintEvent(QPaintEvent *event)
+{
+    const sendbars_bar_look_t now = {size(),     main_color(), main_opa(), border_color,
+                                     border_opa, ind_color(),  ind_width()};
+    memo.paint(this, event->region(), now, [&] { draw(); });
+}
+
+void sendbars_bar_t::hideEvent(QHideEvent *event)
+{
+    memo.clear();
+    bar_t::hideEvent(event);
+}
+
+void sendbars_bar_t::draw()
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -19,6 +19,7 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
+#include "app/widgets/label.h"
 #include "app/widgets/meter.h"
 #include "platform/linux/posix/plat.h"
 
@@ -163,7 +164,7 @@ QWidget *meterbridge_create(QWidget *parent)
 
     for (meterbridge_col_t &col : meterbridge_cols) {
         if (!col.no_label) {
-            col.label_obj = new QLabel(label_row);
+            col.label_obj = new label_t(label_row);
             col.label_obj->setTextFormat(Qt::PlainText);
             col.label_obj->setAttribute(Qt::WA_TransparentForMouseEvents);
             ui_set_text_color(col.label_obj, MB_TEXT_COLOR);
