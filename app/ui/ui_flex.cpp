@@ -60,6 +60,12 @@ int32_t ui_size_len(int16_t size, int32_t parent_len, int32_t hint_len)
     return size;
 }
 
+QSize ui_size_hint(const QWidget *w)
+{
+    const QSize hint = w->sizeHint();
+    return hint.isValid() ? hint : w->size();
+}
+
 bool ui_in_flex(const QWidget *w)
 {
     const QWidget *parent = w->parentWidget();
@@ -84,7 +90,7 @@ std::vector<ui_flex_layout_t::place_t> ui_flex_layout_t::measure(int32_t avail_m
         const ui_style_t *s = ui_style_find(w);
         if (s && s->floating)
             continue;
-        const QSize hint = w->sizeHint().isValid() ? w->sizeHint() : w->size();
+        const QSize hint = ui_size_hint(w);
         int32_t width = ui_size_len(s ? s->w : UI_SIZE_UNSET, parent_w, hint.width());
         int32_t height = ui_size_len(s ? s->h : UI_SIZE_UNSET, parent_h, hint.height());
         if (s && s->min_h > height)
@@ -111,7 +117,7 @@ QSize ui_flex_layout_t::minimumSize() const
         if (s && s->floating)
             continue;
         ++n;
-        const QSize hint = w->sizeHint().isValid() ? w->sizeHint() : w->size();
+        const QSize hint = ui_size_hint(w);
         const int16_t main_size = s ? (column() ? s->h : s->w) : UI_SIZE_UNSET;
         const int16_t cross_size = s ? (column() ? s->w : s->h) : UI_SIZE_UNSET;
         // A share of this widget or a grow factor needs nothing; a minimum height always holds.

@@ -277,7 +277,7 @@ void ui_style_refresh(QWidget *w)
     } else {
         const QWidget *parent = w->parentWidget();
         const QRect content = parent ? parent->contentsRect() : QRect();
-        const QSize hint = w->sizeHint().isValid() ? w->sizeHint() : w->size();
+        const QSize hint = ui_size_hint(w);
         const int32_t width = s.w == UI_SIZE_UNSET || s.w < 0 ? w->width() : ui_size_len(s.w, content.width(), hint.width());
         int32_t height =
             s.h == UI_SIZE_UNSET || s.h < 0 ? w->height() : ui_size_len(s.h, content.height(), hint.height());

@@ -1,0 +1,48 @@
+// The flex layout's measuring: how often a box's size hint asks its children for theirs.
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/ui/ui_flex.h"
+#include "app/ui/ui_util.h"
+
+namespace {
+
+// A label that counts the times it is asked for its size hint.
+class hint_counter_t : public QLabel {
+public:
+    using QLabel::QLabel;
+    mutable int asked = 0;
+
+    QSize sizeHint() const override
+    {
+        ++asked;
+        return QLabel::sizeHint();
+    }
+};
+
+} // namespace
+
+// A content-sized box nested in others, as on the pages (a page, its rows, a strip, its
+// parts): the outermost box's hint asks each level once, so the innermost label once, however
+// deep it lies; asked twice per level, its hint was measured 2^depth times.
+TEST(UiFlex, NestedBoxesAskEachChildForItsHintOnce)
+{
+    constexpr int depth = 8;
+    auto root = std::make_unique<ui_box_t>(nullptr);
+    QWidget *box = root.get();
+    for (int i = 0; i < depth; ++i) {
+        ui_set_flex(box, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 2);
+        QWidget *inner = ui_box_create(box);
+        ui_set_box(inner, UI_SIZE_CONTENT, UI_SIZE_CONTENT, 1, UI_OPA_TRANSP, 0, 0, 0);
+        box = inner;
+    }
+    ui_set_flex(box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 2);
+    auto *label = new hint_counter_t(QStringLiteral("CH 1"), box);
+
+    label->asked = 0;
+    const QSize hint = root->sizeHint();
+    EXPECT_EQ(label->asked, 1);
+    EXPECT_GE(hint.width(), label->QLabel::sizeHint().width() + 2 * depth);
+}
