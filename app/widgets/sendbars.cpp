@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
@@ -71,6 +73,19 @@ constexpr std::array<sendbars_route_t, 5> sendbars_routes = {{
     {CHAN_TYPE_FX, 181, SENDBARS_GROUP_MAIN},
 }};
 
+// The ink of the numbers' characters in font, measured once per font: a page's send bars ask
+// for it at every layout and every number at its painting.
+QRect sendbars_number_ink(const QFont &font)
+{
+    static std::vector<std::pair<QFont, QRect>> inks;
+    for (const auto &[f, ink] : inks)
+        if (f == font)
+            return ink;
+    const QRect ink = QFontMetrics(font).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK));
+    inks.emplace_back(font, ink);
+    return ink;
+}
+
 // A bar's number: its ink centred on the row, one pixel above the centre where the row has
 // room, and not drawn at all when the row is lower than the ink.
 class sendbars_number_t : public label_t {
@@ -80,7 +95,7 @@ public:
 protected:
     void draw_text(QPaintEvent *) override
     {
-        const QRect ink = QFontMetrics(font()).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK));
+        const QRect ink = sendbars_number_ink(font());
         if (ink.height() > height())
             return;
         QPainter p(this);
@@ -129,7 +144,7 @@ int32_t sendbars_number_px(const QFont &base, int32_t row_h)
     QFont font = base;
     for (int32_t px = SENDBARS_FONT_PX; px >= SENDBARS_FONT_MIN_PX; --px) {
         font.setPixelSize(px);
-        if (QFontMetrics(font).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK)).height() < row_h)
+        if (sendbars_number_ink(font).height() < row_h)
             return px;
     }
     return 0;
