@@ -1,4 +1,5 @@
-// The flex layout's measuring: how often a box's size hint asks its children for theirs.
+// The flex layout's measuring (how often a box's size hint asks its children for theirs) and
+// the style lookup it leans on.
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -45,4 +46,19 @@ TEST(UiFlex, NestedBoxesAskEachChildForItsHintOnce)
     const QSize hint = root->sizeHint();
     EXPECT_EQ(label->asked, 1);
     EXPECT_GE(hint.width(), label->QLabel::sizeHint().width() + 2 * depth);
+}
+
+// A widget's style goes with the widget: a label made where a deleted one lay (the allocator
+// hands the same place out again) has none until it is given one.
+TEST(UiStyleLookup, DeletedWidgetsLeaveNoStyleBehind)
+{
+    for (int16_t i = 1; i <= 20; ++i) {
+        auto *styled = new QLabel;
+        ui_set_size(styled, i, 7);
+        ASSERT_NE(ui_style_find(styled), nullptr);
+        EXPECT_EQ(ui_style_find(styled)->w, i);
+        delete styled;
+        const auto plain = std::make_unique<QLabel>();
+        EXPECT_EQ(ui_style_find(plain.get()), nullptr);
+    }
 }
