@@ -48,6 +48,36 @@ TEST(UiFlex, NestedBoxesAskEachChildForItsHintOnce)
     EXPECT_GE(hint.width(), label->QLabel::sizeHint().width() + 2 * depth);
 }
 
+// A child is asked for its hint only where a size value stands for it: a child sized in pixels
+// or in shares of its parent both ways is measured by neither its parent's hint nor its room.
+TEST(UiFlex, ChildrenAreAskedForTheirHintOnlyWhereASizeStandsForIt)
+{
+    struct case_t {
+        const char *name;
+        int16_t w, h;
+        int asked; // by the parent's hint, and again by its minimum size
+    };
+    const case_t cases[] = {
+        {"pixels both ways", 40, 20, 0},
+        {"a share and pixels", UI_PCT(50), 20, 0},
+        {"content width", UI_SIZE_CONTENT, 20, 1},
+        {"unset height", 40, UI_SIZE_UNSET, 1},
+        {"growing", -1, 20, 1},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = std::make_unique<ui_box_t>(nullptr);
+        ui_set_flex(box.get(), UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
+        auto *label = new hint_counter_t(QStringLiteral("GAIN"), box.get());
+        ui_set_size(label, c.w, c.h);
+        label->asked = 0;
+        box->sizeHint();
+        EXPECT_EQ(label->asked, c.asked);
+        box->minimumSizeHint();
+        EXPECT_EQ(label->asked, 2 * c.asked);
+    }
+}
+
 // A widget's style goes with the widget: a label made where a deleted one lay (the allocator
 // hands the same place out again) has none until it is given one.
 TEST(UiStyleLookup, DeletedWidgetsLeaveNoStyleBehind)
