@@ -1,12 +1,15 @@
 // Widgets that copy their last painting (labels, send bars, faders) show exactly what drawing
 // them shows: after every change of what they draw or of what lies under them, and on every
-// screen of the tour. The window is drawn into a picture (the widgets draw, as into a pixmap)
-// and rendered twice into an image (as into the window's backing store: the widgets keep their
-// pixels the first time and copy them the second).
+// screen of the tour. The window is drawn into a picture (the widgets draw, as into a pixmap),
+// rendered twice into an image (the widgets keep their pixels the first time and copy them the
+// second) and painted twice into its backing store, where the copies go straight into the
+// store's image.
 #include <QCoreApplication>
 #include <QImage>
 #include <QLayout>
 #include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,6 +58,17 @@ void expect_paints_as_drawn(QWidget *w, const std::string &when)
     const QImage drawn = w->grab().toImage();
     for (const char *pass : {"first", "again"})
         EXPECT_EQ(image_diff(render_into_image(w), drawn), "") << when << ", rendered " << pass;
+}
+
+// The window painted twice into its backing store (the second time the widgets copy the
+// pixels they kept straight into it), as its screen shows it, and the window drawn afresh are
+// the same.
+void expect_shows_as_drawn(QWidget *window, const std::string &when)
+{
+    window->repaint();
+    window->repaint();
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    EXPECT_EQ(image_diff(shown, window->grab().toImage()), "") << when << ", in the backing store";
 }
 
 class PaintMemoTest : public ::testing::Test {
@@ -191,7 +205,8 @@ TEST_F(PaintMemoTest, SendBarsAndFadersShowEveryChange)
     }
 }
 
-// Every screen of the tour, reached from the one before (whose pixels the widgets kept).
+// Every screen of the tour, reached from the one before (whose pixels the widgets kept),
+// rendered into an image and painted into the window's backing store.
 TEST(PaintMemo, EveryScreenOfTheTourPaintsAsDrawn)
 {
     ASSERT_NE(window_get(), nullptr);
@@ -201,6 +216,7 @@ TEST(PaintMemo, EveryScreenOfTheTourPaintsAsDrawn)
         screen_tour_show(stop);
         SCOPED_TRACE(stop.name);
         expect_paints_as_drawn(window, stop.name);
+        expect_shows_as_drawn(window, stop.name);
         screen_tour_leave(stop);
     }
     screen_tour_end();
