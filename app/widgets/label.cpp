@@ -3,8 +3,6 @@
 
 #include <QHideEvent>
 #include <QPaintEvent>
-#include <QPicture>
-#include <QPixmap>
 
 label_look_t label_t::look() const
 {
@@ -32,7 +30,8 @@ void label_t::paintEvent(QPaintEvent *event)
 {
     constexpr Qt::TextInteractionFlags own_state =
         Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByKeyboard | Qt::TextEditable;
-    if (!pixmap().isNull() || !picture().isNull() || movie() || (textInteractionFlags() & own_state)) {
+    // A label shows a picture, a pixmap or a movie only without text (setting one clears the other).
+    if (text().isEmpty() || (textInteractionFlags() & own_state)) {
         draw_text(event);
         return;
     }

@@ -3,8 +3,8 @@
 // and drawing the text at every paint (a page's full repaint draws some hundred labels). The
 // pixels are let go when the label is hidden (its page left). Labels that draw their text
 // their own way (cut with an ellipsis, wrapped, centred on its ink) derive from it and draw in
-// draw_text. A label showing a picture, or text the user can select or reach by keyboard, is
-// drawn as ever.
+// draw_text. A label without text (blank, or showing a picture), or with text the user can select
+// or reach by keyboard, is drawn as ever.
 #pragma once
 
 #include <QFont>
