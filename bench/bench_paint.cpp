@@ -5,9 +5,10 @@
 //  - The share of a core that a 30 Hz meter stream costs: the program's own start-up and main
 //    loop against the mixer simulator pushing every meter word 30 times a second, process CPU
 //    time over wall time for 10 s, on the first page and on the fader bank.
-// Usage: netjail bench_paint [--repaints]. The stream runs in a child process of its own
+// Usage: netjail bench_paint [--repaints [STOP]]. The stream runs in a child process of its own
 // (bench_paint --stream PAGE), so that each measures a program as it starts; --repaints leaves
-// the streams out (for a profiler).
+// the streams out (for a profiler), and with a tour stop (brief_channel.ch1-8) repaints only
+// that page.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -141,11 +142,12 @@ void bench_repaint_page(QWidget *window, const bench_page_t &page)
     screen_tour_leave(*stop);
 }
 
-int bench_repaints(QWidget *window)
+int bench_repaints(QWidget *window, std::string_view only)
 {
     screen_tour_begin("en");
     for (const bench_page_t &page : BENCH_PAGES)
-        bench_repaint_page(window, page);
+        if (only.empty() || only == page.stop)
+            bench_repaint_page(window, page);
     screen_tour_end();
     return 0;
 }
@@ -270,7 +272,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], "--stream") == 0)
         return bench_stream(argc, argv, argv[2]);
-    const bool repaints_only = argc == 2 && std::strcmp(argv[1], "--repaints") == 0;
+    const bool repaints_only = (argc == 2 || argc == 3) && std::strcmp(argv[1], "--repaints") == 0;
+    const std::string_view only = repaints_only && argc == 3 ? argv[2] : "";
 
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
@@ -281,7 +284,7 @@ int main(int argc, char **argv)
         std::setlocale(LC_NUMERIC, "C");
         asset_store_mount(ASSET_STORE_ROOT);
         std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
-        bench_repaints(window.get());
+        bench_repaints(window.get(), only);
     }
     if (repaints_only)
         return 0;

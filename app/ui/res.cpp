@@ -235,17 +235,28 @@ void res_fonts_init()
     res_font_22 = res_font_get(22, false);
 }
 
-std::unique_ptr<res_img_t> res_img_load(const char *path)
+std::optional<QByteArray> res_img_read(const char *path)
 {
     ffile_t *f = ffile_open(path, "rb");
-    if (!f) return nullptr;
+    if (!f) return std::nullopt;
     const long size = ffile_seek(f, 0, 2);
     ffile_seek(f, 0, 0);
     QByteArray bytes(size, '\0');
     const bool complete = ffile_read(bytes.data(), 1, size_t(size), f) == size_t(size);
     ffile_close(f);
-    if (!complete) return nullptr;
+    if (!complete) return std::nullopt;
+    return bytes;
+}
+
+std::unique_ptr<res_img_t> res_img_decode(const QByteArray &bytes)
+{
     return from_decoded(QImage::fromData(bytes));
+}
+
+std::unique_ptr<res_img_t> res_img_load(const char *path)
+{
+    const std::optional<QByteArray> bytes = res_img_read(path);
+    return bytes ? res_img_decode(*bytes) : nullptr;
 }
 
 std::unique_ptr<res_img_t> res_png_decode(const uint8_t *png, uint32_t size)

@@ -2,6 +2,7 @@
 // off-screen drawing into picture buffers.
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -87,6 +89,10 @@ void res_fonts_init();
 // Reads and decodes an asset picture into a new image (colour format with alpha); nullptr on
 // any failure. Pictures drawn again and again are loaded once and kept.
 std::unique_ptr<res_img_t> res_img_load(const char *path);
+// res_img_load in two steps: reading the file (nothing when it cannot be read whole), then
+// decoding its bytes, which touches no shared state and may run on any thread.
+std::optional<QByteArray> res_img_read(const char *path);
+std::unique_ptr<res_img_t> res_img_decode(const QByteArray &bytes);
 // Decodes PNG data held in memory into a new image with alpha; nullptr on a decoding error.
 std::unique_ptr<res_img_t> res_png_decode(const uint8_t *png, uint32_t size);
 

@@ -51,13 +51,24 @@ int32_t ui_pct_value(int16_t v)
     return raw > 1000 ? 1000 - raw : raw;
 }
 
+bool ui_size_is_hint(int16_t size)
+{
+    return size == UI_SIZE_UNSET || size == UI_SIZE_CONTENT || size < 0;
+}
+
 int32_t ui_size_len(int16_t size, int32_t parent_len, int32_t hint_len)
 {
-    if (size == UI_SIZE_UNSET || size == UI_SIZE_CONTENT || size < 0)
+    if (ui_size_is_hint(size))
         return std::max(hint_len, 0);
     if (ui_is_pct(size))
         return parent_len * ui_pct_value(size) / 100;
     return size;
+}
+
+QSize ui_size_hint(const QWidget *w)
+{
+    const QSize hint = w->sizeHint();
+    return hint.isValid() ? hint : w->size();
 }
 
 bool ui_in_flex(const QWidget *w)
@@ -84,9 +95,11 @@ std::vector<ui_flex_layout_t::place_t> ui_flex_layout_t::measure(int32_t avail_m
         const ui_style_t *s = ui_style_find(w);
         if (s && s->floating)
             continue;
-        const QSize hint = w->sizeHint().isValid() ? w->sizeHint() : w->size();
-        int32_t width = ui_size_len(s ? s->w : UI_SIZE_UNSET, parent_w, hint.width());
-        int32_t height = ui_size_len(s ? s->h : UI_SIZE_UNSET, parent_h, hint.height());
+        const int16_t size_w = s ? s->w : UI_SIZE_UNSET;
+        const int16_t size_h = s ? s->h : UI_SIZE_UNSET;
+        const QSize hint = ui_size_is_hint(size_w) || ui_size_is_hint(size_h) ? ui_size_hint(w) : QSize();
+        int32_t width = ui_size_len(size_w, parent_w, hint.width());
+        int32_t height = ui_size_len(size_h, parent_h, hint.height());
         if (s && s->min_h > height)
             height = s->min_h;
         const uint8_t grow = s ? s->grow : 0;
@@ -111,9 +124,9 @@ QSize ui_flex_layout_t::minimumSize() const
         if (s && s->floating)
             continue;
         ++n;
-        const QSize hint = w->sizeHint().isValid() ? w->sizeHint() : w->size();
         const int16_t main_size = s ? (column() ? s->h : s->w) : UI_SIZE_UNSET;
         const int16_t cross_size = s ? (column() ? s->w : s->h) : UI_SIZE_UNSET;
+        const QSize hint = ui_size_is_hint(main_size) || ui_size_is_hint(cross_size) ? ui_size_hint(w) : QSize();
         // A share of this widget or a grow factor needs nothing; a minimum height always holds.
         int32_t len = 0;
         if (!ui_is_pct(main_size) && !(s && s->grow))

@@ -16,6 +16,12 @@ bool ui_is_pct(int16_t v);
 int32_t ui_pct_value(int16_t v);
 // The length a size value stands for: pixels, a share of the parent's content length, or the hint.
 int32_t ui_size_len(int16_t size, int32_t parent_len, int32_t hint_len);
+// The size value stands for the widget's hint (unset, content, or negative).
+bool ui_size_is_hint(int16_t size);
+// The widget's size hint, or its size when it has none. Asked once, and only where a size value
+// stands for it: the hint of a widget with a layout measures all of its children, each of them
+// its own in turn.
+QSize ui_size_hint(const QWidget *w);
 
 // The widget is placed by its parent's flex layout.
 bool ui_in_flex(const QWidget *w);

@@ -7,6 +7,7 @@
 #include <QChildEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHash>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainterPath>
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr const char *UI_STYLE_PROPERTY = "ui_style_holder";
-
 // Light theme colours (RGB565) of the card style.
 constexpr uint16_t UI_THEME_DARK_CARD = 0x2946;
 constexpr uint16_t UI_THEME_DARK_BORDER = 0x2986;
@@ -35,6 +34,13 @@ ui_style_t ui_style_blank()
     return s;
 }
 
+class ui_style_holder_t;
+
+// Each styled widget's holder, found by the widget: layouts and paints look a widget's style up
+// tens of thousands of times while a page is built and first drawn. A holder is a child of its
+// widget and leaves the table when the widget deletes it.
+QHash<const QWidget *, ui_style_holder_t *> ui_holders;
+
 // Applies a widget's style: paints its box, keeps its children's relative sizes and adds new
 // children to its flex layout.
 class ui_style_holder_t : public QObject {
@@ -42,7 +48,9 @@ public:
     ui_style_holder_t(QWidget *w, const ui_style_t &s) : QObject(w), style(s), owner(w)
     {
         w->installEventFilter(this);
+        ui_holders.insert(w, this);
     }
+    ~ui_style_holder_t() override { ui_holders.remove(owner); }
 
     ui_style_t style;
 
@@ -194,18 +202,14 @@ private:
 
 ui_style_holder_t *ui_holder_find(const QWidget *w)
 {
-    if (!w)
-        return nullptr;
-    return static_cast<ui_style_holder_t *>(qvariant_cast<QObject *>(w->property(UI_STYLE_PROPERTY)));
+    return ui_holders.value(w, nullptr);
 }
 
 ui_style_holder_t *ui_holder(QWidget *w)
 {
     ui_style_holder_t *h = ui_holder_find(w);
-    if (!h) {
+    if (!h)
         h = new ui_style_holder_t(w, ui_style_blank());
-        w->setProperty(UI_STYLE_PROPERTY, QVariant::fromValue<QObject *>(h));
-    }
     return h;
 }
 
@@ -277,7 +281,7 @@ void ui_style_refresh(QWidget *w)
     } else {
         const QWidget *parent = w->parentWidget();
         const QRect content = parent ? parent->contentsRect() : QRect();
-        const QSize hint = w->sizeHint().isValid() ? w->sizeHint() : w->size();
+        const QSize hint = ui_size_hint(w);
         const int32_t width = s.w == UI_SIZE_UNSET || s.w < 0 ? w->width() : ui_size_len(s.w, content.width(), hint.width());
         int32_t height =
             s.h == UI_SIZE_UNSET || s.h < 0 ? w->height() : ui_size_len(s.h, content.height(), hint.height());

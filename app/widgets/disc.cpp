@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QTransform>
 #include <array>
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
@@ -23,8 +25,11 @@ constexpr std::array<const char *, DISC_IMG_COUNT> disc_img_paths = {
     "res/media/img_disc_tonearm.png",
 };
 
-// Decoded on the first creation and kept for the whole run, shared by every turntable.
+// Read on the first creation and decoded there on a thread of its own (a turntable is built
+// with the first pages but drawn only when the player is shown), waited for when a turntable
+// is first drawn or measured; kept for the whole run, shared by every turntable.
 std::array<std::unique_ptr<res_img_t>, DISC_IMG_COUNT> disc_imgs;
+std::future<void> disc_imgs_decoding;
 bool disc_imgs_loaded = false;
 
 void disc_imgs_load()
@@ -32,13 +37,31 @@ void disc_imgs_load()
     if (disc_imgs_loaded)
         return;
     disc_imgs_loaded = true;
-    for (size_t i = 0; i < disc_imgs.size(); ++i)
-        disc_imgs[i] = res_img_load(res_path(disc_img_paths[i]));
+    std::array<std::optional<QByteArray>, DISC_IMG_COUNT> files;
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i] = res_img_read(res_path(disc_img_paths[i]));
+    disc_imgs_decoding = std::async(std::launch::async, [files = std::move(files)] {
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i])
+                disc_imgs[i] = res_img_decode(*files[i]);
+    });
+}
+
+void disc_imgs_wait()
+{
+    if (disc_imgs_decoding.valid())
+        disc_imgs_decoding.get();
+}
+
+const res_img_t *disc_img(disc_img_t img)
+{
+    disc_imgs_wait();
+    return disc_imgs[img].get();
 }
 
 QSize disc_img_size(disc_img_t img)
 {
-    const res_img_t *r = disc_imgs[img].get();
+    const res_img_t *r = disc_img(img);
     return r ? QSize(r->w, r->h) : QSize(0, 0);
 }
 
@@ -52,7 +75,7 @@ QRect disc_centred_area(const disc_t *disc, disc_img_t img)
 // The picture turned about pivot (relative to its area) by angle (0.1 degree), drawn within clip.
 void disc_draw_img(QPainter *p, disc_img_t img, const QRect &area, int32_t angle, QPointF pivot, const QRect &clip)
 {
-    const res_img_t *r = disc_imgs[img].get();
+    const res_img_t *r = disc_img(img);
     const QRect visible = clip.intersected(p->clipBoundingRect().toAlignedRect());
     if (!r || visible.isEmpty())
         return;
@@ -85,6 +108,11 @@ disc_t::disc_t(QWidget *parent) : QWidget(parent)
         if (arm_exec)
             arm_exec(this, v.toInt());
     });
+}
+
+disc_t::~disc_t()
+{
+    disc_imgs_wait();
 }
 
 disc_t *disc_create(QWidget *parent)

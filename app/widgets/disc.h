@@ -40,6 +40,8 @@ class disc_t : public QWidget {
     Q_OBJECT
 public:
     explicit disc_t(QWidget *parent);
+    // Waits for the pictures' decoding, which must not outlive the application's turntables.
+    ~disc_t() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,6 +2,7 @@
 #include "app/widgets/fader.h"
 
 #include <QFontMetrics>
+#include <QHideEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -214,7 +215,7 @@ void fader_t::layout()
     const QMargins pad = contentsMargins();
 
     int32_t label_w = 0;
-    if (mode == FADER_MODE_TABLE && look.show_labels && law == fader_law.data())
+    if (labels_shown())
         label_w = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(FADER_LABEL_SAMPLE));
     int32_t cx = look.centred ? w / 2 : (label_w + w + look.label_gap) / 2;
     cx += look.x_offset;
@@ -234,6 +235,12 @@ void fader_t::resizeEvent(QResizeEvent *event)
 {
     widget_base_t::resizeEvent(event);
     layout();
+}
+
+void fader_t::hideEvent(QHideEvent *event)
+{
+    memo.clear();
+    widget_base_t::hideEvent(event);
 }
 
 void fader_t::mousePressEvent(QMouseEvent *event)
@@ -314,15 +321,27 @@ void fader_t::drag_step(QPoint point)
     update();
 }
 
+bool fader_t::labels_shown() const
+{
+    return mode == FADER_MODE_TABLE && look.show_labels && law == fader_law.data();
+}
+
 void fader_t::paintEvent(QPaintEvent *event)
 {
     widget_base_t::paintEvent(event);
+    const paint_key_t key = {size(),        track,  tick_gap,    travel_top, travel_bottom, look,
+                             labels_shown(), font(), value_pos(), dragging,   knob.cacheKey()};
+    memo.paint(this, event->region(), key, [&] { draw(event->rect()); });
+}
+
+void fader_t::draw(const QRect &exposed)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
     fader_draw_rounded(&p, track, UI_RADIUS_CIRCLE, look.track_color);
 
-    const bool labels = mode == FADER_MODE_TABLE && look.show_labels && law == fader_law.data();
+    const bool labels = labels_shown();
     const QFontMetrics fm(font());
     p.setFont(font());
     for (size_t i = 0; i < fader_mark_pos.size(); ++i) {
@@ -362,7 +381,7 @@ void fader_t::paintEvent(QPaintEvent *event)
 
     if (knob_w <= 0 || knob_h <= 0 || knob.isNull())
         return;
-    const QRect visible = knob_rect.intersected(event->rect());
+    const QRect visible = knob_rect.intersected(exposed);
     if (visible.isEmpty())
         return;
     p.setClipRect(visible);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/ui/ui_paint_memo.h"
 #include "app/ui/widget_base.h"
 
 extern const widget_class_t fader_class;
@@ -47,6 +49,8 @@ struct fader_look_t {
     bool centred;          // track at the horizontal centre, ignoring the label column
     bool fill;             // fill below the knob
     bool glow;             // shadow halo on the fill and the dragged knob
+
+    bool operator==(const fader_look_t &) const = default;
 };
 
 // Where the parts lie now, relative to the fader's top-left corner.
@@ -66,6 +70,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -100,6 +105,26 @@ private:
     // Recomputes the track, the tick gap and the travel from the size, the knob and the mode.
     void layout();
     void drag_step(QPoint point);
+    // Draws track, scale, fill and knob.
+    void draw(const QRect &exposed);
+
+    // Everything the drawing reads.
+    struct paint_key_t {
+        QSize size;
+        QRect track;
+        int16_t tick_gap;
+        int16_t travel_top;
+        int16_t travel_bottom;
+        fader_look_t look;
+        bool labels;
+        QFont font;
+        int32_t pos;
+        bool dragging;
+        qint64 knob;
+
+        bool operator==(const paint_key_t &) const = default;
+    };
+    bool labels_shown() const;
 
     // The law: dB at each of law_count equally spaced positions (at least 2, ascending). A
     // caller's table is not copied: the caller keeps it alive while the fader uses it.
@@ -121,6 +146,7 @@ private:
     float value = 0.0f;   // dB in dB-table mode; equals value_int in linear mode
     int32_t value_int = 0;
     QPoint last_point;    // last pointer position handled during a drag
+    ui_paint_memo_t<paint_key_t> memo; // the last drawing, copied while nothing it reads changed; let go when hidden
 };
 
 // A new fader with its own card style, 130 x 130, the built-in law and the default knob.

@@ -76,11 +76,11 @@ QString fit_label_shown_text(const QLabel *label)
     return lines.join(QLatin1Char('\n'));
 }
 
-void fit_label_t::paintEvent(QPaintEvent *event)
+void fit_label_t::draw_text(QPaintEvent *event)
 {
     const QString shown = fit_label_shown_text(this);
     if (shown == text()) {
-        QLabel::paintEvent(event);
+        label_t::draw_text(event);
         return;
     }
     QPainter p(this);
@@ -115,7 +115,7 @@ QSize wrap_label_t::minimumSizeHint() const
     return {frame.width() + QFontMetrics(font()).averageCharWidth(), heightForWidth(width())};
 }
 
-void wrap_label_t::paintEvent(QPaintEvent *)
+void wrap_label_t::draw_text(QPaintEvent *)
 {
     const QRect area = label_text_area(this);
     QTextLayout layout(wrap_label_text(this), font());
@@ -141,7 +141,7 @@ void wrap_label_t::paintEvent(QPaintEvent *)
 
 void wrap_label_t::resizeEvent(QResizeEvent *event)
 {
-    QLabel::resizeEvent(event);
+    label_t::resizeEvent(event);
     // A new width may take another number of lines: the layout asks again for the height.
     if (event->size().width() != event->oldSize().width() && heightForWidth(width()) != height())
         updateGeometry();

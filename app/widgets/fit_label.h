@@ -8,22 +8,22 @@
 //   layout that sizes it by its content shows the whole text.
 #pragma once
 
-#include <QLabel>
+#include "app/widgets/label.h"
 
-class fit_label_t : public QLabel {
+class fit_label_t : public label_t {
 public:
-    using QLabel::QLabel;
+    using label_t::label_t;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void draw_text(QPaintEvent *event) override;
 };
 
 // The text as the label draws it: each line too wide for the label cut with an ellipsis.
 QString fit_label_shown_text(const QLabel *label);
 
-class wrap_label_t : public QLabel {
+class wrap_label_t : public label_t {
 public:
-    using QLabel::QLabel;
+    using label_t::label_t;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -31,6 +31,6 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void draw_text(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };

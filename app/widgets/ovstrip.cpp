@@ -10,6 +10,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/eq_graph.h"
+#include "app/widgets/label.h"
 #include "app/widgets/meter.h"
 #include "app/widgets/strip.h"
 
@@ -98,7 +99,7 @@ QWidget *ovstrip_box(QWidget *parent, int16_t w, int16_t h)
 
 QLabel *ovstrip_label(QWidget *parent, const char *text)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new label_t(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

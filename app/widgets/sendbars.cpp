@@ -3,9 +3,13 @@
 #include "app/widgets/sendbars.h"
 
 #include <QFontMetrics>
+#include <QHideEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
@@ -14,6 +18,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/label.h"
 
 const widget_class_t sendbars_class = {"sendbars", 128, 258};
 
@@ -68,16 +73,29 @@ constexpr std::array<sendbars_route_t, 5> sendbars_routes = {{
     {CHAN_TYPE_FX, 181, SENDBARS_GROUP_MAIN},
 }};
 
+// The ink of the numbers' characters in font, measured once per font: a page's send bars ask
+// for it at every layout and every number at its painting.
+QRect sendbars_number_ink(const QFont &font)
+{
+    static std::vector<std::pair<QFont, QRect>> inks;
+    for (const auto &[f, ink] : inks)
+        if (f == font)
+            return ink;
+    const QRect ink = QFontMetrics(font).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK));
+    inks.emplace_back(font, ink);
+    return ink;
+}
+
 // A bar's number: its ink centred on the row, one pixel above the centre where the row has
 // room, and not drawn at all when the row is lower than the ink.
-class sendbars_number_t : public QLabel {
+class sendbars_number_t : public label_t {
 public:
-    using QLabel::QLabel;
+    using label_t::label_t;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void draw_text(QPaintEvent *) override
     {
-        const QRect ink = QFontMetrics(font()).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK));
+        const QRect ink = sendbars_number_ink(font());
         if (ink.height() > height())
             return;
         QPainter p(this);
@@ -103,7 +121,7 @@ QWidget *sendbars_holder(QWidget *parent)
 QLabel *sendbars_label(QWidget *parent, const char *text, bool number = false)
 {
     QLabel *label = number ? new sendbars_number_t(QString::fromUtf8(text), parent)
-                           : new QLabel(QString::fromUtf8(text), parent);
+                           : new label_t(QString::fromUtf8(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_set_text_color(label, SENDBARS_TEXT_COLOR);
@@ -126,7 +144,7 @@ int32_t sendbars_number_px(const QFont &base, int32_t row_h)
     QFont font = base;
     for (int32_t px = SENDBARS_FONT_PX; px >= SENDBARS_FONT_MIN_PX; --px) {
         font.setPixelSize(px);
-        if (QFontMetrics(font).tightBoundingRect(QString::fromLatin1(SENDBARS_NUMBER_INK)).height() < row_h)
+        if (sendbars_number_ink(font).height() < row_h)
             return px;
     }
     return 0;
@@ -224,7 +242,20 @@ sendbars_bar_t::sendbars_bar_t(QWidget *parent)
     border_opa = SENDBARS_BAR_BORDER_OPA;
 }
 
-void sendbars_bar_t::paintEvent(QPaintEvent *)
+void sendbars_bar_t::paintEvent(QPaintEvent *event)
+{
+    const sendbars_bar_look_t now = {size(),     main_color(), main_opa(), border_color,
+                                     border_opa, ind_color(),  ind_width()};
+    memo.paint(this, event->region(), now, [&] { draw(); });
+}
+
+void sendbars_bar_t::hideEvent(QHideEvent *event)
+{
+    memo.clear();
+    bar_t::hideEvent(event);
+}
+
+void sendbars_bar_t::draw()
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -12,6 +12,7 @@
 
 #include "app/model/param_desc.h"
 #include "app/ui/palette.h"
+#include "app/ui/ui_paint_memo.h"
 #include "app/ui/widget_base.h"
 #include "app/widgets/button.h"
 
@@ -27,6 +28,19 @@ constexpr int32_t SENDBARS_MAIN_COUNT = 2;
 constexpr uint16_t SENDBARS_POST_COLOR = UI_COLOR_ORANGE;
 constexpr uint16_t SENDBARS_PRE_COLOR = 0x56E8;
 
+// Everything a send bar's drawing reads.
+struct sendbars_bar_look_t {
+    QSize size;
+    uint16_t main_color = 0;
+    uint8_t main_opa = 0;
+    uint16_t border_color = 0;
+    uint8_t border_opa = 0;
+    uint16_t ind_color = 0;
+    int32_t ind_width = 0;
+
+    bool operator==(const sendbars_bar_look_t &) const = default;
+};
+
 // One send's bar: a rounded bar with a thin border.
 class sendbars_bar_t : public bar_t {
     Q_OBJECT
@@ -34,11 +48,16 @@ public:
     explicit sendbars_bar_t(QWidget *parent);
 
 protected:
+    // Copies the bar's last drawing while its look and what lies under it are unchanged.
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void draw();
+
     uint16_t border_color = 0;
     uint8_t border_opa = 0;
+    ui_paint_memo_t<sendbars_bar_look_t> memo;
 };
 
 struct sendbars_entry_t {

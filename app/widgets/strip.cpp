@@ -124,7 +124,7 @@ fader_t *strip_fader_create(strip_base_t *strip, QWidget *holder, const strip_fa
 
 QLabel *strip_level_label_create(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new label_t(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

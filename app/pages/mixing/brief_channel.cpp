@@ -21,6 +21,7 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/ui/widget_base.h"
+#include "app/widgets/label.h"
 #include "app/widgets/meter.h"
 #include "app/widgets/sendbars.h"
 
@@ -151,7 +152,7 @@ QWidget *bc_box(QWidget *parent, int16_t w, int16_t h)
 
 QLabel *bc_label(QWidget *parent, const char *text)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new label_t(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

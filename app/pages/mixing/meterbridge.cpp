@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
+#include <utility>
 
 #include "app/model/chan.h"
 #include "app/model/group.h"
@@ -19,6 +21,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
+#include "app/widgets/label.h"
 #include "app/widgets/meter.h"
 #include "platform/linux/posix/plat.h"
 
@@ -75,15 +78,34 @@ protected:
     }
 };
 
+// How many composed pictures the bridge meters share: the lit and the unlit one at the size
+// they have, and at the sizes a layout passes through.
+constexpr size_t MB_COMPOSED_KEPT = 8;
+
 // A bridge meter: the level meter with a thin dark rim drawn over its picture, its corners
-// rounded off. Picture, corners and rim are composed once per size, the corners in the colour
-// of the bridge behind them, so that the meter covers its whole rectangle.
+// rounded off. Picture, corners and rim are composed once per picture and size, the corners in
+// the colour of the bridge behind them, so that the meter covers its whole rectangle. The
+// bridge's meters draw the same pictures at the same size: each composed picture is shared.
 class meterbridge_meter_t : public meter_widget_t {
 public:
     using meter_widget_t::meter_widget_t;
 
 protected:
     QImage compose(const QImage &pic) const override
+    {
+        static std::deque<std::pair<QImage, QImage>> composed; // the picture, and it composed
+        for (const auto &[from, view] : composed)
+            if (from == pic)
+                return view;
+        QImage view = compose_once(pic);
+        composed.emplace_back(pic, view);
+        if (composed.size() > MB_COMPOSED_KEPT)
+            composed.pop_front();
+        return view;
+    }
+
+private:
+    static QImage compose_once(const QImage &pic)
     {
         QImage view(pic.size(), QImage::Format_RGB32);
         view.fill(ui_color(MB_BG));
@@ -163,7 +185,7 @@ QWidget *meterbridge_create(QWidget *parent)
 
     for (meterbridge_col_t &col : meterbridge_cols) {
         if (!col.no_label) {
-            col.label_obj = new QLabel(label_row);
+            col.label_obj = new label_t(label_row);
             col.label_obj->setTextFormat(Qt::PlainText);
             col.label_obj->setAttribute(Qt::WA_TransparentForMouseEvents);
             ui_set_text_color(col.label_obj, MB_TEXT_COLOR);
