@@ -46,6 +46,7 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/scroll_list.h"
 #include "fuzz/fuzz_link_input.h"
+#include "fuzz/fuzz_player_rows.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/posix/ini.h"
@@ -119,23 +120,6 @@ void fuzz_pages_check_network()
         FUZZ_REQUIRE(l->isEnabled() != ui_is_checked(rec->lan_dhcp));
     for (const QLabel *l : rec->sta_values)
         FUZZ_REQUIRE(l->isEnabled() != ui_is_checked(rec->sta_dhcp));
-}
-
-void fuzz_pages_check_folders(slist_widget_t *list, const player_folders_t &folders)
-{
-    const int32_t rows = slist_get_count(list);
-    FUZZ_REQUIRE(rows == static_cast<int32_t>(folders.size()));
-    for (int32_t i = 0; i < rows; ++i) {
-        const slist_item_t *row = slist_get_item(list, i);
-        const player_folder_t *folder = folders[static_cast<size_t>(i)].get();
-        FUZZ_REQUIRE(row && row->user == folder);
-        FUZZ_REQUIRE(strnlen(row->text.data(), row->text.size()) < row->text.size());
-        char suffix[SLIST_SUFFIX_SIZE];
-        std::snprintf(suffix, sizeof suffix, "(%d)", static_cast<int>(folder->files.size()));
-        FUZZ_REQUIRE(std::strcmp(row->suffix.data(), suffix) == 0);
-        for (const player_file_t &file : folder->files)
-            FUZZ_REQUIRE(strnlen(file.name.data(), file.name.size()) < file.name.size());
-    }
 }
 
 // Back to the state after start: no scan, empty lists, a fresh media state, nothing pending.
@@ -222,8 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_pages_check_network();
     const player_t *player = player_rec();
     if (player) {
-        fuzz_pages_check_folders(player->folder_list, player->folders);
-        fuzz_pages_check_folders(player->standby_list, player->standby_folders);
+        fuzz_check_folder_rows(player->folder_list, player->folders);
+        fuzz_check_folder_rows(player->standby_list, player->standby_folders);
     }
     return 0;
 }

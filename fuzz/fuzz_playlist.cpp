@@ -17,6 +17,7 @@
 
 #include "app/pages/system/player.h"
 #include "app/widgets/scroll_list.h"
+#include "fuzz/fuzz_player_rows.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -44,27 +45,6 @@ void fuzz_playlist_clear(player_t &rec)
     slist_clear(rec.standby_list);
     rec.folders.clear();
     rec.standby_folders.clear();
-}
-
-// Checks the standby list against its records; returns the number of file records.
-int32_t fuzz_playlist_check(const player_t &rec)
-{
-    const int32_t rows = slist_get_count(rec.standby_list);
-    FUZZ_REQUIRE(rows == static_cast<int32_t>(rec.standby_folders.size()));
-    int32_t files = 0;
-    for (int32_t i = 0; i < rows; ++i) {
-        const slist_item_t *row = slist_get_item(rec.standby_list, i);
-        const player_folder_t *folder = rec.standby_folders[static_cast<size_t>(i)].get();
-        FUZZ_REQUIRE(row && row->user == folder);
-        FUZZ_REQUIRE(strnlen(row->text.data(), row->text.size()) < row->text.size());
-        char suffix[SLIST_SUFFIX_SIZE];
-        std::snprintf(suffix, sizeof suffix, "(%d)", static_cast<int>(folder->files.size()));
-        FUZZ_REQUIRE(std::strcmp(row->suffix.data(), suffix) == 0);
-        for (const player_file_t &file : folder->files)
-            FUZZ_REQUIRE(strnlen(file.name.data(), file.name.size()) < file.name.size());
-        files += static_cast<int32_t>(folder->files.size());
-    }
-    return files;
 }
 
 bool fuzz_playlist_same_files(const player_folder_t &a, const player_folder_t &b)
@@ -105,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_playlist_clear(rec);
     fuzz_file_put(fuzz_playlist_file, data, size);
     const int32_t loaded = player_list_load(&rec, fuzz_playlist_file.c_str());
-    FUZZ_REQUIRE(loaded == fuzz_playlist_check(rec));
+    FUZZ_REQUIRE(loaded == fuzz_check_folder_rows(rec.standby_list, rec.standby_folders));
 
     // Save it as the shown list (as after a scan) and load it back into the standby list.
     std::swap(rec.folder_list, rec.standby_list);
     std::swap(rec.folders, rec.standby_folders);
     FUZZ_REQUIRE(player_list_save(&rec, fuzz_playlist_saved.c_str()));
     FUZZ_REQUIRE(player_list_load(&rec, fuzz_playlist_saved.c_str()) == loaded);
-    FUZZ_REQUIRE(fuzz_playlist_check(rec) == loaded);
+    FUZZ_REQUIRE(fuzz_check_folder_rows(rec.standby_list, rec.standby_folders) == loaded);
     const int32_t rows = slist_get_count(rec.folder_list);
     FUZZ_REQUIRE(slist_get_count(rec.standby_list) == rows);
     for (int32_t i = 0; i < rows; ++i) {

@@ -57,6 +57,21 @@ struct link_faults_e2e_test : ::testing::Test {
         preset_build_defaults(param_values.data(), PARAM_COUNT);
     }
 
+    // The writes made as the user's edits come, a few per main-loop pass, until all are made and
+    // the link has gone quiet; false when that takes longer than the wait.
+    bool write_paced(const std::vector<e2e_write_t> &writes)
+    {
+        constexpr int32_t WRITES_PER_PASS = 25;
+        size_t next = 0;
+        return e2e_run_until(
+            [&] {
+                for (int32_t i = 0; i < WRITES_PER_PASS && next < writes.size(); ++i, ++next)
+                    param_set(writes[next].id, writes[next].value);
+                return next == writes.size() && e2e_link_quiet(sim);
+            },
+            E2E_WAIT_MS);
+    }
+
     std::vector<uint16_t> sim_values()
     {
         std::vector<uint16_t> v = sim.values();
@@ -143,17 +158,9 @@ TEST_F(link_faults_e2e_test, full_read_through_lossy_link_finishes_only_with_eve
 TEST_F(link_faults_e2e_test, write_lost_after_all_tries_is_read_back_and_shown_as_the_mixer_holds_it)
 {
     constexpr int32_t WRITES = 1000;
-    constexpr int32_t WRITES_PER_PASS = 25;
     start({"--drop-in", "30", "--drop-out", "30", "--seed", "3"});
     const std::vector<e2e_write_t> writes = e2e_random_writes(1000, WRITES, e2e_plain_ids());
-    size_t next = 0;
-    ASSERT_TRUE(e2e_run_until(
-        [&] {
-            for (int32_t i = 0; i < WRITES_PER_PASS && next < writes.size(); ++i, ++next)
-                param_set(writes[next].id, writes[next].value);
-            return next == writes.size() && e2e_link_quiet(sim);
-        },
-        E2E_WAIT_MS));
+    ASSERT_TRUE(write_paced(writes));
 
     const std::vector<uint16_t> mixer = sim_values();
     int32_t lost = 0;
@@ -240,18 +247,10 @@ TEST_F(link_faults_e2e_test, edits_through_lost_late_and_duplicated_frames_end_a
     // half the frames to the mixer 0-80 ms late (overtaking each other) and 10 % duplicates.
     constexpr int32_t IDS = 320;
     constexpr int32_t WRITES = 1000;
-    constexpr int32_t WRITES_PER_PASS = 25;
     start({"--drop-in", "30", "--drop-out", "30", "--delay-in", "0-80:50", "--dup-in", "10", "--dup-out", "10",
            "--seed", "8"});
     const std::vector<e2e_write_t> writes = e2e_random_writes(1000, WRITES, e2e_spread_ids(IDS));
-    size_t next = 0;
-    ASSERT_TRUE(e2e_run_until(
-        [&] {
-            for (int32_t i = 0; i < WRITES_PER_PASS && next < writes.size(); ++i, ++next)
-                param_set(writes[next].id, writes[next].value);
-            return next == writes.size() && e2e_link_quiet(sim);
-        },
-        E2E_WAIT_MS));
+    ASSERT_TRUE(write_paced(writes));
 
     const std::vector<uint16_t> mixer = sim_values();
     EXPECT_EQ(e2e_differences(mixer), std::vector<uint16_t>{});
