@@ -14,7 +14,6 @@ std::array<uint16_t, PARAM_COUNT> param_values{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_bits{};
 uint8_t sync_write_any = 0;
 std::array<sync_state_t, PARAM_COUNT> sync_write_state{};
-std::array<uint8_t, PARAM_COUNT> sync_write_fixes{};
 
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_bits{};
 uint8_t sync_read_any = 0;
@@ -273,7 +272,6 @@ void param_store_pending(uint16_t id, uint16_t value)
     sync_bit_set(sync_write_bits, id);
     sync_write_any = 1;
     sync_write_state[id] = sync_state_marked(sync_write_state[id]);
-    sync_write_fixes[id] = 0;
     // A level shown on a panel fader moves its motor too.
     if (app_opt_take_over_panel)
         sync_fader_mark(param_store_watch_now.motor_fader_of(id), value);

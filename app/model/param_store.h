@@ -25,8 +25,6 @@ extern std::array<uint16_t, PARAM_COUNT> param_values;
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_write_bits;
 extern uint8_t sync_write_any;
 extern std::array<sync_state_t, PARAM_COUNT> sync_write_state;
-// Newest values sent again since the id's last edit (param_store_pending clears it).
-extern std::array<uint8_t, PARAM_COUNT> sync_write_fixes;
 
 extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_read_bits;
 extern uint8_t sync_read_any;

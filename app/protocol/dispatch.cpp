@@ -28,9 +28,17 @@
 
 namespace {
 
-// sync_read_any and sync_write_any as they were at the previous pass's edge check.
+// Whether reads (the read table or owed values) and writes were outstanding at the previous
+// pass's edge check.
 uint8_t sync_prev_read_any = 0;
 uint8_t sync_prev_write_any = 0;
+
+// The frame being dispatched: a buffer of its own, so that a handler may send (every sender
+// builds in frame_buf) while it still reads what it received.
+std::array<uint8_t, SYNC_FRAME_BUF_SIZE> sync_rx_frame{};
+
+// Connections of the transport seen so far: a new one is a link of its own.
+uint32_t sync_connections_seen = 0;
 
 constexpr int32_t PAYLOAD_AT = 3;
 constexpr int32_t PAIRS_MIN_LEN = 9;  // a frame carries at least one (id, value) pair
@@ -39,14 +47,14 @@ constexpr int32_t HEARTBEAT_LEN = static_cast<int32_t>(LINK_HEARTBEAT.size());
 // Panel events (type 96): ids of keys, faders and encoders.
 constexpr uint16_t SURFACE_FADER_ID_LAST = SYNC_FADER_ID_FIRST + SYNC_FADER_COUNT - 1;  // 97
 
-uint16_t pair_id(int32_t pair)
+uint16_t pair_id(const uint8_t *frame, int32_t pair)
 {
-    return util_load16_be(frame_buf + PAYLOAD_AT + 4 * pair);
+    return util_load16_be(frame + PAYLOAD_AT + 4 * pair);
 }
 
-uint16_t pair_value(int32_t pair)
+uint16_t pair_value(const uint8_t *frame, int32_t pair)
 {
-    return util_load16_be(frame_buf + PAYLOAD_AT + 4 * pair + 2);
+    return util_load16_be(frame + PAYLOAD_AT + 4 * pair + 2);
 }
 
 int32_t pair_count(int32_t frame_len)
@@ -56,21 +64,20 @@ int32_t pair_count(int32_t frame_len)
 
 // Values of types 6 and 37 are stored before any handler or page hears of them. A read reply
 // does not overwrite a value whose write is still pending (the user's edit would be lost), nor
-// an edit that an older frame undid on the mixer (it is written again).
-void store_values(uint8_t type, int32_t frame_len)
+// an edit that an older frame of this program undid on the mixer (it is written again).
+void store_values(const uint8_t *frame, int32_t frame_len)
 {
+    const bool pushed = frame[2] == MSG_PARAM_PUSH;
     const int32_t pairs = pair_count(frame_len);
     for (int32_t p = 0; p < pairs; ++p) {
-        const uint16_t id = pair_id(p);
+        const uint16_t id = pair_id(frame, p);
         if (id > PARAM_ID_LAST)
             continue;
-        const bool stored = !(type == MSG_PARAM_READ &&
-                              (sync_write_pending(id) || sync_read_keeps_edit(id, pair_value(p))));
-        if (stored)
-            param_store(id, pair_value(p));
+        const uint16_t value = pair_value(frame, p);
+        if (sync_value_arrived(id, value, pushed))
+            param_store(id, value);
         sync_bit_clear(sync_read_bits, id);
         sync_read_state[id] = sync_state_cleared(sync_read_state[id]);
-        sync_value_arrived(id, stored);
     }
 }
 
@@ -84,11 +91,11 @@ void copy_name(char *slot, int32_t size, const uint8_t *bytes, int32_t length)
         std::memcpy(slot, bytes, static_cast<size_t>(n));
 }
 
-void on_scene_call(int32_t frame_len)
+void on_scene_call(const uint8_t *f, int32_t frame_len)
 {
     if (frame_len < 6)
         return;
-    const uint8_t scene = frame_buf[PAYLOAD_AT];
+    const uint8_t scene = f[PAYLOAD_AT];
     if (scene == 0 || scene != scene_call_num)
         return;
     scene_call_num = 0;
@@ -102,86 +109,78 @@ void on_scene_call(int32_t frame_len)
 
 // The mixer's acknowledgement: an equal value clears the write; another value is followed up
 // by the sync engine (sent again, or read back).
-void on_write_ack(int32_t frame_len)
+void on_write_ack(const uint8_t *f, int32_t frame_len, uint32_t now)
 {
     const int32_t pairs = pair_count(frame_len);
     for (int32_t p = 0; p < pairs; ++p)
-        sync_write_answered(pair_id(p), pair_value(p));
+        sync_write_answered(pair_id(f, p), pair_value(f, p), now);
 }
 
-void on_scene_name(int32_t frame_len)
+void on_scene_name(const uint8_t *f, int32_t frame_len)
 {
     if (frame_len < 6)
         return;
-    const uint8_t scene = frame_buf[PAYLOAD_AT];
+    const uint8_t scene = f[PAYLOAD_AT];
     if (scene < 1 || scene > NAMES_SCENE_COUNT)
         return;
     names_scene_read_clear(scene);
-    names_scene_store(scene, reinterpret_cast<const char *>(frame_buf + PAYLOAD_AT + 1), frame_len - 6);
+    names_scene_store(scene, reinterpret_cast<const char *>(f + PAYLOAD_AT + 1), frame_len - 6);
     model_events().scene_name_changed(scene, names_scene_get(scene));
 }
 
-void on_chan_name(int32_t frame_len)
+void on_chan_name(const uint8_t *f, int32_t frame_len)
 {
     if (frame_len < 6)
         return;
-    const uint8_t index = frame_buf[PAYLOAD_AT];
+    const uint8_t index = f[PAYLOAD_AT];
     if (index >= NAMES_CHAN_COUNT)
         return;
     names_chan_read_clear(index);
-    names_chan_store(index, reinterpret_cast<const char *>(frame_buf + PAYLOAD_AT + 1), frame_len - 6);
+    names_chan_store(index, reinterpret_cast<const char *>(f + PAYLOAD_AT + 1), frame_len - 6);
     model_events().chan_name_changed(index, names_chan_get(index));
 }
 
-void on_param_read(int32_t frame_len, uint32_t now)
+void on_param_read(const uint8_t *f, int32_t frame_len, uint32_t now)
 {
     app_link_tick = now;
     app_link_alive = 1;
     if (link_mode == LINK_MODE_SERIAL && frame_len == HEARTBEAT_LEN) {
         // The engine polls this side: answer with id 0, value 0, and do nothing else.
-        if (std::equal(LINK_HEARTBEAT.begin(), LINK_HEARTBEAT.end(), frame_buf) && sync_link_send)
+        if (std::equal(LINK_HEARTBEAT.begin(), LINK_HEARTBEAT.end(), f) && sync_link_send)
             sync_link_send(MSG_HEARTBEAT_REPLY.data(), static_cast<int32_t>(MSG_HEARTBEAT_REPLY.size()));
         return;
     }
-    reply_param_values(frame_len, 0);
+    reply_param_values(f, frame_len, 0);
     if (!sync_write_any && scene_call_num == 0 && scene_save_num == 0)
         app_wake();
 }
 
-void echo(int32_t frame_len)
+void echo(const uint8_t *f, int32_t frame_len)
 {
     if (sync_link_send)
-        sync_link_send(frame_buf, frame_len);
+        sync_link_send(f, frame_len);
 }
 
-void on_param_push(int32_t frame_len)
+void on_param_push(const uint8_t *f, int32_t frame_len)
 {
-    echo(frame_len);
-    // The panel's motor faders follow levels changed elsewhere. Marked before the page hears
-    // of the values: a page may send, and so build over the frame in frame_buf.
+    echo(f, frame_len);
+    // The panel's motor faders follow levels changed elsewhere.
     if (app_opt_take_over_panel) {
         const int32_t pairs = pair_count(frame_len);
         for (int32_t p = 0; p < pairs; ++p)
-            sync_fader_mark(surface_fader_of_param(pair_id(p)), pair_value(p));
+            sync_fader_mark(surface_fader_of_param(pair_id(f, p)), pair_value(f, p));
     }
-    reply_param_values(frame_len, 1);
+    reply_param_values(f, frame_len, 1);
 }
 
 // Panel events, after the echo: keys, faders moved by hand and encoders, in frame order.
-// A handler may send (and so build in frame_buf), so the pairs are copied first.
-void on_surface_event(int32_t frame_len)
+void on_surface_event(const uint8_t *f, int32_t frame_len)
 {
-    echo(frame_len);
-    struct surface_pair_t {
-        uint16_t id;
-        uint16_t value;
-    };
+    echo(f, frame_len);
     const int32_t pairs = pair_count(frame_len);
-    std::array<surface_pair_t, SYNC_FRAME_BUF_SIZE / 4> events{};
-    for (int32_t p = 0; p < pairs; ++p)
-        events[static_cast<size_t>(p)] = {pair_id(p), pair_value(p)};
     for (int32_t p = 0; p < pairs; ++p) {
-        const auto [id, value] = events[static_cast<size_t>(p)];
+        const uint16_t id = pair_id(f, p);
+        const uint16_t value = pair_value(f, p);
         if (id == SURFACE_ID_KEY)
             surface_on_key(value);
         else if (id >= SURFACE_ID_FADER_FIRST && id < SURFACE_ID_FADER_FIRST + SURFACE_FADER_COUNT)
@@ -201,32 +200,39 @@ void on_scene_save_ack()
     std::printf("save scene success!\n");
 }
 
-void on_wifi_list(int32_t frame_len)
+// The payload of a received frame as a terminated text: it ends where the checksum began.
+struct rx_text_t {
+    std::array<char, SYNC_FRAME_BUF_SIZE> bytes{};
+};
+
+rx_text_t rx_text(const uint8_t *f, int32_t frame_len, int32_t from)
+{
+    rx_text_t text;
+    const int32_t n = std::max(frame_len - 2 - from, 0);
+    std::memcpy(text.bytes.data(), f + from, static_cast<size_t>(n));
+    return text;
+}
+
+void on_wifi_list(const uint8_t *f, int32_t frame_len)
 {
     if (frame_len < 6)
         return;
-    const int32_t count = frame_buf[PAYLOAD_AT];
-    frame_buf[frame_len - 2] = 0;  // the names end where the checksum began
-    reply_wifi_list(reinterpret_cast<const char *>(frame_buf + PAYLOAD_AT + 1), frame_len - 6, count);
+    const int32_t count = f[PAYLOAD_AT];
+    const rx_text_t names = rx_text(f, frame_len, PAYLOAD_AT + 1);
+    reply_wifi_list(names.bytes.data(), frame_len - 6, count);
 }
 
-char *kv_text(int32_t frame_len)
+bool xfer_scene_matches(const uint8_t *f, int32_t frame_len, int32_t min_len)
 {
-    frame_buf[frame_len - 2] = 0;
-    return reinterpret_cast<char *>(frame_buf + PAYLOAD_AT);
+    return frame_len >= min_len && f[PAYLOAD_AT] == scene_xfer_num;
 }
 
-bool xfer_scene_matches(int32_t frame_len, int32_t min_len)
+void on_xfer_data_read(const uint8_t *f, int32_t frame_len)
 {
-    return frame_len >= min_len && frame_buf[PAYLOAD_AT] == scene_xfer_num;
-}
-
-void on_xfer_data_read(int32_t frame_len)
-{
-    if (!xfer_scene_matches(frame_len, 9))
+    if (!xfer_scene_matches(f, frame_len, 9))
         return;
-    const int32_t count = frame_buf[PAYLOAD_AT + 1];
-    const uint16_t start = util_load16_be(frame_buf + PAYLOAD_AT + 2);
+    const int32_t count = f[PAYLOAD_AT + 1];
+    const uint16_t start = util_load16_be(f + PAYLOAD_AT + 2);
     if (start != scene_xfer_read_start)
         return;
     const int32_t present = std::min(count, (frame_len - 9) / 2);
@@ -234,57 +240,57 @@ void on_xfer_data_read(int32_t frame_len)
         const int32_t id = start + i;
         if (id > PARAM_ID_LAST)
             break;
-        scene_xfer_values[static_cast<size_t>(id)] = util_load16_be(frame_buf + PAYLOAD_AT + 4 + 2 * i);
+        scene_xfer_values[static_cast<size_t>(id)] = util_load16_be(f + PAYLOAD_AT + 4 + 2 * i);
     }
     scene_xfer_done |= SCENE_XFER_DONE_DATA_READ;
 }
 
-void on_xfer_data_write(int32_t frame_len)
+void on_xfer_data_write(const uint8_t *f, int32_t frame_len)
 {
-    if (xfer_scene_matches(frame_len, 9) && util_load16_be(frame_buf + PAYLOAD_AT + 2) == scene_xfer_write_start)
+    if (xfer_scene_matches(f, frame_len, 9) && util_load16_be(f + PAYLOAD_AT + 2) == scene_xfer_write_start)
         scene_xfer_done |= SCENE_XFER_DONE_DATA_WRITE;
 }
 
-void on_xfer_text_read(int32_t frame_len)
+void on_xfer_text_read(const uint8_t *f, int32_t frame_len)
 {
-    if (!xfer_scene_matches(frame_len, 7))
+    if (!xfer_scene_matches(f, frame_len, 7))
         return;
-    const uint8_t index = frame_buf[PAYLOAD_AT + 1];
+    const uint8_t index = f[PAYLOAD_AT + 1];
     if (index >= SCENE_XFER_TEXT_COUNT || index != scene_xfer_text_read_index)
         return;
-    copy_name(scene_xfer_texts[index].data(), SCENE_XFER_TEXT_SIZE, frame_buf + PAYLOAD_AT + 2, frame_len - 7);
+    copy_name(scene_xfer_texts[index].data(), SCENE_XFER_TEXT_SIZE, f + PAYLOAD_AT + 2, frame_len - 7);
     scene_xfer_done |= SCENE_XFER_DONE_TEXT_READ;
 }
 
-void on_xfer_text_write(int32_t frame_len)
+void on_xfer_text_write(const uint8_t *f, int32_t frame_len)
 {
-    if (xfer_scene_matches(frame_len, 7) && frame_buf[PAYLOAD_AT + 1] == scene_xfer_text_write_index)
+    if (xfer_scene_matches(f, frame_len, 7) && f[PAYLOAD_AT + 1] == scene_xfer_text_write_index)
         scene_xfer_done |= SCENE_XFER_DONE_TEXT_WRITE;
 }
 
-void on_xfer_name_read(int32_t frame_len)
+void on_xfer_name_read(const uint8_t *f, int32_t frame_len)
 {
-    if (!xfer_scene_matches(frame_len, 6))
+    if (!xfer_scene_matches(f, frame_len, 6))
         return;
-    copy_name(scene_xfer_name.data(), SCENE_XFER_NAME_SIZE, frame_buf + PAYLOAD_AT + 1, frame_len - 6);
+    copy_name(scene_xfer_name.data(), SCENE_XFER_NAME_SIZE, f + PAYLOAD_AT + 1, frame_len - 6);
     scene_xfer_done |= SCENE_XFER_DONE_NAME_READ;
 }
 
-void on_xfer_flag(int32_t frame_len, uint8_t flag)
+void on_xfer_flag(const uint8_t *f, int32_t frame_len, uint8_t flag)
 {
-    if (xfer_scene_matches(frame_len, 6))
+    if (xfer_scene_matches(f, frame_len, 6))
         scene_xfer_done |= flag;
 }
 
-void on_surface_echo(int32_t frame_len)
+void on_surface_echo(const uint8_t *f, int32_t frame_len)
 {
     const int32_t pairs = pair_count(frame_len);
     for (int32_t p = 0; p < pairs; ++p) {
-        const uint16_t id = pair_id(p);
+        const uint16_t id = pair_id(f, p);
         if (id < SYNC_FADER_ID_FIRST || id > SURFACE_FADER_ID_LAST)
             continue;
         const int32_t fader = id - SYNC_FADER_ID_FIRST;
-        if (pair_value(p) != sync_fader_pos[static_cast<size_t>(fader)])
+        if (pair_value(f, p) != sync_fader_pos[static_cast<size_t>(fader)])
             continue;
         sync_fader_bits &= ~(1u << fader);
         sync_fader_state[static_cast<size_t>(fader)] = sync_state_cleared(sync_fader_state[static_cast<size_t>(fader)]);
@@ -294,12 +300,18 @@ void on_surface_echo(int32_t frame_len)
 void extract_all(int32_t scan, uint32_t now)
 {
     for (;;) {
-        const int32_t n = frame_extract(sync_rx_ring.get(), frame_buf, SYNC_FRAME_BUF_SIZE, scan);
+        const int32_t n = frame_extract(sync_rx_ring.get(), sync_rx_frame.data(), SYNC_FRAME_BUF_SIZE, scan);
         if (n == 0)
             return;
         if (n > 0)
-            sync_dispatch_frame(n, now);
+            sync_dispatch_frame(sync_rx_frame.data(), n, now);
     }
+}
+
+// Reads, in the read table or owed, are outstanding.
+bool sync_reads_outstanding()
+{
+    return sync_read_any || sync_owed_report().owed > 0;
 }
 
 // Microseconds until the 20 ms senders are due, at the time (ms, sub_us); 0 when they are.
@@ -312,87 +324,87 @@ uint32_t sync_send_wait_us(uint32_t ms, uint32_t sub_us)
 
 } // namespace
 
-void sync_dispatch_frame(int32_t frame_len, uint32_t now)
+void sync_dispatch_frame(const uint8_t *f, int32_t frame_len, uint32_t now)
 {
     if (frame_len < FRAME_MIN_LEN)
         return;
-    const uint8_t type = frame_buf[2];
+    const uint8_t type = f[2];
     if (type == MSG_PARAM_READ || type == MSG_PARAM_PUSH)
-        store_values(type, frame_len);
+        store_values(f, frame_len);
 
     switch (type) {
     case MSG_DEVICE_INFO:
         if (frame_len >= 10)
-            reply_device_info(util_load16_be(frame_buf + MSG_DEVICE_INFO_CODE_AT), frame_buf[MSG_DEVICE_INFO_TYPE_AT]);
+            reply_device_info(util_load16_be(f + MSG_DEVICE_INFO_CODE_AT), f[MSG_DEVICE_INFO_TYPE_AT]);
         break;
     case MSG_SCENE_CALL:
-        on_scene_call(frame_len);
+        on_scene_call(f, frame_len);
         break;
     case MSG_PARAM_WRITE:
-        on_write_ack(frame_len);
+        on_write_ack(f, frame_len, now);
         break;
     case MSG_SCENE_NAME_READ:
-        on_scene_name(frame_len);
+        on_scene_name(f, frame_len);
         break;
     case MSG_PARAM_READ:
-        on_param_read(frame_len, now);
+        on_param_read(f, frame_len, now);
         break;
     case MSG_SCENE_NAME_WRITE:
         if (frame_len >= 6)
-            names_scene_write_clear(frame_buf[PAYLOAD_AT]);  // scenes 1..16 only
+            names_scene_write_clear(f[PAYLOAD_AT]);  // scenes 1..16 only
         break;
     case MSG_SCENE_SAVE:
         on_scene_save_ack();
         break;
     case MSG_PARAM_PUSH:
-        on_param_push(frame_len);
+        on_param_push(f, frame_len);
         break;
     case MSG_CHAN_NAME_READ:
-        on_chan_name(frame_len);
+        on_chan_name(f, frame_len);
         break;
     case MSG_CHAN_NAME_WRITE:
         if (frame_len >= 6)
-            names_chan_write_clear(frame_buf[PAYLOAD_AT]);  // indexes 0..59 only
+            names_chan_write_clear(f[PAYLOAD_AT]);  // indexes 0..59 only
         break;
     case MSG_WIFI_SCAN:
-        on_wifi_list(frame_len);
+        on_wifi_list(f, frame_len);
         break;
     case MSG_KV_READ:
-        reply_kv_read(kv_text(frame_len));
+        reply_kv_read(rx_text(f, frame_len, PAYLOAD_AT).bytes.data());
         break;
     case MSG_KV_WRITE:
-        reply_kv_write(kv_text(frame_len));
+        reply_kv_write(rx_text(f, frame_len, PAYLOAD_AT).bytes.data());
         break;
     case MSG_XFER_DATA_READ:
-        on_xfer_data_read(frame_len);
+        on_xfer_data_read(f, frame_len);
         break;
     case MSG_XFER_DATA_WRITE:
-        on_xfer_data_write(frame_len);
+        on_xfer_data_write(f, frame_len);
         break;
     case MSG_XFER_COMMIT:
-        on_xfer_flag(frame_len, SCENE_XFER_DONE_COMMIT);
+        on_xfer_flag(f, frame_len, SCENE_XFER_DONE_COMMIT);
         break;
     case MSG_XFER_TEXT_READ:
-        on_xfer_text_read(frame_len);
+        on_xfer_text_read(f, frame_len);
         break;
     case MSG_XFER_TEXT_WRITE:
-        on_xfer_text_write(frame_len);
+        on_xfer_text_write(f, frame_len);
         break;
     case MSG_SURFACE_EVENT:
-        on_surface_event(frame_len);
+        on_surface_event(f, frame_len);
         break;
     case MSG_SURFACE_UPDATE:
-        on_surface_echo(frame_len);
+        on_surface_echo(f, frame_len);
         break;
     case MSG_XFER_NAME_READ:
-        on_xfer_name_read(frame_len);
+        on_xfer_name_read(f, frame_len);
         break;
     case MSG_XFER_NAME_WRITE:
-        on_xfer_flag(frame_len, SCENE_XFER_DONE_NAME_WRITE);
+        on_xfer_flag(f, frame_len, SCENE_XFER_DONE_NAME_WRITE);
         break;
     case MSG_MEDIA_STATUS:
         media_state_get()->cmd_hold = 0;  // the unit answered: the list may be read again
-        media_on_status(frame_buf, frame_len);
+        media_on_status(f, frame_len);
         break;
     default:
         break;
@@ -403,27 +415,38 @@ void sync_step()
 {
     const uint32_t now = plat_tick_ms();
     const int32_t n = sync_link_poll && sync_rx_ring ? sync_link_poll(sync_rx_ring.get()) : 0;
+    // A new connection of the transport is a new link: what the engine holds is read again.
+    if (link_connections() != sync_connections_seen) {
+        sync_connections_seen = link_connections();
+        reply_reconnected();
+    }
     if (n > 0) {
         extract_all(0, now);
         if (ringbuf_count(sync_rx_ring.get()) > 0)
             extract_all(1, now);
     }
 
-    if (sync_prev_read_any && !sync_read_any)
+    const uint8_t reads = sync_reads_outstanding() ? 1 : 0;
+    if (sync_prev_read_any && !reads)
         reply_read_finished();
     if (sync_prev_write_any && !sync_write_any)
         reply_writes_drained();
-    sync_prev_read_any = sync_read_any;
+    sync_prev_read_any = sync_reads_outstanding() ? 1 : 0;
     sync_prev_write_any = sync_write_any;
 
-    sync_send_reads();
-
     // The receiving above takes its time: the 20 ms senders go by the time they send at, to the
-    // microsecond, so that a try never leaves less than its gap after the previous one.
+    // microsecond, so that a try never leaves less than its gap after the previous one. Reads go
+    // out on every pass, but a read waiting for its next try counts down only on those runs:
+    // bytes arriving in many pieces make many passes, and no retry.
     const plat_tick_fine_t send_now = plat_tick_fine();
-    if (sync_send_wait_us(send_now.ms, send_now.sub_us) == 0) {
+    const bool send_run = sync_send_wait_us(send_now.ms, send_now.sub_us) == 0;
+    if (send_run) {
         sync_last_send_tick = send_now.ms;
         sync_last_send_sub_us = send_now.sub_us;
+        sync_followup_run(send_now.ms);
+    }
+    sync_send_reads(send_run);
+    if (send_run) {
         sync_send_writes();
         sync_send_faders();
         sync_send_scene_call();
@@ -446,6 +469,7 @@ void sync_step_reset()
 {
     sync_prev_read_any = 0;
     sync_prev_write_any = 0;
+    sync_connections_seen = link_connections();
 }
 
 uint32_t sync_send_due_in(uint32_t now)
@@ -459,11 +483,12 @@ uint32_t sync_send_due_in(uint32_t now)
 
 uint32_t sync_step_due_in(uint32_t now)
 {
-    const bool marked = sync_read_any || sync_write_any || sync_write_wait_any || sync_fader_any ||
+    const bool reads = sync_reads_outstanding();
+    const bool marked = sync_read_any || sync_write_any || sync_followup_busy() || sync_fader_any ||
                         scene_call_num != 0 || scene_save_num != 0 || names_scene_read_any ||
                         names_scene_write_any || names_chan_read_any || names_chan_write_any ||
-                        sync_prev_read_any != sync_read_any || sync_prev_write_any != sync_write_any;
-    // Work of every pass keeps to the senders' grid: reads are retried by passes, not by time.
+                        sync_prev_read_any != (reads ? 1 : 0) || sync_prev_write_any != sync_write_any;
+    // Work of every pass keeps to the senders' grid: retries count down on its runs.
     const uint32_t grid = sync_send_due_in(now);
     uint32_t due_in = marked ? grid : UINT32_MAX;
     for (uint32_t step : {link_due_in(now), media_due_in(now)})

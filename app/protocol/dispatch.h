@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// sync_read_any and sync_write_any as they were at the previous pass's edge check: an end of
-// the reads or of the writes is seen where one is set and the table's flag is not.
+// Whether reads (of the read table, or values owed) and writes were outstanding at the previous
+// pass's edge check: an end of the reads or of the writes is seen where one was and is no more.
 struct sync_edges_t {
     uint8_t prev_read_any;
     uint8_t prev_write_any;
@@ -25,5 +25,6 @@ uint32_t sync_send_due_in(uint32_t now);
 // the next timed step of the transport or the media link; UINT32_MAX when nothing waits.
 uint32_t sync_step_due_in(uint32_t now);
 
-// Applies the frame of total length frame_len held in frame_buf; now is the pass's tick.
-void sync_dispatch_frame(int32_t frame_len, uint32_t now);
+// Applies the received frame of total length frame_len; now is the pass's tick. The frame is
+// not in frame_buf, so a handler may send while it reads it.
+void sync_dispatch_frame(const uint8_t *frame, int32_t frame_len, uint32_t now);

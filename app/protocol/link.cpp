@@ -50,6 +50,8 @@ std::unique_ptr<link_serial_t> link_serial;
 trace_mask_t link_rx_mask;
 std::unique_ptr<link_udp_t> link_udp;
 std::unique_ptr<link_tcp_t> link_tcp;
+// Connections the TCP transport completed since the program started.
+uint32_t link_tcp_connections = 0;
 
 // Closes a socket that a function opened for itself when the function returns.
 struct link_socket_guard_t {
@@ -275,9 +277,10 @@ int32_t link_tcp_poll(ringbuf_t *ring)
             return 0;
         int err = 0;
         socklen_t len = sizeof err;
-        if (getsockopt(link_tcp->sock, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+        if (getsockopt(link_tcp->sock, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
             link_tcp_set_state(LINK_TCP_CONNECTED, now);
-        else
+            ++link_tcp_connections;
+        } else
             link_tcp_drop_socket(now);
         return 0;
     }
@@ -505,6 +508,11 @@ uint32_t link_due_in(uint32_t now)
 bool link_udp_is_running()
 {
     return link_udp_running.load() != 0;
+}
+
+uint32_t link_connections()
+{
+    return link_tcp_connections;
 }
 
 link_tcp_state_t link_tcp_state()

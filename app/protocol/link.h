@@ -118,6 +118,9 @@ uint32_t link_due_in(uint32_t now);
 bool link_udp_is_running();
 // State of the TCP transport; LINK_TCP_IDLE while it is not open.
 link_tcp_state_t link_tcp_state();
+// Connections the transport has completed since the program started (TCP; the other transports
+// make none): each one is a new link to the engine.
+uint32_t link_connections();
 // The descriptor that becomes readable when received bytes wait for link_poll and no receive
 // thread wakes the main loop for them (the connected TCP socket); -1 otherwise.
 int link_wake_fd();

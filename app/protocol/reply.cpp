@@ -2,6 +2,7 @@
 // frames are handed pair by pair to the page on top.
 #include "app/protocol/reply.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -35,20 +36,6 @@ constexpr int32_t REPLY_PAIR_SIZE = 4;
 constexpr int32_t REPLY_MIN_VALUES_FRAME = 9;
 
 using reply_field_t = std::array<char, REPLY_KV_FIELD_SIZE>;
-
-// A received text copied out of frame_buf, so that a slot may send while its lines are read.
-struct reply_text_t {
-    std::array<char, SYNC_FRAME_BUF_SIZE> bytes{};
-    uint32_t length = 0;
-};
-
-reply_text_t reply_text_copy(const char *text)
-{
-    reply_text_t copy;
-    copy.length = static_cast<uint32_t>(strnlen(text, copy.bytes.size() - 1));
-    std::memcpy(copy.bytes.data(), text, copy.length);
-    return copy;
-}
 
 // What a key=value read reply leaves to do once its whole text has been read.
 struct reply_kv_read_ctx_t {
@@ -142,18 +129,25 @@ constexpr std::array<reply_cmd_t, 4> REPLY_CMDS = {{
     {"SCENEKEYLOCK", reply_cmd_scene_key_lock},
 }};
 
+// One line for the values given up: how many, and the first of them.
+void reply_print_given_up(const sync_owed_report_t &owed)
+{
+    std::printf("%d values given up (not answered by the mixer):", static_cast<int>(owed.given_up));
+    const int32_t named = std::min<int32_t>(owed.given_up, SYNC_GIVEN_UP_NAMED);
+    for (int32_t i = 0; i < named; ++i)
+        std::printf(" %u", static_cast<unsigned>(owed.first[static_cast<size_t>(i)]));
+    std::printf("%s\n", owed.given_up > named ? " ..." : "");
+}
+
 } // namespace
 
-void reply_param_values(int32_t frame_len, uint8_t pushed)
+void reply_param_values(const uint8_t *frame, int32_t frame_len, uint8_t pushed)
 {
     if (frame_len < REPLY_MIN_VALUES_FRAME || frame_len > SYNC_FRAME_BUF_SIZE)
         return;
-    // Work on a copy: a page or dialog may send (and so build in frame_buf) while we go on.
-    std::array<uint8_t, SYNC_FRAME_BUF_SIZE> pairs;
-    int32_t count = (frame_len - 5) / REPLY_PAIR_SIZE;
-    std::memcpy(pairs.data(), frame_buf + REPLY_PAIRS_AT, static_cast<size_t>(count * REPLY_PAIR_SIZE));
+    const int32_t count = (frame_len - 5) / REPLY_PAIR_SIZE;
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t *pair = pairs.data() + i * REPLY_PAIR_SIZE;
+        const uint8_t *pair = frame + REPLY_PAIRS_AT + i * REPLY_PAIR_SIZE;
         uint16_t id = util_load16_be(pair);
         uint16_t value = util_load16_be(pair + 2);
         if (id == PARAM_ID_LAST)
@@ -175,21 +169,29 @@ void reply_param_values(int32_t frame_len, uint8_t pushed)
 
 void reply_read_finished()
 {
+    const sync_owed_report_t owed = sync_owed_report();
+    // Values still owed are asked for while the link is up; while it is down they wait for the
+    // full re-read after it comes back.
+    if (owed.owed > 0)
+        return;
+    if (owed.given_up > 0) {
+        reply_print_given_up(owed);
+        sync_given_up_forget();
+    }
     // Only the end of a full read counts: other reads (keep-alive, status, a value read back
-    // after a write) run out without any full read under way.
+    // after a write, such as the player claim's at start) run out without any full read under way.
     if (!reply_read_running)
         return;
-    // Values still owed when the reads ran out were left while the link was down: the read is
-    // not finished (the full re-read after the link comes back starts it again).
-    const int32_t missing = sync_reads_owed();
-    if (!sync_last_id_seen || missing > 0) {
-        if (missing > 0 && !reply_read_missing_told) {
-            std::printf("read incomplete: %d values missing!\n", static_cast<int>(missing));
-            reply_read_missing_told = 1;
-        }
+    if (owed.given_up > 0) {
+        // The store keeps what it had for the values never answered; the rest is the mixer's.
+        if (!reply_read_missing_told)
+            std::printf("read incomplete: %d values missing!\n", static_cast<int>(owed.given_up));
+        reply_read_missing_told = 1;
+    } else if (!sync_last_id_seen) {
         return;
+    } else {
+        std::printf("read finished!\n");
     }
-    std::printf("read finished!\n");
     reply_read_running = 0;
     reply_read_done = 1;
     surface_leds_reset();
@@ -221,15 +223,14 @@ void reply_wifi_list(const char *names, int32_t length, int32_t count)
     mixer_reports().ssid_list(names, length, count);
 }
 
-void reply_kv_read(char *text)
+void reply_kv_read(const char *text)
 {
     if (!text || !*text)
         return;
-    reply_text_t copy = reply_text_copy(text);
     reply_kv_read_ctx_t ctx;
     reply_field_t key{};
     reply_field_t value{};
-    kv_reader_ptr reader = kv_open(copy.bytes.data(), copy.length);
+    kv_reader_ptr reader = kv_open(text, static_cast<uint32_t>(std::strlen(text)));
     while (kv_next(reader.get(), key.data(), REPLY_KV_FIELD_SIZE, value.data(), REPLY_KV_FIELD_SIZE)) {
         const reply_kv_read_key_t *known = nullptr;
         for (const auto &entry : REPLY_KV_READ_KEYS)
@@ -251,15 +252,14 @@ void reply_kv_read(char *text)
     }
 }
 
-void reply_kv_write(char *text)
+void reply_kv_write(const char *text)
 {
     if (!text || !*text)
         return;
-    reply_text_t copy = reply_text_copy(text);
-    kv_reader_ptr reader = kv_open(copy.bytes.data(), copy.length);
+    kv_reader_ptr reader = kv_open(text, static_cast<uint32_t>(std::strlen(text)));
     reply_field_t cmd{};
     if (!kv_find(reader.get(), "CMD", cmd.data(), REPLY_KV_FIELD_SIZE)) {
-        if (!std::string_view(copy.bytes.data(), copy.length).starts_with("DEVNAME"))
+        if (!std::string_view(text).starts_with("DEVNAME"))
             app_notices().notice(APP_NOTICE_SETTINGS_SAVED);
     } else {
         for (const auto &entry : REPLY_CMDS)
@@ -291,4 +291,17 @@ void reply_resync()
     sync_cancel_all();
     sync_request_all_values();
     sync_request_scene_names();
+}
+
+void reply_reconnected()
+{
+    // Before the link counts as up, its first reply brings the link watchdog's up edge, which
+    // reads everything a second later.
+    if (!app_link_alive)
+        return;
+    reply_read_outdated();
+    req_device_info();
+    req_kv_read("LAYER=");
+    if (!app_opt_no_reconnect)
+        sync_request_all();
 }

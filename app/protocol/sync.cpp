@@ -18,6 +18,7 @@
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
+#include "platform/linux/posix/plat.h"
 
 ringbuf_ptr sync_rx_ring;
 uint32_t sync_last_send_tick = 0;
@@ -58,8 +59,10 @@ constexpr int32_t PAYLOAD_AT = 3;
 enum visit_result_t { VISIT_NOT_PENDING, VISIT_WAIT, VISIT_DUE };
 
 // One visit of a pending item. A due item uses up one try; after its last try its state is
-// cleared (bits 6 and 7 kept) and the caller clears its bit (last is set).
-visit_result_t sync_visit(sync_state_t &state, bool &last)
+// cleared (bits 6 and 7 kept) and the caller clears its bit (last is set). A waiting item counts
+// down only on a visit that advances the retry clock (a run of the 20 ms senders), so a retry
+// leaves when its time has passed, however often the loop turns meanwhile.
+visit_result_t sync_visit(sync_state_t &state, bool &last, bool advance)
 {
     last = false;
     const uint8_t tries = sync_state_tries(state);
@@ -67,7 +70,8 @@ visit_result_t sync_visit(sync_state_t &state, bool &last)
         return VISIT_NOT_PENDING;
     const uint8_t countdown = sync_state_countdown(state);
     if (countdown > 0) {
-        state = static_cast<sync_state_t>((state & ~SYNC_STATE_COUNTDOWN_MASK) | (countdown - 1));
+        if (advance)
+            state = static_cast<sync_state_t>((state & ~SYNC_STATE_COUNTDOWN_MASK) | (countdown - 1));
         return VISIT_WAIT;
     }
     const uint8_t left = static_cast<uint8_t>(tries - 1);
@@ -83,10 +87,11 @@ visit_result_t sync_visit(sync_state_t &state, bool &last)
 // Visits the item of a bit array; returns whether it is due. An item whose bit is set but
 // which has no tries left is not pending: its bit is dropped so the table can run empty.
 template <size_t W, size_t N>
-visit_result_t visit_item(std::array<uint32_t, W> &bits, std::array<sync_state_t, N> &states, int32_t item)
+visit_result_t visit_item(std::array<uint32_t, W> &bits, std::array<sync_state_t, N> &states, int32_t item,
+                          bool advance = true)
 {
     bool last = false;
-    const visit_result_t r = sync_visit(states[static_cast<size_t>(item)], last);
+    const visit_result_t r = sync_visit(states[static_cast<size_t>(item)], last, advance);
     if (r == VISIT_NOT_PENDING || last)
         sync_bit_clear(bits, item);
     return r;
@@ -94,12 +99,11 @@ visit_result_t visit_item(std::array<uint32_t, W> &bits, std::array<sync_state_t
 
 // Scans a table of parameter ids in ascending order, visiting each pending item, until
 // SYNC_BATCH items were visited or SYNC_BATCH entries are in the frame. emit(id) is called
-// for each due id and returns false when the frame is full; last(id) for each id that just
-// used its last try. Returns whether the scan went through every word and found every one of
-// them empty.
+// for each due id; last(id) for each id that just used its last try. Returns whether the scan
+// went through every word and found every one of them empty.
 template <typename Emit, typename Last>
 bool scan_params(std::array<uint32_t, SYNC_PARAM_WORDS> &bits, std::array<sync_state_t, PARAM_COUNT> &states,
-                 int32_t &visited, int32_t &collected, Emit emit, Last last)
+                 bool advance, int32_t &visited, int32_t &collected, Emit emit, Last last)
 {
     bool all_empty = true;
     for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
@@ -111,7 +115,7 @@ bool scan_params(std::array<uint32_t, SYNC_PARAM_WORDS> &bits, std::array<sync_s
             if (!(word & 1u))
                 continue;
             const int32_t id = w * 32 + b;
-            const visit_result_t r = visit_item(bits, states, id);
+            const visit_result_t r = visit_item(bits, states, id, advance);
             if (r == VISIT_NOT_PENDING)
                 continue;
             ++visited;
@@ -234,7 +238,7 @@ void sync_cancel_all()
     sync_followup_clear();
 }
 
-void sync_send_reads()
+void sync_send_reads(bool advance)
 {
     if (!sync_read_any)
         return;
@@ -242,20 +246,22 @@ void sync_send_reads()
     int32_t collected = 0;
     uint8_t *out = frame_buf + PAYLOAD_AT;
     auto emit = [&](uint16_t id) { util_store16_be(out + 2 * collected, id); };
+    const uint32_t now = plat_tick_ms();
+    auto last = [now](uint16_t id) { sync_read_renew(id, now); };
 
     // The lock state goes first; the scan visits it again when it gets there.
     if (sync_bit_test(sync_read_bits, SYNC_LOCK_STATE_ID)) {
-        const visit_result_t r = visit_item(sync_read_bits, sync_read_state, SYNC_LOCK_STATE_ID);
+        const visit_result_t r = visit_item(sync_read_bits, sync_read_state, SYNC_LOCK_STATE_ID, advance);
         if (r != VISIT_NOT_PENDING)
             ++visited;
         if (r == VISIT_DUE) {
             emit(SYNC_LOCK_STATE_ID);
             ++collected;
             if (!sync_bit_test(sync_read_bits, SYNC_LOCK_STATE_ID))
-                sync_read_renew(SYNC_LOCK_STATE_ID);
+                last(SYNC_LOCK_STATE_ID);
         }
     }
-    if (scan_params(sync_read_bits, sync_read_state, visited, collected, emit, sync_read_renew))
+    if (scan_params(sync_read_bits, sync_read_state, advance, visited, collected, emit, last))
         sync_read_any = 0;
     if (collected > 0)
         sync_send_frame(MSG_PARAM_READ, 2 * collected);
@@ -263,18 +269,17 @@ void sync_send_reads()
 
 void sync_send_writes()
 {
-    if (sync_write_wait_any)
-        sync_visit_write_waits();
     if (!sync_write_any)
         return;
     int32_t visited = 0;
     int32_t collected = 0;
     uint8_t *out = frame_buf + PAYLOAD_AT;
+    const uint32_t now = sync_last_send_tick;
     auto emit = [&](uint16_t id) {
         const uint16_t value = param_values[id];
         util_store16_be(out + 4 * collected, id);
         util_store16_be(out + 4 * collected + 2, value);
-        sync_write_sent(id, value, sync_last_send_tick);
+        sync_write_sent(id, value, now);
         if (app_opt_print_writes) {
             if (collected == 0)
                 std::printf("##\n");
@@ -282,7 +287,8 @@ void sync_send_writes()
                         static_cast<unsigned>(value), static_cast<unsigned>(value));
         }
     };
-    if (scan_params(sync_write_bits, sync_write_state, visited, collected, emit, sync_write_last_sent))
+    auto last = [now](uint16_t id) { sync_write_last_sent(id, now); };
+    if (scan_params(sync_write_bits, sync_write_state, true, visited, collected, emit, last))
         sync_write_any = 0;
     if (collected > 0)
         sync_send_frame(MSG_PARAM_WRITE, 4 * collected);

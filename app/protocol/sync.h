@@ -62,8 +62,10 @@ void sync_request_all();
 // write. Motor-fader marks and a pending scene call or save stay.
 void sync_cancel_all();
 
-// The senders, called by sync_step: reads on every pass, the others every 20 ms in this order.
-void sync_send_reads();
+// The senders, called by sync_step: reads on every pass (advance: the pass is a run of the 20 ms
+// senders, on which waiting reads count down to their next try), the others every 20 ms in this
+// order.
+void sync_send_reads(bool advance);
 void sync_send_writes();
 void sync_send_faders();
 void sync_send_scene_call();

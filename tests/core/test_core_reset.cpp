@@ -58,7 +58,7 @@ TEST(CoreReset, NothingIsLeftToReadWriteOrMove)
     sync_fader_any = 1;
     sync_fader_state[0] = 3;
     sync_fader_pos[0] = 500;
-    sync_write_wait[100] = 2;
+    sync_read_back(102);
 
     core_reset();
     EXPECT_FALSE(sync_write_any);
@@ -71,7 +71,8 @@ TEST(CoreReset, NothingIsLeftToReadWriteOrMove)
     EXPECT_EQ(sync_read_state[101], 0);
     EXPECT_EQ(sync_fader_state[0], 0);
     EXPECT_EQ(sync_fader_pos[0], 0);
-    EXPECT_EQ(sync_write_wait[100], 0);
+    EXPECT_FALSE(sync_followup_busy());
+    EXPECT_EQ(sync_followups[102].phase, SYNC_PHASE_IDLE);
 }
 
 } // namespace

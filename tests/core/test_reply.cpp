@@ -12,6 +12,7 @@
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/sync_state.h"
+#include "app/protocol/dispatch.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/mixer_reports.h"
@@ -86,45 +87,43 @@ void install_hooks()
     mixer_reports_install(&reports_seen);
 }
 
-// Puts a values frame with the pairs into frame_buf and returns its length.
+// The received frame the handlers are given.
+std::array<uint8_t, SYNC_FRAME_BUF_SIZE> rx_frame;
+
+// Puts a values frame with the pairs into rx_frame and returns its length.
 int32_t values_frame(uint8_t type, const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
 {
-    uint8_t *p = frame_buf + 3;
+    std::array<uint8_t, SYNC_FRAME_BUF_SIZE> payload{};
+    uint8_t *p = payload.data();
     for (auto [id, value] : pairs) {
         *p++ = static_cast<uint8_t>(id >> 8);
         *p++ = static_cast<uint8_t>(id);
         *p++ = static_cast<uint8_t>(value >> 8);
         *p++ = static_cast<uint8_t>(value);
     }
-    return frame_build(frame_buf, SYNC_FRAME_BUF_SIZE, type, frame_buf + 3, static_cast<uint8_t>(4 * pairs.size()));
+    return frame_build(rx_frame.data(), SYNC_FRAME_BUF_SIZE, type, payload.data(), static_cast<uint8_t>(4 * pairs.size()));
 }
 
 // The dispatcher stores a values frame's pairs before the handler runs.
-void store_pairs(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
+void store_pairs(const std::vector<std::pair<uint16_t, uint16_t>> &pairs, bool pushed = false)
 {
     for (auto [id, value] : pairs) {
-        param_store(id, value);
-        sync_value_arrived(id, true);
+        if (sync_value_arrived(id, value, pushed))
+            param_store(id, value);
+        sync_bit_clear(sync_read_bits, id);
     }
 }
 
 void read_reply(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
 {
     store_pairs(pairs);
-    reply_param_values(values_frame(6, pairs), 0);
+    reply_param_values(rx_frame.data(), values_frame(6, pairs), 0);
 }
 
 void pushed(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
 {
-    store_pairs(pairs);
-    reply_param_values(values_frame(37, pairs), 1);
-}
-
-// The text as the dispatcher hands it over: inside frame_buf, terminated.
-char *text_in_frame_buf(const std::string &text)
-{
-    std::memcpy(frame_buf + 3, text.c_str(), text.size() + 1);
-    return reinterpret_cast<char *>(frame_buf + 3);
+    store_pairs(pairs, true);
+    reply_param_values(rx_frame.data(), values_frame(37, pairs), 1);
 }
 
 std::string kv_text_of(const bytes_t &frame)
@@ -211,8 +210,8 @@ TEST_F(ReplyTest, MetersAndUnknownIdsDoNotReachThePage)
 TEST_F(ReplyTest, FrameWithoutPairsDoesNothing)
 {
     int32_t len = values_frame(6, {});
-    reply_param_values(len, 0);
-    reply_param_values(8, 0);
+    reply_param_values(rx_frame.data(), len, 0);
+    reply_param_values(rx_frame.data(), 8, 0);
     EXPECT_TRUE(seen.page.empty());
 }
 
@@ -249,34 +248,39 @@ TEST_F(ReplyTest, ReadLinesOnlyForAFullReadAndEachOnce)
 {
     testing::internal::CaptureStdout();
     // No full read under way: reads that run out (keep-alive, status, a value read back after a
-    // write, such as the player claim's at start) say nothing, whatever is owed or was seen.
+    // write, such as the player claim's at start) say nothing, whatever was seen.
     sync_read_back(3084);
     sync_last_id_seen = 1;
+    reply_read_finished();
+    store_pairs({{3084, 1}});
     reply_read_finished();
     reply_read_finished();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(seen.sent.empty());
 
-    // A full read: edges before its values arrived say so once.
+    // A full read: while values are owed, it has not ended and says nothing.
     testing::internal::CaptureStdout();
     sync_request_all_values();
     EXPECT_EQ(reply_state().read_running, 1);
     EXPECT_EQ(reply_state().read_done, 0);
     EXPECT_EQ(sync_last_id_seen, 0);
     reply_read_finished();
-    reply_read_finished();
-    // Every value arrives, the last id last: finished once; later edges say nothing.
     std::vector<std::pair<uint16_t, uint16_t>> all;
     for (uint16_t id = 0; id < PARAM_ID_LAST; ++id)
         all.emplace_back(id, 0);
     store_pairs(all);
     reply_read_finished();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The last value arrives: finished once; later ends say nothing.
+    testing::internal::CaptureStdout();
     read_reply({{PARAM_ID_LAST, 1}});
     reply_read_finished();
     reply_read_finished();
     sync_read_back(3084);
     reply_read_finished();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read incomplete: 3361 values missing!\nread finished!\n");
+    store_pairs({{3084, 2}});
+    reply_read_finished();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read finished!\n");
     EXPECT_EQ(seen.sent.size(), 2u);  // the end-of-read reads, once
     EXPECT_EQ(reply_state().read_running, 0);
     EXPECT_EQ(reply_state().read_done, 1);
@@ -322,7 +326,7 @@ TEST_F(ReplyTest, OtherModelCodeAlsoStopsTheLink)
 
 TEST_F(ReplyTest, UnnamedDeviceIsRenamedAfterTheWholeTextWasRead)
 {
-    reply_kv_read(text_in_frame_buf("DEVNAME=unnamed\nFW_VER=1.2"));
+    reply_kv_read("DEVNAME=unnamed\nFW_VER=1.2");
 
     EXPECT_EQ(seen.device_names, std::vector<std::string>{"Vellanto"});
     EXPECT_EQ(seen.firmware, std::vector<std::string>{"1.2"});
@@ -334,7 +338,7 @@ TEST_F(ReplyTest, UnnamedDeviceIsRenamedAfterTheWholeTextWasRead)
 
 TEST_F(ReplyTest, NamedDeviceIsShownAsItIs)
 {
-    reply_kv_read(text_in_frame_buf("DEVNAME=Stage Left\n"));
+    reply_kv_read("DEVNAME=Stage Left\n");
     EXPECT_EQ(seen.device_names, std::vector<std::string>{"Stage Left"});
     EXPECT_TRUE(seen.sent.empty());
 }
@@ -342,8 +346,9 @@ TEST_F(ReplyTest, NamedDeviceIsShownAsItIs)
 TEST_F(ReplyTest, ReadReplyKeysReachTheirPages)
 {
     std::string long_value(64, 'v');
-    reply_kv_read(text_in_frame_buf("ETH_IP=192.168.1.20\nFW_BUILD=77\nLAYER=2\nSCENEKEYLOCK=ON\nWIFI_STATE=1\n"
-                                    "STA_KEY=" + long_value + "\nSCENEKEYLOCK=on\n"));
+    const std::string text =
+        "ETH_IP=192.168.1.20\nFW_BUILD=77\nLAYER=2\nSCENEKEYLOCK=ON\nWIFI_STATE=1\nSTA_KEY=" + long_value + "\nSCENEKEYLOCK=on\n";
+    reply_kv_read(text.c_str());
     EXPECT_EQ(seen.network, (std::vector<std::pair<std::string, std::string>>{{"ETH_IP", "192.168.1.20"},
                                                                                {"WIFI_STATE", "1"}}));
     EXPECT_EQ(seen.key_locks, (std::vector<uint8_t>{1, 0}));
@@ -351,7 +356,7 @@ TEST_F(ReplyTest, ReadReplyKeysReachTheirPages)
     EXPECT_TRUE(seen.firmware.empty());
     EXPECT_TRUE(seen.sent.empty());
 
-    reply_kv_read(text_in_frame_buf(""));
+    reply_kv_read("");
     EXPECT_EQ(seen.network.size(), 2u);
 }
 
@@ -363,7 +368,11 @@ TEST_F(ReplyTest, AHookThatSendsDoesNotSpoilTheRestOfTheText)
         req_kv_read("WIFI_STATE=\nWIFI_IP=\n");
     };
     mixer_reports_install(&sending);
-    reply_kv_read(text_in_frame_buf("ETH_IP=10.0.0.9\nETH_DNS=10.0.0.1\nFW_VER=2.0\n"));
+    // As the mixer sends it: every sender builds its frame in frame_buf while the handler reads.
+    const std::string text = "ETH_IP=10.0.0.9\nETH_DNS=10.0.0.1\nFW_VER=2.0\n";
+    const int32_t len = frame_build(rx_frame.data(), SYNC_FRAME_BUF_SIZE, 57, reinterpret_cast<const uint8_t *>(text.data()),
+                                    static_cast<uint8_t>(text.size()));
+    sync_dispatch_frame(rx_frame.data(), len, 0);
     EXPECT_EQ(seen.network, (std::vector<std::pair<std::string, std::string>>{{"ETH_IP", "10.0.0.9"},
                                                                                {"ETH_DNS", "10.0.0.1"}}));
     EXPECT_EQ(seen.firmware, std::vector<std::string>{"2.0"});
@@ -394,7 +403,7 @@ TEST_F(ReplyTest, WriteRepliesAndCommands)
     };
     for (const auto &c : cases) {
         seen = seen_t{};
-        reply_kv_write(text_in_frame_buf(c.text));
+        reply_kv_write(c.text);
         EXPECT_EQ(seen.notices, c.notices) << c.text;
         EXPECT_EQ(seen.key_locks, c.key_locks) << c.text;
         EXPECT_TRUE(seen.sent.empty()) << c.text;
@@ -420,8 +429,8 @@ TEST_F(ReplyTest, EmptyHooksAreSkipped)
     model_events_install(nullptr);
     read_reply({{3085, 1}, {10, 1}});
     pushed({{2971, 1}});
-    reply_kv_read(text_in_frame_buf("DEVNAME=unnamed\nETH_IP=1.2.3.4\n"));
-    reply_kv_write(text_in_frame_buf("CMD=CHGPWD\nRESULT=OK\n"));
+    reply_kv_read("DEVNAME=unnamed\nETH_IP=1.2.3.4\n");
+    reply_kv_write("CMD=CHGPWD\nRESULT=OK\n");
     reply_device_info(1, 2);
     reply_writes_drained();
     reply_wifi_list("a", 2, 1);

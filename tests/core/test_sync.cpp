@@ -216,11 +216,12 @@ TEST_F(SyncTest, FullReadStartsWithLockStateAndLeavesMetersOutWhileNotAllowed)
         std::vector<bytes> f = sent_of_type(MSG_PARAM_READ);
         ASSERT_EQ(f.size(), 1u);
         EXPECT_EQ(frame_ids(f[0]), row.first_ids);
-        // Nothing new while the 60 count down; the same ids again at the 7th pass.
-        for (int pass = 2; pass <= 6; ++pass)
-            sync_step();
+        // Nothing new while the 60 count down, one step a 20 ms run; the same ids again at the
+        // sixth run.
+        for (int r = 1; r <= 5; ++r)
+            run();
         EXPECT_EQ(sent_of_type(MSG_PARAM_READ).size(), 1u);
-        sync_step();
+        run();
         f = sent_of_type(MSG_PARAM_READ);
         ASSERT_EQ(f.size(), 2u);
         EXPECT_EQ(frame_ids(f[1]), row.first_ids);
@@ -409,12 +410,41 @@ TEST_F(SyncTest, CancelAllLeavesFadersAndSceneCommands)
 TEST_F(SyncTest, ReadTableRunsEmptyAfterTheLastTry)
 {
     param_request(7);
-    for (int pass = 0; pass < 19; ++pass)
-        sync_step();
+    for (int r = 0; r < 19; ++r)
+        run();
     EXPECT_FALSE(sync_bit_test(sync_read_bits, 7));
     EXPECT_EQ(sync_read_any, 1);  // cleared by the next scan that finds every word empty
-    sync_step();
+    run();
     EXPECT_EQ(sync_read_any, 0);
+}
+
+TEST_F(SyncTest, ReadRetriesGoByTheClockNotByPasses)
+{
+    // Passes that come as fast as bytes arrive send a new read at once, but a read waiting for
+    // its answer is asked again only when its retry time has passed.
+    param_request(7);
+    sync_step();
+    ASSERT_EQ(sent_of_type(MSG_PARAM_READ).size(), 1u);
+    // A thousand passes within 50 ms.
+    for (int pass = 0; pass < 1000; ++pass) {
+        now += pass % 20 == 0 ? 1 : 0;
+        sync_step();
+    }
+    EXPECT_EQ(sent_of_type(MSG_PARAM_READ).size(), 1u);
+    param_request(8);
+    sync_step();
+    ASSERT_EQ(sent_of_type(MSG_PARAM_READ).size(), 2u);
+    EXPECT_EQ(frame_ids(sent_of_type(MSG_PARAM_READ).back()), (std::vector<uint16_t>{8}));
+    // The first read's next try leaves five to six 20 ms runs after it.
+    const uint32_t first = now - 50;
+    while (sent_of_type(MSG_PARAM_READ).size() < 3 && now - first < 1000) {
+        now += 1;
+        sync_step();
+    }
+    ASSERT_EQ(sent_of_type(MSG_PARAM_READ).size(), 3u);
+    EXPECT_EQ(frame_ids(sent_of_type(MSG_PARAM_READ).back()), (std::vector<uint16_t>{7}));
+    EXPECT_GE(now - first, SYNC_GAP * SYNC_SEND_PERIOD_MS);
+    EXPECT_LE(now - first, (SYNC_GAP + 1) * SYNC_SEND_PERIOD_MS);
 }
 
 } // namespace

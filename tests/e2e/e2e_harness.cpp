@@ -168,7 +168,7 @@ bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms)
 bool e2e_link_quiet(e2e_sim_t &sim)
 {
     const sync_edges_t edges = sync_step_edges();
-    if (sync_write_any || sync_read_any || sync_write_wait_any || edges.prev_read_any || edges.prev_write_any)
+    if (sync_write_any || sync_read_any || sync_followup_busy() || edges.prev_read_any || edges.prev_write_any)
         return false;
     // The core does not step while the simulator is asked, so its counts stand still meanwhile.
     const std::vector<long long> s = sim.stats({"rx_frames", "dropped_in", "duplicated_in", "tx_bytes", "held"});

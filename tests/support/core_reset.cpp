@@ -20,8 +20,6 @@ void core_reset()
 {
     sync_cancel_all();
     sync_write_state.fill({});
-    sync_write_fixes.fill(0);
-    sync_write_wait.fill(0);
     sync_read_state.fill({});
     sync_fader_bits = 0;
     sync_fader_any = 0;

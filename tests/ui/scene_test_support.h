@@ -101,14 +101,13 @@ inline void record(const uint8_t *b, int32_t n)
     }
 }
 
-// Hands the queued answers to the dispatcher, one frame at a time in the shared frame buffer.
+// Hands the queued answers to the dispatcher, one frame at a time.
 inline void deliver()
 {
     while (!replies.empty()) {
         const bytes r = replies.front();
         replies.pop_front();
-        std::memcpy(frame_buf, r.data(), r.size());
-        sync_dispatch_frame(static_cast<int32_t>(r.size()), now);
+        sync_dispatch_frame(r.data(), static_cast<int32_t>(r.size()), now);
     }
 }
 
