@@ -1,7 +1,13 @@
-// The mixer simulator's other links and its command line: a TCP client at a time, the serial
-// line over a pseudo-terminal with the heartbeat poll, identity requests sent to a broadcast
-// address, the frame trace, and option errors.
+// The mixer simulator's other links and its command line: TCP clients, several programs served at
+// once as a mixer serves them, the serial line over a pseudo-terminal with the heartbeat poll,
+// stream bytes sent in pieces, identity requests sent to a broadcast address, the frame trace,
+// and option errors.
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <array>
 
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
@@ -35,6 +41,103 @@ TEST(sim_tcp, AnswersReadsAndTakesTheNextClientAfterOneLeaves)
         ASSERT_EQ(sim.command("set 7 42"), "ok");
         EXPECT_EQ(c.recv(), make_frame(MSG_PARAM_PUSH, words({7, 42})));
     }
+}
+
+// Several programs at once: each write is answered to its writer and reaches the others as a
+// change made elsewhere; the simulator's own changes and panel events reach every program.
+TEST(sim_clients, AWriteOfOneIsPushedToTheOthersAndChangesReachAll)
+{
+    const bytes_t write_7 = make_frame(MSG_PARAM_WRITE, words({7, 42}));
+    const bytes_t push_7 = make_frame(MSG_PARAM_PUSH, words({7, 42}));
+    {
+        SCOPED_TRACE("udp");
+        sim_process_t sim;
+        ASSERT_TRUE(sim.start({"--udp", "0", "--bind", "127.0.0.1"}));
+        udp_client_t a;
+        udp_client_t b;
+        // A program is served once it has spoken.
+        for (udp_client_t *c : {&a, &b}) {
+            ASSERT_TRUE(c->send_to(READ_ZERO, sim.udp_port));
+            EXPECT_TRUE(is_read_reply_of_zero(c->recv()));
+        }
+        ASSERT_TRUE(a.send_to(write_7, sim.udp_port));
+        EXPECT_EQ(a.recv(), write_7);
+        EXPECT_EQ(b.recv(), push_7);
+        EXPECT_FALSE(a.pending());
+        ASSERT_EQ(sim.command("set 8 5"), "ok");
+        ASSERT_EQ(sim.command("event 1 12"), "ok");
+        for (udp_client_t *c : {&a, &b}) {
+            EXPECT_EQ(c->recv(), make_frame(MSG_PARAM_PUSH, words({8, 5})));
+            EXPECT_EQ(c->recv(), make_frame(MSG_SURFACE_EVENT, words({1, 12})));
+        }
+    }
+    {
+        SCOPED_TRACE("tcp");
+        sim_process_t sim;
+        ASSERT_TRUE(sim.start({"--tcp", "0"}));
+        stream_client_t a;
+        stream_client_t b;
+        ASSERT_TRUE(a.connect_tcp(sim.tcp_port));
+        ASSERT_TRUE(b.connect_tcp(sim.tcp_port));
+        for (stream_client_t *c : {&a, &b}) {
+            ASSERT_TRUE(c->send(READ_ZERO));
+            EXPECT_TRUE(is_read_reply_of_zero(c->recv()));
+        }
+        ASSERT_TRUE(b.send(write_7));
+        EXPECT_EQ(b.recv(), write_7);
+        EXPECT_EQ(a.recv(), push_7);
+        ASSERT_EQ(sim.command("set 8 5"), "ok");
+        for (stream_client_t *c : {&a, &b})
+            EXPECT_EQ(c->recv(), make_frame(MSG_PARAM_PUSH, words({8, 5})));
+    }
+}
+
+TEST(sim_clients, IgnoredIdsAreLeftOutOfReadReplies)
+{
+    sim_process_t sim;
+    ASSERT_TRUE(sim.start({"--udp", "0", "--bind", "127.0.0.1"}));
+    udp_client_t c;
+    ASSERT_EQ(sim.command("ignore 100-102"), "ok");
+    ASSERT_EQ(sim.command("ignore 500"), "ok");
+    ASSERT_TRUE(c.send_to(make_frame(MSG_PARAM_READ, words({99, 100, 102, 103, 500})), sim.udp_port));
+    std::optional<bytes_t> reply = c.recv();
+    ASSERT_TRUE(reply.has_value());
+    const std::vector<frame_pair_t> pairs = frame_pairs(*reply);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].id, 99);
+    EXPECT_EQ(pairs[1].id, 103);
+    // A read of ignored ids only is not answered at all.
+    ASSERT_TRUE(c.send_to(make_frame(MSG_PARAM_READ, words({101})), sim.udp_port));
+    ASSERT_TRUE(c.send_to(READ_ZERO, sim.udp_port));
+    EXPECT_TRUE(is_read_reply_of_zero(c.recv()));
+    ASSERT_EQ(sim.command("ignore off"), "ok");
+    ASSERT_TRUE(c.send_to(make_frame(MSG_PARAM_READ, words({101})), sim.udp_port));
+    reply = c.recv();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(frame_pairs(*reply).size(), 1u);
+    for (const char *bad : {"ignore", "ignore 5-3", "ignore 4000", "ignore x"})
+        EXPECT_EQ(sim.command(bad).rfind("error", 0), 0u) << bad;
+}
+
+TEST(sim_clients, PacedStreamBytesArriveInPiecesAndWhole)
+{
+    sim_process_t sim;
+    ASSERT_TRUE(sim.start({"--tcp", "0"}));
+    ASSERT_EQ(sim.command("pace 1:20"), "ok");
+    stream_client_t c;
+    ASSERT_TRUE(c.connect_tcp(sim.tcp_port));
+    ASSERT_TRUE(c.send(READ_ZERO));
+    // The 9-byte reply leaves a byte every 20 ms: the first bytes come alone.
+    pollfd p{c.fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, WAIT_MS), 1);
+    std::array<uint8_t, 16> first{};
+    const ssize_t n = recv(c.fd, first.data(), first.size(), MSG_PEEK);
+    EXPECT_GE(n, 1);
+    EXPECT_LT(n, 9);
+    EXPECT_TRUE(is_read_reply_of_zero(c.recv()));
+    ASSERT_EQ(sim.command("pace off"), "ok");
+    for (const char *bad : {"pace 0", "pace 4:x", "pace"})
+        EXPECT_EQ(sim.command(bad).rfind("error", 0), 0u) << bad;
 }
 
 TEST(sim_pty, AnswersReadsOnTheLineAndCountsHeartbeatAnswers)

@@ -27,6 +27,7 @@ struct sim_t {
     uint32_t next_meter = 0;
     uint32_t meter_step = 0;      // how far the meter levels have moved
     uint32_t heartbeat_ms = SIM_HEARTBEAT_DEFAULT_MS;  // serial poll period, 0: none
+    sim_pace_t pace;              // how stream bytes leave
     uint32_t next_heartbeat = 0;
     std::vector<sim_link_t> links;
     std::vector<sim_delayed_t> delayed;

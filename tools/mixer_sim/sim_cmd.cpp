@@ -2,6 +2,7 @@
 // faults on and off, and read the counters.
 #include "tools/mixer_sim/sim_cmd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,8 @@
 namespace {
 
 const char *const SIM_CMD_HELP =
-    "commands: set ID VALUE | get ID | push ID... | limit ID MAX | event ID VALUE | kv KEY=VALUE | "
+    "commands: set ID VALUE | get ID | push ID... | limit ID MAX | ignore FIRST[-LAST]|off | event ID VALUE | "
+    "kv KEY=VALUE | pace BYTES[:MS]|off | "
     "silent on|off | drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS|MIN-MAX[:PCT] [in|out] | "
     "model CODE:TYPE | key N [long] | fader F V | encoder E STEP | panel | "
     "media [disk in|out | usbaudio on|off | bt on|off | rec on|off | drop-next] | stats | help | quit";
@@ -85,6 +87,35 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
     }
     if (cmd == "limit" && argc == 2 && sim_cmd_id(w[1], id) && sim_cmd_value(w[2], value)) {
         sim.state->limits[id] = value;
+        return "ok";
+    }
+    if (cmd == "ignore" && argc == 1) {
+        // Reads of a range of ids are left unanswered, as by a model without those channels.
+        if (w[1] == "off") {
+            sim.state->unanswered.fill(false);
+            return "ok";
+        }
+        const size_t dash = w[1].find('-');
+        uint16_t last = 0;
+        if (!sim_cmd_id(w[1].substr(0, dash), id) ||
+            !sim_cmd_id(dash == std::string::npos ? w[1] : w[1].substr(dash + 1), last) || last < id)
+            return "error: range is FIRST or FIRST-LAST";
+        std::fill(sim.state->unanswered.begin() + id, sim.state->unanswered.begin() + last + 1, true);
+        return "ok";
+    }
+    if (cmd == "pace" && argc == 1) {
+        // Stream bytes leave in pieces of BYTES, MS apart, as a slow serial line delivers them.
+        if (w[1] == "off") {
+            sim.pace = {};
+            return "ok";
+        }
+        const size_t colon = w[1].find(':');
+        unsigned long bytes = 0;
+        unsigned long gap = 0;
+        if (!sim_cmd_parse_uint(w[1].substr(0, colon).c_str(), 4096, bytes) || bytes == 0 ||
+            (colon != std::string::npos && !sim_cmd_parse_uint(w[1].substr(colon + 1).c_str(), 1000, gap)))
+            return "error: pace is BYTES[:MS]";
+        sim.pace = {static_cast<uint32_t>(bytes), static_cast<uint32_t>(gap)};
         return "ok";
     }
     if (cmd == "event" && argc == 2 && sim_cmd_value(w[1], id) && sim_cmd_value(w[2], value)) {

@@ -24,7 +24,7 @@ namespace {
 const char *const SIM_USAGE =
     "usage: mixer-sim [options]\n"
     "  --udp PORT         answer on UDP port PORT (0: any free port)\n"
-    "  --tcp PORT         accept one TCP client at a time on PORT (0: any free port)\n"
+    "  --tcp PORT         accept TCP clients on PORT (0: any free port)\n"
     "  --pty              create a pseudo-terminal and talk on it\n"
     "  --serial DEV       talk on the serial device DEV, raw 8N1\n"
     "  --baud N           speed of --serial (default 115200)\n"

@@ -73,8 +73,11 @@ void sim_on_identity(const sim_state_t &st, std::vector<sim_frame_t> &out)
 void sim_on_read(const sim_state_t &st, sim_counters_t &counters, const uint8_t *p, int32_t n, std::vector<sim_frame_t> &out)
 {
     std::vector<uint16_t> ids;
-    for (int32_t i = 0; i + 1 < n; i += 2)
-        ids.push_back(util_load16_be(p + i));
+    for (int32_t i = 0; i + 1 < n; i += 2) {
+        const uint16_t id = util_load16_be(p + i);
+        if (id > PARAM_ID_LAST || !st.unanswered[id])
+            ids.push_back(id);
+    }
     size_t before = out.size();
     sim_values_frames(st, MSG_PARAM_READ, ids, out);
     if (out.size() > before)

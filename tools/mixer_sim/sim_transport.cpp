@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "app/base/trace.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
+#include "app/protocol/util.h"
 #include "tools/mixer_sim/sim.h"
 
 sim_fd_t::sim_fd_t(sim_fd_t &&other) noexcept : fd(other.fd)
@@ -167,6 +169,71 @@ void sim_write_now(sim_t &sim, sim_link_t &link, const sockaddr_in &to, const st
 }
 
 void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, const sockaddr_in &from);
+void sim_send(sim_t &sim, size_t li, const sockaddr_in &to, const sim_frame_t &frame);
+
+bool sim_stream(const sim_link_t &link)
+{
+    return link.kind != SIM_LINK_UDP;
+}
+
+// Puts bytes on the wire: at once, or on a stream in pieces at the pace set.
+void sim_write_paced(sim_t &sim, size_t li, const sockaddr_in &to, const std::vector<uint8_t> &bytes)
+{
+    sim_link_t &link = sim.links[li];
+    if (!sim_stream(link) || sim.pace.bytes == 0) {
+        sim_write_now(sim, link, to, bytes);
+        return;
+    }
+    const uint32_t now = plat_tick_ms();
+    if (static_cast<int32_t>(link.paced_until - now) < 0)
+        link.paced_until = now;
+    for (size_t at = 0; at < bytes.size(); at += sim.pace.bytes) {
+        const size_t n = std::min<size_t>(sim.pace.bytes, bytes.size() - at);
+        std::vector<uint8_t> piece(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + n));
+        if (link.paced_until == now && sim.pace.gap_ms == 0)
+            sim_write_now(sim, link, to, piece);
+        else
+            sim.delayed.push_back({link.paced_until, li, SIM_DIR_OUT, to, std::move(piece), true});
+        link.paced_until += sim.pace.gap_ms;
+    }
+}
+
+bool sim_same_peer(const sockaddr_in &a, const sockaddr_in &b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+// A UDP program heard from: it is served from now on, the most recent at the end.
+void sim_note_peer(sim_link_t &link, const sockaddr_in &from)
+{
+    auto known = std::find_if(link.peers.begin(), link.peers.end(), [&](const sockaddr_in &p) { return sim_same_peer(p, from); });
+    if (known != link.peers.end())
+        link.peers.erase(known);
+    else if (link.peers.size() >= SIM_UDP_PEERS_MAX)
+        link.peers.erase(link.peers.begin());
+    link.peers.push_back(from);
+}
+
+// Sends frames to every program served, but the one at (except_link, except_addr) when given.
+void sim_send_to_all(sim_t &sim, const std::vector<sim_frame_t> &frames, size_t except_link, const sockaddr_in *except_addr)
+{
+    for (size_t li = 0; li < sim.links.size(); ++li) {
+        const sim_link_t &link = sim.links[li];
+        std::vector<sockaddr_in> to;
+        if (link.kind == SIM_LINK_UDP) {
+            for (const sockaddr_in &p : link.peers)
+                if (!(except_addr && li == except_link && sim_same_peer(p, *except_addr)))
+                    to.push_back(p);
+        } else if (link.io.fd >= 0 && !(except_addr && li == except_link)) {
+            to.push_back(sockaddr_in{});
+        }
+        for (const sockaddr_in &addr : to)
+            for (const sim_frame_t &f : frames) {
+                ++sim.counters.pushes_sent;
+                sim_send(sim, li, addr, f);
+            }
+    }
+}
 
 // Parses a unit of received bytes into frames; a datagram is parsed on its own.
 void sim_feed(sim_t &sim, size_t li, const std::vector<uint8_t> &bytes, const sockaddr_in &from)
@@ -208,7 +275,7 @@ void sim_send(sim_t &sim, size_t li, const sockaddr_in &to, const sim_frame_t &f
         if (delay > 0)
             sim.delayed.push_back({plat_tick_ms() + delay, li, SIM_DIR_OUT, to, bytes});
         else
-            sim_write_now(sim, sim.links[li], to, bytes);
+            sim_write_paced(sim, li, to, bytes);
     }
 }
 
@@ -245,14 +312,22 @@ void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, c
         ++sim.counters.heartbeats_answered;
         return;
     }
-    if (link.kind == SIM_LINK_UDP && frame[2] != MSG_DEVICE_INFO) {
-        link.peer = from;
-        link.has_peer = true;
-    }
+    if (link.kind == SIM_LINK_UDP && frame[2] != MSG_DEVICE_INFO)
+        sim_note_peer(link, from);
     std::vector<sim_frame_t> answers;
     sim_proto_handle(*sim.state, sim.counters, frame, length, answers);
     for (const sim_frame_t &a : answers)
         sim_send(sim, li, from, a);
+    // A value written by one program reaches the others as a change made elsewhere.
+    if (frame[2] == MSG_PARAM_WRITE && !answers.empty() && answers.front()[2] == MSG_PARAM_WRITE) {
+        const sim_frame_t &ack = answers.front();
+        std::vector<uint16_t> ids;
+        for (size_t at = 3; at + 4 <= ack.size() - 2; at += 4)
+            ids.push_back(util_load16_be(&ack[at]));
+        std::vector<sim_frame_t> pushes;
+        sim_proto_push(*sim.state, ids, pushes);
+        sim_send_to_all(sim, pushes, li, &from);
+    }
 }
 
 void sim_service_udp(sim_t &sim, size_t li)
@@ -280,19 +355,31 @@ void sim_service_stream(sim_t &sim, size_t li)
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
+    // The program went away: nothing more leaves for it, and its slot may serve another.
     link.io.reset();
     ringbuf_clear(link.ring.get());
+    std::erase_if(sim.delayed, [li](const sim_delayed_t &d) { return d.link == li; });
 }
 
+// A new TCP client is a link of its own, in a slot a closed client left or a new one.
 void sim_service_accept(sim_t &sim, size_t li)
 {
-    sim_link_t &link = sim.links[li];
-    int fd = accept(link.listener.fd, nullptr, nullptr);
+    const int fd = accept(sim.links[li].listener.fd, nullptr, nullptr);
     if (fd < 0)
         return;
-    link.io.reset(fd);
     sim_set_nonblocking(fd);
-    ringbuf_clear(link.ring.get());
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    size_t slot = sim.links.size();
+    for (size_t i = 0; i < sim.links.size(); ++i)
+        if (sim.links[i].kind == SIM_LINK_TCP && sim.links[i].listener.fd < 0 && sim.links[i].io.fd < 0)
+            slot = i;
+    if (slot == sim.links.size())
+        sim_link_add(sim, SIM_LINK_TCP);
+    sim_link_t &client = sim.links[slot];
+    client.io.reset(fd);
+    client.paced_until = 0;
+    ringbuf_clear(client.ring.get());
 }
 
 } // namespace
@@ -361,12 +448,8 @@ bool sim_transport_open_serial(sim_t &sim, const std::string &device, int32_t ba
 
 void sim_transport_poll_fds(const sim_t &sim, std::vector<pollfd> &fds)
 {
-    for (const sim_link_t &link : sim.links) {
-        int fd = link.io.fd;
-        if (link.kind == SIM_LINK_TCP && fd < 0)
-            fd = link.listener.fd;
-        fds.push_back({fd, POLLIN, 0});
-    }
+    for (const sim_link_t &link : sim.links)
+        fds.push_back({link.listener.fd >= 0 ? link.listener.fd : link.io.fd, POLLIN, 0});
 }
 
 void sim_transport_service(sim_t &sim, const std::vector<pollfd> &fds)
@@ -374,10 +457,9 @@ void sim_transport_service(sim_t &sim, const std::vector<pollfd> &fds)
     for (size_t li = 0; li < sim.links.size() && li < fds.size(); ++li) {
         if (fds[li].fd < 0 || !(fds[li].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
-        sim_link_t &link = sim.links[li];
-        if (link.kind == SIM_LINK_UDP)
+        if (sim.links[li].kind == SIM_LINK_UDP)
             sim_service_udp(sim, li);
-        else if (link.kind == SIM_LINK_TCP && fds[li].fd == link.listener.fd)
+        else if (sim.links[li].listener.fd >= 0)
             sim_service_accept(sim, li);
         else
             sim_service_stream(sim, li);
@@ -393,8 +475,10 @@ void sim_transport_timers(sim_t &sim, uint32_t now)
     for (const sim_delayed_t &d : due) {
         if (d.dir == SIM_DIR_IN)
             sim_feed(sim, d.link, d.bytes, d.addr);
-        else
+        else if (d.piece)
             sim_write_now(sim, sim.links[d.link], d.addr, d.bytes);
+        else
+            sim_write_paced(sim, d.link, d.addr, d.bytes);
     }
 
     if (sim.push_period_ms > 0 && sim_due(now, sim.next_push)) {
@@ -443,16 +527,6 @@ int sim_transport_timeout(const sim_t &sim, uint32_t now)
 
 void sim_transport_push(sim_t &sim, const std::vector<sim_frame_t> &frames)
 {
-    if (sim.silent)
-        return;
-    for (size_t li = 0; li < sim.links.size(); ++li) {
-        const sim_link_t &link = sim.links[li];
-        const bool reachable = link.kind == SIM_LINK_UDP ? link.has_peer : link.io.fd >= 0;
-        if (!reachable)
-            continue;
-        for (const sim_frame_t &f : frames) {
-            ++sim.counters.pushes_sent;
-            sim_send(sim, li, link.peer, f);
-        }
-    }
+    if (!sim.silent)
+        sim_send_to_all(sim, frames, 0, nullptr);
 }

@@ -1,6 +1,8 @@
-// The simulator's links: a UDP socket, a TCP listener with one client at a time, and a serial
-// line (a device or a pseudo-terminal it creates). Bytes pass the injected faults in both
-// directions; received frames are answered to the peer that sent them.
+// The simulator's links: a UDP socket, a TCP listener with its clients, and a serial line (a
+// device or a pseudo-terminal it creates). Like a mixer, it serves several programs at once:
+// received frames are answered to the program that sent them, a write is pushed to the others,
+// and its own pushes and panel events go to all. Bytes pass the injected faults in both
+// directions; stream bytes it sends may go out in pieces at a pace.
 #pragma once
 
 #include <netinet/in.h>
@@ -36,14 +38,25 @@ enum sim_link_kind_t : uint8_t {
     SIM_LINK_SERIAL = 2,
 };
 
+// Programs a UDP link serves at most; a new one replaces the one heard from longest ago.
+constexpr size_t SIM_UDP_PEERS_MAX = 8;
+
 struct sim_link_t {
     sim_link_kind_t kind = SIM_LINK_UDP;
-    sim_fd_t io;         // UDP socket, the connected TCP client, the serial line or pty master
-    sim_fd_t listener;   // TCP: the listening socket
+    sim_fd_t io;         // UDP socket, an accepted TCP client, the serial line or pty master
+    sim_fd_t listener;   // TCP: the listening socket (its link carries no bytes itself)
     sim_fd_t slave;      // pty: the slave end, held so the line stays usable between programs
-    sockaddr_in peer{};  // UDP: the last sender of a frame other than an identity request
-    bool has_peer = false;
+    // UDP: the senders of frames other than identity requests, the one heard from last at the end.
+    std::vector<sockaddr_in> peers;
     ringbuf_ptr ring;    // bytes received and not yet parsed
+    uint32_t paced_until = 0;  // stream: when its last paced piece leaves
+};
+
+// Stream bytes sent in pieces: `bytes` at a time, `gap_ms` apart (0: each piece written on its
+// own at once); bytes 0: whole frames.
+struct sim_pace_t {
+    uint32_t bytes = 0;
+    uint32_t gap_ms = 0;
 };
 
 // Bytes held back by an injected delay.
@@ -53,6 +66,7 @@ struct sim_delayed_t {
     sim_dir_t dir = SIM_DIR_OUT;
     sockaddr_in addr{};
     std::vector<uint8_t> bytes;
+    bool piece = false;  // a paced piece: written as it is when due
 };
 
 // Each opener prints nothing; on failure it returns false with a reason in err.
@@ -70,5 +84,5 @@ void sim_transport_timers(sim_t &sim, uint32_t now);
 // Milliseconds until the next timer is due (at most 1000).
 int sim_transport_timeout(const sim_t &sim, uint32_t now);
 
-// Sends frames on its own to every link that has a peer; nothing while silent.
+// Sends frames on its own to every program it serves; nothing while silent.
 void sim_transport_push(sim_t &sim, const std::vector<sim_frame_t> &frames);
