@@ -295,10 +295,6 @@ void reply_resync()
 
 void reply_reconnected()
 {
-    // Before the link counts as up, its first reply brings the link watchdog's up edge, which
-    // reads everything a second later.
-    if (!app_link_alive)
-        return;
     reply_read_outdated();
     req_device_info();
     req_kv_read("LAYER=");

@@ -40,7 +40,8 @@ void reply_scene_acked();
 void reply_lock_state(uint8_t locked);
 // The mixer's current scene changed elsewhere: drop everything pending and read it all again.
 void reply_resync();
-// The transport made a new connection to the engine. While the link counts as up, the engine
-// may have restarted unnoticed: its identity, layer and everything it holds are read again at
-// once (a full read under way starts over).
+// The transport made a new connection to the engine: it is a new link, whatever the link
+// watchdog saw meanwhile (an engine gone and back within its timeout shows no down edge). Its
+// identity and layer and everything it holds are read again at once (a full read under way
+// starts over; none with the option that re-reads only after the first link-up).
 void reply_reconnected();

@@ -16,6 +16,7 @@
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "app/protocol/mixer_reports.h"
+#include "app/protocol/msg_type.h"
 #include "app/protocol/notices.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/reply_state.h"
@@ -291,6 +292,33 @@ TEST_F(ReplyTest, ReadLinesOnlyForAFullReadAndEachOnce)
     testing::internal::CaptureStdout();
     reply_read_finished();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(ReplyTest, NewConnectionReadsIdentityLayerAndEverythingAgain)
+{
+    for (uint8_t no_reconnect : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(no_reconnect));
+        core_reset();
+        seen = seen_t{};
+        app_opt_no_reconnect = no_reconnect;
+        // A full read had finished over the previous connection.
+        reply_read_done_reset();
+        reply_read_finished();
+        sync_last_id_seen = 1;
+        store_pairs({{PARAM_ID_LAST, 1}});
+        reply_read_finished();
+        ASSERT_EQ(reply_state().read_done, 1);
+        seen.sent.clear();
+
+        reply_reconnected();
+        EXPECT_EQ(reply_state().read_done, 0);
+        ASSERT_EQ(seen.sent.size(), 2u);
+        EXPECT_EQ(seen.sent[0][2], MSG_DEVICE_INFO);
+        EXPECT_EQ(kv_text_of(seen.sent[1]), "LAYER=");
+        const bool full_read = sync_bit_test(sync_read_bits, PARAM_ID_LAST) && names_scene_read_any && names_chan_read_any;
+        EXPECT_EQ(full_read, no_reconnect == 0);
+        EXPECT_EQ(reply_state().read_running, no_reconnect == 0 ? 1 : 0);
+    }
 }
 
 TEST_F(ReplyTest, DeviceIdentity)

@@ -171,8 +171,10 @@ bool e2e_link_quiet(e2e_sim_t &sim)
     if (sync_write_any || sync_read_any || sync_followup_busy() || edges.prev_read_any || edges.prev_write_any)
         return false;
     // The core does not step while the simulator is asked, so its counts stand still meanwhile.
-    const std::vector<long long> s = sim.stats({"rx_frames", "dropped_in", "duplicated_in", "tx_bytes", "held"});
-    return e2e_traffic.frames_sent + s[2] == s[0] + s[1] && e2e_traffic.bytes_received == s[3] && s[4] == 0;
+    const std::vector<long long> s =
+        sim.stats({"rx_frames", "dropped_in", "duplicated_in", "tx_bytes", "held", "pushes_pending"});
+    return e2e_traffic.frames_sent + s[2] == s[0] + s[1] && e2e_traffic.bytes_received == s[3] && s[4] == 0 &&
+           s[5] == 0;
 }
 
 std::vector<uint16_t> e2e_writable_ids()

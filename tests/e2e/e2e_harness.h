@@ -49,8 +49,8 @@ void e2e_link_detach();
 bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms);
 // Nothing is pending in the core (its read and write edges seen too) and nothing is on its way
 // between the two ends: every frame the core sent was taken or dropped by the simulator, and
-// every byte the simulator sent was taken by the core. Holds for lost, delayed and duplicated
-// frames (not for corrupted ones).
+// every byte the simulator sent was taken by the core, and no push of the simulator waits for
+// its echo. Holds for lost, delayed and duplicated frames (not for corrupted ones).
 bool e2e_link_quiet(e2e_sim_t &sim);
 
 // Parameters a page may write: channel, effect-return, bus and DCA words, meters left out.

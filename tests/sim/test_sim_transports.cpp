@@ -63,6 +63,7 @@ TEST(sim_clients, AWriteOfOneIsPushedToTheOthersAndChangesReachAll)
         ASSERT_TRUE(a.send_to(write_7, sim.udp_port));
         EXPECT_EQ(a.recv(), write_7);
         EXPECT_EQ(b.recv(), push_7);
+        ASSERT_TRUE(b.send_to(push_7, sim.udp_port));  // the echo a program sends back
         EXPECT_FALSE(a.pending());
         ASSERT_EQ(sim.command("set 8 5"), "ok");
         ASSERT_EQ(sim.command("event 1 12"), "ok");
@@ -86,10 +87,37 @@ TEST(sim_clients, AWriteOfOneIsPushedToTheOthersAndChangesReachAll)
         ASSERT_TRUE(b.send(write_7));
         EXPECT_EQ(b.recv(), write_7);
         EXPECT_EQ(a.recv(), push_7);
+        ASSERT_TRUE(a.send(push_7));
         ASSERT_EQ(sim.command("set 8 5"), "ok");
         for (stream_client_t *c : {&a, &b})
             EXPECT_EQ(c->recv(), make_frame(MSG_PARAM_PUSH, words({8, 5})));
     }
+}
+
+// The mixer expects each push back unchanged: one that is not echoed is sent again, a few
+// times at most; an echoed one is not.
+TEST(sim_clients, PushesAreSentAgainUntilEchoed)
+{
+    sim_process_t sim;
+    ASSERT_TRUE(sim.start({"--udp", "0", "--bind", "127.0.0.1"}));
+    udp_client_t c;
+    ASSERT_TRUE(c.send_to(READ_ZERO, sim.udp_port));
+    ASSERT_TRUE(is_read_reply_of_zero(c.recv()));
+    ASSERT_EQ(sim.command("set 8 5"), "ok");
+    const bytes_t push = make_frame(MSG_PARAM_PUSH, words({8, 5}));
+    int copies = 0;
+    while (std::optional<bytes_t> f = c.recv(500)) {
+        EXPECT_EQ(*f, push);
+        ++copies;
+    }
+    EXPECT_EQ(copies, 4);
+    EXPECT_EQ(stat_of(sim.command("stats"), "pushes_pending"), 0);
+    ASSERT_EQ(sim.command("set 8 6"), "ok");
+    const std::optional<bytes_t> second = c.recv();
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(c.send_to(*second, sim.udp_port));
+    EXPECT_FALSE(c.recv(500).has_value());
+    EXPECT_EQ(stat_of(sim.command("stats"), "pushes_pending"), 0);
 }
 
 TEST(sim_clients, IgnoredIdsAreLeftOutOfReadReplies)

@@ -31,4 +31,5 @@ struct sim_t {
     uint32_t next_heartbeat = 0;
     std::vector<sim_link_t> links;
     std::vector<sim_delayed_t> delayed;
+    std::vector<sim_push_pending_t> pushes;  // pushed changes not yet echoed
 };

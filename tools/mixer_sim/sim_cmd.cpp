@@ -40,8 +40,9 @@ bool sim_cmd_value(const std::string &text, uint16_t &value)
     return true;
 }
 
-// The counters, and how many units an injected delay still holds back.
-std::string sim_cmd_stats(const sim_counters_t &c, size_t held)
+// The counters, how many units an injected delay still holds back, and how many pushes wait
+// for their echo.
+std::string sim_cmd_stats(const sim_counters_t &c, size_t held, size_t pushes_pending)
 {
     std::ostringstream out;
     out << "stats rx_frames=" << c.rx_frames << " tx_frames=" << c.tx_frames << " tx_bytes=" << c.tx_bytes
@@ -49,7 +50,7 @@ std::string sim_cmd_stats(const sim_counters_t &c, size_t held)
         << " pushes_sent=" << c.pushes_sent << " echoes_received=" << c.echoes_received
         << " heartbeats_answered=" << c.heartbeats_answered << " dropped_in=" << c.dropped_in
         << " dropped_out=" << c.dropped_out << " duplicated_in=" << c.duplicated_in
-        << " duplicated_out=" << c.duplicated_out << " held=" << held;
+        << " duplicated_out=" << c.duplicated_out << " held=" << held << " pushes_pending=" << pushes_pending;
     return out.str();
 }
 
@@ -150,7 +151,7 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
         return "ok";
     }
     if (cmd == "stats" && argc == 0)
-        return sim_cmd_stats(sim.counters, sim.delayed.size());
+        return sim_cmd_stats(sim.counters, sim.delayed.size(), sim.pushes.size());
     if (cmd == "help" && argc == 0)
         return SIM_CMD_HELP;
     if (cmd == "quit" && argc == 0) {

@@ -231,6 +231,9 @@ void sim_send_to_all(sim_t &sim, const std::vector<sim_frame_t> &frames, size_t 
             for (const sim_frame_t &f : frames) {
                 ++sim.counters.pushes_sent;
                 sim_send(sim, li, addr, f);
+                // A pushed change is sent again until the program echoes it back.
+                if (f[2] == MSG_PARAM_PUSH)
+                    sim.pushes.push_back({li, addr, f, plat_tick_ms() + SIM_PUSH_GAP_MS, SIM_PUSH_TRIES - 1});
             }
     }
 }
@@ -314,6 +317,14 @@ void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, c
     }
     if (link.kind == SIM_LINK_UDP && frame[2] != MSG_DEVICE_INFO)
         sim_note_peer(link, from);
+    if (frame[2] == MSG_PARAM_PUSH) {
+        // The echo of a push: the program has it.
+        const bool udp = link.kind == SIM_LINK_UDP;
+        std::erase_if(sim.pushes, [&](const sim_push_pending_t &p) {
+            return p.link == li && (!udp || sim_same_peer(p.addr, from)) &&
+                   std::equal(p.frame.begin(), p.frame.end(), frame, frame + length);
+        });
+    }
     std::vector<sim_frame_t> answers;
     sim_proto_handle(*sim.state, sim.counters, frame, length, answers);
     for (const sim_frame_t &a : answers)
@@ -359,6 +370,7 @@ void sim_service_stream(sim_t &sim, size_t li)
     link.io.reset();
     ringbuf_clear(link.ring.get());
     std::erase_if(sim.delayed, [li](const sim_delayed_t &d) { return d.link == li; });
+    std::erase_if(sim.pushes, [li](const sim_push_pending_t &p) { return p.link == li; });
 }
 
 // A new TCP client is a link of its own, in a slot a closed client left or a new one.
@@ -481,6 +493,15 @@ void sim_transport_timers(sim_t &sim, uint32_t now)
             sim_write_paced(sim, d.link, d.addr, d.bytes);
     }
 
+    for (sim_push_pending_t &p : sim.pushes) {
+        if (!sim_due(now, p.due) || sim.silent)
+            continue;
+        sim_send(sim, p.link, p.addr, p.frame);
+        p.due = now + SIM_PUSH_GAP_MS;
+        --p.tries_left;
+    }
+    std::erase_if(sim.pushes, [](const sim_push_pending_t &p) { return p.tries_left == 0; });
+
     if (sim.push_period_ms > 0 && sim_due(now, sim.next_push)) {
         sim.next_push = now + sim.push_period_ms;
         if (sim.push_cursor == SIM_PARAM_CURRENT_SCENE)
@@ -515,6 +536,8 @@ int sim_transport_timeout(const sim_t &sim, uint32_t now)
     auto until = [&](uint32_t due) { return sim_due(now, due) ? 0 : static_cast<int>(due - now); };
     for (const sim_delayed_t &d : sim.delayed)
         wait = std::min(wait, until(d.due));
+    for (const sim_push_pending_t &p : sim.pushes)
+        wait = std::min(wait, until(p.due));
     if (sim.push_period_ms > 0)
         wait = std::min(wait, until(sim.next_push));
     if (sim.meter_period_ms > 0)

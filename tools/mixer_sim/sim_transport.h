@@ -52,6 +52,18 @@ struct sim_link_t {
     uint32_t paced_until = 0;  // stream: when its last paced piece leaves
 };
 
+// A change it pushed to one program, sent again until that program echoes it back.
+struct sim_push_pending_t {
+    size_t link = 0;
+    sockaddr_in addr{};
+    std::vector<uint8_t> frame;
+    uint32_t due = 0;       // next send
+    uint8_t tries_left = 0;
+};
+// A push goes out at most this many times, this far apart, as the program retries its writes.
+constexpr uint8_t SIM_PUSH_TRIES = 4;
+constexpr uint32_t SIM_PUSH_GAP_MS = 120;
+
 // Stream bytes sent in pieces: `bytes` at a time, `gap_ms` apart (0: each piece written on its
 // own at once); bytes 0: whole frames.
 struct sim_pace_t {
