@@ -70,11 +70,16 @@ public:
 
     QWidget *screen;
     QTimer wait_timer;
+    // Repaints come at most once a frame period: a burst of changes (a full read's values, a
+    // stream of meters) is drawn once per frame, not once per change.
+    QTimer frame_timer;
+    std::chrono::steady_clock::time_point last_frame{};
     std::unique_ptr<QSocketNotifier> wait_notifier;
     std::unique_ptr<QSocketNotifier> link_notifier;
     bool link_woke = false;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -143,7 +148,30 @@ window_widget::window_widget() : screen(new QWidget(this))
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
     wait_timer.setSingleShot(true);
     wait_timer.setTimerType(Qt::PreciseTimer);
+    frame_timer.setSingleShot(true);
+    frame_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame_timer, &QTimer::timeout, this,
+                     [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority); });
     qApp->installEventFilter(&input_filter);
+}
+
+bool window_widget::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QWidget::event(event);
+    // The backing store keeps what is to be drawn until the request it waits for comes: held
+    // back, the request comes again when the frame period is over.
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - last_frame;
+    if (since < std::chrono::milliseconds(WINDOW_FRAME_MS)) {
+        if (!frame_timer.isActive())
+            frame_timer.start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
+                                                   std::chrono::milliseconds(WINDOW_FRAME_MS) - since)
+                                                   .count()));
+        return true;
+    }
+    last_frame = now;
+    return QWidget::event(event);
 }
 
 window_widget::~window_widget()

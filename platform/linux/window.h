@@ -16,6 +16,8 @@ constexpr int32_t WINDOW_HEIGHT = 800;
 constexpr const char *WINDOW_TITLE = "Vellanto";
 // Wheel angle (in eighths of a degree) of one encoder step: one notch of a classic wheel.
 constexpr int32_t WINDOW_WHEEL_STEP = 120;
+// The window is drawn at most once per this many milliseconds.
+constexpr int32_t WINDOW_FRAME_MS = 30;
 
 // Key codes that the keypad and the encoder report.
 enum window_key_t : uint32_t {

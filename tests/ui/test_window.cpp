@@ -242,6 +242,43 @@ TEST_F(WindowTest, LayersStayFullSizeAndTheSystemLayerOnTop)
     delete sys;
 }
 
+// A widget that counts how often it is painted.
+class paint_probe : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+TEST_F(WindowTest, ABurstOfChangesIsDrawnOncePerFrame)
+{
+    auto *painted = new paint_probe(window_screen());
+    painted->setGeometry(10, 10, 50, 50);
+    painted->show();
+    // Whatever was pending is drawn first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted->paints > 0; }, 1000));
+    QTest::qWait(2 * WINDOW_FRAME_MS);
+    painted->paints = 0;
+    // A hundred changes, each followed by the events the loop handles: a frame for the first, and
+    // at most one per frame period after it.
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int CHANGES = 100;
+    for (int i = 0; i < CHANGES; ++i) {
+        painted->update();
+        QCoreApplication::processEvents();
+    }
+    const qint64 took = clock.elapsed();
+    EXPECT_LE(painted->paints, took / WINDOW_FRAME_MS + 2) << "in " << took << " ms";
+    // The last change is drawn when its frame comes.
+    const int before = painted->paints;
+    painted->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted->paints > before; }, 1000));
+    delete painted;
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheLoop)
 {
     EXPECT_FALSE(window_quit());
