@@ -3,17 +3,24 @@
 // single read on the same run), how many of 1000 random writes reach a mixer through a lossy
 // UDP link and whether the store then shows the mixer's values (also with frames lost both
 // ways, reordered on the way to the mixer and duplicated, over few enough ids that edits of
-// one id overlap), how many values a full read through a lossy link leaves unread, and how
-// often a value written twice ends at the older value when frames to the mixer arrive late.
-// Usage: bench_link; run it inside the network jail.
+// one id overlap), how many values a full read through a lossy link leaves unread, how often a
+// value written twice ends at the older value when frames to the mixer arrive late, whether
+// changes made on the mixer itself while the program edits (their pushes lost and late) are
+// ever written over or left unlike in the store, and how a full read fares against a mixer that
+// leaves a range of ids unanswered.
+// Usage: bench_link [mixer|unanswered] (one phase only); run it inside the network jail.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/base/app_timer.h"
+#include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
@@ -23,7 +30,10 @@
 #include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
+#include "app/protocol/sync_followup.h"
 #include "app/protocol/util.h"
+#include "app/watchdog.h"
+#include "platform/linux/posix/plat.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace {
@@ -48,6 +58,16 @@ constexpr uint16_t BENCH_NOT_READ = 0xDEAD;  // no parameter holds it at start
 const std::vector<std::string> BENCH_MIXED_FAULTS = {"--drop-in", "30", "--drop-out", "30", "--delay-in", "0-80:50",
                                                      "--dup-in", "10", "--dup-out", "10"};
 constexpr int32_t BENCH_MIXED_IDS = 320;
+// The mixer's own changes: this many of the edited ids, each changed 0-100 ms after the
+// program's last write of it was answered, through 30 % loss each way with half the frames to
+// the program 0-80 ms late and 10 % duplicated.
+constexpr int32_t BENCH_MIXER_CHANGES = 100;
+constexpr uint32_t BENCH_MIXER_CHANGE_AFTER_MS = 100;
+const std::vector<std::string> BENCH_MIXER_FAULTS = {"--drop-in", "30", "--drop-out", "30", "--delay-out", "0-80:50",
+                                                     "--dup-in", "10", "--dup-out", "10"};
+// The ids a mixer leaves unanswered.
+constexpr uint16_t BENCH_UNANSWERED_FIRST = 100;
+constexpr uint16_t BENCH_UNANSWERED_LAST = 179;
 
 // What the core sent: frames by message type, and per parameter the write sends since the
 // value it carries last changed.
@@ -281,21 +301,165 @@ void bench_late_frames(const std::string &seed)
     e2e_link_detach();
 }
 
+// Edits through a lossy link while the mixer changes some of the edited ids itself, once the
+// program's last write of each was answered: the mixer's changes must stand (the program makes
+// no later edit of those ids) and the store must end equal to the mixer.
+void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &ids)
+{
+    e2e_sim_t sim;
+    std::vector<std::string> args = e2e_sim_link_args(LINK_MODE_UDP);
+    args.insert(args.end(), BENCH_MIXER_FAULTS.begin(), BENCH_MIXER_FAULTS.end());
+    args.push_back("--seed");
+    args.push_back(seed);
+    if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
+        std::printf("mixer changes: the simulator or the link did not start\n");
+        return;
+    }
+    preset_build_defaults(param_values.data(), PARAM_COUNT);
+    const std::vector<e2e_write_t> writes = e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES, ids);
+    // Each id's last write, and the mixer's change planned for it: ids spread over the edited ones,
+    // with a value none of the program's writes of the id carries.
+    std::map<uint16_t, size_t> last_write;
+    for (size_t i = 0; i < writes.size(); ++i)
+        last_write[writes[i].id] = i;
+    struct change_t {
+        uint16_t value;
+        uint32_t due = 0;  // 0: not yet planned
+        bool made = false;
+    };
+    std::map<uint16_t, change_t> changes;
+    std::mt19937 rng(static_cast<uint32_t>(std::stoul(seed)));
+    for (int32_t k = 0; k < BENCH_MIXER_CHANGES && k < static_cast<int32_t>(last_write.size()); ++k) {
+        auto it = std::next(last_write.begin(), static_cast<long>(static_cast<size_t>(k) * last_write.size() / BENCH_MIXER_CHANGES));
+        uint16_t value = static_cast<uint16_t>(0x3FFF - k);
+        for (const e2e_write_t &w : writes)
+            value = w.id == it->first && w.value == value ? static_cast<uint16_t>(value - 0x100) : value;
+        changes[it->first] = {value};
+    }
+    size_t next = 0;
+    int32_t made = 0;
+    auto step = [&] {
+        for (int32_t i = 0; i < BENCH_WRITES_PER_PASS && next < writes.size(); ++i, ++next)
+            param_set(writes[next].id, writes[next].value);
+        const uint32_t now = plat_tick_ms();
+        for (auto &[id, change] : changes) {
+            if (change.made || last_write[id] >= next || sync_write_pending(id) ||
+                sync_followups[id].phase == SYNC_PHASE_SENDING)
+                continue;
+            if (change.due == 0)
+                change.due = now + rng() % (BENCH_MIXER_CHANGE_AFTER_MS + 1);
+            if (static_cast<int32_t>(now - change.due) < 0)
+                continue;
+            sim.command("set " + std::to_string(id) + " " + std::to_string(change.value));
+            change.made = true;
+            ++made;
+        }
+        return next == writes.size() && made == static_cast<int32_t>(changes.size()) && e2e_link_quiet(sim);
+    };
+    const bool settled = e2e_run_until(step, BENCH_WAIT_MS);
+    const std::vector<uint16_t> sim_values = sim.values();
+    if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
+        std::printf("mixer changes: the simulator's values could not be read\n");
+        return;
+    }
+    int32_t written_over = 0;
+    for (const auto &[id, change] : changes)
+        written_over += sim_values[id] != change.value;
+    int32_t unlike = 0;
+    std::string unlike_ids;
+    for (int32_t id = 0; id < PARAM_COUNT; ++id) {
+        if (param_values[static_cast<size_t>(id)] == sim_values[static_cast<size_t>(id)])
+            continue;
+        if (++unlike <= 4)
+            unlike_ids += " " + std::to_string(id) + " (stored " + std::to_string(param_values[static_cast<size_t>(id)]) +
+                          ", mixer " + std::to_string(sim_values[static_cast<size_t>(id)]) + ")";
+    }
+    std::printf("mixer changes during edits (loss 30 %% each way, half the frames to the program 0-80 ms late, 10 %% "
+                "duplicated), seed %s: %d writes over %zu ids, %d changes made on the mixer; mixer changes written "
+                "over: %d (goal 0); stored unlike the mixer at the end: %d (goal 0)%s; %s\n",
+                seed.c_str(), BENCH_WRITES, ids.size(), made, written_over, unlike, unlike_ids.c_str(),
+                settled ? "settled" : "NOT settled");
+    e2e_link_detach();
+}
+
+// A full read against a mixer that leaves a range of ids unanswered, the link watchdog running:
+// how long until the read ends, the slowest read of any other value, and the read frames a second.
+std::array<uint32_t, PARAM_COUNT> bench_arrived;
+uint32_t bench_read_start = 0;
+
+void bench_note_arrival(uint16_t id, uint16_t, uint8_t)
+{
+    if (id < PARAM_COUNT && bench_arrived[id] == 0)
+        bench_arrived[id] = plat_tick_ms() - bench_read_start + 1;
+}
+
+void bench_unanswered()
+{
+    e2e_sim_t sim;
+    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP)) || !e2e_link_attach(LINK_MODE_UDP, sim) ||
+        sim.command("ignore " + std::to_string(BENCH_UNANSWERED_FIRST) + "-" + std::to_string(BENCH_UNANSWERED_LAST)) !=
+            "ok") {
+        std::printf("unanswered ids: the simulator or the link did not start\n");
+        return;
+    }
+    param_request(APP_LINK_KEEPALIVE_ID);
+    e2e_run_until([] { return app_link_alive != 0; }, BENCH_WAIT_MS);
+    app_link_watchdog_start();
+    // The watchdog's own full read a second after the link came up goes first.
+    e2e_run_until([] { return false; }, APP_LINK_WATCHDOG_PERIOD_MS + APP_SYNC_AFTER_CONNECT_MS + 100);
+    const model_events_t events{.param_changed = bench_note_arrival};
+    model_events_install(&events);
+    bench_arrived.fill(0);
+    bench_sent = bench_sent_t{};
+    bench_read_start = plat_tick_ms();
+    sync_request_all();
+    const bool ended = e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS);
+    const uint32_t took = plat_tick_ms() - bench_read_start;
+    uint32_t slowest = 0;
+    int32_t never = 0;
+    for (int32_t id = 0; id < PARAM_COUNT; ++id) {
+        const bool meter = id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
+        const bool ignored = id >= BENCH_UNANSWERED_FIRST && id <= BENCH_UNANSWERED_LAST;
+        if (meter || ignored)
+            continue;
+        if (bench_arrived[static_cast<size_t>(id)] == 0)
+            ++never;
+        slowest = std::max(slowest, bench_arrived[static_cast<size_t>(id)]);
+    }
+    std::printf("ids %u-%u never answered: the full read %s in %u ms (values given up after %u ms of link-up time); "
+                "slowest read of any other value %u ms, %d never read; read frames %lld, %.1f a second\n",
+                BENCH_UNANSWERED_FIRST, BENCH_UNANSWERED_LAST, ended ? "ended" : "did NOT end", took,
+                SYNC_OWED_GIVE_UP_MS, slowest, never, bench_sent.frames[MSG_PARAM_READ],
+                bench_sent.frames[MSG_PARAM_READ] * 1000.0 / took);
+    model_events_install(nullptr);
+    app_timers_clear();
+    e2e_link_detach();
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     e2e_core_init();
     sync_link_send = bench_count_send;
+    const std::string only = argc > 1 ? argv[1] : "";
+    const std::vector<uint16_t> plain = e2e_plain_ids();
+    std::vector<uint16_t> mixed_ids;
+    for (int32_t i = 0; i < BENCH_MIXED_IDS; ++i)
+        mixed_ids.push_back(plain[static_cast<size_t>(i) * plain.size() / BENCH_MIXED_IDS]);
+    if (only == "mixer" || only == "unanswered") {
+        if (only == "mixer")
+            for (const char *seed : BENCH_FAULT_SEEDS)
+                bench_mixer_changes(seed, mixed_ids);
+        else
+            bench_unanswered();
+        return 0;
+    }
     for (link_mode_t mode : {LINK_MODE_UDP, LINK_MODE_TCP, LINK_MODE_SERIAL})
         bench_full_read(mode);
     for (const char *loss : {"5", "30"})
         for (const char *seed : BENCH_FAULT_SEEDS)
             bench_lossy_writes(std::string("loss ") + loss + " % each way", {"--drop-in", loss, "--drop-out", loss}, seed);
-    const std::vector<uint16_t> plain = e2e_plain_ids();
-    std::vector<uint16_t> mixed_ids;
-    for (int32_t i = 0; i < BENCH_MIXED_IDS; ++i)
-        mixed_ids.push_back(plain[static_cast<size_t>(i) * plain.size() / BENCH_MIXED_IDS]);
     for (const char *seed : BENCH_MIXED_SEEDS)
         bench_lossy_writes("loss 30 % each way, half the frames to the mixer 0-80 ms late, 10 % duplicated",
                            BENCH_MIXED_FAULTS, seed, mixed_ids);
@@ -303,5 +467,8 @@ int main()
         bench_lossy_full_read("30", seed);
     for (const char *seed : BENCH_FAULT_SEEDS)
         bench_late_frames(seed);
+    for (const char *seed : BENCH_FAULT_SEEDS)
+        bench_mixer_changes(seed, mixed_ids);
+    bench_unanswered();
     return 0;
 }

@@ -8,17 +8,21 @@
 // |----------|--------------------------------------------------|---------------------------------------------------|
 // | any      | a try of the id goes out (value v)               | SENDING; v kept with its tick (a new v: fixes 0)  |
 // | SENDING  | the last try goes out                            | LOST, for the late window                         |
-// | SENDING  | answered with the stored value                   | SETTLING for the late window when older tries of  |
-// |          |                                                  | other values went out within it, else IDLE        |
+// | SENDING  | answered with the stored value                   | SETTLING for the late window; to be checked when  |
+// |          |                                                  | older tries of other values went out within it    |
 // | SENDING  | answered with another value                      | SENDING (the write is simply sent again)          |
 // | LOST     | answered with the stored value                   | as SENDING answered with the stored value         |
 // | LOST     | answered with an older value of its tries (*)    | fix (below)                                       |
 // | LOST     | answered with any other value                    | OWED: the mixer keeps its own value, read it back |
+// | LOST     | read with any value                              | LOST; the store keeps its value (the reply may    |
+// |          |                                                  | come from before the last try)                    |
 // | LOST     | the late window ends                             | OWED (read back)                                  |
 // | SETTLING | answered, or read, with an older value (*)       | fix: an older try reached the mixer last          |
-// | SETTLING | answered with any other value                    | CHECKING: read back what the mixer holds          |
-// | SETTLING | read with another value than the stored one      | IDLE; the store takes the mixer's value           |
-// | SETTLING | the late window ends                             | CHECKING (read back) when overlapped, else IDLE   |
+// | SETTLING | answered, or read, with any other value          | SETTLING, to be checked; a read value is not      |
+// |          |                                                  | stored (it may answer a read sent before the      |
+// |          |                                                  | edit reached the mixer)                           |
+// | SETTLING | pushed with another value                        | SETTLING, to be checked; the store takes it       |
+// | SETTLING | the late window ends                             | CHECKING (read back) when to be checked, else IDLE|
 // | LOST,    | the late window ends while a new edit is pending | SENDING: that write has follow-ups of its own     |
 // | SETTLING |                                                  |                                                   |
 // | CHECKING | read with the stored value                       | IDLE: the edit holds                              |
@@ -31,7 +35,7 @@
 // | CHECKING |                                                  | SYNC_OWED_PERIOD_MS at most, while the link is up |
 // | OWED,    | not answered for SYNC_OWED_GIVE_UP_MS of link-up | IDLE, counted as given up; the store keeps its    |
 // | CHECKING | time                                             | value                                             |
-// | any      | a value pushed by the mixer                      | IDLE (SENDING stays); the store takes it          |
+// | other    | a value pushed by the mixer                      | IDLE (SENDING stays); the store takes it          |
 // | any      | read while a write of the id is pending          | IDLE (SENDING stays); the store keeps the edit    |
 // | any      | full read, cancel of everything                  | IDLE                                              |
 //
@@ -43,6 +47,10 @@
 // fix: while fewer than SYNC_WRITE_FIXES fixes were made for the edit, the newest value is
 // marked for writing again (SENDING; once answered it settles and is checked again); after that,
 // OWED: the mixer's value is read back and shown. A record that goes IDLE forgets its fixes.
+//
+// A value from the mixer is the mixer's own unless it is such an older value; while an answered
+// edit settles, a value that differs is only taken (read) or trusted (pushed) once a read sent
+// after the late window confirms it: a frame older than the edit may still be on its way.
 //
 // Every phase ends by itself: SENDING by the write table's last try or an answer, LOST and
 // SETTLING after one late window, CHECKING and OWED with a value or after the give-up time of
@@ -188,15 +196,12 @@ void sync_fix(uint16_t id)
     sync_phase_set(id, SYNC_PHASE_SENDING);
 }
 
-// The mixer answered the newest value at tick now.
+// The mixer answered the newest value at tick now: frames older than the edit may still arrive
+// for a late window.
 void sync_settle(uint16_t id, uint32_t now)
 {
     sync_followup_t &f = sync_followups[id];
-    if (!sync_overlapped(f, now)) {
-        sync_phase_set(id, SYNC_PHASE_IDLE);
-        return;
-    }
-    f.overlapped = 1;
+    f.overlapped = sync_overlapped(f, now) ? 1 : 0;
     f.answered_at = now;
     f.tick = now + SYNC_WRITE_LATE_MS;
     sync_phase_set(id, SYNC_PHASE_SETTLING);
@@ -319,9 +324,14 @@ bool sync_value_arrived(uint16_t id, uint16_t value, bool pushed)
     sync_followup_t &f = sync_followups[id];
     if (pushed) {
         // The mixer's own change: taken, and nothing writes over it. A pending write sends the
-        // value stored when its next try goes out.
-        if (f.phase != SYNC_PHASE_SENDING)
+        // value stored when its next try goes out. While an edit settles, the push may have left
+        // the mixer before the edit reached it: what the mixer holds is read once the window ends.
+        if (f.phase == SYNC_PHASE_SETTLING) {
+            if (value != param_values[id])
+                f.overlapped = 1;
+        } else if (f.phase != SYNC_PHASE_SENDING) {
             sync_phase_set(id, SYNC_PHASE_IDLE);
+        }
         return true;
     }
     if (sync_write_pending(id)) {
@@ -330,10 +340,16 @@ bool sync_value_arrived(uint16_t id, uint16_t value, bool pushed)
         return false;
     }
     switch (f.phase) {
+    case SYNC_PHASE_LOST:
+        return false;  // the read back after the late window tells
     case SYNC_PHASE_SETTLING:
         if (value == param_values[id])
             return true;
-        [[fallthrough]];
+        if (sync_older_value(f, value, f.answered_at))
+            sync_fix(id);
+        else
+            f.overlapped = 1;  // checked once the late window is over
+        return false;
     case SYNC_PHASE_CHECKING:
         if (sync_older_value(f, value, f.answered_at)) {
             sync_fix(id);
@@ -411,7 +427,7 @@ void sync_write_answered(uint16_t id, uint16_t value, uint32_t now)
         if (sync_older_value(f, value, f.answered_at))
             sync_fix(id);
         else
-            sync_owe(id, SYNC_PHASE_CHECKING);
+            f.overlapped = 1;  // checked once the late window is over
         break;
     case SYNC_PHASE_IDLE:
         // A copy of an older answer that came after the late window: what the mixer holds is read

@@ -47,7 +47,8 @@ struct sync_followup_t {
     // a fix (not a new edit).
     uint8_t fixes = 0;
     uint8_t fixing = 0;
-    // The answered edit overlapped older tries of other values (SETTLING).
+    // SETTLING: the edit is read back once the late window is over (older tries of other values
+    // went out within it, or the mixer showed another value meanwhile).
     uint8_t overlapped = 0;
     // LOST and SETTLING: tick at which the phase ends. OWED and CHECKING: tick of the last ask.
     uint32_t tick = 0;

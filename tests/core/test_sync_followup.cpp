@@ -186,7 +186,7 @@ struct scripted_mixer_t {
 // The state table, walked: each phase reached through real events, then one event.
 
 enum setup_t { FROM_IDLE_WRITTEN, FROM_IDLE_NEVER_WRITTEN, FROM_SENDING, FROM_SENDING_SINGLE, FROM_LOST,
-               FROM_SETTLING, FROM_CHECKING, FROM_OWED };
+               FROM_SETTLING, FROM_SETTLING_ALONE, FROM_SETTLING_PUSHED, FROM_SETTLING_READ, FROM_CHECKING, FROM_OWED };
 enum event_t { ANSWER_NEWER, ANSWER_OLDER, ANSWER_OTHER, READ_NEWER, READ_OLDER, READ_OTHER, PUSH_OTHER,
                LATE_WINDOW, LAST_TRY, GIVE_UP_TIME };
 
@@ -199,6 +199,19 @@ void phase_setup(setup_t setup)
         param_set(ID, NEWER);
         sync_fixture::run();
         sync_fixture::receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
+        for (int r = 0; r <= SYNC_GAP; ++r)
+            sync_fixture::run();
+        break;
+    case FROM_SETTLING_ALONE:  // a single edit, answered
+    case FROM_SETTLING_PUSHED:
+    case FROM_SETTLING_READ:
+        param_set(ID, NEWER);
+        sync_fixture::run();
+        sync_fixture::receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEWER}}));
+        if (setup == FROM_SETTLING_PUSHED)
+            sync_fixture::receive(pairs_frame(MSG_PARAM_PUSH, {{ID, OTHER}}));
+        if (setup == FROM_SETTLING_READ)
+            sync_fixture::receive(pairs_frame(MSG_PARAM_READ, {{ID, OTHER}}));
         break;
     case FROM_SENDING_SINGLE:
         param_set(ID, NEWER);
@@ -276,22 +289,25 @@ TEST_F(SyncFollowupTest, EveryPhaseMovesOnAsItsTableSays)
         {"idle, an answer for an id never written", FROM_IDLE_NEVER_WRITTEN, SYNC_PHASE_IDLE, ANSWER_OTHER, SYNC_PHASE_IDLE, NOTHING, 0},
         {"idle, the mixer's value read", FROM_IDLE_WRITTEN, SYNC_PHASE_IDLE, READ_OTHER, SYNC_PHASE_IDLE, NOTHING, OTHER},
         {"sending, answered, older try within the window", FROM_SENDING, SYNC_PHASE_SENDING, ANSWER_NEWER, SYNC_PHASE_SETTLING, NOTHING, NEWER},
-        {"sending, answered, no older try", FROM_SENDING_SINGLE, SYNC_PHASE_SENDING, ANSWER_NEWER, SYNC_PHASE_IDLE, NOTHING, NEWER},
+        {"sending, answered, no older try", FROM_SENDING_SINGLE, SYNC_PHASE_SENDING, ANSWER_NEWER, SYNC_PHASE_SETTLING, NOTHING, NEWER},
         {"sending, answered with another value", FROM_SENDING, SYNC_PHASE_SENDING, ANSWER_OTHER, SYNC_PHASE_SENDING, NOTHING, NEWER},
         {"sending, read", FROM_SENDING, SYNC_PHASE_SENDING, READ_OTHER, SYNC_PHASE_SENDING, NOTHING, NEWER},
         {"sending, pushed", FROM_SENDING, SYNC_PHASE_SENDING, PUSH_OTHER, SYNC_PHASE_SENDING, NOTHING, OTHER},
         {"sending, the last try", FROM_SENDING_SINGLE, SYNC_PHASE_SENDING, LAST_TRY, SYNC_PHASE_LOST, WRITE_NEWER, NEWER},
-        {"lost, answered", FROM_LOST, SYNC_PHASE_LOST, ANSWER_NEWER, SYNC_PHASE_IDLE, NOTHING, NEWER},
+        {"lost, answered", FROM_LOST, SYNC_PHASE_LOST, ANSWER_NEWER, SYNC_PHASE_SETTLING, NOTHING, NEWER},
         {"lost, answered with the mixer's own value", FROM_LOST, SYNC_PHASE_LOST, ANSWER_OTHER, SYNC_PHASE_OWED, READ_ID, NEWER},
         {"lost, the window ends", FROM_LOST, SYNC_PHASE_LOST, LATE_WINDOW, SYNC_PHASE_OWED, READ_ID, NEWER},
-        {"lost, read", FROM_LOST, SYNC_PHASE_LOST, READ_OTHER, SYNC_PHASE_IDLE, NOTHING, OTHER},
+        {"lost, read (perhaps from before the last try)", FROM_LOST, SYNC_PHASE_LOST, READ_OTHER, SYNC_PHASE_LOST, NOTHING, NEWER},
         {"settling, an older try answered", FROM_SETTLING, SYNC_PHASE_SETTLING, ANSWER_OLDER, SYNC_PHASE_SENDING, WRITE_NEWER, NEWER},
-        {"settling, another value answered", FROM_SETTLING, SYNC_PHASE_SETTLING, ANSWER_OTHER, SYNC_PHASE_CHECKING, READ_ID, NEWER},
+        {"settling, another value answered", FROM_SETTLING, SYNC_PHASE_SETTLING, ANSWER_OTHER, SYNC_PHASE_SETTLING, NOTHING, NEWER},
         {"settling, a copy of the answer", FROM_SETTLING, SYNC_PHASE_SETTLING, ANSWER_NEWER, SYNC_PHASE_SETTLING, NOTHING, NEWER},
         {"settling, an older value read", FROM_SETTLING, SYNC_PHASE_SETTLING, READ_OLDER, SYNC_PHASE_SENDING, WRITE_NEWER, NEWER},
-        {"settling, the mixer's own value read", FROM_SETTLING, SYNC_PHASE_SETTLING, READ_OTHER, SYNC_PHASE_IDLE, NOTHING, OTHER},
-        {"settling, pushed", FROM_SETTLING, SYNC_PHASE_SETTLING, PUSH_OTHER, SYNC_PHASE_IDLE, NOTHING, OTHER},
+        {"settling, another value read (perhaps from before the edit)", FROM_SETTLING, SYNC_PHASE_SETTLING, READ_OTHER, SYNC_PHASE_SETTLING, NOTHING, NEWER},
+        {"settling, pushed", FROM_SETTLING, SYNC_PHASE_SETTLING, PUSH_OTHER, SYNC_PHASE_SETTLING, NOTHING, OTHER},
         {"settling, the window ends", FROM_SETTLING, SYNC_PHASE_SETTLING, LATE_WINDOW, SYNC_PHASE_CHECKING, READ_ID, NEWER},
+        {"settling alone, the window ends", FROM_SETTLING_ALONE, SYNC_PHASE_SETTLING, LATE_WINDOW, SYNC_PHASE_IDLE, NOTHING, NEWER},
+        {"settling alone, pushed, the window ends", FROM_SETTLING_PUSHED, SYNC_PHASE_SETTLING, LATE_WINDOW, SYNC_PHASE_CHECKING, READ_ID, OTHER},
+        {"settling alone, a value read, the window ends", FROM_SETTLING_READ, SYNC_PHASE_SETTLING, LATE_WINDOW, SYNC_PHASE_CHECKING, READ_ID, NEWER},
         {"checking, the edit holds", FROM_CHECKING, SYNC_PHASE_CHECKING, READ_NEWER, SYNC_PHASE_IDLE, NOTHING, NEWER},
         {"checking, an older try undid it", FROM_CHECKING, SYNC_PHASE_CHECKING, READ_OLDER, SYNC_PHASE_SENDING, WRITE_NEWER, NEWER},
         {"checking, the mixer's own value", FROM_CHECKING, SYNC_PHASE_CHECKING, READ_OTHER, SYNC_PHASE_IDLE, NOTHING, OTHER},

@@ -106,11 +106,11 @@ TEST(sim_clients, PushesAreSentAgainUntilEchoed)
     ASSERT_EQ(sim.command("set 8 5"), "ok");
     const bytes_t push = make_frame(MSG_PARAM_PUSH, words({8, 5}));
     int copies = 0;
-    while (std::optional<bytes_t> f = c.recv(500)) {
+    while (std::optional<bytes_t> f = c.recv(1000)) {
         EXPECT_EQ(*f, push);
         ++copies;
     }
-    EXPECT_EQ(copies, 4);
+    EXPECT_EQ(copies, 10);  // the simulator's tries of a push
     EXPECT_EQ(stat_of(sim.command("stats"), "pushes_pending"), 0);
     ASSERT_EQ(sim.command("set 8 6"), "ok");
     const std::optional<bytes_t> second = c.recv();

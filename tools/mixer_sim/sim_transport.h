@@ -61,7 +61,7 @@ struct sim_push_pending_t {
     uint8_t tries_left = 0;
 };
 // A push goes out at most this many times, this far apart, as the program retries its writes.
-constexpr uint8_t SIM_PUSH_TRIES = 4;
+constexpr uint8_t SIM_PUSH_TRIES = 10;
 constexpr uint32_t SIM_PUSH_GAP_MS = 120;
 
 // Stream bytes sent in pieces: `bytes` at a time, `gap_ms` apart (0: each piece written on its
