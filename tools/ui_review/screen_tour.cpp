@@ -183,6 +183,31 @@ template <int32_t ROW> void tour_player()
     tour_player_row(ROW);
 }
 
+// The navigation bar above the pages, as the -gbar option builds it, over a page that the
+// user reached another way than by the bar: its lit button names the page.
+void tour_navbar_show(void (*page)())
+{
+    if (!app_navbar) {
+        ui_navbar_create();
+        // The top container goes back below the bar.
+        app_top_container->setParent(nullptr);
+        app_top_container->setParent(app_root);
+        app_top_container->show();
+        tour_layout();
+    }
+    page();
+}
+
+template <void (*PAGE)()> void tour_navbar()
+{
+    tour_navbar_show(PAGE);
+}
+
+void tour_navbar_leave()
+{
+    delete app_navbar;
+}
+
 template <int32_t ROW> void tour_setting()
 {
     tour_setting_row(ROW);
@@ -288,6 +313,11 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"edit_efx.fx2.faders", tour_efx_tap<&edit_efx_t::fader_btn>, nullptr},
     {"edit_dca.dca1", tour_dca, nullptr},
     {"edit_dca.dca1.faders", tour_dca_fader, nullptr},
+    {"navbar.ch1-8", tour_navbar<tour_layer<0>>, tour_navbar_leave},
+    {"navbar.dca1-4", tour_navbar<tour_layer<4>>, tour_navbar_leave},
+    {"navbar.edit_input.ch1.gate", tour_navbar<tour_input_tap<&edit_input_t::gate_tile>>, tour_navbar_leave},
+    {"navbar.player", tour_navbar<tour_player<0>>, tour_navbar_leave},
+    {"navbar.setting", tour_navbar<tour_setting<0>>, tour_navbar_leave},
     {"player.player", tour_player<0>, nullptr},
     {"player.recorder", tour_player<1>, nullptr},
     {"player.bluetooth", tour_player<2>, nullptr},
