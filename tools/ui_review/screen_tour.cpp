@@ -20,9 +20,11 @@
 #include "app/model/chan.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/value.h"
 #include "app/pages/mixing/brief_channel.h"
 #include "app/pages/mixing/brief_fader.h"
 #include "app/pages/mixing/chan_copy.h"
@@ -133,6 +135,23 @@ void tour_input_view(QWidget *edit_input_t::*control)
 template <auto CONTROL> void tour_input_tap()
 {
     tour_input_view(CONTROL);
+}
+
+// The compressor view of CH1 with its threshold at the bottom of the range (-80 dB): the
+// threshold handle at the corner of both axes' texts. The leave puts the value back.
+uint16_t tour_saved_comp_threshold = 0;
+
+void tour_comp_bottom()
+{
+    const uint16_t id = param_id(CHAN_TYPE_INPUT, 0, INPUT_CODE_COMP_THRESHOLD);
+    tour_saved_comp_threshold = param_get(id);
+    param_set_quiet(id, value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, -80.0));
+    tour_input_view(&edit_input_t::comp_tile);
+}
+
+void tour_comp_bottom_leave()
+{
+    param_set_quiet(param_id(CHAN_TYPE_INPUT, 0, INPUT_CODE_COMP_THRESHOLD), tour_saved_comp_threshold);
 }
 
 template <uint8_t INDEX> void tour_output()
@@ -285,6 +304,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"edit_input.ch1.peq", tour_input_tap<&edit_input_t::peq_tile>, nullptr},
     {"edit_input.ch1.gate", tour_input_tap<&edit_input_t::gate_tile>, nullptr},
     {"edit_input.ch1.comp", tour_input_tap<&edit_input_t::comp_tile>, nullptr},
+    {"edit_input.ch1.comp.threshold-80", tour_comp_bottom, tour_comp_bottom_leave},
     {"edit_input.ch1.48v_question", tour_input_tap<&edit_input_t::phantom_btn>, nullptr},
     {"edit_input.ch1.faders", tour_input_tap<&edit_input_t::fader_btn>, nullptr},
     {"edit_input.ch17-18", tour_input<16>, nullptr},
