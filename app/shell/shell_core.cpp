@@ -10,6 +10,7 @@
 #include "app/pages/mixing/edit_efx.h"
 #include "app/pages/mixing/edit_input.h"
 #include "app/pages/mixing/edit_output.h"
+#include "app/pages/mixing/navbar.h"
 #include "app/pages/mixing/phones_notice.h"
 #include "app/pages/system/network.h"
 #include "app/pages/system/set_scene.h"
@@ -96,6 +97,21 @@ panel_screen_t shell_panel_screen()
         .editor_type = editor.type,
         .editor_index = editor.index,
     };
+}
+
+int32_t shell_navbar_lit()
+{
+    if (page_is_player())
+        return NAVBAR_LIT_MEDIA;
+    if (page_is_setting())
+        return NAVBAR_LIT_SYSTEM;
+    int32_t layer = -1;
+    const shell_editor_t editor = shell_editor_on_screen();
+    if (page_is_layer_view())
+        layer = ui_layer;
+    else if (editor.type != CHAN_TYPE_NONE)
+        layer = chan_slot_layer_of(chan_slot_of(editor.type, static_cast<uint8_t>(editor.index)));
+    return layer >= 0 && layer < NAVBAR_LAYER_BUTTONS ? layer : NAVBAR_LIT_NONE;
 }
 
 void shell_select_channel(uint8_t chan_type, uint8_t index)

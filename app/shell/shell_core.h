@@ -1,6 +1,7 @@
 // How the screen answers the core: one row per notice (the toast's text, colour and time, then
 // what follows), the lock dialog's mode on a lock report and on the panel's LOCK key, the
-// screen as the front panel sees it, and which page a strip's SELECT key opens.
+// screen as the front panel and the navigation bar see it, and which page a strip's SELECT key
+// opens.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ void shell_lock_state(uint8_t locked);
 
 // The screen's state for the panel's LEDs and input rules.
 panel_screen_t shell_panel_screen();
+// The navigation bar's button that names the page on screen: a layer's button for its strips
+// and for the editor of one of its channels, MEDIA for the player, SYSTEM for the settings;
+// NAVBAR_LIT_NONE for the others (DCA1-4, the fader bank, MAIN's editor).
+int32_t shell_navbar_lit();
 // A strip's SELECT key: back to the layer view when this channel's editor is on screen, else
 // the channel's editor.
 void shell_select_channel(uint8_t chan_type, uint8_t index);

@@ -53,6 +53,13 @@ void ui_navbar_set_level(uint8_t chan_type, uint8_t chan_index, float db)
     navbar_set_level(app_navbar, chan_type, chan_index, db);
 }
 
+// After every page shown: the navigation bar's lit button names the page on screen.
+void ui_page_shown()
+{
+    if (app_navbar)
+        navbar_set_lit(app_navbar, shell_navbar_lit());
+}
+
 // The UI fonts; the 20-pixel font becomes the screen's default text font.
 void ui_fonts_init()
 {
@@ -121,15 +128,21 @@ void ui_root_create()
     ui_set_flex(app_root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_START, 0);
     app_root->show();
     busy_create();
-    if (app_opt_navbar) {
-        app_navbar = navbar_create(app_root);
-        model_events_t events = model_events();
-        events.level_changed = ui_navbar_set_level;
-        model_events_install(&events);
-    }
+    page_set_shown_cb(ui_page_shown);
+    if (app_opt_navbar)
+        ui_navbar_create();
     app_top_container = page_container_create(app_root, UI_TOP_PAGES, std::size(UI_TOP_PAGES));
     ui_set_grow(app_top_container, 1);
     page_root_set_containers(app_root, &app_top_container, 1);
+}
+
+void ui_navbar_create()
+{
+    app_navbar = navbar_create(app_root);
+    QObject::connect(app_navbar, &QObject::destroyed, [] { app_navbar = nullptr; });
+    model_events_t events = model_events();
+    events.level_changed = ui_navbar_set_level;
+    model_events_install(&events);
 }
 
 void ui_first_pages()

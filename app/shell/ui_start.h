@@ -16,8 +16,12 @@ extern QWidget *app_navbar;
 
 // Installs the core's interfaces to the screen and the UI's start-up steps; called once before app_init.
 void ui_start_install();
-// The app root on the active screen, the busy overlay and the top container that holds home.
+// The app root on the active screen, the busy overlay, the navigation bar when it was asked for
+// (its lit button following every page shown), and the top container that holds home.
 void ui_root_create();
+// The navigation bar, appended to the app root: app_navbar, fed the model's fader levels, lit by
+// every page shown, NULL again once deleted.
+void ui_navbar_create();
 // The player built ahead of the first media callback, then the first page.
 void ui_first_pages();
 // One pass of the GUI's events and timers, deferred deletions included.

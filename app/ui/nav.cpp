@@ -89,6 +89,11 @@ bool page_is_edit_efx()
     return page_path_is({PAGE_ID_HOME, PAGE_ID_EDIT_CONT, PAGE_ID_EDIT_EFX});
 }
 
+bool page_is_layer_view()
+{
+    return page_path_is({PAGE_ID_HOME, PAGE_ID_BRIEF_CONT, PAGE_ID_BRIEF_CHANNEL});
+}
+
 bool page_is_player()
 {
     return page_path_is({PAGE_ID_HOME, PAGE_ID_BRIEF_CONT, PAGE_ID_PLAYER});
@@ -101,7 +106,6 @@ bool page_is_setting()
 
 bool page_is_mixing()
 {
-    return page_path_is({PAGE_ID_HOME, PAGE_ID_EDIT_CONT}) ||
-           page_path_is({PAGE_ID_HOME, PAGE_ID_BRIEF_CONT, PAGE_ID_BRIEF_CHANNEL}) ||
+    return page_path_is({PAGE_ID_HOME, PAGE_ID_EDIT_CONT}) || page_is_layer_view() ||
            page_path_is({PAGE_ID_HOME, PAGE_ID_BRIEF_CONT, PAGE_ID_BRIEF_FADER});
 }

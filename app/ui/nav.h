@@ -30,6 +30,8 @@ void page_open_setting();
 bool page_is_edit_input();
 bool page_is_edit_output();
 bool page_is_edit_efx();
+// home > brief_cont > brief_channel: the strips of a layer (ui_layer).
+bool page_is_layer_view();
 bool page_is_player();
 bool page_is_setting();
 bool page_is_mixing();

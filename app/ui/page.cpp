@@ -11,6 +11,8 @@ QWidget *app_top_container = nullptr;
 
 namespace {
 
+void (*page_shown_cb)() = nullptr;
+
 page_container_t *page_container_rec(QWidget *container)
 {
     auto *c = qobject_cast<page_container_obj *>(container);
@@ -108,6 +110,8 @@ void page_container_show(QWidget *container, int32_t id, int32_t arg)
 
     if (obj == rec->cur_obj) {
         page_message(desc, obj, arg);
+        if (page_shown_cb)
+            page_shown_cb();
         return;
     }
 
@@ -136,6 +140,8 @@ void page_container_show(QWidget *container, int32_t id, int32_t arg)
     if (desc->enter)
         desc->enter(obj);
     page_message(desc, obj, arg);
+    if (page_shown_cb)
+        page_shown_cb();
 }
 
 const page_desc_t *page_container_get_current(QWidget *container, QWidget **out_obj)
@@ -206,6 +212,11 @@ const page_desc_t *page_root_get_current(QWidget *root, int32_t index, QWidget *
         return nullptr;
     }
     return page_container_get_current(r->containers[static_cast<size_t>(index)], out_obj);
+}
+
+void page_set_shown_cb(void (*cb)())
+{
+    page_shown_cb = cb;
 }
 
 QWidget *page_goto(int32_t id, int32_t arg)

@@ -137,6 +137,12 @@ bool page_root_set_containers(QWidget *root, QWidget *const *containers, int32_t
 QWidget *page_root_show(QWidget *root, int32_t index, int32_t id, int32_t arg);
 const page_desc_t *page_root_get_current(QWidget *root, int32_t index, QWidget **out_obj);
 
+// Called after every show request of a container has run (the page built, shown and given its
+// message), whichever way the request came; a show that runs others inside it is reported after
+// each of them and last after itself. What names the page on screen outside the page tree (the
+// navigation bar's lit button) follows the screen from here. NULL: nothing is called.
+void page_set_shown_cb(void (*cb)());
+
 // Shows a page of the top container (which holds home); the page shown there afterwards.
 QWidget *page_goto(int32_t id, int32_t arg);
 // The page shown in the top container and its object.

@@ -105,13 +105,9 @@ void dyngraph_widget_t::paintEvent(QPaintEvent *)
         graph_plot_draw_segment(&p, d->points[i], d->points[i + 1], height() - 1, ind_color, d->active);
     p.restore();
 
-    if (d->compact)
-        return;
-    const int32_t h = d->label_h / 2;
-    p.setClipRect(QRect(QPoint(d->plot_x - h, d->plot_y - h),
-                        QPoint(d->plot_x + d->plot_w + h + 1, d->plot_y + d->plot_h + h + 1)));
-    graph_plot_draw_handle(&p, d->points[1], h, "T", d->active);
-    graph_plot_draw_handle(&p, d->points[2], h, "R", d->active);
+    const std::array<QPoint, 2> handles = {d->points[1], d->points[2]};
+    constexpr std::array<const char *, 2> letters = {"T", "R"};
+    graph_plot_draw_handles(&p, d, handles, letters);
 }
 
 dyngraph_widget_t *dyngraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
@@ -204,9 +200,9 @@ void dyngraph_layout(dyngraph_widget_t *graph, int32_t w, int32_t h)
         const QFontMetrics fm(graph->font());
         d->label_w = static_cast<int16_t>(fm.horizontalAdvance(QString::fromLatin1(DYNGRAPH_MEASURE_TEXT)));
         d->label_h = static_cast<int16_t>(fm.height());
-        d->axis_gap = DYNGRAPH_AXIS_GAP;
+        d->axis_gap = graph_plot_axis_gap(d->label_h);
     }
-    graph_plot_place(d, d->label_h, w, h);
+    graph_plot_place(d, graph_plot_below(d, true), w, h);
     graph->update();
 }
 

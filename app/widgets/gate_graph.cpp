@@ -129,13 +129,9 @@ void gategraph_widget_t::paintEvent(QPaintEvent *)
         graph_plot_draw_segment(&p, d->points[i], d->points[i + 1], height() - 1, ind_color, d->active);
     p.restore();
 
-    if (d->compact)
-        return;
-    const int32_t h = d->label_h / 2;
-    p.setClipRect(QRect(QPoint(d->plot_x - h, d->plot_y - h),
-                        QPoint(d->plot_x + d->plot_w + h + 1, d->plot_y + d->plot_h + h + 1)));
-    graph_plot_draw_handle(&p, d->points[1], h, "D", d->active);
-    graph_plot_draw_handle(&p, d->points[2], h, "T", d->active);
+    const std::array<QPoint, 2> handles = {d->points[1], d->points[2]};
+    constexpr std::array<const char *, 2> letters = {"D", "T"};
+    graph_plot_draw_handles(&p, d, handles, letters);
 }
 
 gategraph_widget_t *gategraph_create(QWidget *parent, const dyngraph_grid_t *x_grid, int32_t x_count,
@@ -253,10 +249,10 @@ void gategraph_layout(gategraph_widget_t *graph, int32_t w, int32_t h)
         const QFontMetrics fm(graph->font());
         d->label_w = static_cast<int16_t>(fm.horizontalAdvance(QString::fromLatin1(GATEGRAPH_MEASURE_TEXT)));
         d->label_h = static_cast<int16_t>(fm.height());
-        d->axis_gap = DYNGRAPH_AXIS_GAP;
+        d->axis_gap = graph_plot_axis_gap(d->label_h);
         const bool time_labels =
             std::any_of(d->x_grid.begin(), d->x_grid.end(), [](const dyngraph_grid_t &e) { return e.label[0] != 0; });
-        below = time_labels ? d->label_h : d->label_h / 2;
+        below = graph_plot_below(d, time_labels);
     }
     graph_plot_place(d, below, w, h);
     graph->update();

@@ -234,35 +234,74 @@ void graph_plot_place(graph_plot_t *d, int32_t below, int32_t w, int32_t h)
     graph_plot_grid_offsets(&d->y_grid, d->y_min, d->y_max, d->plot_h);
 }
 
+int32_t graph_plot_handle_r(const graph_plot_t *d)
+{
+    return d->compact ? 0 : d->label_h / 2;
+}
+
+int16_t graph_plot_axis_gap(int32_t label_h)
+{
+    return static_cast<int16_t>(DYNGRAPH_AXIS_GAP + label_h / 2);
+}
+
+int32_t graph_plot_below(const graph_plot_t *d, bool labels)
+{
+    if (d->compact)
+        return 0;
+    // The handle area reaches one pixel beyond a handle's reach.
+    const int32_t reach = graph_plot_handle_r(d);
+    return labels ? reach + 2 + d->label_h : reach;
+}
+
+QRect graph_plot_handle_area(const graph_plot_t *d)
+{
+    const int32_t h = graph_plot_handle_r(d);
+    return QRect(QPoint(d->plot_x - h, d->plot_y - h), QPoint(d->plot_x + d->plot_w + h + 1, d->plot_y + d->plot_h + h + 1));
+}
+
+QRect graph_plot_handle_box(QPoint pt, int32_t h)
+{
+    return QRect(pt.x() - h, pt.y() - h, 2 * h + 1, 2 * h + 1);
+}
+
+std::vector<graph_plot_label_t> graph_plot_labels(const graph_plot_t *d, const QFontMetrics &fm)
+{
+    std::vector<graph_plot_label_t> out;
+    if (d->compact)
+        return out;
+    const std::vector<dyngraph_grid_t> &yg = d->y_grid;
+    const size_t ny = yg.size();
+    const int32_t label_x = d->margin[DYNGRAPH_SIDE_LEFT] + d->square_pad[DYNGRAPH_SIDE_LEFT];
+    // The k-th line from the top carries entry n - 1 - k; the bottom label sits wholly above its line.
+    for (size_t k = 0; k < ny; ++k) {
+        const char *text = yg[ny - 1 - k].label;
+        if (!text[0])
+            continue;
+        const int32_t line_y = d->plot_y + yg[k].offset;
+        const int32_t top = k + 1 == ny ? line_y - d->label_h : line_y - d->label_h / 2;
+        out.push_back({QRect(label_x, top, d->label_w, d->label_h), Qt::AlignRight | Qt::AlignVCenter, text});
+    }
+    // Below the handle area, centred on their lines.
+    const int32_t top = graph_plot_handle_area(d).bottom() + 1;
+    for (const dyngraph_grid_t &e : d->x_grid) {
+        if (!e.label[0])
+            continue;
+        const int32_t tw = fm.horizontalAdvance(QString::fromUtf8(e.label));
+        out.push_back({QRect(d->plot_x + e.offset - tw / 2, top, tw, d->label_h), Qt::AlignHCenter | Qt::AlignTop,
+                       e.label});
+    }
+    return out;
+}
+
 void graph_plot_draw_frame(QPainter *p, const graph_plot_t *d)
 {
     const std::vector<dyngraph_grid_t> &xg = d->x_grid;
     const std::vector<dyngraph_grid_t> &yg = d->y_grid;
     const size_t nx = xg.size();
     const size_t ny = yg.size();
-    if (!d->compact) {
-        const int32_t label_x = d->margin[DYNGRAPH_SIDE_LEFT] + d->square_pad[DYNGRAPH_SIDE_LEFT];
-        p->setPen(ui_color(GRAPH_PLOT_TEXT_COLOR));
-        // The k-th line from the top carries entry n - 1 - k; the bottom label sits wholly above its line.
-        for (size_t k = 0; k < ny; ++k) {
-            const char *text = yg[ny - 1 - k].label;
-            if (!text[0])
-                continue;
-            const int32_t line_y = d->plot_y + yg[k].offset;
-            const int32_t top = k + 1 == ny ? line_y - d->label_h : line_y - d->label_h / 2;
-            const QRect box(label_x, top, d->label_w, d->label_h);
-            p->drawText(box, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(text));
-        }
-        const QFontMetrics fm(p->font());
-        for (const dyngraph_grid_t &e : xg) {
-            if (!e.label[0])
-                continue;
-            const QString text = QString::fromUtf8(e.label);
-            const int32_t tw = fm.horizontalAdvance(text);
-            const QRect box(d->plot_x + e.offset - tw / 2, d->plot_y + d->plot_h, tw, d->label_h);
-            p->drawText(box, Qt::AlignHCenter | Qt::AlignTop, text);
-        }
-    }
+    p->setPen(ui_color(GRAPH_PLOT_TEXT_COLOR));
+    for (const graph_plot_label_t &l : graph_plot_labels(d, QFontMetrics(p->font())))
+        p->drawText(l.box, l.flags, QString::fromUtf8(l.text));
     for (size_t k = 0; k < nx; ++k) {
         const bool outer = k == 0 || k + 1 == nx;
         const int32_t x = d->plot_x + xg[k].offset;
@@ -303,7 +342,7 @@ void graph_plot_draw_segment(QPainter *p, QPoint a, QPoint b, int32_t bottom, ui
 
 void graph_plot_draw_handle(QPainter *p, QPoint pt, int32_t h, const char *letter, bool on)
 {
-    const QRect box(pt.x() - h, pt.y() - h, 2 * h + 1, 2 * h + 1);
+    const QRect box = graph_plot_handle_box(pt, h);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     // The border is the ring between the outer circle and the background one inside it.
@@ -314,5 +353,17 @@ void graph_plot_draw_handle(QPainter *p, QPoint pt, int32_t h, const char *lette
     p->drawEllipse(QRectF(box).adjusted(1, 1, -1, -1));
     p->setPen(ui_color(GRAPH_PLOT_TEXT_COLOR));
     ui_draw_label_vcenter(p, &box, letter, Qt::AlignHCenter);
+    p->restore();
+}
+
+void graph_plot_draw_handles(QPainter *p, const graph_plot_t *d, std::span<const QPoint> pts,
+                             std::span<const char *const> letters)
+{
+    if (d->compact)
+        return;
+    p->save();
+    p->setClipRect(graph_plot_handle_area(d));
+    for (size_t k = 0; k < pts.size() && k < letters.size(); ++k)
+        graph_plot_draw_handle(p, pts[k], graph_plot_handle_r(d), letters[k], d->active);
     p->restore();
 }

@@ -5,7 +5,9 @@
 // drag rule through a graph_plot_ops_t.
 #pragma once
 
+#include <QFontMetrics>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -173,9 +175,40 @@ graph_plot_square_t graph_plot_square(const std::array<int16_t, 4> &margin, int3
                                       int32_t axis_gap, int32_t below, int32_t w, int32_t h);
 // Places the square plot below which `below` pixels stay free, and the grid lines in it.
 void graph_plot_place(graph_plot_t *plot, int32_t below, int32_t w, int32_t h);
+
+// Handles and axis texts are kept apart: a handle reaches label_h / 2 around its point, and it is
+// drawn only in the plot grown by that reach (the handle area); the axis texts stand outside
+// that area, whatever the values put the handles: the dB labels DYNGRAPH_AXIS_GAP left of it,
+// the labels of the other axis below it.
+// The reach of a handle around its point (0 in compact mode).
+int32_t graph_plot_handle_r(const graph_plot_t *plot);
+// The gap between the dB labels and the plot for labels label_h high: DYNGRAPH_AXIS_GAP beyond
+// a handle's reach.
+int16_t graph_plot_axis_gap(int32_t label_h);
+// The room kept below the plot: a handle's reach, and under it the labels of the other axis
+// when there are labels (labels); 0 in compact mode.
+int32_t graph_plot_below(const graph_plot_t *plot, bool labels);
+// Where handles are drawn: the plot grown by a handle's reach (and a pixel more on the right and
+// at the bottom).
+QRect graph_plot_handle_area(const graph_plot_t *plot);
+// The box of a handle of reach h at pt.
+QRect graph_plot_handle_box(QPoint pt, int32_t h);
+// One axis text as drawn: its box, its alignment in the box and its text.
+struct graph_plot_label_t {
+    QRect box;
+    int flags;
+    const char *text;
+};
+// The axis texts of the plot in the font of fm; none in compact mode.
+std::vector<graph_plot_label_t> graph_plot_labels(const graph_plot_t *plot, const QFontMetrics &fm);
+
 // Labels (unless compact) and grid lines of the plot.
 void graph_plot_draw_frame(QPainter *p, const graph_plot_t *plot);
 // The line (when on) and the fill below one curve segment from a to b, inside clip.
 void graph_plot_draw_segment(QPainter *p, QPoint a, QPoint b, int32_t bottom, uint16_t color, bool on);
 // A round handle of radius h at pt carrying letter.
 void graph_plot_draw_handle(QPainter *p, QPoint pt, int32_t h, const char *letter, bool on);
+// The handles of a plot (not in compact mode): handle k at pt[k] carrying letters[k], inside the
+// handle area.
+void graph_plot_draw_handles(QPainter *p, const graph_plot_t *plot, std::span<const QPoint> pts,
+                             std::span<const char *const> letters);

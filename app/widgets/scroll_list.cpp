@@ -1,11 +1,13 @@
 // The touch-scrolled text list: rows, visible-row tracking, drag, glide and bounce, drawing.
 #include "app/widgets/scroll_list.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <cstring>
 
 #include "app/ui/widget_base.h"
+#include "platform/linux/window.h"
 
 namespace {
 
@@ -93,6 +96,16 @@ slist_widget_t::slist_widget_t(QWidget *parent) : ui_box_t(parent), rec(std::mak
     rec->first_index = -1;
     anim.setEasingCurve(slist_ease_out());
     connect(&anim, &QVariantAnimation::valueChanged, this, &slist_widget_t::anim_step);
+    window_set_wheel_scrolls(this);
+}
+
+void slist_widget_t::anim_end()
+{
+    if (anim.state() != QAbstractAnimation::Running)
+        return;
+    if (anim_kind == SLIST_ANIM_SCROLL)
+        anim.setCurrentTime(anim.duration());
+    anim.stop();
 }
 
 void slist_widget_t::anim_start(slist_anim_kind_t kind, int32_t from, int32_t to, int32_t ms)
@@ -159,11 +172,7 @@ void slist_widget_t::mousePressEvent(QMouseEvent *event)
         return;
     }
     // A touch ends the running animation: a glide stops where it is, a bounce lands at once.
-    if (anim.state() == QAbstractAnimation::Running) {
-        if (anim_kind == SLIST_ANIM_SCROLL)
-            anim.setCurrentTime(anim.duration());
-        anim.stop();
-    }
+    anim_end();
     slist_t *s = rec.get();
     pressed = true;
     s->dragging = 0;
@@ -232,6 +241,26 @@ void slist_widget_t::mouseReleaseEvent(QMouseEvent *event)
             s->item_cb(this, row, item);
     }
     update();
+}
+
+void slist_widget_t::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    slist_t *s = rec.get();
+    if (pressed || s->item_height <= 0)
+        return;
+    anim_end();
+    // Away from the user the rows move down (the earlier rows come into view).
+    wheel_rest += event->angleDelta().y() * double(QApplication::wheelScrollLines()) * s->item_height /
+                  double(WINDOW_WHEEL_STEP);
+    const double whole = std::trunc(wheel_rest);
+    wheel_rest -= whole;
+    const int32_t lowest = std::min(s->view_height - slist_total(s), 0);
+    const int32_t scroll = std::clamp(s->scroll + static_cast<int32_t>(whole), lowest, 0);
+    if (scroll == s->scroll)
+        return;
+    s->scroll = scroll;
+    slist_scrolled(this);
 }
 
 void slist_widget_t::release_drag()

@@ -1,9 +1,11 @@
 // A touch-scrolled list of one-line text rows of equal height, drawn by the widget itself so
 // that long folder and file lists stay cheap however many rows they hold. A finger drags the
 // list after a small dead zone, a flick glides on and slows down, a pull past either end
-// bounces back, and a tap selects a row. Pages can also select rows, scroll a row into view and
-// page up and down. Selection changes emit value_changed; a tapped row also calls the item
-// callback.
+// bounces back, and a tap selects a row. The wheel over the list scrolls it as over the
+// program's other lists (the window hands it the wheel instead of turning the encoder): a
+// notch moves the desktop's wheel lines in rows, within the ends. Pages can also select rows,
+// scroll a row into view and page up and down. Selection changes emit value_changed; a tapped
+// row also calls the item callback.
 #pragma once
 
 #include <QVariantAnimation>
@@ -93,6 +95,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Takes every wheel event, also at the ends and with no rows; nothing while a finger holds
+    // the list.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     friend slist_t *slist_get(slist_widget_t *list);
@@ -101,6 +106,8 @@ private:
     friend void slist_set_anim_time(slist_widget_t *list, int32_t ms);
 
     void anim_start(slist_anim_kind_t kind, int32_t from, int32_t to, int32_t ms);
+    // Ends the running animation as a touch does: a glide stops where it is, a bounce lands.
+    void anim_end();
     void anim_step(const QVariant &v);
     void release_drag();
 
@@ -110,6 +117,7 @@ private:
     quint64 last_ms = 0;     // time of the press or the last move
     int32_t anim_last_ms = 0;
     double momentum_rest = 0.0; // glide movement not yet applied (below one pixel)
+    double wheel_rest = 0.0;    // wheel movement not yet applied (below one pixel)
 
     std::unique_ptr<slist_t> rec;
     // The bounce and glide animation; replaced (restarted) by each release after a drag.

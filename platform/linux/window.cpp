@@ -57,7 +57,7 @@ constexpr uint32_t WINDOW_LOWER_CASE_OFFSET = 'a' - 'A';
 // Pointer input of every widget in the window: the left button is the touch contact, a drag
 // that leaves the client area goes on at its nearest edge; the middle button is the encoder's
 // button, the right button is not an input; the wheel turns the encoder wherever the pointer is
-// but over a scroll area (a list), which it scrolls.
+// but over a scroll area or a widget that scrolls by itself (a list), which it scrolls.
 class window_input_filter : public QObject {
 protected:
     bool eventFilter(QObject *target, QEvent *event) override;
@@ -97,6 +97,7 @@ struct window_state_t {
     bool key_pressed = false;
     bool encoder_pressed = false;
     int32_t wheel_angle = 0;
+    bool wheel_handing = false; // a wheel event is being handed to a widget that scrolls by itself
     window_encoder_cb_t encoder_cb = nullptr;
 };
 
@@ -227,12 +228,16 @@ bool window_clamp_mouse(QWidget *target, QMouseEvent *me)
     return true;
 }
 
-// The scroll area that target lies in (or is) within the window, or NULL.
-QAbstractScrollArea *window_scroll_area_of(QObject *target)
+// The property that marks a widget that scrolls by itself.
+constexpr const char *WINDOW_WHEEL_SCROLLS = "window_wheel_scrolls";
+
+// The scroll area or the widget that scrolls by itself that target lies in (or is) within the
+// window, the nearest first; NULL for none.
+QWidget *window_scroller_of(QObject *target)
 {
     for (auto *w = qobject_cast<QWidget *>(target); w && w != window_state.window; w = w->parentWidget())
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
-            return area;
+        if (qobject_cast<QAbstractScrollArea *>(w) || w->property(WINDOW_WHEEL_SCROLLS).toBool())
+            return w;
     return nullptr;
 }
 
@@ -246,12 +251,22 @@ bool window_input_filter::eventFilter(QObject *target, QEvent *event)
         return false;
     if (type == QEvent::Wheel) {
         auto *we = static_cast<QWheelEvent *>(event);
-        // Straight to the area's bar, so that the wheel over a list never turns the encoder,
-        // not even at the list's ends.
-        if (QAbstractScrollArea *area = window_scroll_area_of(target))
+        // Straight to the area's bar, or to the widget that scrolls by itself (which takes every
+        // wheel event), so that the wheel over a list never turns the encoder, not even at the
+        // list's ends.
+        if (window_state.wheel_handing)
+            return false;
+        QWidget *scroller = window_scroller_of(target);
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(scroller)) {
             static_cast<QObject *>(area->verticalScrollBar())->event(we);
-        else
+        } else if (scroller) {
+            // Through the widget's own event filters, as any event it gets.
+            window_state.wheel_handing = true;
+            QApplication::sendEvent(scroller, we);
+            window_state.wheel_handing = false;
+        } else {
             window_wheel(we->angleDelta().y());
+        }
         return true;
     }
     auto *me = static_cast<QMouseEvent *>(event);
@@ -347,6 +362,12 @@ uint32_t window_key_code(int qt_key)
 bool window_encoder_pressed()
 {
     return window_state.encoder_pressed;
+}
+
+void window_set_wheel_scrolls(QWidget *w)
+{
+    if (w)
+        w->setProperty(WINDOW_WHEEL_SCROLLS, true);
 }
 
 void window_set_encoder_cb(window_encoder_cb_t cb)

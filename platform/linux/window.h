@@ -69,6 +69,10 @@ uint32_t window_key_code(int qt_key);
 bool window_encoder_pressed();
 // Where the encoder's keys go (NULL: nowhere).
 void window_set_encoder_cb(window_encoder_cb_t cb);
+// The wheel over a scroll area scrolls the area and turns no encoder, not even at the area's
+// ends. A widget that scrolls its rows by itself (a list that draws them) takes part the same
+// way: marked once, it gets the wheel over it (its wheelEvent), which never turns the encoder.
+void window_set_wheel_scrolls(QWidget *w);
 
 // The main loop's wait: handles the GUI's events (input, drawing, timers) while it waits and
 // returns at once when the semaphore has a count, else when it is released, when the link has

@@ -1,5 +1,6 @@
 // Dynamics graph: square layout and grid, the transfer curve's corners, threshold and ratio
-// drags with their limits, the on/off state, compact mode, the redraw timer and the picture.
+// drags with their limits, the on/off state, compact mode, the redraw timer, the picture, and
+// handles that never cover an axis text.
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,11 +9,14 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/dyn_graph.h"
 #include "app/widgets/gate_graph.h"
+#include "tests/ui/graph_handles.h"
 
 namespace {
 
@@ -112,14 +116,16 @@ TEST_F(DynGraphTest, LabelledLayoutIsSquareAndCentred)
         const graph_plot_t *d = graph_plot_get(g);
         EXPECT_GT(d->label_w, 0);
         EXPECT_GT(d->label_h, 0);
-        EXPECT_EQ(d->axis_gap, 4);
+        // The gap keeps the labels 4 pixels beyond a handle's reach (half a label).
+        EXPECT_EQ(d->axis_gap, 4 + d->label_h / 2);
         EXPECT_EQ(d->plot_w, d->plot_h) << row.w << "x" << row.h;
         // Left: margin, labels, gap and pad; right: half a label, margin and pad.
-        EXPECT_EQ(d->plot_x, 2 + d->label_w + 4 + d->square_pad[0]);
+        EXPECT_EQ(d->plot_x, 2 + d->label_w + 4 + d->label_h / 2 + d->square_pad[0]);
         EXPECT_EQ(d->plot_x + d->plot_w + d->label_h / 2 + 2 + d->square_pad[2], row.w);
-        // Top: margin, half a label and pad; bottom: a label, margin and pad.
+        // Top: margin, half a label and pad; bottom: a handle's reach and a pixel, the labels
+        // below the handle area, margin and pad.
         EXPECT_EQ(d->plot_y, 2 + d->label_h / 2 + d->square_pad[1]);
-        EXPECT_EQ(d->plot_y + d->plot_h + d->label_h + 2 + d->square_pad[3], row.h);
+        EXPECT_EQ(d->plot_y + d->plot_h + d->label_h / 2 + 2 + d->label_h + 2 + d->square_pad[3], row.h);
         EXPECT_LE(std::abs(d->square_pad[0] - d->square_pad[2]) + std::abs(d->square_pad[1] - d->square_pad[3]), 1);
         EXPECT_EQ(d->x_grid.back().offset, d->plot_w);
     }
@@ -358,7 +364,7 @@ TEST_F(DynGraphTest, OwnTablesAreCopied)
     EXPECT_EQ(d->x_max, 0.0);
     EXPECT_EQ(d->y_max, 0.0);
     EXPECT_STREQ(d->y_grid[4].label, "0");
-    EXPECT_EQ(d->y_grid[2].offset, d->plot_h / 2);
+    EXPECT_EQ(d->y_grid[2].offset, (d->plot_h + 1) / 2) << "the middle line, halves rounded up";
     // A one-entry table cannot span an axis: the built-in one is used.
     dyngraph_widget_t *one = dyngraph_create(screen.get(), five, 1, nullptr, 0);
     EXPECT_EQ(graph_plot_get(one)->x_grid_count, 6);
@@ -421,4 +427,42 @@ TEST(GraphsWithoutAWidget, GettersGiveZeroAndSettersDoNothing)
     EXPECT_EQ(gategraph_get_hold(nullptr), 0);
     EXPECT_EQ(gategraph_get_values(nullptr).threshold, 0.0);
     EXPECT_EQ(gategraph_get_points(nullptr), (std::array<QPoint, 4>{}));
+}
+
+// The handles stay clear of the axis texts at every threshold (-80 dB, the bottom of the range,
+// included), every make-up gain and ratio the editors give, with the editors' tables and with
+// the built-in ones.
+TEST_F(DynGraphTest, HandlesStayClearOfTheAxisTexts)
+{
+    const dyngraph_grid_t five[] = {{-80, "-80", 0}, {-60, "-60", 0}, {-40, "-40", 0}, {-20, "-20", 0}, {0, "0", 0}};
+    dyngraph_widget_t *editor = make(360, 360, false, five, 5);
+    dyngraph_widget_t *builtin = make(320, 240, false);
+    const double thresholds[] = {-80, -79.5, -75, -70, -60, -50, -40, -30, -20, -10, -0.5, 0};
+    const double gains[] = {0, 10, 20};
+    const double ratios[] = {1, 2, 20};
+    for (dyngraph_widget_t *g : {editor, builtin}) {
+        const graph_plot_t *d = graph_plot_get(g);
+        ASSERT_GT(d->label_h, 0);
+        const std::vector<graph_plot_label_t> labels = graph_plot_labels(d, QFontMetrics(g->font()));
+        ASSERT_EQ(labels.size(), g == editor ? 10u : 12u);
+        // The dB labels (first, from the top) stand DYNGRAPH_AXIS_GAP left of where handles are
+        // drawn, the input labels (after them) right below it.
+        const size_t bottom_left = labels.size() / 2 - 1;
+        ASSERT_STREQ(labels[bottom_left].text, "-80");
+        EXPECT_EQ(graph_plot_handle_area(d).left() - 1 - labels[bottom_left].box.right(), DYNGRAPH_AXIS_GAP);
+        EXPECT_EQ(labels.back().box.top(), graph_plot_handle_area(d).bottom() + 1);
+        for (const double threshold : thresholds) {
+            for (const double gain : gains) {
+                for (const double ratio : ratios) {
+                    dyngraph_set_threshold(g, threshold);
+                    dyngraph_set_gain(g, gain);
+                    dyngraph_set_ratio(g, ratio);
+                    for (const size_t k : {1u, 2u})
+                        EXPECT_EQ(graph_texts_under_handle(g, corner(g, k)), std::vector<std::string>{})
+                            << (g == editor ? "" : "built-in tables, ") << threshold << " dB, gain " << gain
+                            << ", ratio " << ratio << ", handle " << k;
+                }
+            }
+        }
+    }
 }

@@ -1,6 +1,6 @@
 // Gate graph: layout with the built-in tables, the envelope's corners, attack, hold and decay
-// drags with their limits, rounding getters, the shared on/off switch, the redraw timer and
-// the picture.
+// drags with their limits, rounding getters, the shared on/off switch, the redraw timer, the
+// picture, and handles that never cover an axis text.
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ui/palette.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/gate_graph.h"
+#include "tests/ui/graph_handles.h"
 
 namespace {
 
@@ -89,18 +92,19 @@ TEST_F(GateGraphTest, LabelledLayoutKeepsHalfALabelBelowWithoutTimeLabels)
     const graph_plot_t *d = graph_plot_get(g);
     EXPECT_GT(d->label_w, 0);
     EXPECT_EQ(d->plot_w, d->plot_h);
-    EXPECT_EQ(d->plot_x, 2 + d->label_w + 4 + d->square_pad[0]);
+    EXPECT_EQ(d->axis_gap, 4 + d->label_h / 2) << "4 pixels beyond a handle's reach";
+    EXPECT_EQ(d->plot_x, 2 + d->label_w + 4 + d->label_h / 2 + d->square_pad[0]);
     EXPECT_EQ(d->plot_y, 2 + d->label_h / 2 + d->square_pad[1]);
     EXPECT_EQ(d->plot_y + d->plot_h + d->label_h / 2 + 2 + d->square_pad[3], 360);
     EXPECT_EQ(d->plot_x + d->plot_w + d->label_h / 2 + 2 + d->square_pad[2], 380);
 
-    // With time labels a whole label's height is kept below.
+    // With time labels a whole label's height is kept below the handles' reach.
     const dyngraph_grid_t times[] = {{0, "0", 0}, {2500, "2.5s", 0}, {5000, "5s", 0}};
     gategraph_widget_t *labelled = gategraph_create(screen.get(), times, 3, nullptr, 0);
     const graph_plot_t *l = graph_plot_get(labelled);
     EXPECT_EQ(l->x_grid_count, 3);
     EXPECT_EQ(l->y_grid_count, 9);
-    EXPECT_EQ(l->plot_y + l->plot_h + l->label_h + 2 + l->square_pad[3], 240);
+    EXPECT_EQ(l->plot_y + l->plot_h + l->label_h / 2 + 2 + l->label_h + 2 + l->square_pad[3], 240);
 }
 
 TEST_F(GateGraphTest, EnvelopeCorners)
@@ -335,4 +339,41 @@ TEST_F(GateGraphTest, Picture)
     EXPECT_TRUE(orange_near(img, corner(g, 1), h));
     EXPECT_TRUE(orange_near(img, corner(g, 2), h));
     EXPECT_FALSE(orange_near(img, corner(g, 3), h));
+}
+
+// The handles stay clear of the axis texts at every threshold (-80 dB, the bottom of the range,
+// included), with the shortest and the longest attack and hold the input editor gives, in the
+// editor's size, with and without time labels.
+TEST_F(GateGraphTest, HandlesStayClearOfTheAxisTexts)
+{
+    const dyngraph_grid_t times[] = {{0, "0", 0}, {2500, "2.5s", 0}, {5000, "5s", 0}};
+    gategraph_widget_t *plain = make(380, 360, false);
+    gategraph_widget_t *timed = gategraph_create(screen.get(), times, 3, nullptr, 0);
+    ui_set_size(timed, 380, 360);
+    struct span_t {
+        int32_t attack;
+        int32_t hold;
+    };
+    const double thresholds[] = {-80, -79.5, -75, -70, -65, -60, -50, -40, -30, -20, -10, -5, -0.5, 0};
+    const span_t spans[] = {{3, 0}, {3, 2000}, {200, 0}, {200, 2000}};
+    for (gategraph_widget_t *g : {plain, timed}) {
+        const graph_plot_t *d = graph_plot_get(g);
+        ASSERT_GT(d->label_h, 0);
+        const std::vector<graph_plot_label_t> labels = graph_plot_labels(d, QFontMetrics(g->font()));
+        ASSERT_EQ(labels.size(), g == plain ? 9u : 12u);
+        // The dB labels (first, from the top) stand DYNGRAPH_AXIS_GAP left of where handles are drawn.
+        ASSERT_STREQ(labels[8].text, "-80");
+        EXPECT_EQ(graph_plot_handle_area(d).left() - 1 - labels[8].box.right(), DYNGRAPH_AXIS_GAP);
+        for (const double threshold : thresholds) {
+            for (const span_t &span : spans) {
+                gategraph_set_threshold(g, static_cast<float>(threshold));
+                gategraph_set_attack(g, span.attack);
+                gategraph_set_hold(g, span.hold);
+                for (const size_t k : {1u, 2u})
+                    EXPECT_EQ(graph_texts_under_handle(g, corner(g, k)), std::vector<std::string>{})
+                        << (g == plain ? "" : "with time labels, ") << threshold << " dB, attack " << span.attack
+                        << ", hold " << span.hold << ", handle " << k;
+            }
+        }
+    }
 }

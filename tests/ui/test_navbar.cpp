@@ -1,11 +1,13 @@
 // Navigation bar: its buttons and bars, which channel moves which bar and how far, the status
 // icon, and what its taps open (layers, player, settings, device list) in the real home and
-// brief_cont with recording test pages inside, and its texts in the language of the screen.
+// brief_cont with recording test pages inside; its texts, the same on a Chinese screen; and in
+// the program's own pages, its lit button naming the page on screen whatever led there.
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +19,12 @@
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
 #include "app/model/value.h"
+#include "app/pages/mixing/brief_channel.h"
+#include "app/pages/mixing/edit_cont_internal.h"
 #include "app/pages/mixing/home.h"
 #include "app/pages/mixing/navbar.h"
 #include "app/protocol/surface.h"
+#include "app/protocol/surface_in.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/i18n.h"
@@ -28,6 +33,9 @@
 #include "app/ui/page.h"
 #include "app/ui/res.h"
 #include "app/widgets/button.h"
+#include "app/widgets/ovstrip.h"
+#include "app/widgets/strip.h"
+#include "app/widgets/titlebtn.h"
 #include "platform/linux/window.h"
 #include "tests/support/core_reset.h"
 #include "tests/support/find.h"
@@ -59,16 +67,15 @@ protected:
         page_register(&brief_cont_page_desc);
         standin_pages_register(
             {PAGE_ID_BRIEF_CHANNEL, PAGE_ID_BRIEF_FADER, PAGE_ID_EDIT_CONT, PAGE_ID_PLAYER, PAGE_ID_SETTING});
+        // The bar above the top container, lit by every page shown, as start-up builds it.
+        app_opt_navbar = 1;
         ui_root_create();
         ui_layer = 0;
         surface_layer = 0;
         app_opt_take_over_panel = 1;
         core_reset();
-        // The bar stands above the top container, as start-up builds it.
-        bar = navbar_create(app_root);
-        app_top_container->setParent(nullptr);
-        app_top_container->setParent(app_root);
-        app_top_container->show();
+        bar = app_navbar;
+        ASSERT_NE(bar, nullptr);
         rec = &qobject_cast<navbar_obj_t *>(bar)->rec;
         page_goto(PAGE_ID_HOME, PAGE_ARG_NONE);
         app_root->resize(1280, 800);
@@ -78,9 +85,11 @@ protected:
     void TearDown() override
     {
         ui_root_destroy();
+        EXPECT_EQ(app_navbar, nullptr) << "the bar is forgotten with the root";
         ui_layer = 0;
         surface_layer = 0;
         app_opt_take_over_panel = 0;
+        app_opt_navbar = 0;
         core_reset();
     }
 
@@ -134,7 +143,10 @@ TEST_F(NavbarTest, ButtonsBarsAndStartState)
         }
     }
     EXPECT_EQ(rec->button_count, NAVBAR_GROUP_COUNT);
-    EXPECT_EQ(checked(), -1);
+    EXPECT_EQ(checked(), 0) << "CH1-8's strips are on screen";
+    const std::unique_ptr<QWidget> fresh(navbar_create(app_root));
+    const navbar_t &fresh_rec = qobject_cast<navbar_obj_t *>(fresh.get())->rec;
+    EXPECT_EQ(choice_group_get_selected(fresh_rec.group.get()), nullptr) << "a new bar lights nothing";
     EXPECT_EQ(bar->height(), NAVBAR_H);
     EXPECT_EQ(rec->btn_in1_8->width(), NAVBAR_BUTTON_W);
     EXPECT_EQ(rec->btn_lr->width(), NAVBAR_LR_W);
@@ -142,17 +154,22 @@ TEST_F(NavbarTest, ButtonsBarsAndStartState)
               res_pixmap_recolor(res_path(NAVBAR_OFFLINE_IMG), NAVBAR_OFFLINE_COLOR, 255).toImage());
 }
 
-// MEDIA and SYSTEM are shown in the language of the screen.
-TEST_F(NavbarTest, MediaAndSystemInTheScreensLanguage)
+// The bar's texts are not translated: a Chinese screen shows the same English texts.
+TEST_F(NavbarTest, TextsAreTheSameOnAChineseScreen)
 {
     i18n_init(i18n_lang_pack);
     ASSERT_EQ(i18n_set_locale("zh-cn"), 0);
+    ASSERT_STRNE(i18n_get_text("MEDIA"), "MEDIA") << "the table translates the words the bar keeps";
     const std::unique_ptr<QWidget> zh_bar(navbar_create(app_root));
     i18n_set_locale("en");
+    std::vector<std::string> texts;
+    for (const QLabel *l : zh_bar->findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            texts.push_back(l->text().toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"IN1-8", "IN9-16", "ST-FX", "AUX1-8", "LR", "MEDIA", "SYSTEM"}));
     const navbar_t &zh = qobject_cast<navbar_obj_t *>(zh_bar.get())->rec;
-    EXPECT_NE(find_label(zh.btn_media, "媒体"), nullptr);
-    EXPECT_NE(find_label(zh.btn_system, "系统"), nullptr);
-    EXPECT_NE(find_label(rec->btn_media, "MEDIA"), nullptr);
+    EXPECT_NE(find_label(zh.btn_media, "MEDIA"), nullptr);
+    EXPECT_NE(find_label(zh.btn_system, "SYSTEM"), nullptr);
 }
 
 TEST_F(NavbarTest, EachChannelMovesItsBar)
@@ -266,8 +283,9 @@ TEST_F(NavbarTest, TapsOpenLayersPlayerAndSettings)
 
 TEST_F(NavbarTest, LrTapDoesNothing)
 {
+    ASSERT_EQ(checked(), 0);
     tap(rec->btn_lr);
-    EXPECT_EQ(checked(), -1);
+    EXPECT_EQ(checked(), 0) << "the lit button stays on the page shown";
     EXPECT_TRUE(standin_data_calls().empty());
     EXPECT_EQ(ui_layer, 0);
 }
@@ -284,6 +302,131 @@ TEST_F(NavbarTest, StatusTapOpensTheDeviceList)
     EXPECT_TRUE(devlist_is_open());
     nb_close_devlist();
     EXPECT_FALSE(devlist_is_open());
+}
+
+// The program's own pages with the bar: its lit button names the page on screen, whichever way
+// the page came (the bar, brief_cont's tabs, the link icon, the panel's keys, the editors and
+// their close button).
+class NavbarOnScreenTest : public program_pages_test_t {
+protected:
+    void SetUp() override
+    {
+        app_opt_navbar = 1;
+        app_opt_take_over_panel = 1;
+        program_pages_test_t::SetUp();
+        ASSERT_NE(app_navbar, nullptr);
+    }
+    void TearDown() override
+    {
+        nb_close_devlist();
+        program_pages_test_t::TearDown();
+        app_opt_take_over_panel = 0;
+        app_opt_navbar = 0;
+    }
+
+    static navbar_t *bar() { return &qobject_cast<navbar_obj_t *>(app_navbar)->rec; }
+    // The lit button's index in the group, -1 for none.
+    static int32_t lit()
+    {
+        for (int32_t i = 0; i < bar()->button_count; ++i)
+            if (ui_is_checked(bar()->buttons[static_cast<size_t>(i)]))
+                return i;
+        return -1;
+    }
+    static void tap(QWidget *w)
+    {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    static brief_channel_t *strips_page() { return page_record_get<brief_channel_t>(shown_leaf_page()); }
+    static edit_cont_t *editor_frame()
+    {
+        QWidget *home = nullptr;
+        page_get_current(&home);
+        QWidget *obj = nullptr;
+        if (home)
+            page_root_get_current(home, 0, &obj);
+        return page_record_get<edit_cont_t>(obj);
+    }
+
+    // The user's steps.
+    static void tap_bar(int32_t i) { tap(bar()->buttons[static_cast<size_t>(i)]); }
+    static void tap_tab(int32_t i) { tap(brief_cont_get_tab(i)); }
+    static void tap_link_icon()
+    {
+        tap(app_root->findChild<QWidget *>(BRIEF_CONT_WIFI_BTN_NAME));
+        nb_close_devlist();
+    }
+    static void tap_strip_name(int32_t pos)
+    {
+        brief_channel_t *rec = strips_page();
+        ASSERT_NE(rec, nullptr);
+        tap(ovstrip_get_name_btn(rec->strips[static_cast<size_t>(pos)]));
+    }
+    static void tap_main_label()
+    {
+        brief_channel_t *rec = strips_page();
+        ASSERT_NE(rec, nullptr);
+        tap(rec->main_label);
+    }
+    static void tap_dca_edit(int32_t dca)
+    {
+        brief_channel_t *rec = strips_page();
+        ASSERT_NE(rec, nullptr);
+        tap(strip_get_enter_btn(rec->dca_strips[static_cast<size_t>(dca)]));
+    }
+    static void close_editor()
+    {
+        edit_cont_t *rec = editor_frame();
+        ASSERT_NE(rec, nullptr);
+        tap(rec->close_btn);
+    }
+    static void key(int32_t k) { surface_on_key(static_cast<surface_key_code>(k)); }
+};
+
+TEST_F(NavbarOnScreenTest, TheLitButtonNamesThePageOnScreen)
+{
+    constexpr int32_t DCA_TAB = CHAN_LAYER_COUNT - 1;
+    constexpr int32_t FADER_TAB = CHAN_LAYER_COUNT;
+    struct case_t {
+        const char *name;
+        int32_t first;                          // the bar's button tapped first
+        std::vector<std::function<void()>> steps;
+        int32_t lit;                            // the lit button at the end
+    };
+    const case_t cases[] = {
+        {"the bar's own button", 0, {[] { tap_bar(1); }}, 1},
+        {"CH1-8's tab", 1, {[] { tap_tab(0); }}, 0},
+        {"CH9-16's tab", 3, {[] { tap_tab(1); }}, 1},
+        {"ST-FX's tab", 1, {[] { tap_tab(2); }}, 2},
+        {"AUX1-8's tab", 1, {[] { tap_tab(3); }}, 3},
+        {"DCA1-4's tab", 1, {[] { tap_tab(DCA_TAB); }}, NAVBAR_LIT_NONE},
+        {"FADER's tab", 1, {[] { tap_tab(FADER_TAB); }}, NAVBAR_LIT_NONE},
+        {"MEDIA's tab", 1, {[] { tap_tab(NAV_BRIEF_TAB_MEDIA); }}, NAVBAR_LIT_MEDIA},
+        {"SYSTEM's tab", 1, {[] { tap_tab(NAV_BRIEF_TAB_SYSTEM); }}, NAVBAR_LIT_SYSTEM},
+        {"the link icon", 3, {tap_link_icon}, 0},
+        {"a panel layer key", 1, {[] { key(SURFACE_KEY_LAYER_FIRST + 2); }}, 2},
+        {"the panel's SETTING key", 1, {[] { key(SURFACE_KEY_SETTING); }}, NAVBAR_LIT_SYSTEM},
+        {"the panel's PLAYER key", 1, {[] { key(SURFACE_KEY_PLAYER); }}, NAVBAR_LIT_MEDIA},
+        {"a channel's editor", 3, {[] { tap_tab(1); }, [] { tap_strip_name(2); }}, 1},
+        {"an editor's layer tab", 1, {[] { tap_strip_name(0); }, [] { tap(editor_frame()->tabs[3]); }}, 3},
+        {"LEFT's editor", 1, {[] { tap_tab(0); }, tap_main_label}, NAVBAR_LIT_NONE},
+        {"a DCA's editor", 1, {[] { tap_tab(DCA_TAB); }, [] { tap_dca_edit(0); }}, NAVBAR_LIT_NONE},
+        {"closing LEFT's editor", 3, {[] { tap_tab(0); }, tap_main_label, close_editor}, 0},
+        {"closing a DCA's editor", 1, {[] { tap_tab(DCA_TAB); }, [] { tap_dca_edit(1); }, close_editor},
+         NAVBAR_LIT_NONE},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        page_open_layer_view(0);
+        tap_bar(c.first);
+        ASSERT_EQ(lit(), c.first);
+        for (const auto &step : c.steps) {
+            step();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(lit(), c.lit);
+    }
 }
 
 } // namespace

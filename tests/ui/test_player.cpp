@@ -1,8 +1,8 @@
 // The player page: source selection and its commands, the transport and recorder controls,
 // the folder and file lists filled by a scan, the play list cache written and read back (and a
 // corrupt or foreign one ignored), the disk pulled and plugged back, the play delay, the idle
-// return to the playing file, the elapsed-minute step of the time handler, player ownership,
-// the source box's arrow and the busy notice's lines.
+// return to the playing file, the wheel over the folder and file lists, the elapsed-minute step
+// of the time handler, player ownership, the source box's arrow and the busy notice's lines.
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -503,6 +505,87 @@ TEST_F(PlayerTest, IdleListsReturnToThePlayingFile)
     EXPECT_FALSE(rec->idle);
     EXPECT_TRUE(rec->file_list->isVisibleTo(rec->page));
     EXPECT_EQ(slist_get_selected(rec->file_list), 1);
+}
+
+std::vector<uint32_t> player_encoder_keys;
+
+void player_record_encoder(uint32_t key)
+{
+    player_encoder_keys.push_back(key);
+}
+
+// The wheel over the folder list and over a folder's file list, each with more rows than it
+// shows, brings every row into view as the device list's does, turns no encoder (not even at
+// the lists' ends) and counts as a touch of the list for the idle return to the playing file.
+TEST_F(PlayerTest, TheWheelScrollsTheFolderAndFileLists)
+{
+    build();
+    media_state_t *m = media_state_get();
+    constexpr int32_t ROWS = 30;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < ROWS; ++i)
+        names.push_back("folder " + std::to_string(i));
+    for (int32_t i = 0; i < ROWS; ++i) {
+        ++m->songs;
+        player_on_item_found(folder_node(names[static_cast<size_t>(i)].c_str()), "song.mp3",
+                             static_cast<uint32_t>(100 + i), 0, 1);
+    }
+    for (int32_t i = 1; i < ROWS; ++i) {
+        ++m->songs;
+        player_on_item_found(nullptr, "more.mp3", static_cast<uint32_t>(200 + i), 0, 0);
+    }
+    player_on_scan_finished(2 * ROWS - 1, MEDIA_SCAN_DONE);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(slist_get_count(rec->folder_list), ROWS);
+
+    player_encoder_keys.clear();
+    window_set_encoder_cb(player_record_encoder);
+    const auto wheel = [](QWidget *w, int angle) {
+        const QPointF pos(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto end_of = [](slist_widget_t *list) {
+        const slist_t *s = slist_get(list);
+        return s->view_height - s->count * s->item_height;
+    };
+    struct case_t {
+        const char *name;
+        std::function<void()> show;
+        slist_widget_t *player_t::*list;
+    };
+    const case_t cases[] = {
+        {"the folder list", [this] { player_show_folder_list(rec); }, &player_t::folder_list},
+        {"a folder's file list", [this] { tap_row(rec->folder_list, ROWS - 1); }, &player_t::file_list},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        QCoreApplication::processEvents();
+        slist_widget_t *list = rec->*c.list;
+        ASSERT_TRUE(list->isVisibleTo(rec->page));
+        ASSERT_GE(slist_get_count(list), ROWS);
+        ASSERT_LT(end_of(list), 0) << "more rows than the list shows";
+        slist_get(list)->scroll = 0;
+        rec->idle_timer->stop();
+        rec->idle = 0;
+        int notches = 0;
+        while (slist_get(list)->scroll > end_of(list) && notches < 1000) {
+            wheel(list, -120);
+            ++notches;
+        }
+        EXPECT_EQ(slist_get(list)->scroll, end_of(list)) << notches << " notches reach the last row";
+        EXPECT_GT(notches, 1);
+        wheel(list, -120);
+        EXPECT_EQ(slist_get(list)->scroll, end_of(list)) << "the end is a stop";
+        wheel(list, 120);
+        EXPECT_GT(slist_get(list)->scroll, end_of(list)) << "and back up";
+        EXPECT_TRUE(player_encoder_keys.empty()) << "the wheel over the list turns no encoder";
+        EXPECT_TRUE(rec->idle) << "the wheel is a touch of the list";
+        EXPECT_TRUE(rec->idle_timer->isActive());
+    }
+    window_set_encoder_cb(nullptr);
 }
 
 TEST_F(PlayerTest, TimeHandlerStepsTheMinuteOnceAndFillsTheBar)

@@ -1,5 +1,6 @@
 // Language of every screen: the screen tour in Simplified Chinese, with switches both on and
-// off, shows no English text that the translation table translates; and the check itself.
+// off, shows no English text that the translation table translates (but the navigation bar's,
+// which stay English); and the check itself.
 #include <QComboBox>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "app/pages/mixing/navbar.h"
 #include "app/pages/system/signal.h"
 #include "platform/linux/window.h"
 #include "tools/ui_review/screen_texts.h"
@@ -55,6 +57,7 @@ TEST(ScreenTexts, FindsKeysShownInEnglish)
     auto *hidden = new QLabel(QStringLiteral("PARAM"), &top);
     auto *combo = new QComboBox(&top);
     combo->addItems({QStringLiteral("CH1"), QStringLiteral("Player")});
+    navbar_create(&top); // "MEDIA" and "SYSTEM" in English on every screen
     hidden->hide();
     top.show();
     const std::vector<screen_untranslated_t> found = screen_untranslated(&top);

@@ -1,11 +1,13 @@
 // The scrolling text list: rows and their texts, selection, paging and scrolling a row into
-// view, taps, drags with their bounce and glide, and the drawn rows.
+// view, taps, drags with their bounce and glide, the wheel over it in the program's window, and
+// the drawn rows.
 #include <QAnimationDriver>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "app/ui/ui_util.h"
 #include "app/widgets/scroll_list.h"
+#include "platform/linux/window.h"
 
 namespace {
 
@@ -553,3 +556,121 @@ TEST_F(ScrollListTest, DrawsVisibleRowsSeparatorsAndSelection)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint32_t> wheel_encoder_keys;
+
+void wheel_record_encoder(uint32_t key)
+{
+    wheel_encoder_keys.push_back(key);
+}
+
+// A list in the program's window, where the window routes the wheel; the encoder's keys recorded.
+class ScrollListWheelTest : public ScrollListTest {
+protected:
+    void SetUp() override
+    {
+        ScrollListTest::SetUp();
+        wheel_encoder_keys.clear();
+        window_set_encoder_cb(wheel_record_encoder);
+    }
+    void TearDown() override
+    {
+        window_set_encoder_cb(nullptr);
+        delete list;
+        ScrollListTest::TearDown();
+    }
+
+    slist_widget_t *make_in_window(int32_t rows, int16_t view)
+    {
+        list = make(rows, view);
+        list->setParent(window_screen());
+        list->show();
+        return list;
+    }
+
+    // The wheel turned by angle over the middle of w, as the window system sends it.
+    static void wheel(QWidget *w, int angle)
+    {
+        const QPointF pos(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    }
+
+    slist_widget_t *list = nullptr;
+};
+
+} // namespace
+
+// The wheel over the list moves its rows by the desktop's wheel lines per notch, within its ends,
+// and never turns the encoder, not even at an end or with no rows to move.
+TEST_F(ScrollListWheelTest, TheWheelScrollsTheRowsAndTurnsNoEncoder)
+{
+    const int32_t notch = QApplication::wheelScrollLines() * 20;
+    ASSERT_GT(notch, 0);
+    const int32_t end = 99 - 40 * 20;
+    struct case_t {
+        const char *name;
+        int32_t rows;
+        int32_t from;
+        std::vector<int> angles;
+        int32_t to;
+    };
+    const case_t cases[] = {
+        {"a notch towards the user shows later rows", 40, 0, {-120}, -notch},
+        {"and away from the user earlier ones", 40, -300, {120}, -300 + notch},
+        {"two half notches of a fine wheel make one", 40, -300, {-60, -60}, -300 - notch},
+        {"a fine wheel's eighths add up", 40, -300, {-15, -15, -15, -15, -15, -15, -15, -15}, -300 - notch},
+        {"at the top the rows stay", 40, 0, {120, 120}, 0},
+        {"the top is a stop", 40, -notch / 2, {120}, 0},
+        {"at the end the rows stay", 40, end, {-120, -120}, end},
+        {"the end is a stop", 40, end + notch / 2, {-120}, end},
+        {"every row can be reached", 40, 0, std::vector<int>(40, -120), end},
+        {"rows that fit stay", 3, 0, {-120, 120, -120}, 0},
+        {"no rows", 0, 0, {-120, 120}, 0},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        slist_widget_t *l = make_in_window(c.rows, 99);
+        slist_get(l)->scroll = c.from;
+        for (const int angle : c.angles)
+            wheel(l, angle);
+        EXPECT_EQ(slist_get(l)->scroll, c.to);
+        if (c.to != c.from) {
+            EXPECT_EQ(slist_get(l)->first_index, -(c.to / 20)) << "the visible rows follow";
+        }
+        EXPECT_TRUE(wheel_encoder_keys.empty()) << "the wheel over the list turns no encoder";
+        delete list;
+        list = nullptr;
+    }
+}
+
+// The wheel stops a glide where it is and moves on from there; while a finger holds the list
+// the wheel leaves the rows to the finger.
+TEST_F(ScrollListWheelTest, TheWheelStopsAGlideAndLeavesAHeldListToTheFinger)
+{
+    const int32_t notch = QApplication::wheelScrollLines() * 20;
+    slist_widget_t *l = make_in_window(200, 199);
+    slist_t *s = slist_get(l);
+    s->scroll = -1000;
+    mouse(l, QEvent::MouseButtonPress, 190, 1000);
+    mouse(l, QEvent::MouseMove, 170, 1025);
+    mouse(l, QEvent::MouseMove, 150, 1050);
+    mouse(l, QEvent::MouseButtonRelease, 150, 1055);
+    slist_set_anim_time(l, 200);
+    ASSERT_TRUE(slist_get_anim(l).running);
+    const int32_t gliding = s->scroll;
+    wheel(l, 120);
+    EXPECT_FALSE(slist_get_anim(l).running) << "the glide stopped";
+    EXPECT_EQ(s->scroll, gliding + notch);
+
+    mouse(l, QEvent::MouseButtonPress, 100, 2000);
+    mouse(l, QEvent::MouseMove, 80, 2020);
+    const int32_t held = s->scroll;
+    wheel(l, -120);
+    EXPECT_EQ(s->scroll, held) << "the finger holds the rows";
+    mouse(l, QEvent::MouseButtonRelease, 80, 2030);
+    EXPECT_TRUE(wheel_encoder_keys.empty());
+}

@@ -1,6 +1,6 @@
 // The window as input hardware: keypad codes, the wheel as encoder 0 (angle accumulation, sign,
-// one step per 120), the middle button, touch drags clamped to the client area, the layers,
-// closing, and the main loop's wait.
+// one step per 120) but over a widget that scrolls by itself, the middle button, touch drags
+// clamped to the client area, the layers, closing, and the main loop's wait.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -154,6 +154,57 @@ TEST_F(WindowTest, WheelAnglesAddUpToOneStepPer120)
             wheel(a);
         EXPECT_EQ(encoder_keys, c.keys);
     }
+}
+
+// A widget that records the wheel angles it receives.
+class wheel_probe : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<int> angles;
+
+protected:
+    void wheelEvent(QWheelEvent *e) override
+    {
+        angles.push_back(e->angleDelta().y());
+        e->accept();
+    }
+};
+
+// The wheel over a widget marked as scrolling by itself, or over a child of it, goes to that
+// widget (through its own event filters) and turns no encoder; beside it the encoder turns.
+TEST_F(WindowTest, TheWheelOverAWidgetThatScrollsReachesItAndTurnsNoEncoder)
+{
+    wheel_probe list(probe);
+    list.setGeometry(0, 0, 50, 50);
+    QWidget row(&list);
+    row.setGeometry(0, 0, 50, 20);
+    list.show();
+    window_set_wheel_scrolls(&list);
+    int filtered = 0;
+    struct counter_t : QObject {
+        int *n;
+        explicit counter_t(int *count) : n(count) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            *n += e->type() == QEvent::Wheel;
+            return false;
+        }
+    } counter(&filtered);
+    list.installEventFilter(&counter);
+    const auto wheel_over = [](QWidget *w, int angle) {
+        const QPointF pos(5, 5);
+        QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    wheel_over(&list, 120);
+    wheel_over(&row, -240);
+    EXPECT_EQ(list.angles, (std::vector<int>{120, -240}));
+    EXPECT_EQ(filtered, 2) << "the widget's own filters see the wheel";
+    EXPECT_TRUE(encoder_keys.empty());
+    wheel(120);
+    EXPECT_EQ(encoder_keys, std::vector<uint32_t>{WINDOW_KEY_LEFT}) << "beside it the wheel turns the encoder";
+    EXPECT_EQ(list.angles.size(), 2u);
 }
 
 TEST_F(WindowTest, WheelStepsReachThePageAsEncoderZero)

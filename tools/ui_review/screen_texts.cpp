@@ -12,6 +12,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
+#include "app/pages/mixing/navbar.h"
 #include "app/ui/i18n.h"
 #include "tools/ui_review/screen_check.h"
 
@@ -82,6 +83,15 @@ std::vector<QString> screen_widget_texts(const QWidget *w)
     return out;
 }
 
+// The navigation bar keeps its English texts on every screen.
+bool screen_in_navbar(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (qobject_cast<const navbar_obj_t *>(p))
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string screen_untranslated_key(const QString &text)
@@ -98,7 +108,7 @@ std::vector<screen_untranslated_t> screen_untranslated(const QWidget *root)
 {
     std::vector<screen_untranslated_t> out;
     for (const QWidget *w : root->findChildren<QWidget *>()) {
-        if (!w->isVisible())
+        if (!w->isVisible() || screen_in_navbar(w))
             continue;
         for (const QString &text : screen_widget_texts(w)) {
             const std::string key = screen_untranslated_key(text);

@@ -2,7 +2,8 @@
 // may still be an English key of the translation table that has a translation of its own (a
 // text shown without passing through the lookup). A key that is a printf format ("Volume\n%s")
 // matches every text it formats to. Channel names are names, shown as they stand: a text that
-// is a channel's built-in name ("DIGI") is not counted.
+// is a channel's built-in name ("DIGI") is not counted, nor the navigation bar, whose texts are
+// the same on every screen.
 #pragma once
 
 #include <QWidget>

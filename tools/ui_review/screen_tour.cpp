@@ -20,9 +20,11 @@
 #include "app/model/chan.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"
+#include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/model/value.h"
 #include "app/pages/mixing/brief_channel.h"
 #include "app/pages/mixing/brief_fader.h"
 #include "app/pages/mixing/chan_copy.h"
@@ -135,6 +137,23 @@ template <auto CONTROL> void tour_input_tap()
     tour_input_view(CONTROL);
 }
 
+// The compressor view of CH1 with its threshold at the bottom of the range (-80 dB): the
+// threshold handle at the corner of both axes' texts. The leave puts the value back.
+uint16_t tour_saved_comp_threshold = 0;
+
+void tour_comp_bottom()
+{
+    const uint16_t id = param_id(CHAN_TYPE_INPUT, 0, INPUT_CODE_COMP_THRESHOLD);
+    tour_saved_comp_threshold = param_get(id);
+    param_set_quiet(id, value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, -80.0));
+    tour_input_view(&edit_input_t::comp_tile);
+}
+
+void tour_comp_bottom_leave()
+{
+    param_set_quiet(param_id(CHAN_TYPE_INPUT, 0, INPUT_CODE_COMP_THRESHOLD), tour_saved_comp_threshold);
+}
+
 template <uint8_t INDEX> void tour_output()
 {
     page_open_chan_editor(CHAN_TYPE_BUS, INDEX);
@@ -181,6 +200,31 @@ void tour_dca_fader()
 template <int32_t ROW> void tour_player()
 {
     tour_player_row(ROW);
+}
+
+// The navigation bar above the pages, as the -gbar option builds it, over a page that the
+// user reached another way than by the bar: its lit button names the page.
+void tour_navbar_show(void (*page)())
+{
+    if (!app_navbar) {
+        ui_navbar_create();
+        // The top container goes back below the bar.
+        app_top_container->setParent(nullptr);
+        app_top_container->setParent(app_root);
+        app_top_container->show();
+        tour_layout();
+    }
+    page();
+}
+
+template <void (*PAGE)()> void tour_navbar()
+{
+    tour_navbar_show(PAGE);
+}
+
+void tour_navbar_leave()
+{
+    delete app_navbar;
 }
 
 template <int32_t ROW> void tour_setting()
@@ -260,6 +304,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"edit_input.ch1.peq", tour_input_tap<&edit_input_t::peq_tile>, nullptr},
     {"edit_input.ch1.gate", tour_input_tap<&edit_input_t::gate_tile>, nullptr},
     {"edit_input.ch1.comp", tour_input_tap<&edit_input_t::comp_tile>, nullptr},
+    {"edit_input.ch1.comp.threshold-80", tour_comp_bottom, tour_comp_bottom_leave},
     {"edit_input.ch1.48v_question", tour_input_tap<&edit_input_t::phantom_btn>, nullptr},
     {"edit_input.ch1.faders", tour_input_tap<&edit_input_t::fader_btn>, nullptr},
     {"edit_input.ch17-18", tour_input<16>, nullptr},
@@ -288,6 +333,11 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"edit_efx.fx2.faders", tour_efx_tap<&edit_efx_t::fader_btn>, nullptr},
     {"edit_dca.dca1", tour_dca, nullptr},
     {"edit_dca.dca1.faders", tour_dca_fader, nullptr},
+    {"navbar.ch1-8", tour_navbar<tour_layer<0>>, tour_navbar_leave},
+    {"navbar.dca1-4", tour_navbar<tour_layer<4>>, tour_navbar_leave},
+    {"navbar.edit_input.ch1.gate", tour_navbar<tour_input_tap<&edit_input_t::gate_tile>>, tour_navbar_leave},
+    {"navbar.player", tour_navbar<tour_player<0>>, tour_navbar_leave},
+    {"navbar.setting", tour_navbar<tour_setting<0>>, tour_navbar_leave},
     {"player.player", tour_player<0>, nullptr},
     {"player.recorder", tour_player<1>, nullptr},
     {"player.bluetooth", tour_player<2>, nullptr},

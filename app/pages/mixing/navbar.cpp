@@ -8,7 +8,6 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_step.h"
 #include "app/model/value.h"
-#include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/palette.h"
 #include "app/ui/res.h"
@@ -68,7 +67,7 @@ QWidget *navbar_icon_box_create(QWidget *parent, const char *text, const char *i
     ui_set_pad_sides(box, NAVBAR_BOX_PAD_HOR, NAVBAR_BOX_PAD_HOR, 0, 0);
     ui_set_flex(box, UI_FLEX_FLOW_ROW, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 NAVBAR_BOX_GAP);
-    auto *label = new QLabel(QString::fromUtf8(i18n_get_text(text)), box);
+    auto *label = new QLabel(QString::fromUtf8(text), box);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_set_text_color(label, NAVBAR_TEXT_COLOR);
     auto *icon = new QLabel(box);
@@ -216,6 +215,15 @@ void navbar_set_online(QWidget *bar, uint8_t online)
     rec->status_img->setPixmap(online ? res_pixmap_recolor(res_path(NAVBAR_ONLINE_IMG), NAVBAR_ONLINE_COLOR, UI_OPA_COVER)
                                       : res_pixmap_recolor(res_path(NAVBAR_OFFLINE_IMG), NAVBAR_OFFLINE_COLOR,
                                                            UI_OPA_COVER));
+}
+
+void navbar_set_lit(QWidget *bar, int32_t index)
+{
+    navbar_t *rec = navbar_rec_of(bar);
+    if (!rec)
+        return;
+    QWidget *lit = index >= 0 && index < rec->button_count ? rec->buttons[static_cast<size_t>(index)] : nullptr;
+    choice_group_select(rec->group.get(), lit);
 }
 
 void navbar_click_cb(navbar_t *rec, QWidget *target)

@@ -1,6 +1,8 @@
 // The navigation bar: an optional 64-pixel strip above the pages with one button per layer
 // group and one for the main buses, each with thin bars that follow its channels' fader
-// levels, a MEDIA and a SYSTEM button, and the link-status icon at the right end.
+// levels, a MEDIA and a SYSTEM button, and the link-status icon at the right end. Its texts
+// are the same on every screen (they are not translated). Its lit button names the page on
+// screen; the shell lights it after every page shown.
 #pragma once
 
 #include <QLabel>
@@ -42,6 +44,12 @@ constexpr uint16_t NAVBAR_OFFLINE_COLOR = UI_COLOR_RED;
 constexpr int32_t NAVBAR_GROUP_COUNT = 6;
 // The level buttons: the four layer groups, then LR.
 constexpr int32_t NAVBAR_LEVEL_BUTTONS = 5;
+// The group's buttons by index: the layers 0-3 (IN1-8, IN9-16, ST-FX, AUX1-8) at their own
+// index, then MEDIA and SYSTEM; none lit.
+constexpr int32_t NAVBAR_LAYER_BUTTONS = 4;
+constexpr int32_t NAVBAR_LIT_MEDIA = 4;
+constexpr int32_t NAVBAR_LIT_SYSTEM = 5;
+constexpr int32_t NAVBAR_LIT_NONE = -1;
 
 struct navbar_button_t {
     QLabel *label;
@@ -89,5 +97,8 @@ navbar_button_obj_t *navbar_button_create(QWidget *parent, int32_t n);
 void navbar_set_level(QWidget *bar, uint8_t chan_type, uint8_t chan_index, float db);
 // The status icon: online (green) or offline (red); nothing for a NULL bar.
 void navbar_set_online(QWidget *bar, uint8_t online);
+// Lights the group's button at index (the layer's, NAVBAR_LIT_MEDIA or NAVBAR_LIT_SYSTEM) and
+// clears the others; any other index lights none. Nothing for a NULL bar.
+void navbar_set_lit(QWidget *bar, int32_t index);
 // A tap on a button of the group or on the status icon.
 void navbar_click_cb(navbar_t *rec, QWidget *target);

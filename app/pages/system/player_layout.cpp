@@ -54,7 +54,8 @@ protected:
     }
 };
 
-// Reports touches of a list (pressed, pressing, released) to the idle timer.
+// Reports touches of a list (pressed, pressing, released) and the wheel over it to the idle
+// timer.
 class player_touch_watch_t : public QObject {
 public:
     explicit player_touch_watch_t(QObject *list) : QObject(list) {}
@@ -65,6 +66,7 @@ public:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
         case QEvent::Leave:
+        case QEvent::Wheel:
             if (player_rec_ptr)
                 player_idle_timer_start(player_rec_ptr);
             break;
