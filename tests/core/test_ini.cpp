@@ -197,7 +197,7 @@ TEST_F(Settings, WhatIsNoReadableFileReadsAsNoSettingsAndIsTold)
         EXPECT_EQ(out, told);
         EXPECT_EQ(seen.written, c.write_told == nullptr);
         if (seen.written) {
-            EXPECT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::regular);
+            ASSERT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::regular);
             EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
         } else {
             EXPECT_EQ(std::filesystem::symlink_status(path).type(), type) << "left as it was";
@@ -223,7 +223,7 @@ TEST_F(Settings, NothingAtAFixedNameBesideTheFileIsUsed)
         bool written = false;
         EXPECT_TRUE(outside_returns([&written] { written = ini_write_lang("zh-cn"); }, fixed)) << "the write blocked";
         EXPECT_TRUE(written);
-        EXPECT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::regular);
+        ASSERT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::regular);
         EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
         EXPECT_EQ(std::filesystem::symlink_status(fixed).type(), type) << "left as it was";
         std::ifstream in(aside);

@@ -60,16 +60,19 @@ inline bool outside_make(outside_kind_t kind, const std::string &path, const std
 }
 
 // Runs fn on a thread of its own; true when it returned within OUTSIDE_LIMIT_MS. When it did not
-// (an open stuck on a FIFO at path), writers come and go at path until it returns, so that the
-// test ends and reports instead of hanging.
+// (an open stuck on a FIFO at path, for reading or for writing), writers and readers come and go
+// at path until it returns, so that the test ends and reports instead of hanging.
 inline bool outside_returns(const std::function<void()> &fn, const std::string &path)
 {
     auto run = std::async(std::launch::async, fn);
     if (run.wait_for(std::chrono::milliseconds(OUTSIDE_LIMIT_MS)) == std::future_status::ready)
         return true;
+    // The reader stays until fn returns, so that a stuck writer's first writes find one.
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     do
         close(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+    close(reader);
     return false;
 }
 
