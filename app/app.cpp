@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
 #include <poll.h>
 
 #include "app/base/app_timer.h"
@@ -90,18 +89,14 @@ void app_load_idnames()
 
 void app_early_cmdline(int argc, char **argv)
 {
+    // Every start keeps the preset file current; a file that cannot be written is told on the
+    // console (by the writer) and the start goes on.
+    const bool preset_current = preset_file_write(APP_PRESET_FILE) == PLAT_FILE_OK;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-')
             continue;
-        if (std::strcmp(argv[i], "-mkdef") == 0) {
-            const int32_t error = preset_file_write(APP_PRESET_FILE);
-            if (error == 0)
-                std::exit(0);
-            const std::string path = preset_file_path(APP_PRESET_FILE);
-            std::fprintf(stderr, "cannot write the preset file %s: %s\n",
-                         path.empty() ? "(no temporary folder)" : path.c_str(), std::strerror(error));
-            std::exit(1);
-        }
+        if (std::strcmp(argv[i], "-mkdef") == 0)
+            std::exit(preset_current ? 0 : 1);
         if (std::strcmp(argv[i], "-wdc") == 0) {
             // Not a whole line yet: shown now, ended by the answer.
             std::printf("waiting datacenter...");

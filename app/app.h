@@ -49,8 +49,9 @@ int32_t app_wait(plat_sem_t sem, uint32_t ms);
 // bytes, window input and releases of the semaphore are not in it: they end the wait themselves.
 uint32_t app_due_in(uint32_t now);
 
-// The first command-line pass ("-mkdef", "-wdc"), run by main before anything else; it first
-// makes the console line-buffered, so that every line printed reaches a pipe or a file at once.
+// The first command-line pass, run by main before anything else: it keeps the preset file in the
+// temporary folder current (a failure is told in one console line), then "-mkdef" ends the
+// program (1 when the file could not be written) and "-wdc" waits for the data centre.
 void app_early_cmdline(int argc, char **argv);
 // Starts the local-engine probe on a thread of its own, so that it runs while the splash is
 // shown; app_init takes its answer at its place in the start-up. Without this call app_init

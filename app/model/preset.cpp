@@ -2,12 +2,6 @@
 // it, the factory copy, and the default preset file in the temporary folder.
 #include "app/model/preset.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -285,35 +279,6 @@ void apply_overrides(const defaults_out_t &d)
 
 // ---- Preset file -------------------------------------------------------------------------
 
-// A file descriptor closed when it goes out of scope.
-struct unique_fd_t {
-    int fd = -1;
-    explicit unique_fd_t(int f) : fd(f) {}
-    ~unique_fd_t()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    unique_fd_t(const unique_fd_t &) = delete;
-    unique_fd_t &operator=(const unique_fd_t &) = delete;
-};
-
-bool write_full(int fd, const uint8_t *buf, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, buf, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w == 0)
-            errno = EIO;
-        if (w <= 0)
-            return false;
-        buf += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 // True when a regular file (not a link to one) of the right size holds 16 copies of the record.
 bool preset_file_is_current(const std::string &path, const preset_record_t &record)
 {
@@ -325,35 +290,6 @@ bool preset_file_is_current(const std::string &path, const preset_record_t &reco
         if (std::memcmp(held.data() + at, record.data(), record.size()) != 0)
             return false;
     return true;
-}
-
-// Writes the 16 records to a new file beside the path and renames it over the path, so the
-// name never shows a half-written file and a link at the name is replaced, not followed.
-// 0, or the error of the step that failed (the path is then left as it was).
-int32_t preset_file_replace(const std::string &path, const preset_record_t &record)
-{
-    std::string temp = path + ".XXXXXX";
-    int32_t error = 0;
-    {
-        unique_fd_t f(mkostemp(temp.data(), O_CLOEXEC));
-        if (f.fd < 0)
-            return errno;
-        if (fchmod(f.fd, 0644) != 0)
-            error = errno;
-        for (int32_t r = 0; error == 0 && r < PRESET_RECORD_COUNT; ++r)
-            if (!write_full(f.fd, record.data(), record.size()))
-                error = errno;
-        if (error == 0 && fsync(f.fd) != 0)
-            error = errno;
-        if (close(f.fd) != 0 && error == 0)
-            error = errno;
-        f.fd = -1;
-    }
-    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        unlink(temp.c_str());
-    return error;
 }
 
 // The preset file's path in the temporary folder; empty, with the reason, when there is none.
@@ -417,15 +353,21 @@ std::string preset_file_path(const char *name)
     return preset_file_path_in_temp(name, ec);
 }
 
-int32_t preset_file_write(const char *name)
+plat_file_status_t preset_file_write(const char *name)
 {
     std::error_code ec;
     const std::string path = preset_file_path_in_temp(name, ec);
-    if (path.empty())
-        return ec.value() != 0 ? ec.value() : ENOENT;
+    if (path.empty()) {
+        plat_file_tell_unwritten(PRESET_FILE_WHAT, "(no temporary folder)", ec.message().c_str());
+        return PLAT_FILE_FAILED;
+    }
     preset_record_t record{};
     preset_record_build(record);
     if (preset_file_is_current(path, record))
-        return 0;
-    return preset_file_replace(path, record);
+        return PLAT_FILE_OK;
+    std::string bytes;
+    bytes.reserve(PRESET_FILE_SIZE);
+    for (int32_t r = 0; r < PRESET_RECORD_COUNT; ++r)
+        bytes.append(reinterpret_cast<const char *>(record.data()), record.size());
+    return plat_file_write(PRESET_FILE_WHAT, path.c_str(), bytes.data(), bytes.size());
 }

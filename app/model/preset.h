@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/model/param_desc.h"
+#include "platform/linux/posix/plat_file.h"
 
 constexpr int32_t PRESET_RECORD_SIZE = 0x3000;
 constexpr int32_t PRESET_RECORD_COUNT = 16;
@@ -15,6 +16,8 @@ constexpr int32_t PRESET_FILE_SIZE = PRESET_RECORD_SIZE * PRESET_RECORD_COUNT;  
 constexpr int32_t PRESET_RESERVED_OFFSET = 0x2FD8;
 constexpr int32_t PRESET_CRC_OFFSET = PRESET_RECORD_SIZE - 2;                   // 0x2FFE
 constexpr const char *PRESET_FILE_NAME = "preset.bin";
+// What the console line of a preset file that could not be written calls it.
+constexpr const char *PRESET_FILE_WHAT = "preset file";
 
 extern std::array<uint16_t, PARAM_COUNT> param_factory_defaults;
 
@@ -34,7 +37,7 @@ void preset_record_build(preset_record_t &record);
 // when there is no temporary folder.
 std::string preset_file_path(const char *name);
 // Makes sure the preset file is current; a missing, short, long or different file (or a
-// symbolic link at its name) is replaced whole by a new file renamed over it. A folder that
-// cannot be written leaves the file as it was. 0 when the file is current afterwards, else the
-// error (errno value) that kept it from being written.
-int32_t preset_file_write(const char *name);
+// symbolic link at its name) is replaced whole by a new file renamed over it (plat_file_write).
+// A folder at its name, a missing temporary folder or one that cannot be written leaves the name
+// as it was, and one console line tells why. PLAT_FILE_OK when the file is current afterwards.
+plat_file_status_t preset_file_write(const char *name);

@@ -1,8 +1,8 @@
-// Process entry: prepares the platform in a fixed order (preset file, first command-line pass,
-// the GUI, the debug dialog when the settings file asks for it, the splash with the probe for
-// a local engine running beside it, the asset store, the window), hands over to the
-// application's start-up and runs the main loop until the window is closed or the program is
-// asked to stop, and then ends every thread it started before it returns.
+// Process entry: prepares the platform in a fixed order (the first command-line pass, which
+// keeps the preset file current, the GUI, the debug dialog when the settings file asks for it,
+// the splash with the probe for a local engine running beside it, the asset store, the window),
+// hands over to the application's start-up and runs the main loop until the window is closed or
+// the program is asked to stop, and then ends every thread it started before it returns.
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
@@ -18,7 +18,6 @@
 #include "app/app.h"
 #include "app/base/options.h"
 #include "app/base/wake.h"
-#include "app/model/preset.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/res.h"
 #include "platform/linux/asset_store.h"
@@ -67,7 +66,6 @@ int main(int argc, char **argv)
     std::signal(SIGINT, on_quit_signal);
     std::signal(SIGTERM, on_quit_signal);
 
-    preset_file_write(APP_PRESET_FILE);
     app_early_cmdline(argc, argv);
 
     // The screen's pixels are the window's pixels: no scaling by the desktop's density.

@@ -115,28 +115,63 @@ TEST_F(Settings, WriteLangCreatesReplacesAndKeepsTheRest)
     EXPECT_STREQ(buf, "yes");
 }
 
-TEST_F(Settings, FailedWriteIsReportedAndLeavesNothingBehind)
+TEST_F(Settings, FailedWriteIsToldAndLeavesNothingBehind)
 {
-    ini_set_path("/nonexistent-dir/nativecfg.ini");
+    const std::string missing = tmp.path() + "/missing/nativecfg.ini";
+    ini_set_path(missing.c_str());
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(ini_write_lang("zh-cn"));
-    EXPECT_FALSE(std::filesystem::exists("/nonexistent-dir/nativecfg.ini.tmp"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "cannot write the settings file " + missing + ": No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 // Something other than a regular file at the settings file's name (a FIFO nobody writes, a
-// folder) reads as no settings at once, and the language write refuses to replace it.
-TEST_F(Settings, OnlyARegularFileIsReadAndNothingElseIsReplaced)
+// folder, a link to a device, a link to a file that cannot be read) reads as no settings at once,
+// and one console line tells so however often it is read. Writing the language replaces what
+// holds no settings and is no folder, never through a link; it refuses, and tells, a folder and
+// a file it cannot read (its other settings would be lost).
+TEST_F(Settings, WhatIsNoReadableFileReadsAsNoSettingsAndIsTold)
 {
-    struct seen_t {
-        bool debug_found;
-        std::string debug, lang;
-        bool written;
+    enum planted_t : uint8_t { FIFO, FOLDER, LINK_TO_DEVICE, LINK_TO_UNREADABLE };
+    struct case_t {
+        const char *what;
+        planted_t kind;
+        const char *read_told;   // the reading's line after "settings file <path> "
+        const char *write_told;  // the write's line after "cannot write the settings file <path>: ", or none
     };
-    for (const outside_case_t &c : OUTSIDE_CASES) {
-        if (c.kind == OUTSIDE_OVERSIZED)
-            continue;  // damage, below
-        ASSERT_TRUE(outside_make(c.kind, path)) << c.what;
+    const case_t cases[] = {
+        {"FIFO", FIFO, "is not a regular file", nullptr},
+        {"folder", FOLDER, "is not a regular file", "it is a folder"},
+        {"link to a device", LINK_TO_DEVICE, "is not a regular file", nullptr},
+        // Reading this file fails for every user, root included.
+        {"link to an unreadable file", LINK_TO_UNREADABLE, "cannot be read",
+         "it cannot be read, and its other settings would be lost"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        ini_set_path(path.c_str());  // a new file: its state is told again
+        switch (c.kind) {
+        case FIFO:
+            ASSERT_TRUE(outside_make(OUTSIDE_FIFO, path));
+            break;
+        case FOLDER:
+            ASSERT_TRUE(outside_make(OUTSIDE_FOLDER, path));
+            break;
+        case LINK_TO_DEVICE:
+            std::filesystem::create_symlink("/dev/null", path);
+            break;
+        case LINK_TO_UNREADABLE:
+            std::filesystem::create_symlink("/proc/self/mem", path);
+            break;
+        }
         const auto type = std::filesystem::symlink_status(path).type();
-        seen_t seen{};
+        struct seen_t {
+            bool debug_found;
+            std::string debug, lang, again;
+            bool written;
+        } seen{};
+        testing::internal::CaptureStdout();
         const bool returned = outside_returns(
             [&seen] {
                 char debug[12] = "x";
@@ -145,15 +180,57 @@ TEST_F(Settings, OnlyARegularFileIsReadAndNothingElseIsReplaced)
                 char lang[12];
                 ini_read_lang(lang, sizeof lang);
                 seen.lang = lang;
+                ini_read_lang(lang, sizeof lang);
+                seen.again = lang;
                 seen.written = ini_write_lang("zh-cn");
             },
             path);
-        EXPECT_TRUE(returned) << c.what << ": the settings file blocked";
-        EXPECT_FALSE(seen.debug_found) << c.what;
-        EXPECT_EQ(seen.debug, "") << c.what;
-        EXPECT_EQ(seen.lang, "en") << c.what;
-        EXPECT_FALSE(seen.written) << c.what;
-        EXPECT_EQ(std::filesystem::status(path).type(), type) << c.what << " is left as it was";
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(returned) << "the settings file blocked";
+        EXPECT_FALSE(seen.debug_found);
+        EXPECT_EQ(seen.debug, "");
+        EXPECT_EQ(seen.lang, "en");
+        EXPECT_EQ(seen.again, "en");
+        std::string told = "settings file " + path.string() + " " + c.read_told + ": its settings are ignored\n";
+        if (c.write_told)
+            told += "cannot write the settings file " + path.string() + ": " + c.write_told + "\n";
+        EXPECT_EQ(out, told);
+        EXPECT_EQ(seen.written, c.write_told == nullptr);
+        if (seen.written) {
+            ASSERT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::regular);
+            EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
+        } else {
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), type) << "left as it was";
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+// The new file is made under a name of its own each time: a FIFO or a link at a name that an
+// earlier writer always used beside the file neither holds up the write nor is written through.
+TEST_F(Settings, NothingAtAFixedNameBesideTheFileIsUsed)
+{
+    const std::string fixed = path.string() + ".tmp";
+    const std::string aside = tmp.path() + "/aside";
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        std::ofstream(aside) << "precious\n";
+        if (fifo)
+            ASSERT_TRUE(outside_make(OUTSIDE_FIFO, fixed));
+        else
+            std::filesystem::create_symlink(aside, fixed);
+        const auto type = std::filesystem::symlink_status(fixed).type();
+        bool written = false;
+        EXPECT_TRUE(outside_returns([&written] { written = ini_write_lang("zh-cn"); }, fixed)) << "the write blocked";
+        EXPECT_TRUE(written);
+        ASSERT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::regular);
+        EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
+        EXPECT_EQ(std::filesystem::symlink_status(fixed).type(), type) << "left as it was";
+        std::ifstream in(aside);
+        std::stringstream held;
+        held << in.rdbuf();
+        EXPECT_EQ(held.str(), "precious\n");
+        std::filesystem::remove(fixed);
         std::filesystem::remove(path);
     }
 }

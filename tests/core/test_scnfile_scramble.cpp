@@ -105,15 +105,15 @@ TEST_F(ScnFile, ReplacingAFileKeepsItsModeAndLength)
 
 TEST_F(ScnFile, FailedWriteLeavesTheTargetAsItWas)
 {
-    // A folder at the target cannot be replaced by a file: the rename fails.
+    // A folder at the target is not replaced by a file.
     const fs::path folder = dir / "taken.scn";
     fs::create_directory(folder);
-    EXPECT_EQ(scnfile_write_file(folder.c_str(), "{}", 2), SCNFILE_IO_WRITE_FAILED);
+    EXPECT_EQ(scnfile_write_file(folder.c_str(), "{}", 2), SCNFILE_IO_NOT_FILE);
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(entries(), 1u) << "the new file was removed";
+    EXPECT_EQ(entries(), 1u) << "no new file is left";
 
     const fs::path nowhere = dir / "missing" / "scene.scn";
-    EXPECT_EQ(scnfile_write_file(nowhere.c_str(), "{}", 2), SCNFILE_IO_OPEN_FAILED);
+    EXPECT_EQ(scnfile_write_file(nowhere.c_str(), "{}", 2), SCNFILE_IO_WRITE_FAILED);
     EXPECT_EQ(scnfile_write_file("", "{}", 2), SCNFILE_IO_OPEN_FAILED);
     EXPECT_EQ(scnfile_write_file(nullptr, "{}", 2), SCNFILE_IO_OPEN_FAILED);
 }

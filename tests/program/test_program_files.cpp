@@ -1,7 +1,7 @@
 // The files the program reads at start (the settings file, the play list cache, the preset file
 // in the temporary folder): a FIFO nobody writes, a folder or a file larger than the reader takes
-// at their names never holds up the start, and SIGTERM ends the program with exit code 0. A
-// settings file that large is damage: one console line says so and the start goes on in English.
+// at their names never holds up the start, and SIGTERM ends the program with exit code 0. What
+// keeps one from use is told in one console line and the start goes on (in English).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -65,16 +65,49 @@ INSTANTIATE_TEST_SUITE_P(Files, ProgramStartFiles,
                                            start_file_t{"preset.bin", 196608 + 1}),
                          start_file_name);
 
-TEST(ProgramStart, HugeSettingsFileIsToldOnceAndLeftAsItIs)
+// What keeps a file from use at start is told in one console line, and the file is left as it is:
+// a settings file that large is damage, one that is no regular file holds no settings, and a
+// folder at the preset file's name cannot be replaced.
+TEST(ProgramStart, FilesThatCannotBeUsedAreToldOnceAndLeftAsTheyAre)
 {
-    outside_plan = {"nativecfg.ini", OUTSIDE_OVERSIZED, 300ull * 1024 * 1024};
-    program_child_t p({}, "", outside_setup);
-    ASSERT_TRUE(p.wait_for_output("parse cmdline finished!\n")) << p.output();
-    p.signal(SIGTERM);
-    EXPECT_EQ(p.wait_exit(), 0) << p.output();
-    const std::string line = "settings file ./nativecfg.ini is larger than 65536 bytes: its settings are ignored\n";
-    const size_t at = p.output().find(line);
-    EXPECT_NE(at, std::string::npos) << p.output();
-    EXPECT_EQ(p.output().find(line, at + 1), std::string::npos) << "one line: " << p.output();
-    EXPECT_EQ(std::filesystem::file_size(p.dir() + "/nativecfg.ini"), 300ull * 1024 * 1024);
+    struct case_t {
+        outside_plan_t plan;
+        const char *line;  // "<dir>" stands for the working directory (also the temporary folder)
+    };
+    const case_t cases[] = {
+        {{"nativecfg.ini", OUTSIDE_OVERSIZED, 300ull * 1024 * 1024},
+         "settings file ./nativecfg.ini is larger than 65536 bytes: its settings are ignored\n"},
+        {{"nativecfg.ini", OUTSIDE_FIFO, 0},
+         "settings file ./nativecfg.ini is not a regular file: its settings are ignored\n"},
+        {{"nativecfg.ini", OUTSIDE_FOLDER, 0},
+         "settings file ./nativecfg.ini is not a regular file: its settings are ignored\n"},
+        {{"preset.bin", OUTSIDE_FOLDER, 0}, "cannot write the preset file <dir>/preset.bin: it is a folder\n"},
+    };
+    for (const case_t &c : cases) {
+        outside_plan = c.plan;
+        program_child_t p({}, "", outside_setup);
+        ASSERT_TRUE(p.wait_for_output("parse cmdline finished!\n")) << p.output();
+        ASSERT_TRUE(p.wait_for_handler(SIGTERM));
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.wait_exit(), 0) << p.output();
+        std::string line = c.line;
+        if (const size_t dir = line.find("<dir>"); dir != std::string::npos)
+            line.replace(dir, 5, p.dir());
+        const size_t at = p.output().find(line);
+        EXPECT_NE(at, std::string::npos) << line << "in: " << p.output();
+        EXPECT_EQ(p.output().find(line, at + 1), std::string::npos) << "one line: " << p.output();
+        const std::filesystem::path file = p.dir() + "/" + c.plan.name;
+        const auto type = std::filesystem::symlink_status(file).type();
+        switch (c.plan.kind) {
+        case OUTSIDE_OVERSIZED:
+            EXPECT_EQ(std::filesystem::file_size(file), c.plan.size);
+            break;
+        case OUTSIDE_FIFO:
+            EXPECT_EQ(type, std::filesystem::file_type::fifo);
+            break;
+        case OUTSIDE_FOLDER:
+            EXPECT_EQ(type, std::filesystem::file_type::directory);
+            break;
+        }
+    }
 }

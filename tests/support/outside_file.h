@@ -1,14 +1,17 @@
 // What a test puts at the name of a file the program reads, in place of a small regular file:
 // a FIFO nobody writes, a folder, or a file larger than the reader takes (sparse, so it costs
-// no disk), and a bounded run of a reader that frees an open left stuck on the FIFO.
+// no disk), a bounded run of a reader that frees an open left stuck on the FIFO, and a full disk
+// for the writers.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -57,15 +60,43 @@ inline bool outside_make(outside_kind_t kind, const std::string &path, const std
 }
 
 // Runs fn on a thread of its own; true when it returned within OUTSIDE_LIMIT_MS. When it did not
-// (an open stuck on a FIFO at path), writers come and go at path until it returns, so that the
-// test ends and reports instead of hanging.
+// (an open stuck on a FIFO at path, for reading or for writing), writers and readers come and go
+// at path until it returns, so that the test ends and reports instead of hanging.
 inline bool outside_returns(const std::function<void()> &fn, const std::string &path)
 {
     auto run = std::async(std::launch::async, fn);
     if (run.wait_for(std::chrono::milliseconds(OUTSIDE_LIMIT_MS)) == std::future_status::ready)
         return true;
+    // The reader stays until fn returns, so that a stuck writer's first writes find one.
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     do
         close(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+    close(reader);
     return false;
 }
+
+// While it lives, no file of the process grows beyond limit bytes: a write past it fails with
+// EFBIG as on a full disk, for root too (the signal such a write raises is ignored meanwhile).
+// Pipes and terminals are not files: the console still works.
+class outside_full_disk_t {
+public:
+    explicit outside_full_disk_t(rlim_t limit = 0)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_limit);
+        const rlimit full{limit, saved_limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &full);
+        saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~outside_full_disk_t()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_limit);
+        std::signal(SIGXFSZ, saved_handler);
+    }
+    outside_full_disk_t(const outside_full_disk_t &) = delete;
+    outside_full_disk_t &operator=(const outside_full_disk_t &) = delete;
+
+private:
+    rlimit saved_limit{};
+    void (*saved_handler)(int) = SIG_DFL;
+};

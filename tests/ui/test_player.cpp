@@ -193,6 +193,29 @@ TEST_F(PlayerTest, ScanFillsTheListsAndWritesThePlayList)
     EXPECT_EQ(text(rec->file_list, 1), "2.song.flac");
 }
 
+// A play list that could not be saved (a folder at its name) is told in one console line and
+// never reported as saved; once the name is free the next scan's list is saved and says so.
+TEST_F(PlayerTest, UnsavedPlayListIsToldAndNotReportedSaved)
+{
+    build();
+    ASSERT_TRUE(QDir().mkdir(QString::fromUtf8(PLAYER_LIST_FILE)));
+    testing::internal::CaptureStdout();
+    scan_two_folders();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("saving play list...\ncannot write the play list file playlist.json: it is a folder\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("save play list finish!"), std::string::npos) << out;
+
+    ASSERT_TRUE(QDir().rmdir(QString::fromUtf8(PLAYER_LIST_FILE)));
+    testing::internal::CaptureStdout();
+    player_on_scan_finished(3, MEDIA_SCAN_DONE);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("saving play list...\nsave play list finish!\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cannot write"), std::string::npos) << out;
+    EXPECT_NE(read_file(PLAYER_LIST_FILE).find("encore.wav"), std::string::npos);
+}
+
 TEST_F(PlayerTest, CachedListIsShownWithoutScanningWhenTheTotalMatches)
 {
     build();

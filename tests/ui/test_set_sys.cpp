@@ -32,6 +32,7 @@
 #include "platform/linux/window.h"
 #include "tests/support/find.h"
 #include "tests/support/frames.h"
+#include "tests/support/outside_file.h"
 #include "tests/support/send_recorder.h"
 #include "tests/support/standin_pages.h"
 #include "tests/ui/ink_probe.h"
@@ -257,8 +258,8 @@ TEST_F(SetSysTest, LanguageIsReadOnEnterAndWrittenOnEveryTap)
 TEST_F(SetSysTest, LanguageThatCannotBeSavedShowsAnErrorInsteadOfTheRestartNotice)
 {
     ASSERT_TRUE(ini_write_lang("zh-cn"));
-    // The write goes to a file beside the settings file; a folder in its place makes it fail.
-    ASSERT_TRUE(std::filesystem::create_directory(ini_path + ".tmp"));
+    // No file can grow: the write fails, the settings file stays readable.
+    const outside_full_disk_t full;
     show();
     tap(menu_button(SET_SYS_ACTION_LANGUAGE));
     struct case_t {

@@ -26,6 +26,8 @@
 #include "app/widgets/scroll_list.h"
 
 constexpr const char *PLAYER_LIST_FILE = "playlist.json";
+// What the console line of a play list that could not be written calls it.
+constexpr const char *PLAYER_LIST_WHAT = "play list file";
 // A play list file larger than this is not read.
 constexpr size_t PLAYER_LIST_FILE_MAX = 32 * 1024 * 1024;
 constexpr int32_t PLAYER_SOURCE_ROWS = 5;
@@ -223,7 +225,8 @@ void player_locate_playing(player_t *rec);
 void player_idle_timer_start(player_t *rec);
 
 // The play list cache: loads "playlist.json" into the standby list (the number of files loaded,
-// 0 when nothing was), and writes the shown folder list to it (false when it cannot be written).
+// 0 when nothing was), and writes the shown folder list to it through plat_file_write (false,
+// told in one console line, when it cannot be written).
 int32_t player_list_load(player_t *rec, const char *path);
 bool player_list_save(const player_t *rec, const char *path);
 

@@ -3,7 +3,6 @@
 #include "app/pages/system/player.h"
 
 #include <QElapsedTimer>
-#include <QSaveFile>
 
 #include <cjson/cJSON.h>
 
@@ -121,13 +120,6 @@ bool player_list_save(const player_t *rec, const char *path)
     const std::unique_ptr<char, cjson_text_free_t> text(cJSON_PrintUnformatted(root.get()));
     if (!text)
         return false;
-    QSaveFile f(QString::fromUtf8(path));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 n = static_cast<qint64>(std::strlen(text.get()));
-    if (f.write(text.get(), n) != n) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // Written as every file of the program is: a link at the name is replaced, never followed.
+    return plat_file_write(PLAYER_LIST_WHAT, path, text.get(), std::strlen(text.get())) == PLAT_FILE_OK;
 }

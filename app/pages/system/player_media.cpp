@@ -308,8 +308,9 @@ void player_on_scan_finished(int32_t count, int32_t code)
         rec->cached_songs = count;
         player_refresh_anim_stop(rec);
         std::printf("saving play list...\n");
-        player_list_save(rec, PLAYER_LIST_FILE);
-        std::printf("save play list finish!\n");
+        // A list that could not be saved is told by the writer instead.
+        if (player_list_save(rec, PLAYER_LIST_FILE))
+            std::printf("save play list finish!\n");
     }
     if (player_disk_present)
         player_scan_block = 0;

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/linux/posix/plat_file.h"
@@ -42,14 +40,23 @@ bool iequal(std::string_view a, std::string_view b)
     return true;
 }
 
-enum ini_file_t { INI_FILE_ABSENT, INI_FILE_READ, INI_FILE_DAMAGED, INI_FILE_UNUSABLE };
+enum ini_file_t { INI_FILE_ABSENT, INI_FILE_READ, INI_FILE_DAMAGED, INI_FILE_NOT_FILE, INI_FILE_UNREADABLE };
 
-// The path whose damage was reported: one console line per file and run.
-std::string ini_damage_reported;
+// The path whose state was told: one console line per file and run.
+std::string ini_told;
+
+// Tells once per file why its settings are ignored.
+void ini_tell(const char *why)
+{
+    if (ini_told == ini_path)
+        return;
+    ini_told = ini_path;
+    std::printf("settings file %s %s: its settings are ignored\n", ini_path.c_str(), why);
+}
 
 // The lines of the settings file, read the way every outside file is (plat_file_read): a FIFO
 // or a device at its name must not hold up the start. A file larger than INI_MAX_BYTES is
-// damaged: its settings are the defaults.
+// damaged: its settings are the defaults. Whatever keeps the settings from being read is told.
 ini_file_t read_lines(std::vector<std::string> &lines)
 {
     lines.clear();
@@ -60,14 +67,14 @@ ini_file_t read_lines(std::vector<std::string> &lines)
     case PLAT_FILE_ABSENT:
         return INI_FILE_ABSENT;
     case PLAT_FILE_TOO_LARGE:
-        if (ini_damage_reported != ini_path) {
-            ini_damage_reported = ini_path;
-            std::printf("settings file %s is larger than %zu bytes: its settings are ignored\n", ini_path.c_str(),
-                        INI_MAX_BYTES);
-        }
+        ini_tell(("is larger than " + std::to_string(INI_MAX_BYTES) + " bytes").c_str());
         return INI_FILE_DAMAGED;
+    case PLAT_FILE_NOT_FILE:
+        ini_tell("is not a regular file");
+        return INI_FILE_NOT_FILE;
     default:
-        return INI_FILE_UNUSABLE;
+        ini_tell("cannot be read");
+        return INI_FILE_UNREADABLE;
     }
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
@@ -115,7 +122,7 @@ bool entry_of(std::string_view line, std::string_view &key, std::string_view &va
 void ini_set_path(const char *path)
 {
     ini_path = path ? path : INI_DEFAULT_PATH;
-    ini_damage_reported.clear();
+    ini_told.clear();
 }
 
 bool ini_read(const char *key, char *buf, int32_t size)
@@ -154,10 +161,14 @@ void ini_read_lang(char *buf, int32_t size)
 bool ini_write_lang(const char *code)
 {
     // A file that cannot be read is not replaced: its other settings would be lost. A damaged
-    // one holds none: it is replaced by the section with LANG alone.
+    // one holds none, nor does what is no regular file: the writer replaces either by the section
+    // with LANG alone, unless it is a folder.
     std::vector<std::string> lines;
-    if (read_lines(lines) == INI_FILE_UNUSABLE)
+    if (read_lines(lines) == INI_FILE_UNREADABLE) {
+        plat_file_tell_unwritten(INI_WHAT, ini_path.c_str(),
+                                 "it cannot be read, and its other settings would be lost");
         return false;
+    }
     const std::string entry = std::string("LANG=") + (code ? code : "");
     bool in_app = false, done = false;
     size_t app_end = lines.size();
@@ -188,21 +199,8 @@ bool ini_write_lang(const char *code)
             lines.push_back(entry);
         }
     }
-    // Write beside the file and rename over it, so an interrupted write never loses the settings.
-    const std::string tmp = ini_path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        for (const std::string &line : lines)
-            out << line << '\n';
-        out.flush();
-        if (!out) {
-            unlink(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), ini_path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const std::string &line : lines)
+        text.append(line).push_back('\n');
+    return plat_file_write(INI_WHAT, ini_path.c_str(), text.data(), text.size()) == PLAT_FILE_OK;
 }

@@ -9,13 +9,20 @@ constexpr const char *INI_SECTION = "app";
 // A settings file larger than this is damaged (its values are a few bytes each): it reads as no
 // settings, one console line says so, and it is left as it is until LANG is written.
 constexpr size_t INI_MAX_BYTES = 64 * 1024;
+// What the console line of a settings file that could not be written calls it.
+constexpr const char *INI_WHAT = "settings file";
 
+// Reading never fails: a missing file reads as no settings, and so does one that is damaged (too
+// large), no regular file (a FIFO, a folder, a link to a device) or unreadable, which one console
+// line per file and run tells.
 // True when at least one character was copied; the value is cut to fit and terminated.
 bool ini_read(const char *key, char *buf, int32_t size);
 void ini_read_lang(char *buf, int32_t size);
-// Writes LANG; returns false when the file could not be written, or when something other than
-// a readable regular file (a FIFO, a folder, an unreadable file) holds its name. A damaged file
-// is replaced by one holding the section with LANG alone.
+// Writes LANG through plat_file_write (a new file renamed over the name; a link at the name is
+// replaced, never followed); returns false, told in one console line, when the file could not be
+// written: a folder at its name, a place that cannot be written, or an unreadable file (its other
+// settings would be lost). A damaged file, or what holds no settings and is no folder (a FIFO, a
+// link to a device), is replaced by a file holding the section with LANG alone.
 bool ini_write_lang(const char *code);
 // Uses another file (tests); NULL restores "./nativecfg.ini".
 void ini_set_path(const char *path);

@@ -1,12 +1,7 @@
 // Scene-file scrambling and the whole-file reading and writing of scene files.
 #include "platform/linux/posix/scnfile_scramble.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/linux/posix/plat_file.h"
@@ -22,54 +17,6 @@ const uint8_t scnfile_scramble_key[SCNFILE_KEY_SIZE] = {
     0x5C, 0x38, 0xA8, 0x06, 0xA1, 0x9E, 0x1C, 0x03, 0x31, 0xD2, 0xE5, 0x32, 0xDB, 0x52, 0x98, 0x36,
 };
 
-namespace {
-
-// A file descriptor closed when it goes out of scope (unless released).
-struct unique_fd_t {
-    int fd;
-    explicit unique_fd_t(int f) : fd(f) {}
-    unique_fd_t(const unique_fd_t &) = delete;
-    unique_fd_t &operator=(const unique_fd_t &) = delete;
-    ~unique_fd_t()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    // Closes now; false when the close reported an error (a write that did not reach the disk).
-    bool close_now()
-    {
-        const int f = fd;
-        fd = -1;
-        return close(f) == 0;
-    }
-};
-
-bool write_full(int fd, const uint8_t *bytes, size_t n)
-{
-    while (n > 0) {
-        const ssize_t done = write(fd, bytes, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
-// The mode of the new file: the replaced file's own mode, else read-write for the owner and
-// readable for everybody.
-mode_t target_mode(const char *path)
-{
-    struct stat st {};
-    if (stat(path, &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
-    return 0644;
-}
-
-} // namespace
-
 void scnfile_scramble(uint8_t *bytes, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -82,20 +29,14 @@ scnfile_io_t scnfile_write_file(const char *path, const char *text, size_t n)
         return SCNFILE_IO_OPEN_FAILED;
     std::string scrambled(text ? text : "", n);
     scnfile_scramble(reinterpret_cast<uint8_t *>(scrambled.data()), n);
-
-    std::string temp = std::string(path) + ".XXXXXX";
-    unique_fd_t f(mkostemp(temp.data(), O_CLOEXEC));
-    if (f.fd < 0)
-        return SCNFILE_IO_OPEN_FAILED;
-    bool ok = fchmod(f.fd, target_mode(path)) == 0;
-    ok = ok && write_full(f.fd, reinterpret_cast<const uint8_t *>(scrambled.data()), n);
-    ok = ok && fsync(f.fd) == 0;
-    ok = f.close_now() && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        unlink(temp.c_str());
+    switch (plat_file_write(SCNFILE_WHAT, path, scrambled.data(), n)) {
+    case PLAT_FILE_OK:
+        return SCNFILE_IO_OK;
+    case PLAT_FILE_NOT_FILE:
+        return SCNFILE_IO_NOT_FILE;
+    default:
         return SCNFILE_IO_WRITE_FAILED;
     }
-    return SCNFILE_IO_OK;
 }
 
 scnfile_io_t scnfile_read_file(const char *path, std::string &text)
