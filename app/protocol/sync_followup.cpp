@@ -201,7 +201,7 @@ void sync_fix(uint16_t id)
 void sync_settle(uint16_t id, uint32_t now)
 {
     sync_followup_t &f = sync_followups[id];
-    f.overlapped = sync_overlapped(f, now) ? 1 : 0;
+    f.to_check = sync_overlapped(f, now) ? 1 : 0;
     f.answered_at = now;
     f.tick = now + SYNC_WRITE_LATE_MS;
     sync_phase_set(id, SYNC_PHASE_SETTLING);
@@ -240,9 +240,9 @@ void sync_visit_timed(uint32_t now)
             sync_phase_set(id, SYNC_PHASE_SENDING);
         } else if (f.phase == SYNC_PHASE_LOST) {
             sync_owe(id, SYNC_PHASE_OWED);
-        } else if (f.overlapped) {
+        } else if (f.to_check) {
             // Any older frame had time to arrive: the mixer's value is checked against the edit.
-            f.overlapped = 0;
+            f.to_check = 0;
             sync_owe(id, SYNC_PHASE_CHECKING);
         } else {
             sync_phase_set(id, SYNC_PHASE_IDLE);
@@ -328,7 +328,7 @@ bool sync_value_arrived(uint16_t id, uint16_t value, bool pushed)
         // the mixer before the edit reached it: what the mixer holds is read once the window ends.
         if (f.phase == SYNC_PHASE_SETTLING) {
             if (value != param_values[id])
-                f.overlapped = 1;
+                f.to_check = 1;
         } else if (f.phase != SYNC_PHASE_SENDING) {
             sync_phase_set(id, SYNC_PHASE_IDLE);
         }
@@ -348,7 +348,7 @@ bool sync_value_arrived(uint16_t id, uint16_t value, bool pushed)
         if (sync_older_value(f, value, f.answered_at))
             sync_fix(id);
         else
-            f.overlapped = 1;  // checked once the late window is over
+            f.to_check = 1;  // checked once the late window is over
         return false;
     case SYNC_PHASE_CHECKING:
         if (sync_older_value(f, value, f.answered_at)) {
@@ -427,7 +427,7 @@ void sync_write_answered(uint16_t id, uint16_t value, uint32_t now)
         if (sync_older_value(f, value, f.answered_at))
             sync_fix(id);
         else
-            f.overlapped = 1;  // checked once the late window is over
+            f.to_check = 1;  // checked once the late window is over
         break;
     case SYNC_PHASE_IDLE:
         // A copy of an older answer that came after the late window: what the mixer holds is read
@@ -459,11 +459,6 @@ void sync_followup_run(uint32_t now)
 bool sync_followup_busy()
 {
     return sync_any(sync_timed_bits) || sync_any(sync_owed_bits);
-}
-
-uint32_t sync_followup_up_ms()
-{
-    return sync_up_ms;
 }
 
 void sync_followup_clear()

@@ -36,9 +36,8 @@ enum sync_phase_t : uint8_t {
     SYNC_PHASE_SENDING,   // a try of a write went out; the write table holds the id's tries
     SYNC_PHASE_LOST,      // the last try went out unanswered: its answer may still come
     SYNC_PHASE_SETTLING,  // the newest value was answered while older tries may still land
-    SYNC_PHASE_CHECKING,  // an overlapped edit is read back: did an older try undo it?
+    SYNC_PHASE_CHECKING,  // a settled edit is read back: did an older try undo it, or the mixer change it?
     SYNC_PHASE_OWED,      // a value that must arrive: asked for until it does or is given up
-    SYNC_PHASE_COUNT,
 };
 
 struct sync_followup_t {
@@ -49,12 +48,13 @@ struct sync_followup_t {
     uint8_t fixing = 0;
     // SETTLING: the edit is read back once the late window is over (older tries of other values
     // went out within it, or the mixer showed another value meanwhile).
-    uint8_t overlapped = 0;
+    uint8_t to_check = 0;
     // LOST and SETTLING: tick at which the phase ends. OWED and CHECKING: tick of the last ask.
     uint32_t tick = 0;
     // SETTLING and CHECKING: tick of the mixer's answer of the newest value.
     uint32_t answered_at = 0;
-    // OWED and CHECKING: the link-up clock (sync_followup_up_ms) when the value became owed.
+    // OWED and CHECKING: the link-up clock (milliseconds the link was up, counted on the 20 ms
+    // senders' runs) when the value became owed.
     uint32_t owed_at = 0;
     // The values of the id's last tries, newest first, each with the tick of its last try.
     uint8_t sent_count = 0;
@@ -103,8 +103,6 @@ void sync_write_answered(uint16_t id, uint16_t value, uint32_t now);
 void sync_followup_run(uint32_t now);
 // Whether any record waits for time to pass (a phase that ends by time, or an owed value).
 bool sync_followup_busy();
-// Milliseconds the link has been up, counted on the 20 ms senders' runs.
-uint32_t sync_followup_up_ms();
 // Forgets every follow-up: nothing is owed, awaited or checked, and no write counts as on its
 // way.
 void sync_followup_clear();
