@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -31,10 +30,8 @@
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
-#include "app/shell/ui_start.h"
 #include "app/watchdog.h"
-#include "platform/linux/asset_store.h"
-#include "platform/linux/window.h"
+#include "bench/bench_program.h"
 #include "tests/support/sim_harness.h"
 
 namespace {
@@ -114,17 +111,11 @@ void bench_ask_values()
     param_request_range(BENCH_READ_FIRST, BENCH_READ_LAST);
 }
 
-// Main-loop passes until done() holds or limit_ms have passed.
-bool bench_run_until(const std::function<bool()> &done, int limit_ms)
+// Main-loop passes, asking for values while that is on, until done() holds or limit_ms have
+// passed.
+bool bench_run(const std::function<bool()> &done, int limit_ms)
 {
-    const auto end = bench_clock_t::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-        if (bench_clock_t::now() >= end)
-            return false;
-        bench_ask_values();
-        app_tick();
-    }
-    return true;
+    return bench_run_until(done, limit_ms, bench_ask_values);
 }
 
 void bench_gaps(const std::vector<bench_clock_t::time_point> &times, std::vector<double> &gaps)
@@ -179,7 +170,7 @@ std::vector<double> bench_write_retries()
     for (int i = 0; i < BENCH_WRITES; ++i) {
         bench_sent.writes.clear();
         param_set(BENCH_WRITE_ID, param_get(BENCH_WRITE_ID) == 1 ? 2 : 1);
-        bench_run_until([] { return !sync_bit_test(sync_write_bits, BENCH_WRITE_ID); }, BENCH_WRITE_LIMIT_MS);
+        bench_run([] { return !sync_bit_test(sync_write_bits, BENCH_WRITE_ID); }, BENCH_WRITE_LIMIT_MS);
         if (bench_sent.writes.size() == BENCH_WRITE_SENDS)
             bench_gaps(bench_sent.writes, gaps);
     }
@@ -191,7 +182,7 @@ std::vector<double> bench_write_retries()
 void bench_keepalives(std::vector<double> &periods, std::vector<double> &retries)
 {
     bench_sent.keepalives.clear();
-    bench_run_until([] { return false; }, BENCH_KEEPALIVE_MS);
+    bench_run([] { return false; }, BENCH_KEEPALIVE_MS);
     std::vector<bench_clock_t::time_point> firsts;
     const auto &sends = bench_sent.keepalives;
     for (size_t i = 0; i < sends.size(); ++i) {
@@ -209,7 +200,7 @@ void bench_scene_calls(std::vector<double> &gaps, std::vector<double> &ends)
         bench_sent.scene_calls.clear();
         const auto t0 = bench_clock_t::now();
         scene_call(BENCH_SCENE);
-        if (!bench_run_until([] { return scene_call_pending() == 0; }, BENCH_SCENE_LIMIT_MS))
+        if (!bench_run([] { return scene_call_pending() == 0; }, BENCH_SCENE_LIMIT_MS))
             continue;
         ends.push_back(bench_ms(bench_clock_t::now() - t0));
         bench_gaps(bench_sent.scene_calls, gaps);
@@ -225,7 +216,7 @@ std::vector<double> bench_write_retries_receiving()
     link_udp_port = sim.udp_port;
     link_target_ip.store(htonl(INADDR_LOOPBACK));
     sync_request_all();
-    if (!bench_run_until([] { return app_link_alive != 0; }, BENCH_CONNECT_LIMIT_MS))
+    if (!bench_run([] { return app_link_alive != 0; }, BENCH_CONNECT_LIMIT_MS))
         return {};
     bench_reads = {true, bench_clock_t::now()};
     std::vector<double> gaps = bench_write_retries();
@@ -238,17 +229,12 @@ std::vector<double> bench_write_retries_receiving()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    bench_program_env();
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    asset_store_mount(ASSET_STORE_ROOT);
-    std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
-    ui_start_install();
+    std::unique_ptr<QWidget> window = bench_program_window();
     app_init(argc, argv);
     sync_link_send = bench_record_send;
-    bench_run_until([] { return false; }, BENCH_SETTLE_MS);
+    bench_run([] { return false; }, BENCH_SETTLE_MS);
 
     bench_print("20 ms senders' period:", bench_group_period(), BENCH_GROUP_GOAL_MS);
     bench_print("write retry spacing:", bench_write_retries(), BENCH_RETRY_GOAL_MS);

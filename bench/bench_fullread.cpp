@@ -11,15 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/app.h"
-#include "app/dialogs/devlist.h"
 #include "app/model/param_store.h"
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
@@ -28,10 +26,7 @@
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "app/watchdog.h"
-#include "app/shell/ui_start.h"
-#include "app/widgets/button.h"
-#include "platform/linux/asset_store.h"
-#include "platform/linux/window.h"
+#include "bench/bench_program.h"
 #include "tests/support/frames.h"
 #include "tests/support/sim_harness.h"
 
@@ -83,17 +78,6 @@ double bench_ms_since(bench_clock_t::time_point t0)
     return std::chrono::duration<double, std::milli>(bench_clock_t::now() - t0).count();
 }
 
-bool bench_run_until(const std::function<bool()> &done, int limit_ms)
-{
-    const auto end = bench_clock_t::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-        if (bench_clock_t::now() >= end)
-            return false;
-        app_tick();
-    }
-    return true;
-}
-
 // Median round trip of a read of 60 ids (the size of a full read's frames) by a plain client.
 double bench_wire_rtt_ms(uint16_t port)
 {
@@ -115,20 +99,20 @@ double bench_wire_rtt_ms(uint16_t port)
     return samples[samples.size() / 2];
 }
 
-bool bench_close_devlist()
-{
-    for (button_t *b : window_get()->findChildren<button_t *>())
-        if (std::strcmp(button_get_text(b), "Demo") == 0)
-            emit b->short_clicked();
-    return bench_run_until([] { return !devlist_is_open(); }, BENCH_LIMIT_MS);
-}
-
 struct bench_read_t {
     bool ended;
     double ms;
     long long frames;
     long long value_frames;
+    double cpu_pct;  // of one core, the whole process
 };
+
+double bench_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 bench_read_t bench_full_read()
 {
@@ -136,35 +120,32 @@ bench_read_t bench_full_read()
     bench_read_frames = 0;
     bench_value_frames = 0;
     const auto t0 = bench_clock_t::now();
+    const double cpu0 = bench_cpu_ms();
     sync_request_all_values();
     const bool ended = bench_run_until([] { return reply_state().read_done == 1; }, BENCH_LIMIT_MS);
-    return {ended, bench_ms_since(t0), bench_read_frames, bench_value_frames};
+    const double ms = bench_ms_since(t0);
+    return {ended, ms, bench_read_frames, bench_value_frames, (bench_cpu_ms() - cpu0) / ms * 100.0};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    bench_program_env();
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
 
     simtest::sim_process_t sim;
     if (!sim.start({"--tcp", "0", "--bind", "127.0.0.1"})) {
         std::printf("the mixer simulator did not start\n");
         return 1;
     }
-    asset_store_mount(ASSET_STORE_ROOT);
-    std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
-    ui_start_install();
+    std::unique_ptr<QWidget> window = bench_program_window();
     link_mode = LINK_MODE_TCP;
     link_tcp_port = sim.tcp_port;
     app_init(1, argv);
     sync_link_send = bench_count_send;
     // The connection reads everything once; the measured reads come after it.
-    if (!bench_close_devlist() || !bench_run_until([] { return reply_state().read_done == 1; }, BENCH_LIMIT_MS)) {
+    if (!bench_close_devlist(BENCH_LIMIT_MS) || !bench_run_until([] { return reply_state().read_done == 1; }, BENCH_LIMIT_MS)) {
         std::printf("the program did not read the simulator\n");
         return 1;
     }
@@ -194,9 +175,9 @@ int main(int argc, char **argv)
         }
         const bench_read_t slow = bench_full_read();
         std::printf("tcp, replies in pieces, %s (%s): %s in %.0f ms, read frames %lld, of them %lld for the values "
-                    "(one per 60 ids: %d), the others the pages' and the watchdog's polls\n",
+                    "(one per 60 ids: %d), the others the pages' and the watchdog's polls; CPU %.0f %% of a core\n",
                     line.what, line.pace, slow.ended ? "finished" : "NOT finished", slow.ms, slow.frames,
-                    slow.value_frames, (PARAM_COUNT + SYNC_BATCH - 1) / SYNC_BATCH);
+                    slow.value_frames, (PARAM_COUNT + SYNC_BATCH - 1) / SYNC_BATCH, slow.cpu_pct);
     }
     sim.command("pace off");
     app_shutdown();

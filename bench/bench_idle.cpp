@@ -12,9 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -27,11 +25,8 @@
 #include "app/model/param_store.h"
 #include "app/protocol/link.h"
 #include "app/protocol/sync.h"
-#include "app/shell/ui_start.h"
 #include "app/watchdog.h"
-#include "app/widgets/button.h"
-#include "platform/linux/asset_store.h"
-#include "platform/linux/window.h"
+#include "bench/bench_program.h"
 #include "tests/support/sim_harness.h"
 
 namespace {
@@ -91,27 +86,15 @@ double bench_cpu_s()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-void bench_tick()
+// Main-loop passes, counted, until done() holds or limit_ms have passed.
+bool bench_run_counted(const std::function<bool()> &done, int limit_ms)
 {
-    app_tick();
-    ++bench_passes;
-}
-
-// Main-loop passes until done() holds or limit_ms have passed.
-bool bench_run_until(const std::function<bool()> &done, int limit_ms)
-{
-    const auto end = bench_clock_t::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-        if (bench_clock_t::now() >= end)
-            return false;
-        bench_tick();
-    }
-    return true;
+    return bench_run_until(done, limit_ms, [] { ++bench_passes; });
 }
 
 void bench_run_for(int ms)
 {
-    bench_run_until([] { return false; }, ms);
+    bench_run_counted([] { return false; }, ms);
 }
 
 struct bench_window_t {
@@ -156,43 +139,19 @@ void bench_measure(const char *state, const bench_goal_t &goal)
                 BENCH_CPU_GOAL_PCT);
 }
 
-// The dialog's "Demo" button, found by its text.
-button_t *bench_demo_button()
-{
-    for (button_t *b : window_get()->findChildren<button_t *>())
-        if (std::strcmp(button_get_text(b), "Demo") == 0)
-            return b;
-    return nullptr;
-}
-
-// Closes the device list as its "Demo" button does; with a target set first, as "Connect" does.
-bool bench_close_devlist()
-{
-    button_t *demo = bench_demo_button();
-    if (!demo)
-        return false;
-    emit demo->short_clicked();
-    return bench_run_until([] { return !devlist_is_open(); }, BENCH_SETTLE_MS);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    bench_program_env();
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    asset_store_mount(ASSET_STORE_ROOT);
-    std::unique_ptr<QWidget> window = window_init(WINDOW_WIDTH, WINDOW_HEIGHT, false);
-    ui_start_install();
+    std::unique_ptr<QWidget> window = bench_program_window();
     app_init(argc, argv);
     bench_run_for(BENCH_START_MS);
 
     bench_measure("device list open (start)", BENCH_GOAL_OFFLINE);
 
-    if (!bench_close_devlist()) {
+    if (!bench_close_devlist(BENCH_SETTLE_MS)) {
         std::printf("the device list did not close\n");
         return 1;
     }
@@ -207,8 +166,9 @@ int main(int argc, char **argv)
     devlist_open();
     link_target_ip.store(htonl(INADDR_LOOPBACK));
     sync_request_all();
-    if (!bench_close_devlist() ||
-        !bench_run_until([] { return app_link_alive && !sync_read_any && !sync_write_any; }, BENCH_CONNECT_LIMIT_MS)) {
+    // With a target set first, as "Connect" does.
+    if (!bench_close_devlist(BENCH_SETTLE_MS) ||
+        !bench_run_counted([] { return app_link_alive && !sync_read_any && !sync_write_any; }, BENCH_CONNECT_LIMIT_MS)) {
         std::printf("the link to the simulator did not come up\n");
         return 1;
     }

@@ -276,10 +276,7 @@ void bench_late_frames(const std::string &seed)
         return;
     }
     preset_build_defaults(param_values.data(), PARAM_COUNT);
-    const std::vector<uint16_t> writable = e2e_plain_ids();
-    std::vector<uint16_t> ids;
-    for (int32_t i = 0; i < BENCH_LATE_CASES; ++i)
-        ids.push_back(writable[static_cast<size_t>(i) * writable.size() / BENCH_LATE_CASES]);
+    const std::vector<uint16_t> ids = e2e_spread_ids(BENCH_LATE_CASES);
     bench_sent = bench_sent_t{};
     const bool sent = e2e_write_each_twice(ids, BENCH_LATE_FIRST, BENCH_LATE_SECOND, BENCH_WAIT_MS);
     const bool settled = e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
@@ -443,10 +440,7 @@ int main(int argc, char **argv)
     e2e_core_init();
     sync_link_send = bench_count_send;
     const std::string only = argc > 1 ? argv[1] : "";
-    const std::vector<uint16_t> plain = e2e_plain_ids();
-    std::vector<uint16_t> mixed_ids;
-    for (int32_t i = 0; i < BENCH_MIXED_IDS; ++i)
-        mixed_ids.push_back(plain[static_cast<size_t>(i) * plain.size() / BENCH_MIXED_IDS]);
+    const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
     if (only == "mixer" || only == "unanswered") {
         if (only == "mixer")
             for (const char *seed : BENCH_FAULT_SEEDS)

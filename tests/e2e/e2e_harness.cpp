@@ -177,6 +177,19 @@ bool e2e_link_quiet(e2e_sim_t &sim)
            s[5] == 0;
 }
 
+std::vector<uint16_t> e2e_unlike(const std::vector<uint16_t> &mixer, const uint16_t *store)
+{
+    if (mixer.size() != static_cast<size_t>(PARAM_COUNT))
+        return {0xFFFF};
+    std::vector<uint16_t> ids;
+    for (int32_t id = 0; id < PARAM_COUNT; ++id) {
+        const bool meter = id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
+        if (!meter && store[id] != mixer[static_cast<size_t>(id)])
+            ids.push_back(static_cast<uint16_t>(id));
+    }
+    return ids;
+}
+
 std::vector<uint16_t> e2e_writable_ids()
 {
     std::vector<uint16_t> ids;
@@ -202,6 +215,15 @@ std::vector<uint16_t> e2e_plain_ids()
         if (!mirrored)
             ids.push_back(id);
     }
+    return ids;
+}
+
+std::vector<uint16_t> e2e_spread_ids(int32_t count)
+{
+    const std::vector<uint16_t> plain = e2e_plain_ids();
+    std::vector<uint16_t> ids;
+    for (int32_t i = 0; i < count; ++i)
+        ids.push_back(plain[static_cast<size_t>(i) * plain.size() / static_cast<size_t>(count)]);
     return ids;
 }
 

@@ -53,11 +53,17 @@ bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms);
 // its echo. Holds for lost, delayed and duplicated frames (not for corrupted ones).
 bool e2e_link_quiet(e2e_sim_t &sim);
 
+// The ids, level meters left out, whose value in the store (PARAM_COUNT values) differs from the
+// mixer's; {0xFFFF} when the mixer's values could not be read.
+std::vector<uint16_t> e2e_unlike(const std::vector<uint16_t> &mixer, const uint16_t *store);
+
 // Parameters a page may write: channel, effect-return, bus and DCA words, meters left out.
 std::vector<uint16_t> e2e_writable_ids();
 // Of those, the ones a write changes alone, as the stereo links stand now: no link and no
 // fixed stereo partner mirrors them, so each write is stored, sent and shown for the id itself.
 std::vector<uint16_t> e2e_plain_ids();
+// count ids spread evenly over the plain ones.
+std::vector<uint16_t> e2e_spread_ids(int32_t count);
 // Writes each id twice, first then second, as a user changing a value again at once: the two
 // values leave in two frames one send run apart, and the next id's first value leaves with
 // this id's second. Whether both values of every id were sent within timeout_ms.

@@ -87,26 +87,6 @@ struct link_faults_e2e_test : ::testing::Test {
     }
 };
 
-// The ids that differ between the store and the mixer.
-std::vector<uint16_t> e2e_differences(const std::vector<uint16_t> &mixer)
-{
-    std::vector<uint16_t> ids;
-    for (int32_t id = 0; id < PARAM_COUNT; ++id)
-        if (param_values[static_cast<size_t>(id)] != mixer[static_cast<size_t>(id)])
-            ids.push_back(static_cast<uint16_t>(id));
-    return ids;
-}
-
-// Ids spread over the parameters that a write changes alone.
-std::vector<uint16_t> e2e_spread_ids(int32_t count)
-{
-    const std::vector<uint16_t> writable = e2e_plain_ids();
-    std::vector<uint16_t> ids;
-    for (int32_t i = 0; i < count; ++i)
-        ids.push_back(writable[static_cast<size_t>(i) * writable.size() / static_cast<size_t>(count)]);
-    return ids;
-}
-
 TEST_F(link_faults_e2e_test, late_frame_to_the_mixer_never_undoes_a_newer_write)
 {
     constexpr int32_t CASES = 100;
@@ -232,7 +212,7 @@ TEST_F(link_faults_e2e_test, effect_type_chosen_during_an_outage_longer_than_the
     sync_link_send = e2e_link_send;
 
     const std::vector<uint16_t> mixer = sim_values();
-    EXPECT_EQ(e2e_differences(mixer), std::vector<uint16_t>{});
+    EXPECT_EQ(e2e_unlike(mixer, param_values.data()), std::vector<uint16_t>{});
     EXPECT_NE(mixer[E2E_FX_SELECT], CHOSEN) << "the choice reached the mixer: no outage";
     EXPECT_EQ(e2e_shown[E2E_FX_SELECT], mixer[E2E_FX_SELECT]);
     for (uint8_t code : loaded_codes) {
@@ -253,7 +233,7 @@ TEST_F(link_faults_e2e_test, edits_through_lost_late_and_duplicated_frames_end_a
     ASSERT_TRUE(write_paced(writes));
 
     const std::vector<uint16_t> mixer = sim_values();
-    EXPECT_EQ(e2e_differences(mixer), std::vector<uint16_t>{});
+    EXPECT_EQ(e2e_unlike(mixer, param_values.data()), std::vector<uint16_t>{});
     for (const e2e_write_t &w : writes)
         EXPECT_EQ(e2e_shown[w.id], mixer[w.id]) << "parameter " << w.id << " shown";
 }

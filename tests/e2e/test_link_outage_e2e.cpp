@@ -36,33 +36,6 @@ namespace {
 constexpr uint32_t E2E_WAIT_MS = 30000;
 constexpr uint16_t E2E_NOT_READ = 0xDEAD;
 
-bool e2e_meter(int32_t id)
-{
-    return id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
-}
-
-// The ids, meters left out, whose stored value differs from the mixer's.
-std::vector<uint16_t> e2e_unlike(const std::vector<uint16_t> &mixer, const uint16_t *store)
-{
-    std::vector<uint16_t> ids;
-    if (mixer.size() != static_cast<size_t>(PARAM_COUNT))
-        return {0xFFFF};
-    for (int32_t id = 0; id < PARAM_COUNT; ++id)
-        if (!e2e_meter(id) && store[id] != mixer[static_cast<size_t>(id)])
-            ids.push_back(static_cast<uint16_t>(id));
-    return ids;
-}
-
-// Ids spread over the parameters that a write changes alone.
-std::vector<uint16_t> e2e_spread(int32_t count)
-{
-    const std::vector<uint16_t> plain = e2e_plain_ids();
-    std::vector<uint16_t> ids;
-    for (int32_t i = 0; i < count; ++i)
-        ids.push_back(plain[static_cast<size_t>(i) * plain.size() / static_cast<size_t>(count)]);
-    return ids;
-}
-
 std::string e2e_set(uint16_t id, uint16_t value)
 {
     return "set " + std::to_string(id) + " " + std::to_string(value);
@@ -255,7 +228,7 @@ TEST_P(restart_e2e_test, engine_restarted_behind_a_tcp_connection_is_read_again)
 
     e2e_sim_t engine;
     ASSERT_TRUE(engine.start({"--tcp", std::to_string(port), "--bind", "127.0.0.1"}));
-    const std::vector<uint16_t> ids = e2e_spread(CHANGED);
+    const std::vector<uint16_t> ids = e2e_spread_ids(CHANGED);
     for (int32_t i = 0; i < CHANGED; ++i)
         ASSERT_EQ(engine.command(e2e_set(ids[static_cast<size_t>(i)], static_cast<uint16_t>(1000 + i))), "ok");
     ASSERT_TRUE(e2e_run_until([&] { return link_connections() > connections && reply_state().read_done == 1; },
@@ -321,7 +294,7 @@ TEST_F(outage_e2e_test, two_programs_on_one_mixer_both_end_with_its_values)
     ASSERT_NE(mem, MAP_FAILED);
     auto *second = new (mem) e2e_second_t{};
     // Both programs edit the same ids.
-    const std::vector<uint16_t> ids = e2e_spread(IDS);
+    const std::vector<uint16_t> ids = e2e_spread_ids(IDS);
     const std::vector<e2e_write_t> mine = e2e_random_writes(1, WRITES, ids);
     const std::vector<e2e_write_t> theirs = e2e_random_writes(2, WRITES, ids);
     const pid_t child = fork();
