@@ -14,6 +14,7 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "platform/linux/window.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void resetdlg_build(QWidget *parent)
     ui_set_box(root, UI_PCT(100), UI_PCT(100), 0, UI_OPA_COVER, RESETDLG_BG, 0, 0);
     ui_set_flex(root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     root->setAttribute(Qt::WA_NoMousePropagation);
+    window_modal_mark(root);
     resetdlg.root = root;
 
     QWidget *panel = ui_box_create(root);
