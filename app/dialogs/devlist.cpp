@@ -153,6 +153,7 @@ QWidget *devlist_add_bar(QWidget *panel, uint8_t main_place)
 void devlist_build(QWidget *screen)
 {
     auto *root = new devlist_root_t(screen);
+    window_modal_mark(root);
     devlist_root = root;
     devlist_t *rec = &root->rec;
     rec->root = root;

@@ -99,6 +99,7 @@ bool lockdlg_build()
     ui_set_flex(root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 LOCKDLG_GAP);
     root->setAttribute(Qt::WA_NoMousePropagation);
+    window_modal_mark(root);
     lockdlg.root = root;
 
     QWidget *row = ui_box_create(root);

@@ -18,6 +18,7 @@
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
 #include "app/widgets/secret_field.h"
+#include "platform/linux/window.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ void pwddlg_build(QWidget *parent)
     ui_set_box(root, UI_PCT(100), UI_PCT(100), 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     root->setAttribute(Qt::WA_NoMousePropagation);
+    window_modal_mark(root);
     pwddlg.root = root;
 
     QWidget *panel = ui_box_create(root);

@@ -1,5 +1,5 @@
-// The factory-reset dialog: the question, the reset command and the seconds counter shown
-// while the mixer resets.
+// The factory-reset dialog: the question, the reset command, the seconds counter shown while
+// the mixer resets, and the way out when it does not confirm.
 #include "app/dialogs/resetdlg.h"
 
 #include <QLabel>
@@ -14,6 +14,8 @@
 #include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/button.h"
+#include "platform/linux/posix/plat.h"
+#include "platform/linux/window.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr int16_t RESETDLG_BUTTON_GAP = 24;
 constexpr int16_t RESETDLG_BUTTON_H = 48;
 constexpr int32_t RESETDLG_TEXT_PX = 24;
 constexpr int32_t RESETDLG_PROGRESS_SIZE = 160;
+constexpr const char *RESETDLG_QUESTION_TEXT = "Restore Factory Settings?";
 constexpr const char *RESETDLG_WAIT_TEXT = "Factory reset in progress...\nPlease wait a moment.";
 constexpr const char *RESETDLG_PROGRESS_FMT = "Factory reset in progress...\nPlease wait for a few seconds.(%u)";
 
@@ -35,15 +38,22 @@ struct resetdlg_t {
     QLabel *progress;
     QWidget *ok;
     QWidget *cancel;
+    QWidget *close;  // shown once the mixer did not confirm in time
     QPointer<QTimer> timer;
     uint32_t counter;
+    uint32_t start_tick;  // when the count started (OK)
 };
 
 resetdlg_t resetdlg{};
 
+// Also from the timer's own run: the timer goes once the run is over.
 void resetdlg_stop_timer()
 {
-    delete resetdlg.timer;
+    if (!resetdlg.timer)
+        return;
+    resetdlg.timer->stop();
+    resetdlg.timer->deleteLater();
+    resetdlg.timer = nullptr;
 }
 
 void resetdlg_place_progress()
@@ -66,6 +76,7 @@ void resetdlg_start()
     if (resetdlg.timer)
         return;
     resetdlg.counter = 0;
+    resetdlg.start_tick = plat_tick_ms();
     auto *timer = new QTimer(resetdlg.root);
     timer->setInterval(static_cast<int>(RESETDLG_PROGRESS_MS));
     QObject::connect(timer, &QTimer::timeout, timer, resetdlg_progress_cb);
@@ -78,10 +89,19 @@ void resetdlg_button_cb(QWidget *obj)
 {
     if (obj == resetdlg.ok) {
         resetdlg_start();
-    } else if (obj == resetdlg.cancel) {
-        resetdlg.root->hide();
-        resetdlg_stop_timer();
+    } else if (obj == resetdlg.cancel || obj == resetdlg.close) {
+        resetdlg_close();
     }
+}
+
+// No confirmation in time: the count stops, the dialog says so and offers CLOSE.
+void resetdlg_unconfirmed()
+{
+    resetdlg_stop_timer();
+    resetdlg.progress->hide();
+    resetdlg.question->setText(QString::fromUtf8(i18n_get_text(RESETDLG_UNCONFIRMED_TEXT)));
+    resetdlg.question->show();
+    resetdlg.close->show();
 }
 
 QWidget *resetdlg_add_button(QWidget *row, const char *key)
@@ -110,6 +130,7 @@ void resetdlg_build(QWidget *parent)
     ui_set_box(root, UI_PCT(100), UI_PCT(100), 0, UI_OPA_COVER, RESETDLG_BG, 0, 0);
     ui_set_flex(root, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
     root->setAttribute(Qt::WA_NoMousePropagation);
+    window_modal_mark(root);
     resetdlg.root = root;
 
     QWidget *panel = ui_box_create(root);
@@ -118,7 +139,7 @@ void resetdlg_build(QWidget *parent)
     ui_set_flex(panel, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER,
                 RESETDLG_PANEL_GAP);
     resetdlg.panel = panel;
-    resetdlg.question = resetdlg_add_text(panel, "Restore Factory Settings?");
+    resetdlg.question = resetdlg_add_text(panel, RESETDLG_QUESTION_TEXT);
     resetdlg.progress = resetdlg_add_text(panel, RESETDLG_WAIT_TEXT);
     ui_set_floating(resetdlg.progress, true);
 
@@ -128,6 +149,7 @@ void resetdlg_build(QWidget *parent)
                 RESETDLG_BUTTON_GAP);
     resetdlg.ok = resetdlg_add_button(buttons, "OK");
     resetdlg.cancel = resetdlg_add_button(buttons, "CANCEL");
+    resetdlg.close = resetdlg_add_button(buttons, "CLOSE");
 }
 
 } // namespace
@@ -140,9 +162,11 @@ void resetdlg_open(QWidget *parent)
         resetdlg_build(parent);
     }
     resetdlg.root->show();
+    resetdlg.question->setText(QString::fromUtf8(i18n_get_text(RESETDLG_QUESTION_TEXT)));
     resetdlg.question->show();
     resetdlg.ok->show();
     resetdlg.cancel->show();
+    resetdlg.close->hide();
     resetdlg.progress->hide();
     resetdlg.root->raise();
 }
@@ -158,6 +182,10 @@ void resetdlg_progress_cb()
 {
     if (!resetdlg.root)
         return;
+    if (plat_tick_ms() - resetdlg.start_tick >= RESETDLG_CONFIRM_LIMIT_MS) {
+        resetdlg_unconfirmed();
+        return;
+    }
     char text[RESETDLG_PROGRESS_SIZE];
     std::snprintf(text, sizeof text, i18n_get_text(RESETDLG_PROGRESS_FMT), resetdlg.counter);
     resetdlg.progress->setText(QString::fromUtf8(text));

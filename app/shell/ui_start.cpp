@@ -28,6 +28,7 @@
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
 #include "app/ui/res.h"
+#include "app/ui/ui_modal.h"
 #include "app/ui/ui_util.h"
 #include "platform/linux/window.h"
 
@@ -72,6 +73,7 @@ void ui_fonts_init()
 void ui_start_install()
 {
     scnfile_set_outcome_handler(scene_xfer_file_outcome);
+    window_set_modal_handler(ui_modal_shown);
     model_events_t events = model_events();
     events.param_changed = page_top_forward<&page_desc_t::param_changed, uint16_t, uint16_t, uint8_t>;
     events.scene_name_changed = page_top_forward<&page_desc_t::scene_name_changed, int32_t, const char *>;

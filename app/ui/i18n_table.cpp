@@ -212,5 +212,8 @@ const i18n_phrase_t i18n_zh_cn_singulars[I18N_ZH_CN_COUNT + 1] = {
     {"HI-Z", "高阻"},
     {"LOCK MIX1-6", "锁定 MIX1-6"},
     {"Language not saved: the settings file cannot be written.", "语言未保存: 无法写入设置文件."},
+    {"The mixer did not confirm the factory reset.\nCheck the connection and try again.",
+     "调音台未确认恢复出厂设置.\n请检查连接后重试."},
+    {"CLOSE", "关闭"},
     {nullptr, nullptr},
 };

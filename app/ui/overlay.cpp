@@ -152,6 +152,7 @@ void busy_create()
                 BUSY_GAP);
     ui_set_floating(busy_overlay, true);
     busy_overlay->hide();
+    window_modal_mark(busy_overlay);
 
     new busy_spinner(busy_overlay);
 
@@ -173,6 +174,7 @@ void model_mismatch_notice()
     if (!notice) {
         QWidget *layer = ui_box_create(window_get());
         window_layer_add(layer, WINDOW_LAYER_SYS);
+        window_modal_mark(layer);
         ui_set_box(layer, UI_PCT(100), UI_PCT(100), 0, NOTICE_BG_OPA, UI_COLOR_BLACK, 0, 0);
         ui_set_flex(layer, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
         auto *label = new QLabel(QString::fromUtf8(i18n_get_text(NOTICE_TEXT)), layer);

@@ -1,12 +1,15 @@
-// Scene-file dialogs on the main thread, and the worker thread that writes or reads the file.
-// The worker hands its outcome back through one atomic value that the main thread takes by
-// exchange on a short poll; an imported text goes through the scene-import slot, also by
-// atomic exchange.
+// Scene-file dialogs on the main thread, the cover over the screen while one is shown, and the
+// worker thread that writes or reads the file. The worker hands its outcome back through one
+// atomic value that the main thread takes by exchange on a short poll; an imported text goes
+// through the scene-import slot, also by atomic exchange.
 #include "platform/linux/scnfile.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -44,10 +47,48 @@ struct scnfile_worker_t {
     }
 };
 
+// The cover over the window's screen while a dialog is shown: it takes every tap meant for the
+// screen, as a modal dialog's owner would refuse them, and a tap on it brings the dialog to the
+// front. It keeps the screen's size.
+class scnfile_cover_t : public QWidget {
+public:
+    scnfile_cover_t(QWidget *screen, QWidget *shown) : QWidget(screen), dialog(shown)
+    {
+        setGeometry(screen->rect());
+        screen->installEventFilter(this);
+        window_modal_mark(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), QColor(0, 0, 0, SCNFILE_COVER_OPA));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (dialog) {
+            dialog->raise();
+            dialog->activateWindow();
+        }
+    }
+
+private:
+    QPointer<QWidget> dialog;
+};
+
 struct scnfile_state_t {
     scnfile_stage_t stage = SCNFILE_IDLE;  // main thread only
     bool exporting = false;                // main thread only
     std::string text;                      // the export's text until the worker takes it
+    QPointer<QFileDialog> dialog;          // while shown
+    QPointer<scnfile_cover_t> cover;       // while a dialog is shown
     QPointer<QTimer> poll;
     std::atomic<int32_t> outcome{SCNFILE_PENDING};  // an scnfile_io_t once the worker is done
     scnfile_worker_t worker;                        // last member: joined before the rest goes
@@ -114,11 +155,20 @@ void start_worker(const QString &file)
     scnfile.poll->start();
 }
 
-// Opens the dialog of the transfer without waiting for it; its answer starts the worker, a
-// cancel ends the transfer.
+// The dialog was answered, cancelled or closed: the screen is uncovered.
+void drop_cover()
+{
+    delete scnfile.cover;
+}
+
+// Opens the dialog of the transfer without waiting for it, its own window over the program's
+// window, and covers the screen; its answer starts the worker, a cancel ends the transfer. Not
+// modal to the program's window: a window blocked by a modal dialog would never hear that the
+// user closes it.
 void open_dialog()
 {
     auto *dialog = new QFileDialog(window_get());
+    scnfile.dialog = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setNameFilters({QString::fromUtf8(SCNFILE_FILTER_SCN), QString::fromUtf8(SCNFILE_FILTER_ALL)});
     dialog->selectNameFilter(QString::fromUtf8(SCNFILE_FILTER_SCN));
@@ -131,6 +181,7 @@ void open_dialog()
         dialog->setFileMode(QFileDialog::ExistingFile);
     }
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog](int result) {
+        drop_cover();
         const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
             start_worker(files.first());
@@ -140,7 +191,12 @@ void open_dialog()
         scnfile.stage = SCNFILE_IDLE;
     });
     scnfile.stage = SCNFILE_DIALOG;
-    dialog->open();
+    if (QWidget *screen = window_screen()) {
+        scnfile.cover = new scnfile_cover_t(screen, dialog);
+        scnfile.cover->show();
+        scnfile.cover->raise();
+    }
+    dialog->show();
 }
 
 } // namespace
@@ -177,11 +233,14 @@ bool scnfile_busy()
 
 void scnfile_shutdown()
 {
+    delete scnfile.dialog;
+    drop_cover();
     if (scnfile.poll)
         scnfile.poll->stop();
     if (scnfile.worker.thread.joinable())
         scnfile.worker.thread.join();
     scnfile.stage = SCNFILE_IDLE;
+    scnfile.text.clear();
     scnfile_take_import_text();
 }
 

@@ -4,7 +4,9 @@
 // timers and the link keep running); the file is written or read, and scrambled or
 // unscrambled, on a worker thread of its own. One transfer runs at a time. Once the worker has
 // finished, its outcome goes to the handler the scene page installs (which shows it); a
-// cancelled dialog reports nothing.
+// cancelled dialog reports nothing. While a dialog is shown, a cover over the window's screen
+// takes every tap meant for the screen (a modal overlay of the window); the dialog is not modal
+// to the window itself, so that closing the window still ends the program, dialog and all.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,8 @@ constexpr const char *SCNFILE_FILTER_ALL = "All Files (*.*)";
 constexpr const char *SCNFILE_DEFAULT_SUFFIX = "scn";
 // Period of the main thread's check for a finished worker.
 constexpr uint32_t SCNFILE_POLL_MS = 20;
+// Opacity (0-255) of the black cover over the screen while a dialog is shown.
+constexpr uint8_t SCNFILE_COVER_OPA = 128;
 
 // How a transfer whose file was chosen ended.
 enum scnfile_outcome_t : uint8_t {
@@ -42,8 +46,8 @@ bool scnfile_import_start();
 // True from the start of a transfer until its dialog was cancelled or its worker has finished
 // and its outcome was reported.
 bool scnfile_busy();
-// The end of the run: waits for a worker still writing or reading (its outcome is not reported)
-// and drops an imported text nobody took.
+// The end of the run: closes a dialog still shown (as cancelled), waits for a worker still
+// writing or reading (its outcome is not reported) and drops an imported text nobody took.
 void scnfile_shutdown();
 
 // Scene-import hand-off. The worker installs a copy of text (nothing when text is nullptr) with

@@ -99,6 +99,8 @@ struct window_state_t {
     int32_t wheel_angle = 0;
     bool wheel_handing = false; // a wheel event is being handed to a widget that scrolls by itself
     window_encoder_cb_t encoder_cb = nullptr;
+    std::vector<QPointer<QWidget>> modals;
+    void (*modal_handler)() = nullptr;
 };
 
 window_state_t window_state;
@@ -241,9 +243,24 @@ QWidget *window_scroller_of(QObject *target)
     return nullptr;
 }
 
+// A widget appeared: the modal handler hears of a marked overlay. Shown again by the window
+// system (the window restored from its icon) it appears no more than it was.
+void window_modal_shown(QObject *target, const QEvent *event)
+{
+    if (!window_state.modal_handler || event->spontaneous())
+        return;
+    auto *w = qobject_cast<QWidget *>(target);
+    if (w && std::find(window_state.modals.begin(), window_state.modals.end(), w) != window_state.modals.end())
+        window_state.modal_handler();
+}
+
 bool window_input_filter::eventFilter(QObject *target, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show) {
+        window_modal_shown(target, event);
+        return false;
+    }
     if (type != QEvent::Wheel && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
         return false;
@@ -339,6 +356,20 @@ void window_layer_raise(QWidget *w)
 bool window_quit()
 {
     return window_state.quit;
+}
+
+void window_modal_mark(QWidget *w)
+{
+    if (!w)
+        return;
+    std::erase_if(window_state.modals, [](const QPointer<QWidget> &p) { return p.isNull(); });
+    if (std::find(window_state.modals.begin(), window_state.modals.end(), w) == window_state.modals.end())
+        window_state.modals.emplace_back(w);
+}
+
+void window_set_modal_handler(void (*handler)())
+{
+    window_state.modal_handler = handler;
 }
 
 void window_keypad_read(uint32_t *key, bool *pressed)

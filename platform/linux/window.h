@@ -60,6 +60,14 @@ void window_layer_raise(QWidget *w);
 // True once the window was closed; the main loop then ends.
 bool window_quit();
 
+// Modal overlays: widgets of the window that take every tap meant for what lies beneath them
+// while they are shown (the lock screen, the dialogs, the busy overlay). Each time a marked
+// widget appears, the modal handler hears of it, so that nothing begun beneath it (a press
+// held, a text being typed) goes on acting once it covers the screen.
+void window_modal_mark(QWidget *w);
+// The handler told of each appearance of a marked overlay (nullptr: nobody).
+void window_set_modal_handler(void (*handler)());
+
 // The keypad's state: the last key's code and whether it is held.
 void window_keypad_read(uint32_t *key, bool *pressed);
 // The keypad code of a key: the named keys and the letters (lower case) by the keypad table,

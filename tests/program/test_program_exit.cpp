@@ -69,3 +69,22 @@ INSTANTIATE_TEST_SUITE_P(Ways, ProgramExit,
                                            exit_way_t{"Ctrl-C", "Sigint", SIGINT},
                                            exit_way_t{"window closed", "WindowClosed", SIGUSR1}),
                          exit_way_name);
+
+// Closing the window while the scene-file dialog is open ends the program as it does otherwise:
+// on an X server the window manager's close request reaches the window (a dialog modal to it
+// would keep it away), the dialog closes with it, and every thread has ended (exit code 0).
+TEST(ProgramExitWithDialog, WindowClosedWhileTheSceneFileDialogIsOpenOnX11)
+{
+    if (!program_on_x11())
+        GTEST_SKIP() << "needs an X server (run under Xvfb by the program_tests_on_x11 test)";
+    program_child_t p({}, "", program_user_opening_scene_file);
+    ASSERT_TRUE(p.wait_for_output("program user: the scene-file dialog is open\n")) << p.output();
+    ASSERT_TRUE(p.wait_for_handler(SIGUSR1));
+    p.signal(SIGUSR1);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output();
+    const std::string &out = p.output();
+    EXPECT_NE(out.find("program user: closing the window as the window manager does\n"), std::string::npos) << out;
+    const size_t report = out.find("Sanitizer");
+    EXPECT_EQ(report, std::string::npos) << out.substr(report > 200 ? report - 200 : 0, 4000);
+    EXPECT_EQ(out.find("runtime error"), std::string::npos);
+}

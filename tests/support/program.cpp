@@ -51,6 +51,20 @@ void program_user()
     setenv("ASAN_OPTIONS", options.c_str(), 1);
 }
 
+void program_user_opening_scene_file()
+{
+    program_own_network();
+    program_user();
+    setenv("PROGRAM_USER_PLAN", "scene-file", 1);
+}
+
+bool program_on_x11()
+{
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    const char *display = std::getenv("DISPLAY");
+    return platform && std::string(platform) == "xcb" && display && *display;
+}
+
 bool program_private_lan()
 {
     if (unshare(CLONE_NEWNET) != 0)

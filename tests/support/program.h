@@ -28,6 +28,17 @@ void program_own_network();
 // who closes the window on SIGUSR1 ("program user: closing the window").
 void program_user();
 
+// A setup: the program runs in a network namespace of its own (program_own_network) and gets the
+// same user, who works offline ("Demo"), goes to the scene page, chooses scene 1 and IMPORT and
+// prints "program user: the scene-file dialog is open" once it is; on SIGUSR1 it closes the window,
+// on an X server as the window manager does ("program user: closing the window as the window
+// manager does").
+void program_user_opening_scene_file();
+
+// True when the tests run on an X server (the ...OnX11 cases, under Xvfb): the program started
+// from them shows its window there.
+bool program_on_x11();
+
 // Moves the calling test process (and what it starts from now on: the simulator, the program)
 // into a network namespace of its own with loopback and the test adapter lan0, 10.77.0.1/24, the
 // only adapter a broadcast leaves by; false when no namespace could be made or set up.

@@ -1,9 +1,11 @@
 // Access dialogs: the change-password checks and command, the lock dialog's modes and its
-// forced lock, masked password typing, and the factory-reset question and progress count.
+// forced lock, masked password typing, and the factory-reset question, progress count and the
+// way out when the mixer does not confirm.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +22,7 @@
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/widgets/button.h"
+#include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
@@ -317,6 +320,75 @@ TEST_F(ResetDlgTest, OkSendsTheResetAndCountsSeconds)
     EXPECT_EQ(progress->text(), base.arg(2));
     resetdlg_close();
     EXPECT_FALSE(progress->isVisible());
+}
+
+// The tick the reset dialog reads, moved by the test.
+uint32_t reset_now = 0;
+uint32_t reset_tick()
+{
+    return reset_now;
+}
+
+// The command or its answer was lost: RESETDLG_CONFIRM_LIMIT_MS after OK the count stops, the
+// dialog says that the mixer did not confirm and CLOSE takes it away. A confirmation still
+// closes it then; the next opening asks the question again.
+TEST_F(ResetDlgTest, NoConfirmationInTimeOffersAWayOut)
+{
+    struct tick_guard_t {
+        tick_guard_t() { plat_tick_set_source(reset_tick); }
+        ~tick_guard_t() { plat_tick_set_source(nullptr); }
+    } tick_guard;
+    button_t *close = find_button(question->parentWidget(), "CLOSE");
+    ASSERT_NE(close, nullptr);
+    const QString counting = "Factory reset in progress...\nPlease wait for a few seconds.(%1)";
+    const auto timers_running = [this] {
+        int running = 0;
+        for (const QTimer *t : root_of(question)->findChildren<QTimer *>())
+            running += t->isActive() ? 1 : 0;
+        return running;
+    };
+    const uint32_t start = 500000;
+    const uint32_t limit_s = RESETDLG_CONFIRM_LIMIT_MS / 1000;
+
+    for (const bool confirmed_late : {false, true}) {
+        SCOPED_TRACE(confirmed_late ? "confirmed after the limit" : "closed by the user");
+        resetdlg_open(window_screen());
+        reset_now = start;
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(close->isVisible());
+        // One run of the 1000 ms count per second, up to the last second before the limit.
+        for (uint32_t s = 1; s < limit_s; ++s) {
+            reset_now = start + s * 1000;
+            resetdlg_progress_cb();
+        }
+        EXPECT_EQ(progress->text(), counting.arg(limit_s - 1));
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_FALSE(close->isVisible()) << "still waiting";
+
+        reset_now = start + RESETDLG_CONFIRM_LIMIT_MS;
+        resetdlg_progress_cb();
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_TRUE(question->isVisible());
+        EXPECT_EQ(question->text().toStdString(), RESETDLG_UNCONFIRMED_TEXT);
+        EXPECT_TRUE(close->isVisible()) << "a way out";
+        EXPECT_FALSE(ok->isVisible());
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_EQ(timers_running(), 0) << "the count stopped";
+
+        if (confirmed_late)
+            resetdlg_close(); // what the mixer's confirmation does
+        else
+            QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_FALSE(question->isVisible());
+        EXPECT_FALSE(close->isVisible());
+    }
+    EXPECT_EQ(param_writes().size(), 2u) << "one reset command per OK, none from the time-out";
+
+    resetdlg_open(window_screen());
+    EXPECT_EQ(question->text(), QString("Restore Factory Settings?"));
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_FALSE(close->isVisible());
 }
 
 TEST_F(ResetDlgTest, CancelThenReopenShowsTheQuestion)

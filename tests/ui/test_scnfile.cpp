@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -107,7 +108,6 @@ TEST_F(ScnFileDialogs, ExportWritesTheFileAndThenSaysSo)
     EXPECT_EQ(d->nameFilters(), QStringList({"SCN Files (*.scn)", "All Files (*.*)"}));
     EXPECT_EQ(d->selectedNameFilter(), "SCN Files (*.scn)");
     EXPECT_EQ(d->defaultSuffix(), "scn");
-    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
     EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite)) << "replacing a file is confirmed";
 
     EXPECT_TRUE(scnfile_busy());
@@ -121,6 +121,42 @@ TEST_F(ScnFileDialogs, ExportWritesTheFileAndThenSaysSo)
     EXPECT_EQ(read_back(dir / "scene.scn"), original);
     EXPECT_EQ(toast_text(), "EXPORT SCENE SUCCESS!");
     EXPECT_EQ(shown_dialog(), nullptr);
+}
+
+// While a dialog is shown the screen beneath takes no tap, as under a modal dialog; the dialog
+// itself is not modal to the program's window, which would then never hear that it is closed.
+TEST_F(ScnFileDialogs, TheScreenTakesNoTapWhileADialogIsShown)
+{
+    const std::unique_ptr<QPushButton> probe = std::make_unique<QPushButton>(window_screen());
+    probe->setGeometry(100, 100, 200, 100);
+    probe->show();
+    probe->raise();
+    int taps = 0;
+    QObject::connect(probe.get(), &QPushButton::clicked, [&taps] { ++taps; });
+    const QPoint at = probe->mapTo(window_get(), probe->rect().center());
+
+    ASSERT_TRUE(scnfile_import_start());
+    QFileDialog *d = shown_dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowModality(), Qt::NonModal);
+    QTest::mouseClick(window_get()->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(taps, 0) << "the screen is covered";
+
+    d->reject();
+    ASSERT_TRUE(finish());
+    QTest::mouseClick(window_get()->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(taps, 1) << "uncovered once the dialog is answered";
+}
+
+// The end of the run closes a dialog still shown, as cancelled.
+TEST_F(ScnFileDialogs, ShutdownClosesAShownDialog)
+{
+    ASSERT_TRUE(scnfile_export_start("{}"));
+    ASSERT_NE(shown_dialog(), nullptr);
+    scnfile_shutdown();
+    EXPECT_EQ(shown_dialog(), nullptr);
+    EXPECT_FALSE(scnfile_busy());
+    EXPECT_TRUE(scnfile_import_start()) << "nothing of the closed dialog is left";
 }
 
 TEST_F(ScnFileDialogs, FailedWriteIsReported)

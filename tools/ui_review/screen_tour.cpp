@@ -368,6 +368,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"dialog.unlock", tour_unlock, tour_lock_leave},
     {"dialog.factory_reset", tour_reset_question, tour_reset_leave},
     {"dialog.factory_reset_progress", tour_reset_progress, tour_reset_leave},
+    {"dialog.factory_reset_unconfirmed", tour_reset_unconfirmed, tour_reset_leave},
     {"dialog.text_entry", tour_text_entry, tour_text_entry_leave},
     {"dialog.device_list", tour_devlist, tour_opened_leave},
     {"dialog.device_list.end", tour_devlist_end, tour_opened_leave},

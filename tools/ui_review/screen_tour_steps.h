@@ -50,6 +50,7 @@ void tour_devlist_end();
 void tour_reset_question();
 void tour_reset_leave();
 void tour_reset_progress();
+void tour_reset_unconfirmed();
 void tour_player_busy();
 void tour_player_busy_leave();
 void tour_set_monitor();

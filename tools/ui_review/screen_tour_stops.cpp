@@ -39,6 +39,7 @@
 #include "app/ui/res.h"
 #include "app/ui/textentry.h"
 #include "app/widgets/button.h"
+#include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
 
 namespace {
@@ -236,6 +237,23 @@ void tour_reset_progress()
             if (btn->isVisible() && std::strcmp(button_get_text(btn), i18n_get_text("OK")) == 0)
                 return tour_tap(btn);
     }
+}
+
+namespace {
+
+// The tick the reset dialog reads once its wait for the mixer is over.
+uint32_t tour_unconfirmed_tick = 0;
+
+} // namespace
+
+// The factory-reset dialog after its OK, when the mixer did not confirm in time.
+void tour_reset_unconfirmed()
+{
+    tour_reset_progress();
+    tour_unconfirmed_tick = plat_tick_ms() + RESETDLG_CONFIRM_LIMIT_MS;
+    plat_tick_set_source([] { return tour_unconfirmed_tick; });
+    resetdlg_progress_cb();
+    plat_tick_set_source(nullptr);
 }
 
 // The player while another client holds the media player.
