@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>

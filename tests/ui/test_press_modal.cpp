@@ -10,7 +10,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -50,8 +49,7 @@ void settle()
 // A frame as the link hands it over, through the dispatcher.
 void receive(const frame_bytes_t &frame)
 {
-    std::memcpy(frame_buf, frame.data(), frame.size());
-    sync_dispatch_frame(static_cast<int32_t>(frame.size()), 0);
+    sync_dispatch_frame(frame.data(), static_cast<int32_t>(frame.size()), 0);
     settle();
 }
 
