@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "tests/support/program.h"
@@ -21,6 +22,12 @@ struct exit_way_t {
 std::string exit_way_name(const ::testing::TestParamInfo<exit_way_t> &way)
 {
     return way.param.name;
+}
+
+// The way as test listings show it, instead of the record's bytes.
+void PrintTo(const exit_way_t &way, std::ostream *os)
+{
+    *os << way.what;
 }
 
 class ProgramExit : public ::testing::TestWithParam<exit_way_t> {
