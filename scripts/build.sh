@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one preset of CMakePresets.json: "default", "ci" (warnings are errors),
-# "asan" or "fuzz" (the libFuzzer targets). Configuring again is quick and picks up a changed
-# preset.
+# Configures and builds one preset of CMakePresets.json: "default", "tcp" or "serial" (the link
+# over TCP or a serial line, in build-tcp and build-serial), "ci" (warnings are errors), "asan" or
+# "fuzz" (the libFuzzer targets). Configuring again is quick and picks up a changed preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"

@@ -3,13 +3,18 @@
 # private network namespace (only loopback, plus the test adapter "lan0" where a test
 # broadcasts), so that no test can reach this machine's own adapters.
 # "--ci" runs it from the ci preset (every warning an error), "--asan" from the asan preset
-# (AddressSanitizer and UndefinedBehaviorSanitizer).
+# (AddressSanitizer and UndefinedBehaviorSanitizer), "--tcp" and "--serial" from the builds whose
+# link runs over TCP or a serial line (build-tcp, build-serial).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=default
 case "${1:-}" in
-  --ci) preset=ci ;;
-  --asan) preset=asan ;;
+  "") ;;
+  --ci | --asan | --tcp | --serial) preset="${1#--}" ;;
+  *)
+    echo "usage: $0 [--ci | --asan | --tcp | --serial]" >&2
+    exit 2
+    ;;
 esac
 bash scripts/deps.sh
 bash scripts/build.sh "$preset"

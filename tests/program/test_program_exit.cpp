@@ -1,12 +1,17 @@
 // Ending the program while it is connected to a mixer that streams its meters 30 times a second:
 // SIGTERM, Ctrl-C or closing the window ends it with exit code 0, and every thread it started
-// has ended before it tears anything down (built with the sanitizers: not one report).
+// has ended before it tears anything down (built with the sanitizers: not one report). Over UDP
+// and TCP, as the program was built; a serial build and one without a transport skip it.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/base/options.h"
+#include "app/protocol/link.h"
 #include "tests/support/program.h"
 #include "tests/support/sim_harness.h"
 
@@ -23,10 +28,23 @@ std::string exit_way_name(const ::testing::TestParamInfo<exit_way_t> &way)
     return way.param.name;
 }
 
+// The way as test listings show it, instead of the record's bytes.
+void PrintTo(const exit_way_t &way, std::ostream *os)
+{
+    *os << way.what;
+}
+
 class ProgramExit : public ::testing::TestWithParam<exit_way_t> {
 protected:
     void SetUp() override
     {
+        // The program's link is the one this build was made with (the core linked here is the
+        // same build's).
+        if (link_mode == LINK_MODE_SERIAL)
+            GTEST_SKIP() << "a serial build talks on " << app_opt_com_name
+                         << ", which only its start-up dialog can change: the test cannot give it the simulator";
+        if (link_mode != LINK_MODE_UDP && link_mode != LINK_MODE_TCP)
+            GTEST_SKIP() << "a build without a link transport receives no meters";
         if (!program_private_lan()) {
             const char *suite_lan = std::getenv("VELLANTO_TEST_LAN");
             if (suite_lan && *suite_lan)
@@ -44,11 +62,15 @@ constexpr int STREAMING_TRACES = 300;
 TEST_P(ProgramExit, EndsCleanlyWhileMetersStream)
 {
     const exit_way_t &way = GetParam();
-    // The mixer on the test adapter, where the device list finds it by broadcast. Besides the
-    // meters it pushes a value every millisecond, so that datagrams keep arriving while the
-    // program ends: a receive thread left running meets them.
+    // The mixer on the test adapter, where the device list finds it by broadcast; a TCP build
+    // talks to it on 127.0.0.1:8087 besides. Besides the meters it pushes a value every
+    // millisecond, so that frames keep arriving while the program ends: a receive thread left
+    // running meets them.
+    std::vector<std::string> sim_args = {"--udp", std::to_string(LINK_UDP_PORT), "--meter-rate", "30", "--push-rate", "1000"};
+    if (link_mode == LINK_MODE_TCP)
+        sim_args.insert(sim_args.end(), {"--tcp", std::to_string(LINK_TCP_PORT)});
     simtest::sim_process_t sim;
-    ASSERT_TRUE(sim.start({"--udp", "8086", "--meter-rate", "30", "--push-rate", "1000"}));
+    ASSERT_TRUE(sim.start(sim_args));
     program_child_t p({"-pr", "1"}, "", program_user);
     ASSERT_TRUE(p.wait_for_output("program user: tapped Connect\n")) << p.output();
     ASSERT_TRUE(p.wait_for_output("R: ", PROGRAM_START_LIMIT_MS, STREAMING_TRACES)) << p.output();

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/support/outside_file.h"
@@ -42,6 +43,12 @@ std::string start_file_name(const ::testing::TestParamInfo<start_file_t> &file)
         if (*c != '.')
             name += *c;
     return name;
+}
+
+// The file as test listings show it, instead of the record's bytes.
+void PrintTo(const start_file_t &file, std::ostream *os)
+{
+    *os << file.name;
 }
 
 } // namespace

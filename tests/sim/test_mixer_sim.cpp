@@ -2,11 +2,14 @@
 // key=value texts, scenes, names and scene transfers, answered as the program expects them.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <array>
 
 #include "app/base/crc16.h"
 #include "app/model/param_desc.h"
 #include "app/model/preset.h"
+#include "app/protocol/discovery.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/util.h"
 #include "tests/sim/sim_fixture.h"
@@ -63,6 +66,32 @@ TEST_F(udp_sim, IdentityCarriesModelCodeTypeAndName)
         EXPECT_EQ(r[MSG_DEVICE_INFO_TYPE_AT], c.type);
         EXPECT_EQ(std::string(r.begin() + MSG_DEVICE_INFO_NAME_AT, r.end() - 2), c.name);
     }
+}
+
+// The --help entry of --name gives the name the simulator reports by default and the name the
+// program's device list shows for that reply.
+TEST_F(udp_sim, HelpTellsTheDefaultNameAndTheNameTheDeviceListShows)
+{
+    std::string help;
+    ASSERT_EQ(run_sim({"--help"}, help), 0);
+    const size_t at = help.find("  --name TEXT");
+    ASSERT_NE(at, std::string::npos) << help;
+    const std::string entry = help.substr(at, help.find("\n  --", at + 1) - at);
+    const std::string key = "default \"";
+    const size_t from = entry.find(key);
+    ASSERT_NE(from, std::string::npos) << entry;
+    const size_t begin = from + key.size();
+    const std::string told_default = entry.substr(begin, entry.find('"', begin) - begin);
+
+    start();
+    const bytes_t r = ask(IDENTITY_REQUEST);
+    ASSERT_TRUE(frame_check(r.data(), static_cast<int32_t>(r.size())));
+    ASSERT_GE(r.size(), static_cast<size_t>(MSG_DEVICE_INFO_NAME_AT + 2));
+    EXPECT_EQ(std::string(r.begin() + MSG_DEVICE_INFO_NAME_AT, r.end() - 2), told_default);
+    std::vector<devlist_entry_t> table;
+    ASSERT_TRUE(discovery_accept_reply(table, htonl(INADDR_LOOPBACK), r.data(), static_cast<int32_t>(r.size())));
+    const std::string listed = table[0].name;
+    EXPECT_NE(entry.find("\"" + listed + "\""), std::string::npos) << "the device list shows " << listed << ":\n" << entry;
 }
 
 TEST_F(udp_sim, ReadOfIdZeroIsTheExactReplyFrame)

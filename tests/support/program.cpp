@@ -95,13 +95,19 @@ int child_ms_left(child_clock_t::time_point end)
 
 } // namespace
 
-program_child_t::program_child_t(const std::vector<std::string> &args, const std::string &ini, program_setup_t setup)
+const char *program_ui_review_exe()
+{
+    return UI_REVIEW_EXE;
+}
+
+program_child_t::program_child_t(const std::vector<std::string> &args, const std::string &ini, program_setup_t setup,
+                                 const char *exe)
 {
     if (work_dir.path().empty())
         return;
     if (!ini.empty())
         std::ofstream(work_dir.path() + "/nativecfg.ini") << ini;
-    std::vector<std::string> all{VELLANTO_EXE};
+    std::vector<std::string> all{exe ? exe : VELLANTO_EXE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &a : all)

@@ -44,11 +44,15 @@ bool program_on_x11();
 // only adapter a broadcast leaves by; false when no namespace could be made or set up.
 bool program_private_lan();
 
+// The review tool (tools/ui_review), for program_child_t's exe.
+const char *program_ui_review_exe();
+
 class program_child_t {
 public:
-    // Writes nativecfg.ini with ini into the working directory first when ini is not empty.
+    // Writes nativecfg.ini with ini into the working directory first when ini is not empty. exe
+    // is the executable to run, the program when it is null.
     explicit program_child_t(const std::vector<std::string> &args, const std::string &ini = "",
-                             program_setup_t setup = nullptr);
+                             program_setup_t setup = nullptr, const char *exe = nullptr);
     ~program_child_t();
     program_child_t(const program_child_t &) = delete;
     program_child_t &operator=(const program_child_t &) = delete;

@@ -34,6 +34,11 @@ namespace {
 
 constexpr int UI_REVIEW_SETTLE_MS = 300;
 
+void ui_review_usage(std::FILE *out, const char *self)
+{
+    std::fprintf(out, "usage: %s OUT.png | %s --all OUTDIR | %s --help\n", self, self, self);
+}
+
 int ui_review_save(QWidget *window, const QString &path)
 {
     if (!window->grab().toImage().save(path, "PNG")) {
@@ -90,10 +95,18 @@ int ui_review_all(QWidget *window, const char *out_dir)
 
 int main(int argc, char **argv)
 {
+    // A picture's name never starts with '-' (write ./-x.png for one that does), so that an
+    // option this tool does not know is refused instead of becoming the picture's name.
+    const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
     const bool all = argc == 3 && std::strcmp(argv[1], "--all") == 0;
-    if (argc != 2 && !all) {
-        std::fprintf(stderr, "usage: %s OUT.png | %s --all OUTDIR\n", argv[0], argv[0]);
+    const bool one = argc == 2 && argv[1][0] != '-';
+    if (!help && !all && !one) {
+        ui_review_usage(stderr, argv[0]);
         return 2;
+    }
+    if (help) {
+        ui_review_usage(stdout, argv[0]);
+        return 0;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
