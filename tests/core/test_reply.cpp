@@ -109,6 +109,8 @@ int32_t values_frame(uint8_t type, const std::vector<std::pair<uint16_t, uint16_
 void store_pairs(const std::vector<std::pair<uint16_t, uint16_t>> &pairs, bool pushed = false)
 {
     for (auto [id, value] : pairs) {
+        if (id > PARAM_ID_LAST)
+            continue;
         if (sync_value_arrived(id, value, pushed))
             param_store(id, value);
         sync_bit_clear(sync_read_bits, id);
