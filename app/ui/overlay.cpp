@@ -14,7 +14,7 @@
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
 
-QWidget *busy_overlay = nullptr;
+QPointer<QWidget> busy_overlay;
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -40,8 +41,9 @@ void toast_hide();
 void toast_timer_cb();
 
 // The busy overlay on the active screen; built hidden once by busy_create, then shown and
-// hidden by its users.
-extern QWidget *busy_overlay;
+// hidden by its users; nullptr before and once it is deleted (a delayed call that hides it may
+// come after).
+extern QPointer<QWidget> busy_overlay;
 void busy_create();
 // The overlay's label, which its users fill; nullptr before busy_create and once the overlay
 // is gone.
