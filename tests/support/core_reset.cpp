@@ -36,3 +36,12 @@ void core_reset()
     mixer_reports_install(nullptr);
     panel_ui_install(nullptr);
 }
+
+std::vector<uint16_t> core_pending_writes()
+{
+    std::vector<uint16_t> ids;
+    for (uint16_t id = 0; id < PARAM_COUNT; ++id)
+        if (sync_write_pending(id))
+            ids.push_back(id);
+    return ids;
+}

@@ -143,15 +143,6 @@ protected:
         sent.clear();
     }
 
-    static std::vector<uint16_t> pending_writes()
-    {
-        std::vector<uint16_t> out;
-        for (int32_t i = 0; i < PARAM_COUNT; ++i)
-            if (sync_bit_test(sync_write_bits, i))
-                out.push_back(static_cast<uint16_t>(i));
-        return out;
-    }
-
     // A change pushed by the mixer: stored, then handed to the page on top.
     static void push(uint16_t pid, uint16_t value)
     {
@@ -316,7 +307,7 @@ TEST_F(EditEfxTest, TypeChoiceOnFx2SendsTheSelectWordAndLoadsTheSlot)
     // The select word is a marked write that the sync engine sends and retries; the loaded
     // words are stored without sending, and the load asks for nothing.
     EXPECT_EQ(param_get(3062), 5);
-    EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{3062}));
+    EXPECT_EQ(core_pending_writes(), (std::vector<uint16_t>{3062}));
     EXPECT_EQ(sync_read_any, 0);
     EXPECT_EQ(param_get(id(rec, FX_CODE_TYPE)), 23);
     EXPECT_EQ(param_get(id(rec, FX_CODE_PARAM1)), 33);
@@ -423,7 +414,7 @@ TEST_F(EditEfxTest, VolFaderWritesTheTargetKeepingSendFlagsAndIgnoresItsEcho)
     rec->vol_fader->send_value_changed();
     const uint16_t raw = value_float_to_raw(VALUE_KIND_SEND, -10.0);
     EXPECT_EQ(param_get(aux1), static_cast<uint16_t>(raw | LEVEL_WORD_TAP | LEVEL_WORD_SEND_OFF));
-    EXPECT_EQ(pending_writes(), std::vector<uint16_t>{aux1});
+    EXPECT_EQ(core_pending_writes(), std::vector<uint16_t>{aux1});
     // The write's own notification left the fader where the finger put it.
     EXPECT_FLOAT_EQ(fader_get_value(rec->vol_fader), -10.0f);
     EXPECT_EQ(rec->vol_dragging, 0);
@@ -557,7 +548,7 @@ TEST_F(EditEfxTest, ResetWritesBypassFiltersAndPeqOnly)
         EXPECT_EQ(param_get(id(rec, code)), preset_factory_get(id(rec, code))) << int(code);
     }
     EXPECT_EQ(expect.size(), 26u);
-    EXPECT_EQ(pending_writes(), expect);
+    EXPECT_EQ(core_pending_writes(), expect);
     for (uint8_t code = FX_CODE_TYPE; code <= FX_CODE_PARAM4; ++code)
         EXPECT_EQ(param_get(id(rec, code)), kept[static_cast<size_t>(code - FX_CODE_TYPE)]);
 }
@@ -612,7 +603,7 @@ TEST_F(EditEfxTest, PeqDragWritesFrequencyAndGainNeverQ)
     eqgraph_section_set_freq(band, 1000.0);
     eqgraph_section_set_gain(band, 3.0);
     edit_efx_peq_drag_cb(rec->peq.graph, band, rec);
-    EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{id(rec, 196), id(rec, 197)}));
+    EXPECT_EQ(core_pending_writes(), (std::vector<uint16_t>{id(rec, 196), id(rec, 197)}));
     EXPECT_EQ(param_get(id(rec, 196)), value_float_to_raw(VALUE_KIND_EQ_FREQ, 1000.0));
     EXPECT_EQ(param_get(id(rec, 197)), value_float_to_raw(VALUE_KIND_EQ_GAIN, 3.0));
 
@@ -623,7 +614,7 @@ TEST_F(EditEfxTest, PeqDragWritesFrequencyAndGainNeverQ)
     eqgraph_section_t *lpf = eqgraph_get_lpf(rec->peq.graph);
     eqgraph_section_set_freq(lpf, 12000.0);
     edit_efx_peq_drag_cb(rec->peq.graph, lpf, rec);
-    EXPECT_EQ(pending_writes(), (std::vector<uint16_t>{id(rec, FX_CODE_LOW_CUT_FREQ), id(rec, FX_CODE_HIGH_CUT_FREQ)}));
+    EXPECT_EQ(core_pending_writes(), (std::vector<uint16_t>{id(rec, FX_CODE_LOW_CUT_FREQ), id(rec, FX_CODE_HIGH_CUT_FREQ)}));
     EXPECT_EQ(param_get(id(rec, FX_CODE_LOW_CUT_FREQ)), value_float_to_raw(VALUE_KIND_LOW_CUT_FREQ, 80.0));
     EXPECT_EQ(param_get(id(rec, FX_CODE_HIGH_CUT_FREQ)), value_float_to_raw(VALUE_KIND_HIGH_CUT_FREQ, 12000.0));
 }
@@ -638,7 +629,7 @@ TEST_F(EditEfxTest, EncoderStepsOnlyASelectedKnob)
         d->encoder(obj, static_cast<uint16_t>(encoder), static_cast<int16_t>(delta));
     };
     step(0, 1);
-    EXPECT_TRUE(pending_writes().empty());
+    EXPECT_TRUE(core_pending_writes().empty());
 
     const uint16_t aux3 = id(rec, 175);
     param_store(aux3, 600);

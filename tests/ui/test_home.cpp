@@ -27,21 +27,13 @@
 #include "tests/support/core_reset.h"
 #include "tests/support/standin_pages.h"
 #include "tests/support/ui_fixture.h"
+#include "tests/ui/user_steps.h"
 
 namespace {
 
 // A page with no slot but create: forwarding to it must do nothing.
 void home_bare_create(QWidget *, int32_t) {}
 const page_desc_t HOME_BARE_BRIEF_FADER = {.id = PAGE_ID_BRIEF_FADER, .name = "bare", .create = home_bare_create};
-
-// Closes the device list through its Demo button, as the user would.
-void home_close_devlist()
-{
-    for (button_t *b : window_screen()->findChildren<button_t *>())
-        if (std::string(button_get_text(b)) == "Demo")
-            emit b->short_clicked();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 class HomePageTest : public ::testing::Test {
 protected:
@@ -315,7 +307,7 @@ TEST_F(HomePageTest, LinkIconTapShowsTheFirstLayerAndOpensTheDeviceList)
     ui_layer = 3;
     surface_layer = 3;
     tap(tab(6));
-    home_close_devlist();
+    user_steps::close_devlist();
     ASSERT_FALSE(devlist_is_open());
     standin_log_clear();
     mark_leds();
@@ -330,7 +322,7 @@ TEST_F(HomePageTest, LinkIconTapShowsTheFirstLayerAndOpensTheDeviceList)
     EXPECT_TRUE(sync_fader_bits != 0) << "the panel's faders go to the new layer";
     EXPECT_EQ(checked_tab(), 0);
     EXPECT_TRUE(devlist_is_open());
-    home_close_devlist();
+    user_steps::close_devlist();
     EXPECT_FALSE(devlist_is_open());
 }
 

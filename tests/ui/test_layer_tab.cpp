@@ -25,8 +25,11 @@
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
 #include "tests/support/ui_fixture.h"
+#include "tests/ui/user_steps.h"
 
 namespace {
+
+using namespace user_steps;
 
 const int32_t LT_DCA_LAYER = CHAN_LAYER_COUNT - 1;
 constexpr int32_t LT_FADER_TAB = CHAN_LAYER_COUNT;
@@ -45,21 +48,6 @@ protected:
         app_opt_take_over_panel = 0;
     }
 
-    static void tap(QWidget *w)
-    {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    // The device list that the link icon opens, closed by its Demo button before its search
-    // starts (nothing is broadcast).
-    static void close_devlist()
-    {
-        for (button_t *b : window_screen()->findChildren<button_t *>())
-            if (std::string(button_get_text(b)) == "Demo")
-                emit b->short_clicked();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     // The lit tab of brief_cont's row, -1 for none.
     static int32_t lit_tab()
     {
@@ -68,8 +56,6 @@ protected:
                 return i;
         return -1;
     }
-    // The strips page on screen, or nullptr.
-    static brief_channel_t *strips_page() { return page_record_get<brief_channel_t>(shown_leaf_page()); }
     // The layer whose strips the strips page shows: the DCA bank, or the layer of the channel on
     // its first strip; -1 when the strips page is not on screen.
     static int32_t layer_on_screen()
@@ -83,48 +69,6 @@ protected:
         if (!s.shown || rec->strips[0]->isHidden())
             return -1;
         return chan_slot_layer_of(chan_slot_of(static_cast<uint8_t>(s.type), static_cast<uint8_t>(s.index)));
-    }
-    // The editors' frame on screen, or nullptr.
-    static edit_cont_t *editor_frame()
-    {
-        QWidget *home = nullptr;
-        page_get_current(&home);
-        QWidget *obj = nullptr;
-        if (home)
-            page_root_get_current(home, 0, &obj);
-        return page_record_get<edit_cont_t>(obj);
-    }
-
-    // The user's steps.
-    static void tap_tab(int32_t i) { tap(brief_cont_get_tab(i)); }
-    static void tap_link_icon()
-    {
-        tap(app_root->findChild<QWidget *>(BRIEF_CONT_WIFI_BTN_NAME));
-        close_devlist();
-    }
-    static void tap_dca_edit(int32_t dca)
-    {
-        brief_channel_t *rec = strips_page();
-        ASSERT_NE(rec, nullptr);
-        tap(strip_get_enter_btn(rec->dca_strips[static_cast<size_t>(dca)]));
-    }
-    static void tap_strip_name(int32_t pos)
-    {
-        brief_channel_t *rec = strips_page();
-        ASSERT_NE(rec, nullptr);
-        tap(ovstrip_get_name_btn(rec->strips[static_cast<size_t>(pos)]));
-    }
-    static void tap_main_label()
-    {
-        brief_channel_t *rec = strips_page();
-        ASSERT_NE(rec, nullptr);
-        tap(rec->main_label);
-    }
-    static void close_editor()
-    {
-        edit_cont_t *rec = editor_frame();
-        ASSERT_NE(rec, nullptr);
-        tap(rec->close_btn);
     }
     // A strip's SELECT key on the panel, at strip position pos of the panel's layer.
     static void select_key(int32_t pos)

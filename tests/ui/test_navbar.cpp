@@ -41,17 +41,9 @@
 #include "tests/support/find.h"
 #include "tests/support/standin_pages.h"
 #include "tests/support/ui_fixture.h"
+#include "tests/ui/user_steps.h"
 
 namespace {
-
-// Closes the device list through its Demo button, as the user would.
-void nb_close_devlist()
-{
-    for (button_t *b : window_screen()->findChildren<button_t *>())
-        if (std::string(button_get_text(b)) == "Demo")
-            emit b->short_clicked();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 class NavbarTest : public ::testing::Test {
 protected:
@@ -294,15 +286,17 @@ TEST_F(NavbarTest, StatusTapOpensTheDeviceList)
 {
     ui_layer = 2;
     tap(brief_cont_get_tab(7));
-    nb_close_devlist();
+    user_steps::close_devlist();
     ASSERT_FALSE(devlist_is_open());
     standin_log_clear();
     tap(rec->status_btn);
     EXPECT_EQ(standin_data_calls(), (standin_calls_t{{PAGE_ID_BRIEF_CHANNEL, "message 0"}}));
     EXPECT_TRUE(devlist_is_open());
-    nb_close_devlist();
+    user_steps::close_devlist();
     EXPECT_FALSE(devlist_is_open());
 }
+
+using namespace user_steps;
 
 // The program's own pages with the bar: its lit button names the page on screen, whichever way
 // the page came (the bar, brief_cont's tabs, the link icon, the panel's keys, the editors and
@@ -318,7 +312,7 @@ protected:
     }
     void TearDown() override
     {
-        nb_close_devlist();
+        close_devlist();
         program_pages_test_t::TearDown();
         app_opt_take_over_panel = 0;
         app_opt_navbar = 0;
@@ -333,54 +327,7 @@ protected:
                 return i;
         return -1;
     }
-    static void tap(QWidget *w)
-    {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    static brief_channel_t *strips_page() { return page_record_get<brief_channel_t>(shown_leaf_page()); }
-    static edit_cont_t *editor_frame()
-    {
-        QWidget *home = nullptr;
-        page_get_current(&home);
-        QWidget *obj = nullptr;
-        if (home)
-            page_root_get_current(home, 0, &obj);
-        return page_record_get<edit_cont_t>(obj);
-    }
-
-    // The user's steps.
     static void tap_bar(int32_t i) { tap(bar()->buttons[static_cast<size_t>(i)]); }
-    static void tap_tab(int32_t i) { tap(brief_cont_get_tab(i)); }
-    static void tap_link_icon()
-    {
-        tap(app_root->findChild<QWidget *>(BRIEF_CONT_WIFI_BTN_NAME));
-        nb_close_devlist();
-    }
-    static void tap_strip_name(int32_t pos)
-    {
-        brief_channel_t *rec = strips_page();
-        ASSERT_NE(rec, nullptr);
-        tap(ovstrip_get_name_btn(rec->strips[static_cast<size_t>(pos)]));
-    }
-    static void tap_main_label()
-    {
-        brief_channel_t *rec = strips_page();
-        ASSERT_NE(rec, nullptr);
-        tap(rec->main_label);
-    }
-    static void tap_dca_edit(int32_t dca)
-    {
-        brief_channel_t *rec = strips_page();
-        ASSERT_NE(rec, nullptr);
-        tap(strip_get_enter_btn(rec->dca_strips[static_cast<size_t>(dca)]));
-    }
-    static void close_editor()
-    {
-        edit_cont_t *rec = editor_frame();
-        ASSERT_NE(rec, nullptr);
-        tap(rec->close_btn);
-    }
     static void key(int32_t k) { surface_on_key(static_cast<surface_key_code>(k)); }
 };
 

@@ -33,6 +33,7 @@
 #include "app/widgets/ovstrip.h"
 #include "platform/linux/scnfile.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/find.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
@@ -51,15 +52,6 @@ void receive(const frame_bytes_t &frame)
 {
     sync_dispatch_frame(frame.data(), static_cast<int32_t>(frame.size()), 0);
     settle();
-}
-
-std::vector<uint16_t> pending_writes()
-{
-    std::vector<uint16_t> ids;
-    for (uint16_t id = 0; id < PARAM_COUNT; ++id)
-        if (sync_write_pending(id))
-            ids.push_back(id);
-    return ids;
 }
 
 // The scene-file dialog on screen, or NULL.
@@ -170,7 +162,7 @@ TEST_F(PressModalTest, AnOverlayEndsTheHeldFaderAndNothingIsWrittenUntilTheRelea
         }
         QTest::mouseRelease(f, Qt::LeftButton, {}, at);
         settle();
-        EXPECT_EQ(pending_writes(), std::vector<uint16_t>{}) << "nothing written after the overlay appeared";
+        EXPECT_EQ(core_pending_writes(), std::vector<uint16_t>{}) << "nothing written after the overlay appeared";
         EXPECT_TRUE(param_values == values) << "nothing stored after the overlay appeared";
 
         c.close();

@@ -42,6 +42,7 @@
 #include "app/widgets/ovstrip.h"
 #include "app/widgets/strip.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/find.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
@@ -70,16 +71,6 @@ struct retarget_case_t {
 uint16_t id_of(uint8_t type, uint8_t index, uint8_t code)
 {
     return param_id(type, index, code);
-}
-
-// Every identifier marked for writing.
-std::vector<uint16_t> pending_writes()
-{
-    std::vector<uint16_t> ids;
-    for (uint16_t id = 0; id < PARAM_COUNT; ++id)
-        if (sync_write_pending(id))
-            ids.push_back(id);
-    return ids;
 }
 
 void settle()
@@ -209,7 +200,7 @@ protected:
         }
         QTest::mouseRelease(h.widget, Qt::LeftButton, {}, at);
         settle();
-        EXPECT_EQ(pending_writes(), std::vector<uint16_t>{}) << "nothing written after the re-target";
+        EXPECT_EQ(core_pending_writes(), std::vector<uint16_t>{}) << "nothing written after the re-target";
         EXPECT_TRUE(param_values == values) << "nothing stored after the re-target";
 
         // A new press acts on what the widget shows now.
