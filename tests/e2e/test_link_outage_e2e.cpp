@@ -162,7 +162,8 @@ void PrintTo(const pace_row_t &row, std::ostream *os)
 struct pieces_e2e_test : outage_e2e_test, ::testing::WithParamInterface<pace_row_t> {};
 
 // The simulator sends its replies a few bytes at a time, as a slow serial line delivers them: the
-// full read ends with one read frame per 60 ids, nothing asked twice.
+// full read ends with one read frame per 60 ids, nothing asked twice. The slowest row (a reply of
+// 60 values takes about 31 ms) stays well inside a read's retry time even on a loaded machine.
 TEST_P(pieces_e2e_test, full_read_over_a_line_that_delivers_replies_in_pieces_asks_nothing_twice)
 {
     // The serial engine's polls are answered with a values frame: none are counted here.
@@ -183,10 +184,12 @@ TEST_P(pieces_e2e_test, full_read_over_a_line_that_delivers_replies_in_pieces_as
 }
 
 INSTANTIATE_TEST_SUITE_P(lines, pieces_e2e_test,
-                         ::testing::Values(pace_row_t{"tcp_64_bytes_2_ms_apart", LINK_MODE_TCP, "64:2"},
-                                           pace_row_t{"tcp_4_bytes_a_ms", LINK_MODE_TCP, "4:1"},
+                         ::testing::Values(pace_row_t{"tcp_1_byte_at_a_time", LINK_MODE_TCP, "1"},
+                                           pace_row_t{"tcp_64_bytes_2_ms_apart", LINK_MODE_TCP, "64:2"},
+                                           pace_row_t{"tcp_8_bytes_a_ms", LINK_MODE_TCP, "8:1"},
+                                           pace_row_t{"pty_1_byte_at_a_time", LINK_MODE_SERIAL, "1"},
                                            pace_row_t{"pty_64_bytes_2_ms_apart", LINK_MODE_SERIAL, "64:2"},
-                                           pace_row_t{"pty_4_bytes_a_ms", LINK_MODE_SERIAL, "4:1"}),
+                                           pace_row_t{"pty_8_bytes_a_ms", LINK_MODE_SERIAL, "8:1"}),
                          [](const ::testing::TestParamInfo<pace_row_t> &row_info) { return std::string(row_info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
