@@ -133,6 +133,11 @@ int main(int argc, char **argv)
 {
     bench_program_env();
     QApplication qapp(argc, argv);
+    const bool fast_only = argc == 2 && std::strcmp(argv[1], "--fast-only") == 0;
+    if (argc > 2 || (argc == 2 && !fast_only)) {
+        std::fprintf(stderr, "usage: bench_fullread [--fast-only]\n");
+        return 2;
+    }
 
     simtest::sim_process_t sim;
     if (!sim.start({"--tcp", "0", "--bind", "127.0.0.1"})) {
@@ -164,7 +169,7 @@ int main(int argc, char **argv)
     std::printf("  median ratio %.2f, worst %.2f (goal: within %.0fx of the wire limit)\n", ratios[ratios.size() / 2],
                 ratios.back(), BENCH_RATIO_GOAL);
 
-    if (argc > 1 && std::strcmp(argv[1], "--fast-only") == 0) {
+    if (fast_only) {
         app_shutdown();
         return 0;
     }

@@ -437,9 +437,13 @@ void bench_unanswered()
 
 int main(int argc, char **argv)
 {
+    const std::string only = argc == 2 ? argv[1] : "";
+    if (argc > 2 || (argc == 2 && only != "mixer" && only != "unanswered")) {
+        std::fprintf(stderr, "usage: bench_link [mixer|unanswered]\n");
+        return 2;
+    }
     e2e_core_init();
     sync_link_send = bench_count_send;
-    const std::string only = argc > 1 ? argv[1] : "";
     const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
     if (only == "mixer" || only == "unanswered") {
         if (only == "mixer")
