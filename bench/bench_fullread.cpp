@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -51,9 +52,11 @@ constexpr bench_line_t BENCH_LINES[] = {
 };
 
 // Read frames sent: all of them, and those asking for values other than the ones the pages and
-// the link watchdog poll on their own (meters, keep-alive and status words).
+// the link watchdog poll on their own (meters, keep-alive and status words); and how often each of
+// those values was asked for.
 long long bench_read_frames = 0;
 long long bench_value_frames = 0;
+std::array<uint16_t, PARAM_COUNT> bench_asked{};
 
 bool bench_polled(uint16_t id)
 {
@@ -66,8 +69,13 @@ void bench_count_send(const uint8_t *bytes, int32_t length)
     if (length > 2 && bytes[2] == MSG_PARAM_READ) {
         ++bench_read_frames;
         bool values = false;
-        for (int32_t at = 3; at + 2 <= length - 2; at += 2)
-            values = values || !bench_polled(util_load16_be(bytes + at));
+        for (int32_t at = 3; at + 2 <= length - 2; at += 2) {
+            const uint16_t id = util_load16_be(bytes + at);
+            if (bench_polled(id) || id >= PARAM_COUNT)
+                continue;
+            values = true;
+            ++bench_asked[id];
+        }
         bench_value_frames += values ? 1 : 0;
     }
     link_send(bytes, length);
@@ -104,6 +112,7 @@ struct bench_read_t {
     double ms;
     long long frames;
     long long value_frames;
+    int32_t asked_again;  // values asked for more than once
     double cpu_pct;  // of one core, the whole process
 };
 
@@ -119,12 +128,15 @@ bench_read_t bench_full_read()
     bench_run_until([] { return false; }, BENCH_SETTLE_MS);
     bench_read_frames = 0;
     bench_value_frames = 0;
+    bench_asked.fill(0);
     const auto t0 = bench_clock_t::now();
     const double cpu0 = bench_cpu_ms();
     sync_request_all_values();
     const bool ended = bench_run_until([] { return reply_state().read_done == 1; }, BENCH_LIMIT_MS);
     const double ms = bench_ms_since(t0);
-    return {ended, ms, bench_read_frames, bench_value_frames, (bench_cpu_ms() - cpu0) / ms * 100.0};
+    const auto again = std::count_if(bench_asked.begin(), bench_asked.end(), [](uint16_t n) { return n > 1; });
+    return {ended, ms, bench_read_frames, bench_value_frames, static_cast<int32_t>(again),
+            (bench_cpu_ms() - cpu0) / ms * 100.0};
 }
 
 } // namespace
@@ -180,9 +192,11 @@ int main(int argc, char **argv)
         }
         const bench_read_t slow = bench_full_read();
         std::printf("tcp, replies in pieces, %s (%s): %s in %.0f ms, read frames %lld, of them %lld for the values "
-                    "(one per 60 ids: %d), the others the pages' and the watchdog's polls; CPU %.0f %% of a core\n",
+                    "(at least one per 60 ids: %d; more while the pages' polls wait in the same table), "
+                    "values asked again %d (goal 0), the others the pages' and the watchdog's polls; "
+                    "CPU %.0f %% of a core\n",
                     line.what, line.pace, slow.ended ? "finished" : "NOT finished", slow.ms, slow.frames,
-                    slow.value_frames, (PARAM_COUNT + SYNC_BATCH - 1) / SYNC_BATCH, slow.cpu_pct);
+                    slow.value_frames, (PARAM_COUNT + SYNC_BATCH - 1) / SYNC_BATCH, slow.asked_again, slow.cpu_pct);
     }
     sim.command("pace off");
     app_shutdown();
