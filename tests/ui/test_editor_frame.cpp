@@ -19,6 +19,7 @@
 #include "app/ui/page.h"
 #include "app/ui/ui_util.h"
 #include "tests/support/ui_fixture.h"
+#include "tests/ui/user_steps.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ protected:
         return shown_leaf_page();
     }
     // The frame around the editor on screen, or nullptr.
-    static edit_cont_t *frame()
-    {
-        QWidget *top = nullptr;
-        page_get_current(&top);
-        QWidget *obj = nullptr;
-        if (top)
-            page_root_get_current(top, 0, &obj);
-        return page_record_get<edit_cont_t>(obj);
-    }
+    static edit_cont_t *frame() { return user_steps::editor_frame(); }
     static void tap(QWidget *w)
     {
         ASSERT_NE(w, nullptr);

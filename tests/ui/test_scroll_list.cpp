@@ -75,6 +75,15 @@ protected:
         QApplication::sendEvent(w, &ev);
     }
 
+    // A quick upward flick (40 px in 50 ms, released at once): the list glides on after it.
+    static void flick_up(QWidget *l)
+    {
+        mouse(l, QEvent::MouseButtonPress, 190, 1000);
+        mouse(l, QEvent::MouseMove, 170, 1025);
+        mouse(l, QEvent::MouseMove, 150, 1050);
+        mouse(l, QEvent::MouseButtonRelease, 150, 1055);
+    }
+
     // Runs the list's animation to its end in frames of step_ms.
     static void run_anim(slist_widget_t *l, int step_ms)
     {
@@ -503,10 +512,7 @@ TEST_F(ScrollListTest, PressStopsAGlideOnTheAnimationClock)
     slist_widget_t *l = make(200, 199);
     slist_t *s = slist_get(l);
     s->scroll = -1000;
-    mouse(l, QEvent::MouseButtonPress, 190, 1000);
-    mouse(l, QEvent::MouseMove, 170, 1025);
-    mouse(l, QEvent::MouseMove, 150, 1050);
-    mouse(l, QEvent::MouseButtonRelease, 150, 1055);
+    flick_up(l);
     for (int ms = 0; ms < 200; ms += 16)
         clock.run(16);
     const int32_t gliding = s->scroll;
@@ -655,10 +661,7 @@ TEST_F(ScrollListWheelTest, TheWheelStopsAGlideAndLeavesAHeldListToTheFinger)
     slist_widget_t *l = make_in_window(200, 199);
     slist_t *s = slist_get(l);
     s->scroll = -1000;
-    mouse(l, QEvent::MouseButtonPress, 190, 1000);
-    mouse(l, QEvent::MouseMove, 170, 1025);
-    mouse(l, QEvent::MouseMove, 150, 1050);
-    mouse(l, QEvent::MouseButtonRelease, 150, 1055);
+    flick_up(l);
     slist_set_anim_time(l, 200);
     ASSERT_TRUE(slist_get_anim(l).running);
     const int32_t gliding = s->scroll;
