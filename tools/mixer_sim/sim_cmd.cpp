@@ -16,8 +16,8 @@
 namespace {
 
 const char *const SIM_CMD_HELP =
-    "commands: set ID VALUE | get ID | push ID... | limit ID MAX | ignore FIRST[-LAST]|off | "
-    "late FIRST[-LAST] MS|off | event ID VALUE | "
+    "commands: set ID VALUE | get ID | push ID... | limit ID MAX | ignore FIRST[-LAST]|off | event ID VALUE | "
+    "late FIRST[-LAST] MS|off | "
     "kv KEY=VALUE | pace BYTES[:MS]|off | "
     "silent on|off | drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS|MIN-MAX[:PCT] [in|out] | "
     "model CODE:TYPE | key N [long] | fader F V (F from 0) | encoder E STEP (E from 0) | panel | "

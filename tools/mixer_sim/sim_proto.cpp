@@ -335,6 +335,14 @@ void sim_proto_push(const sim_state_t &st, const std::vector<uint16_t> &ids, std
     sim_values_frames(st, MSG_PARAM_PUSH, ids, out);
 }
 
+std::vector<uint16_t> sim_proto_pair_ids(const sim_frame_t &frame)
+{
+    std::vector<uint16_t> ids;
+    for (size_t at = 3; at + 4 <= frame.size() - 2; at += 4)
+        ids.push_back(util_load16_be(&frame[at]));
+    return ids;
+}
+
 sim_frame_t sim_proto_panel_event(uint16_t id, uint16_t value)
 {
     std::vector<sim_frame_t> out;

@@ -46,6 +46,9 @@ void sim_proto_read_answer(const sim_state_t &st, sim_counters_t &counters, cons
 // Push frames (type 37) carrying the current values of the ids above PARAM_ID_LAST left out.
 void sim_proto_push(const sim_state_t &st, const std::vector<uint16_t> &ids, std::vector<sim_frame_t> &out);
 
+// The ids of a frame of (id, value) pairs, in order.
+std::vector<uint16_t> sim_proto_pair_ids(const sim_frame_t &frame);
+
 // A panel event frame (type 96) with one (id, value) pair.
 sim_frame_t sim_proto_panel_event(uint16_t id, uint16_t value);
 

@@ -4,40 +4,31 @@
 
 #include <algorithm>
 
-#include "app/protocol/frame.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/util.h"
 
 namespace {
 
-// The ids of a frame of (id, value) pairs.
-std::vector<uint16_t> sim_push_ids(const sim_frame_t &frame)
-{
-    std::vector<uint16_t> ids;
-    for (size_t at = 3; at + 4 <= frame.size() - 2; at += 4)
-        ids.push_back(util_load16_be(&frame[at]));
-    return ids;
-}
-
-// Rebuilds a push frame with the pairs `keep` accepts; false when none is left.
+// Rebuilds a push frame with the pairs `keep` accepts (untouched when it accepts them all);
+// false when none is left.
 template <typename keep_t>
 bool sim_push_keep(sim_frame_t &frame, keep_t keep)
 {
+    auto kept = [&](size_t at) { return keep(util_load16_be(&frame[at]), util_load16_be(&frame[at + 2])); };
+    bool all = true;
+    for (size_t at = 3; all && at + 4 <= frame.size() - 2; at += 4)
+        all = kept(at);
+    if (all)
+        return true;
     std::vector<uint8_t> payload;
-    bool changed = false;
-    for (size_t at = 3; at + 4 <= frame.size() - 2; at += 4) {
-        if (keep(util_load16_be(&frame[at]), util_load16_be(&frame[at + 2])))
+    for (size_t at = 3; at + 4 <= frame.size() - 2; at += 4)
+        if (kept(at))
             payload.insert(payload.end(), frame.begin() + static_cast<long>(at), frame.begin() + static_cast<long>(at + 4));
-        else
-            changed = true;
-    }
     if (payload.empty())
         return false;
-    if (changed) {
-        std::vector<sim_frame_t> out;
-        sim_frame_add(out, MSG_PARAM_PUSH, payload.data(), static_cast<int32_t>(payload.size()));
-        frame = std::move(out.front());
-    }
+    std::vector<sim_frame_t> out;
+    sim_frame_add(out, MSG_PARAM_PUSH, payload.data(), static_cast<int32_t>(payload.size()));
+    frame = std::move(out.front());
     return true;
 }
 
@@ -50,7 +41,7 @@ bool sim_push_same_program(size_t link_a, const sockaddr_in &a, size_t link_b, c
 
 void sim_push_wait(sim_pushes_t &pushes, size_t link, const sockaddr_in &addr, const sim_frame_t &frame, uint32_t now)
 {
-    sim_push_supersede(pushes, link, addr, sim_push_ids(frame));
+    sim_push_supersede(pushes, link, addr, sim_proto_pair_ids(frame));
     pushes.push_back({link, addr, frame, now + SIM_PUSH_GAP_MS, SIM_PUSH_TRIES - 1});
 }
 

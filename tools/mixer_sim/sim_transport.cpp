@@ -21,7 +21,6 @@
 #include "app/base/trace.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
-#include "app/protocol/util.h"
 #include "tools/mixer_sim/sim.h"
 
 sim_fd_t::sim_fd_t(sim_fd_t &&other) noexcept : fd(other.fd)
@@ -422,10 +421,7 @@ void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, c
     // A value written by one program reaches the others as a change made elsewhere; the writer's
     // own waiting pushes of those ids are out of date.
     if (frame[2] == MSG_PARAM_WRITE && !answers.empty() && answers.front()[2] == MSG_PARAM_WRITE) {
-        const sim_frame_t &ack = answers.front();
-        std::vector<uint16_t> ids;
-        for (size_t at = 3; at + 4 <= ack.size() - 2; at += 4)
-            ids.push_back(util_load16_be(&ack[at]));
+        const std::vector<uint16_t> ids = sim_proto_pair_ids(answers.front());
         sim_push_supersede(sim.pushes, li, from, ids);
         std::vector<sim_frame_t> pushes;
         sim_proto_push(*sim.state, ids, pushes);
