@@ -31,6 +31,7 @@
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/sync_pace.h"
 #include "app/protocol/util.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
@@ -423,10 +424,10 @@ void bench_unanswered()
             ++never;
         slowest = std::max(slowest, bench_arrived[static_cast<size_t>(id)]);
     }
-    std::printf("ids %u-%u never answered: the full read %s in %u ms (values given up after %u ms of link-up time); "
-                "slowest read of any other value %u ms, %d never read; read frames %lld, %.1f a second\n",
+    std::printf("ids %u-%u never answered: the full read %s in %u ms (values given up after %u asks, %u ms at the "
+                "line's retry time); slowest read of any other value %u ms, %d never read; read frames %lld, %.1f a second\n",
                 BENCH_UNANSWERED_FIRST, BENCH_UNANSWERED_LAST, ended ? "ended" : "did NOT end", took,
-                SYNC_OWED_GIVE_UP_MS, slowest, never, bench_sent.frames[MSG_PARAM_READ],
+                SYNC_TRIES + SYNC_OWED_TRIES, sync_owed_span_ms(sync_pace_rto()), slowest, never, bench_sent.frames[MSG_PARAM_READ],
                 bench_sent.frames[MSG_PARAM_READ] * 1000.0 / took);
     model_events_install(nullptr);
     app_timers_clear();

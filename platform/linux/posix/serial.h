@@ -42,6 +42,8 @@ serial_port_ptr serial_open(const char *name, int32_t baud);
 void serial_set_callback(serial_port_t *port, serial_rx_cb_t callback);
 // Non-zero when every byte was written, 0 on failure, -1 when the port is closed.
 int32_t serial_write(serial_port_t *port, const uint8_t *bytes, int32_t length);
+// Whether received bytes wait in the device for the reader thread (no wait).
+bool serial_rx_waiting(serial_port_t *port);
 // Stops and joins the reader thread and closes the device; a second call does nothing.
 void serial_close(serial_port_t *port);
 int32_t serial_reader_thread(serial_port_t *port);
