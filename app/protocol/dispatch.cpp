@@ -484,7 +484,7 @@ uint32_t sync_send_due_in(uint32_t now)
 uint32_t sync_step_due_in(uint32_t now)
 {
     const bool reads = sync_reads_outstanding();
-    const bool marked = sync_read_any || sync_write_any || sync_followup_busy() || sync_fader_any ||
+    const bool marked = sync_read_any || sync_write_any || sync_followup_due(now) || sync_fader_any ||
                         scene_call_num != 0 || scene_save_num != 0 || names_scene_read_any ||
                         names_scene_write_any || names_chan_read_any || names_chan_write_any ||
                         sync_prev_read_any != (reads ? 1 : 0) || sync_prev_write_any != sync_write_any;

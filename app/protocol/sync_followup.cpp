@@ -461,6 +461,11 @@ bool sync_followup_busy()
     return sync_any(sync_timed_bits) || sync_any(sync_owed_bits);
 }
 
+bool sync_followup_due(uint32_t now)
+{
+    return sync_any(sync_timed_bits) || (sync_any(sync_owed_bits) && sync_link_up(now));
+}
+
 void sync_followup_clear()
 {
     sync_followups.fill(sync_followup_t{});

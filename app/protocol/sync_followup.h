@@ -103,6 +103,10 @@ void sync_write_answered(uint16_t id, uint16_t value, uint32_t now);
 void sync_followup_run(uint32_t now);
 // Whether any record waits for time to pass (a phase that ends by time, or an owed value).
 bool sync_followup_busy();
+// Whether the next run of the 20 ms senders has follow-ups to move at tick now: a phase that ends
+// by time, or an owed value while the link is up. Owed values wait while the link is down (the
+// frame that brings it back wakes the main loop), so they keep no pass going then.
+bool sync_followup_due(uint32_t now);
 // Forgets every follow-up: nothing is owed, awaited or checked, and no write counts as on its
 // way.
 void sync_followup_clear();
