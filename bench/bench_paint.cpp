@@ -27,6 +27,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -186,14 +187,27 @@ void bench_frame_period()
 
 constexpr double BENCH_PIXEL_BYTES = 4.0;  // the screen's 32-bit pixels
 
-// Median of the full repaints of the window, each the only frame of its frame period; -1 when one
-// was not painted whole. The window asks to be drawn whole, and so does each widget that paints
-// all its pixels itself (the meters): drawing the window leaves those as they are. The frame that
-// draws them is timed.
-double bench_full_repaints(QWidget *window, bench_paint_probe &probe, const char *title)
+// Processor time of the calling thread in ms: its own work, whatever else the machine is busy with.
+double bench_thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct bench_full_t {
+    double ms;      // median; -1 when a repaint was not painted whole
+    double cpu_ms;  // median of the main thread's processor time
+};
+
+// The full repaints of the window, each the only frame of its frame period. The window asks to
+// be drawn whole, and so does each widget that paints all its pixels itself (the meters): drawing
+// the window leaves those as they are. The frame that draws them is timed.
+bench_full_t bench_full_repaints(QWidget *window, bench_paint_probe &probe, const char *title)
 {
     QElapsedTimer t;
     std::vector<double> full;
+    std::vector<double> cpu;
     QList<QWidget *> opaque = window->findChildren<QWidget *>();
     opaque.removeIf([](const QWidget *w) { return !w->testAttribute(Qt::WA_OpaquePaintEvent); });
     for (int32_t i = 0; i < BENCH_WARM_REPAINTS + BENCH_REPAINTS; ++i) {
@@ -202,19 +216,24 @@ double bench_full_repaints(QWidget *window, bench_paint_probe &probe, const char
         for (QWidget *w : opaque)
             w->update();
         probe.reset();
+        const double cpu0 = bench_thread_cpu_ms();
         t.start();
         bench_draw_frame();
         const double ms = t.nsecsElapsed() / 1e6;
+        const double cpu_ms = bench_thread_cpu_ms() - cpu0;
         if (!bench_check(probe.frames == 1 && probe.whole(), "%s: full repaint %d drew %s", title, i + 1,
                          probe.frames == 0 ? "no frame" : "a frame without the whole window"))
-            return -1.0;
-        if (i >= BENCH_WARM_REPAINTS)
+            return {-1.0, 0.0};
+        if (i >= BENCH_WARM_REPAINTS) {
             full.push_back(ms);
+            cpu.push_back(cpu_ms);
+        }
     }
-    const double median = bench_median(full);
+    const bench_full_t r{bench_median(full), bench_median(cpu)};
     const double pixels = static_cast<double>(window->width()) * window->height();
-    bench_check_time(median, bench_bytes_min_ms(pixels * BENCH_PIXEL_BYTES), "a full repaint");
-    return median;
+    bench_check_time(r.ms, bench_bytes_min_ms(pixels * BENCH_PIXEL_BYTES), "a full repaint");
+    bench_check_time(r.cpu_ms, bench_bytes_min_ms(pixels * BENCH_PIXEL_BYTES), "the main thread's work for a full repaint");
+    return r;
 }
 
 struct bench_steps_t {
@@ -260,11 +279,12 @@ void bench_repaint_page(QWidget *window, const bench_page_t &page)
     bench_draw_frame();
 
     bench_paint_probe probe(window);
-    const double full = bench_full_repaints(window, probe, page.title);
+    const bench_full_t full = bench_full_repaints(window, probe, page.title);
     const bench_steps_t step = meters.isEmpty() ? bench_steps_t{-1.0, 0} : bench_meter_steps(meters, probe, page.title);
     std::printf("%s: full repaint ", page.title);
-    if (full >= 0)
-        std::printf("%.2f ms (goal: under %.0f ms)", full, BENCH_REPAINT_GOAL_MS);
+    if (full.ms >= 0)
+        std::printf("%.2f ms, %.2f ms of the main thread's processor time (goal: under %.0f ms)", full.ms, full.cpu_ms,
+                    BENCH_REPAINT_GOAL_MS);
     else
         std::printf("NOT measured");
     if (meters.isEmpty())
