@@ -5,8 +5,6 @@
 // non-zero exit. Goals are never checked here: a slow or loaded machine is not a defect.
 #pragma once
 
-#include <cstdint>
-
 // No core moves more bytes of memory a second than this: work on n bytes that takes less than
 // n / BENCH_MAX_BYTES_PER_S was not done.
 constexpr double BENCH_MAX_BYTES_PER_S = 100e9;
