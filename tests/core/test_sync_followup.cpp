@@ -858,6 +858,65 @@ TEST_F(SyncFollowupTest, ValueThatMustArriveIsAskedForUntilItArrivesOrIsGivenUp)
     EXPECT_EQ(read_runs(ID, 40), (std::vector<int>{1, 7, 13, 19}));
 }
 
+// The main loop sleeps until the sync engine has work: an owed value is asked for, and its
+// asks counted towards giving it up, only while the link is up, so while the link is down it keeps
+// no pass going (offline, a value owed since start woke the loop on every run of the 20 ms
+// senders). A phase that ends by time wakes the loop at its end whatever the link.
+TEST_F(SyncFollowupTest, OwedValuesKeepTheSendersRunningOnlyWhileTheLinkIsUp)
+{
+    enum waiting_t { OWED, LOST };
+    struct row_t {
+        const char *what;
+        waiting_t waiting;
+        bool alive;
+        uint32_t last_reply_ago_ms;
+        bool due;   // whether the loop has anything due (when the next ask or the phase's end comes)
+    };
+    const row_t rows[] = {
+        {"owed, link up", OWED, true, 0, true},
+        {"owed, link down", OWED, false, 0, false},
+        {"owed, no reply for the watchdog's limit", OWED, true, APP_LINK_TIMEOUT_MS, false},
+        {"last try lost, link down", LOST, false, 0, true},
+    };
+    for (const row_t &row : rows) {
+        SCOPED_TRACE(row.what);
+        sync_cancel_all();
+        const auto link_as_in_row = [&row] {
+            app_link_alive = row.alive ? 1 : 0;
+            app_link_tick = now - row.last_reply_ago_ms;
+        };
+        link_as_in_row();
+        for (int r = 0; r < 2; ++r)
+            run();  // the edges of what earlier rows left
+        ASSERT_EQ(sync_step_due_in(now), UINT32_MAX) << "nothing is due before";
+        if (row.waiting == OWED) {
+            sync_read_back(ID);
+            // The read table's tries, until only the owed value is left.
+            for (int r = 0; r < SYNC_TRIES * (SYNC_GAP + 1) + 2; ++r) {
+                link_as_in_row();
+                run();
+            }
+            ASSERT_EQ(sync_owed_report().owed, 1);
+        } else {
+            param_set(ID, NEWER);
+            // The last try, and the passes until the write table lets it go.
+            for (int r = 0; r < SYNC_TRIES * (SYNC_GAP + 1) - SYNC_GAP; ++r)
+                run();
+            for (int r = 0; r < SYNC_GAP && sync_write_any; ++r)
+                run();
+            ASSERT_EQ(phase(), SYNC_PHASE_LOST);
+        }
+        link_as_in_row();
+        ASSERT_EQ(sync_read_any, 0);
+        ASSERT_EQ(sync_write_any, 0);
+        const uint32_t due_in = sync_step_due_in(now);
+        if (row.due)
+            EXPECT_LE(due_in, SYNC_RTO_MAX_MS);
+        else
+            EXPECT_EQ(due_in, UINT32_MAX);
+    }
+}
+
 TEST_F(SyncFollowupTest, FullReadFinishesOnlyOnceEveryValueArrived)
 {
     constexpr uint16_t LATE_ID = 500;
