@@ -185,8 +185,9 @@ TEST_P(pieces_e2e_test, full_read_over_a_line_that_delivers_replies_in_pieces_as
     ASSERT_TRUE(e2e_run_until([] { return reply_state().read_done == 1; }, E2E_WAIT_MS)) << "no \"read finished!\"";
     const long long frames = e2e_traffic.frames_sent_of_type[MSG_PARAM_READ] - frames_before;
     EXPECT_LE(e2e_traffic.asked_again(), SYNC_BATCH);
-    if (GetParam().full_frames)
+    if (GetParam().full_frames) {
         EXPECT_LE(frames, (PARAM_COUNT + SYNC_BATCH - 1) / SYNC_BATCH + 2);
+    }
     EXPECT_EQ(e2e_unlike(sim.values(), param_values.data()), std::vector<uint16_t>{});
 }
 
