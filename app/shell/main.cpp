@@ -1,4 +1,5 @@
-// Process entry: prepares the platform in a fixed order (the first command-line pass, which
+// Process entry: refuses a command line with an option it does not know before anything starts,
+// then prepares the platform in a fixed order (the first command-line pass, which
 // keeps the preset file current, the GUI, the debug dialog when the settings file asks for it,
 // the splash with the probe for a local engine running beside it, the asset store, the window),
 // hands over to the application's start-up and runs the main loop until the window is closed or
@@ -18,6 +19,7 @@
 #include "app/app.h"
 #include "app/base/options.h"
 #include "app/base/wake.h"
+#include "app/cmdline.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/res.h"
 #include "platform/linux/asset_store.h"
@@ -63,6 +65,10 @@ int main(int argc, char **argv)
     // Every console line reaches a pipe or a file when it is printed, as on a terminal,
     // whichever thread prints it.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // An option the program does not know ends it with its usage line before any file is written
+    // or any window opens.
+    if (!app_cmdline_check(argc, argv))
+        return 1;
     std::signal(SIGINT, on_quit_signal);
     std::signal(SIGTERM, on_quit_signal);
 

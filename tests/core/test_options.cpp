@@ -71,13 +71,56 @@ TEST_F(CommandLine, ValueOptionGivenLastChangesNothing)
     EXPECT_EQ(app_opt_navbar, 1);
 }
 
-TEST_F(CommandLine, UnknownOptionIsReported)
+TEST_F(CommandLine, UnknownOptionIsReportedWithTheUsage)
 {
     argv_t a({"vellanto", "-ps", "1", "-x", "-gbar", "1"});
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_UNKNOWN);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknow parameter '-x'!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), APP_CMDLINE_USAGE);
     EXPECT_EQ(app_opt_navbar, 0);
+}
+
+// The check before the start takes every option of the program, with or without its value, and
+// words that are no options; it refuses anything else with the same two lines, and sets nothing.
+TEST_F(CommandLine, CheckTakesTheProgramsOptionsAndRefusesTheRest)
+{
+    struct case_t {
+        std::vector<std::string> args;
+        const char *refused; // the option named, nullptr when the line is taken
+    };
+    const case_t cases[] = {
+        {{}, nullptr},
+        {{"-mkdef"}, nullptr},
+        {{"-wdc", "word"}, nullptr},
+        {{"-ps", "1", "-pr", "0", "-gbar", "2", "-log6951", "3"}, nullptr},
+        {{"-gbar", "-x"}, nullptr}, // the value of -gbar, not an option
+        {{"-ps"}, nullptr},         // a value option given last
+        {{"-x"}, "-x"},
+        {{"--help"}, "--help"},
+        {{"-"}, "-"},
+        {{"-platform", "offscreen"}, "-platform"},
+        {{"-PS", "1"}, "-PS"},
+        {{"-mkdef", "-gbar", "1", "-wdcx"}, "-wdcx"},
+    };
+    for (const case_t &c : cases) {
+        std::vector<std::string> words{"vellanto"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        argv_t a(words);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool taken = app_cmdline_check(a.argc(), a.argv());
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string what = words.size() > 1 ? words[1] : "no option";
+        EXPECT_EQ(taken, c.refused == nullptr) << what;
+        EXPECT_EQ(out, c.refused ? std::string("unknow parameter '") + c.refused + "'!\n" : "") << what;
+        EXPECT_EQ(err, c.refused ? APP_CMDLINE_USAGE : "") << what;
+        EXPECT_EQ(app_opt_print_tx, 0) << what;
+        EXPECT_EQ(app_opt_navbar, 0) << what;
+        EXPECT_EQ(media_get_log_level(), MEDIA_LOG_DEFAULT_LEVEL) << what;
+    }
 }
 
 TEST(CommandLineNumber, ReadsLikeADecimalConversion)
