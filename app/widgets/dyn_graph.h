@@ -2,10 +2,10 @@
 // on a square grid, with a threshold handle "T" on the knee and a ratio handle "R" at the
 // right end that the user drags. Where the two would overlap (a threshold near the top of the
 // input axis), "T" stands in the knee's column just clear of "R", so that both show and each
-// can be taken. A compact variant without labels and handles serves as a
-// thumbnail. The graph only shows and reports: a drag step sends value_changed and the page
-// reads the values back. It redraws through a 100 ms timer that a change wakes and that
-// pauses itself after one run. What it shares with the gate graph is in graph_plot.
+// can be taken. A compact variant without labels and handles serves as a thumbnail. The graph
+// only shows and reports: a drag step sends value_changed and the page reads the values back.
+// It redraws through a 100 ms timer that a change wakes and that pauses itself after one run.
+// What it shares with the gate graph is in graph_plot.
 #pragma once
 
 #include <QPoint>
@@ -56,8 +56,6 @@ private:
     friend double dyngraph_get_ratio(const dyngraph_widget_t *graph);
     friend double dyngraph_get_gain(const dyngraph_widget_t *graph);
     friend std::array<QPoint, 3> dyngraph_get_points(const dyngraph_widget_t *graph);
-// Where the threshold and the ratio handle stand, relative to the graph; all (0, 0) for no graph.
-std::array<QPoint, 2> dyngraph_get_handles(const dyngraph_widget_t *graph);
     friend std::array<QPoint, 2> dyngraph_get_handles(const dyngraph_widget_t *graph);
     friend void dyngraph_set_compact(dyngraph_widget_t *graph, bool on);
     friend void dyngraph_layout(dyngraph_widget_t *graph, int32_t w, int32_t h);
@@ -82,8 +80,7 @@ void dyngraph_set_gain(dyngraph_widget_t *graph, double db);
 double dyngraph_get_threshold(const dyngraph_widget_t *graph);
 double dyngraph_get_ratio(const dyngraph_widget_t *graph);
 double dyngraph_get_gain(const dyngraph_widget_t *graph);
-// The curve's corners relative to the graph: left end, knee (the threshold handle), right end
-// (the ratio handle); all (0, 0) for no graph.
+// The curve's corners relative to the graph: left end, knee, right end; all (0, 0) for no graph.
 std::array<QPoint, 3> dyngraph_get_points(const dyngraph_widget_t *graph);
 // Where the threshold and the ratio handle stand, relative to the graph; all (0, 0) for no graph.
 std::array<QPoint, 2> dyngraph_get_handles(const dyngraph_widget_t *graph);
