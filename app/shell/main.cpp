@@ -1,10 +1,11 @@
-// Process entry: prepares the platform in a fixed order (the removal of what writers killed
-// halfway left, the first command-line pass, which keeps the preset file current, the GUI, the
-// debug dialog when the settings file asks for it, the splash with the probe for a local engine
-// running beside it, the asset store, the window), hands over to the application's start-up and
-// runs the main loop until the window is closed or the program is asked to stop, and then ends
-// every thread it started before it returns. A write past the file-size limit fails and is told
-// instead of ending the program.
+// Process entry: refuses a command line with an option it does not know before anything starts,
+// then prepares the platform in a fixed order (the removal of what writers killed halfway left,
+// the first command-line pass, which keeps the preset file current, the GUI, the debug dialog
+// when the settings file asks for it, the splash with the probe for a local engine running beside
+// it, the asset store, the window), hands over to the application's start-up and runs the main
+// loop until the window is closed or the program is asked to stop, and then ends every thread it
+// started before it returns. A write past the file-size limit fails and is told instead of ending
+// the program.
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include "app/app.h"
 #include "app/base/options.h"
 #include "app/base/wake.h"
+#include "app/cmdline.h"
 #include "app/model/preset.h"
 #include "app/pages/system/player.h"
 #include "app/shell/ui_start.h"
@@ -80,6 +82,10 @@ int main(int argc, char **argv)
     // Every console line reaches a pipe or a file when it is printed, as on a terminal,
     // whichever thread prints it.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // An option the program does not know ends it with its usage line before any file is written
+    // or any window opens.
+    if (!app_cmdline_check(argc, argv))
+        return 1;
     std::signal(SIGINT, on_quit_signal);
     std::signal(SIGTERM, on_quit_signal);
     // A write past the file-size limit (ulimit -f, a service's limit) fails with EFBIG and is

@@ -189,6 +189,25 @@ TEST_F(SyncTest, WriteTraceNamesEachPair)
     EXPECT_EQ(out, expected);
 }
 
+// With the source tree's header, as the program finds it from any working directory, a write of
+// CH1's level is traced by its name.
+TEST_F(SyncTest, WriteTraceNamesChannelWordsByTheSourceTreeHeader)
+{
+    const char *header = app_idnames_path();
+    ASSERT_NE(header, nullptr);
+    idnames_load(header);
+    app_opt_print_writes = 1;
+    param_store_pending(param_id(CHAN_TYPE_INPUT, 0, PARAM_CODE_LEVEL), 1000);
+    param_store_pending(param_id(CHAN_TYPE_BUS, 8, PARAM_CODE_ON), 1);
+    testing::internal::CaptureStdout();
+    run();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "##\n  ID_CH1_LEVEL(76) --> hex: 03E8    dec: 1000\n  ID_LEFT_ON(2550) --> hex: 0001    dec: 1\n");
+    testing::internal::CaptureStderr();
+    idnames_load(""); // no names again for the other tests
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(SyncTest, FullReadStartsWithLockStateAndLeavesMetersOutWhileNotAllowed)
 {
     struct row_t {
