@@ -149,6 +149,7 @@ struct sync_read_batch_t {
     }
 };
 
+// The link watchdog's keep-alive and status reads: they go whatever the window holds.
 bool sync_read_reserved(uint16_t id)
 {
     return id == SYNC_KEEPALIVE_ID || (id >= SYNC_STATUS_FIRST && id <= SYNC_STATUS_LAST);
