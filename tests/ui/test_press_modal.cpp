@@ -358,6 +358,8 @@ public:
             answer_sent();
         }
     }
+    // Every transfer of the table below, at each way the lock comes.
+    void lock_every_transfer();
     // Runs until done; false when it did not come within the transfers' time.
     bool run_until(const std::function<bool()> &done)
     {
@@ -396,9 +398,7 @@ struct lock_case_t {
     const char *line;
 };
 
-} // namespace
-
-TEST_F(SceneLockTest, NothingOfASceneFileTransferReachesALockedMixer)
+void SceneLockTest::lock_every_transfer()
 {
     constexpr const char *IMPORT_STOPPED = "IMPORT SCENE STOPPED: MIXER LOCKED!";
     constexpr const char *EXPORT_STOPPED = "EXPORT SCENE STOPPED: MIXER LOCKED!";
@@ -499,4 +499,20 @@ TEST_F(SceneLockTest, NothingOfASceneFileTransferReachesALockedMixer)
             scnfile_take_import_text();
         }
     }
+}
+
+} // namespace
+
+TEST_F(SceneLockTest, NothingOfASceneFileTransferReachesALockedMixer)
+{
+    lock_every_transfer();
+}
+
+// The same where the dialog is a window of the X server's own.
+TEST_F(SceneLockTest, NothingOfASceneFileTransferReachesALockedMixerOnX11)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under Xvfb by the ui_tests_on_x11 test)";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_get()));
+    lock_every_transfer();
 }
