@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -251,7 +252,7 @@ namespace {
 
 constexpr uint8_t LOCK_TEST_SCENE = 3;
 constexpr uint32_t LOCK_TEST_RUN_MS = 4000; // beyond the transfers' 3 s time-out
-constexpr uint16_t LOCK_TEST_UNDER_WAY = 600; // blocks written or read before the lock
+constexpr uint16_t LOCK_TEST_UNDER_WAY = 600; // values written or read before the lock (ten blocks)
 
 // The frames of a scene transfer (scene data, texts and name, read or written, and the commit)
 // among those sent from index from on.
@@ -467,14 +468,19 @@ void SceneLockTest::lock_every_transfer()
             if (HasFatalFailure())
                 return;
             const size_t at_lock = sent.frames().size();
-            route.lock();
-            ASSERT_TRUE(is_ui_locked());
-            EXPECT_TRUE(lock_screen_on_top()) << "nothing stays above the lock screen";
-            EXPECT_EQ(shown_file_dialog(), nullptr) << "the dialog closed as the lock screen appeared";
-
+            // From the lock on: the machine's own step timer may run as the lock's events are handled.
             testing::internal::CaptureStdout();
+            route.lock();
+            const bool locked = is_ui_locked();
+            const bool on_top = lock_screen_on_top();
+            const bool dialog_shown = shown_file_dialog() != nullptr;
             c.after(*this);
             const std::string console = testing::internal::GetCapturedStdout();
+            if (HasFailure())
+                std::fputs(console.c_str(), stdout); // what failed while the console was taken
+            ASSERT_TRUE(locked);
+            EXPECT_TRUE(on_top) << "nothing stays above the lock screen";
+            EXPECT_FALSE(dialog_shown) << "the dialog closed as the lock screen appeared";
             if (HasFatalFailure())
                 return;
             EXPECT_EQ(transfer_frames(sent, at_lock), 0u) << "nothing of the transfer sent after the lock";
