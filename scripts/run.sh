@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program alone (build/vellanto: no tests, benchmarks or
-# tools) and runs it; arguments go to the program. The window needs a display: without one it
-# refuses at once, before it installs or builds anything (-mkdef, which opens no window, needs
-# none).
+# Installs what is missing, builds the program alone (build/vellanto: not the simulator, the
+# review tool, the tests or the benchmarks) and runs it; arguments go to the program. The window
+# needs a display: without one it refuses at once, before it installs or builds anything
+# (-mkdef, which opens no window, needs none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
