@@ -6,9 +6,9 @@ set -euo pipefail
 # library; the UI font; gtest, xcb for the window tests and the benchmark library; for the
 # suite: ip and unshare (private network namespace), localedef's sources (the decimal-comma
 # locale), xvfb-run and the xauth it calls (the cases on a real X server); clang with its
-# sanitizer and libFuzzer runtimes for the fuzz targets.
+# sanitizer and libFuzzer runtimes for the fuzz targets; the compiler cache CI's builds share.
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcjson-dev
   fonts-wqy-microhei

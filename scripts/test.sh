@@ -3,8 +3,9 @@
 # private network namespace (only loopback, plus the test adapter "lan0" where a test
 # broadcasts), so that no test can reach this machine's own adapters.
 # "--ci" runs it from the ci preset (every warning an error), "--asan" from the asan preset
-# (AddressSanitizer and UndefinedBehaviorSanitizer), "--tcp" and "--serial" from the builds whose
-# link runs over TCP or a serial line (build-tcp, build-serial).
+# (AddressSanitizer and UndefinedBehaviorSanitizer). "--tcp" and "--serial" build the builds whose
+# link runs over TCP or a serial line (build-tcp, build-serial) and run the cases labelled "link"
+# there (their test presets choose them): the rest runs the same code in every link mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=default

@@ -28,8 +28,10 @@ link_mode_t link_mode = LINK_MODE_TCP;
 link_mode_t link_mode = LINK_MODE_NONE;
 #elif defined(VELLANTO_LINK_MODE_STOPPED)
 link_mode_t link_mode = LINK_MODE_STOPPED;
-#else
+#elif defined(VELLANTO_LINK_MODE_UDP)
 link_mode_t link_mode = LINK_MODE_UDP;
+#else
+#error "the build gives this file its link mode (VELLANTO_LINK_MODE_...)"
 #endif
 
 std::atomic<uint32_t> link_target_ip{0};

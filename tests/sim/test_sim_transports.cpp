@@ -1,13 +1,18 @@
 // The mixer simulator's other links and its command line: TCP clients, several programs served at
-// once as a mixer serves them, the serial line over a pseudo-terminal with the heartbeat poll,
-// stream bytes sent in pieces, identity requests sent to a broadcast address, the frame trace,
-// and option errors.
+// once as a mixer serves them, the serial line over a pseudo-terminal with the heartbeat poll, a
+// serial device at any rate, stream bytes sent in pieces, identity requests sent to a broadcast
+// address, the frame trace, and option errors.
 #include <gtest/gtest.h>
 
+#include <asm/termbits.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
@@ -195,6 +200,39 @@ TEST(sim_pty, AnswersReadsOnTheLineAndCountsHeartbeatAnswers)
     }
     EXPECT_TRUE(is_read_reply_of_zero(reply));
     EXPECT_GE(stat_of(sim.command("stats"), "heartbeats_answered"), 1);
+}
+
+// A serial device at the rate asked for, also one without a B-constant such as the program's
+// 128000 (a real line's two ends must agree): the test plays the device on a pseudo-terminal
+// whose terminal side it gives the simulator, and reads the rate back from that side.
+TEST(sim_serial, TalksOnADeviceAtTheRateAskedFor)
+{
+    for (const int32_t baud : {128000, 115200, 250000}) {
+        SCOPED_TRACE(baud);
+        stream_client_t device;
+        device.fd = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(device.fd, 0);
+        ASSERT_EQ(grantpt(device.fd), 0);
+        ASSERT_EQ(unlockpt(device.fd), 0);
+        std::array<char, 128> line_name{};
+        ASSERT_EQ(ptsname_r(device.fd, line_name.data(), line_name.size()), 0);
+        sim_process_t sim;
+        ASSERT_TRUE(sim.start({"--serial", line_name.data(), "--baud", std::to_string(baud), "--heartbeat", "0"}));
+
+        const int line = open(line_name.data(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(line, 0);
+        termios2 tio{};
+        const int got = ioctl(line, TCGETS2, &tio);
+        close(line);
+        ASSERT_EQ(got, 0);
+        EXPECT_EQ(tio.c_ospeed, static_cast<speed_t>(baud));
+        EXPECT_EQ(tio.c_ispeed, static_cast<speed_t>(baud));
+        ASSERT_TRUE(device.send(READ_ZERO));
+        EXPECT_TRUE(is_read_reply_of_zero(device.recv()));
+    }
+    std::string out;
+    for (const char *bad : {"0", "99999999"})
+        EXPECT_EQ(run_sim({"--serial", "/dev/null", "--baud", bad}, out), 1) << bad;
 }
 
 TEST(sim_udp, AnswersIdentityRequestsSentToTheBroadcastAddress)

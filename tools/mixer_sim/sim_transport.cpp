@@ -8,7 +8,6 @@
 #include <netinet/ip_icmp.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +20,12 @@
 #include "app/base/trace.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
+#include "app/protocol/util.h"
+#include "platform/linux/posix/serial.h"
 #include "tools/mixer_sim/sim.h"
+
+// The rate the pseudo-terminal's own side is set to; a pseudo-terminal passes bytes at any rate.
+constexpr int32_t SIM_PTY_BAUD = 115200;
 
 sim_fd_t::sim_fd_t(sim_fd_t &&other) noexcept : fd(other.fd)
 {
@@ -107,38 +111,6 @@ bool sim_bind_socket(int type, const std::string &bind_addr, uint16_t port, sim_
     }
     out = std::move(sock);
     return true;
-}
-
-speed_t sim_baud_speed(int32_t baud)
-{
-    switch (baud) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
-    }
-}
-
-// Raw 8 data bits, no parity, 1 stop bit, no flow control.
-bool sim_serial_raw(int fd, speed_t speed)
-{
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return false;
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    cfsetispeed(&tio, speed);
-    cfsetospeed(&tio, speed);
-    return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
 sim_link_t &sim_link_add(sim_t &sim, sim_link_kind_t kind)
@@ -534,7 +506,7 @@ bool sim_transport_open_pty(sim_t &sim, std::string &path, std::string &err)
         return false;
     }
     sim_fd_t slave(open(name.data(), O_RDWR | O_NOCTTY));
-    if (slave.fd < 0 || !sim_serial_raw(slave.fd, B115200) || !sim_set_nonblocking(master.fd)) {
+    if (slave.fd < 0 || !serial_configure(slave.fd, SIM_PTY_BAUD) || !sim_set_nonblocking(master.fd)) {
         err = sim_errno_text(name.data());
         return false;
     }
@@ -547,13 +519,12 @@ bool sim_transport_open_pty(sim_t &sim, std::string &path, std::string &err)
 
 bool sim_transport_open_serial(sim_t &sim, const std::string &device, int32_t baud, std::string &err)
 {
-    speed_t speed = sim_baud_speed(baud);
-    if (speed == B0) {
+    if (baud <= 0 || baud > SERIAL_BAUD_MAX) {
         err = "unsupported baud rate " + std::to_string(baud);
         return false;
     }
     sim_fd_t fd(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
-    if (fd.fd < 0 || !sim_serial_raw(fd.fd, speed)) {
+    if (fd.fd < 0 || !serial_configure(fd.fd, baud)) {
         err = sim_errno_text(device.c_str());
         return false;
     }

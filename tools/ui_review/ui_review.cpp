@@ -2,10 +2,10 @@
 //   ui_review OUT.png      the window as start-up builds it (without opening the link), in the
 //                          language of ./nativecfg.ini
 //   ui_review --all OUTDIR every screen of the screen tour in English and in Simplified Chinese,
-//                          saved as OUTDIR/<screen>.<language>.png; the layout problems found on
-//                          each screen (texts that do not fit, widgets cut off) are listed on
-//                          standard output. Nothing is sent: the device list shows sample
-//                          devices.
+//                          saved as OUTDIR/<screen>.<language>.png; each picture is told on
+//                          standard output as it is saved ("N/TOTAL PATH"), followed by the
+//                          layout problems found on its screen (texts that do not fit, widgets
+//                          cut off). Nothing is sent: the device list shows sample devices.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "app/app.h"
@@ -75,15 +76,24 @@ int ui_review_all(QWidget *window, const char *out_dir)
         return 1;
     }
     int rc = 0;
+    const size_t total = std::size(SCREEN_TOUR_LANGS) * screen_tour_stops().size();
+    size_t done = 0;
     for (const char *lang : SCREEN_TOUR_LANGS) {
         screen_tour_begin(lang);
         for (const screen_tour_stop_t &stop : screen_tour_stops()) {
             screen_tour_show(stop);
             const QString file = dir.filePath(QString("%1.%2.png").arg(stop.name, lang));
-            rc |= ui_review_save(window, file);
+            // The whole tour takes a while: each picture is told as it is saved (one that cannot
+            // be written was told on standard error instead).
+            ++done;
+            const int failed = ui_review_save(window, file);
+            rc |= failed;
+            if (!failed)
+                std::printf("%zu/%zu %s\n", done, total, file.toLocal8Bit().constData());
             for (const screen_issue_t &issue : screen_check(window))
                 if (!screen_issue_allowed(issue))
                     std::printf("%s.%s: %s\n", stop.name, lang, screen_issue_describe(issue).c_str());
+            std::fflush(stdout);
             screen_tour_leave(stop);
         }
         screen_tour_end();

@@ -10,10 +10,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
-
 bool serial_configure(int fd, int32_t baud)
 {
+    if (baud <= 0 || baud > SERIAL_BAUD_MAX)
+        return false;
     termios2 tio{};
     if (ioctl(fd, TCGETS2, &tio) != 0)
         return false;
@@ -29,6 +29,8 @@ bool serial_configure(int fd, int32_t baud)
     tio.c_cc[VTIME] = 0;
     return ioctl(fd, TCSETS2, &tio) == 0;
 }
+
+namespace {
 
 // Gives up the exclusive claim and closes the device; the caller holds fd_lock.
 void serial_close_fd(serial_port_t *port)

@@ -36,6 +36,10 @@ struct serial_port_t {
 
 using serial_port_ptr = std::unique_ptr<serial_port_t>;
 
+// Sets the open tty fd raw at 8N1 without flow control, at any rate from 1 to SERIAL_BAUD_MAX
+// (also one without a B-constant, such as 128000); false when the rate is out of range or the
+// device refuses.
+bool serial_configure(int fd, int32_t baud);
 // Opens and configures the device at the given rate and starts its reader thread;
 // empty when the name is empty, the rate is out of range or the device refuses.
 serial_port_ptr serial_open(const char *name, int32_t baud);
