@@ -618,6 +618,8 @@ TEST_F(LinkTest, ProbeStartedAheadRunsOnItsOwnAndHandsOverItsAnswer)
     engine_t silent({});
     link_udp_port = silent.port;
     EXPECT_FALSE(app_probe_result());
+    // The engine's thread may still be taking the heartbeats from its socket.
+    EXPECT_TRUE(silent.wait_handled(LINK_PROBE_TRIES, WAIT_MS));
     EXPECT_EQ(silent.heard.load(), LINK_PROBE_TRIES) << "a probe of its own when none was started";
 }
 
