@@ -491,7 +491,7 @@ uint32_t sync_step_due_in(uint32_t now)
     // Work of every pass keeps to the senders' grid: retries count down on its runs.
     const uint32_t grid = sync_send_due_in(now);
     uint32_t due_in = marked ? grid : UINT32_MAX;
-    for (uint32_t step : {link_due_in(now), media_due_in(now)})
-        due_in = std::min(due_in, step == 0 ? grid : step);
-    return due_in;
+    // Received bytes that wait are taken in at once, pass after pass, so a burst drains quickly.
+    const uint32_t media = media_due_in(now);
+    return std::min({due_in, link_due_in(now), media == 0 ? grid : media});
 }
