@@ -15,9 +15,13 @@
 
 namespace {
 
+// The most changes one burst makes, and the bits its values keep.
+constexpr unsigned long SIM_BURST_MAX = 100000;
+constexpr uint16_t SIM_BURST_VALUE_MASK = 0x3FFF;
+
 const char *const SIM_CMD_HELP =
     "commands: set ID VALUE | get ID | push ID... | limit ID MAX | ignore FIRST[-LAST]|off | event ID VALUE | "
-    "kv KEY=VALUE | pace BYTES[:MS]|off | "
+    "kv KEY=VALUE | pace BYTES[:MS]|off | burst COUNT FIRST[-LAST] | "
     "silent on|off | drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS|MIN-MAX[:PCT] [in|out] | "
     "model CODE:TYPE | key N [long] | fader F V | encoder E STEP | panel | "
     "media [disk in|out | usbaudio on|off | bt on|off | rec on|off | drop-next] | stats | help | quit";
@@ -29,6 +33,14 @@ bool sim_cmd_id(const std::string &text, uint16_t &id)
         return false;
     id = static_cast<uint16_t>(v);
     return true;
+}
+
+// An id or a range of ids, FIRST or FIRST-LAST.
+bool sim_cmd_range(const std::string &text, uint16_t &first, uint16_t &last)
+{
+    const size_t dash = text.find('-');
+    return sim_cmd_id(text.substr(0, dash), first) &&
+           sim_cmd_id(dash == std::string::npos ? text : text.substr(dash + 1), last) && last >= first;
 }
 
 bool sim_cmd_value(const std::string &text, uint16_t &value)
@@ -86,6 +98,22 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
         sim_transport_push(sim, frames);
         return "ok";
     }
+    if (cmd == "burst" && argc == 2) {
+        // COUNT changes made at once, the ids of the range in turn, each one step up (14 bits,
+        // wrapping) and pushed in a frame of its own, back to back.
+        unsigned long count = 0;
+        uint16_t last = 0;
+        if (!sim_cmd_parse_uint(w[1].c_str(), SIM_BURST_MAX, count) || count == 0 || !sim_cmd_range(w[2], id, last))
+            return "error: burst is COUNT FIRST[-LAST]";
+        for (unsigned long i = 0; i < count; ++i) {
+            const auto at = static_cast<uint16_t>(id + i % (last - id + 1u));
+            sim_state_set(*sim.state, at, static_cast<uint16_t>((sim_state_get(*sim.state, at) + 1) & SIM_BURST_VALUE_MASK));
+            std::vector<sim_frame_t> frames;
+            sim_proto_push(*sim.state, {at}, frames);
+            sim_transport_push(sim, frames);
+        }
+        return "ok";
+    }
     if (cmd == "limit" && argc == 2 && sim_cmd_id(w[1], id) && sim_cmd_value(w[2], value)) {
         sim.state->limits[id] = value;
         return "ok";
@@ -96,10 +124,8 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
             sim.state->unanswered.fill(false);
             return "ok";
         }
-        const size_t dash = w[1].find('-');
         uint16_t last = 0;
-        if (!sim_cmd_id(w[1].substr(0, dash), id) ||
-            !sim_cmd_id(dash == std::string::npos ? w[1] : w[1].substr(dash + 1), last) || last < id)
+        if (!sim_cmd_range(w[1], id, last))
             return "error: range is FIRST or FIRST-LAST";
         std::fill(sim.state->unanswered.begin() + id, sim.state->unanswered.begin() + last + 1, true);
         return "ok";

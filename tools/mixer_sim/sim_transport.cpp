@@ -54,6 +54,8 @@ constexpr int32_t SIM_RING_SIZE = 4096;
 constexpr size_t SIM_RX_CHUNK = 2048;
 constexpr int32_t SIM_UDP_BURST = 64;  // datagrams taken per wake-up at most
 constexpr int SIM_MAX_WAIT_MS = 1000;
+// Bytes a stream keeps for a line that takes nothing; beyond them they are lost, as on a real line.
+constexpr size_t SIM_UNSENT_MAX = 4 * 1024 * 1024;
 
 bool sim_due(uint32_t now, uint32_t due)
 {
@@ -148,24 +150,47 @@ sim_link_t &sim_link_add(sim_t &sim, sim_link_kind_t kind)
     return link;
 }
 
-// Puts bytes on the wire now.
+// Writes what a stream kept for its line, as far as the line takes it now.
+void sim_flush(sim_t &sim, sim_link_t &link)
+{
+    size_t done = 0;
+    while (link.io.fd >= 0 && done < link.unsent.size()) {
+        const uint8_t *at = link.unsent.data() + done;
+        const size_t left = link.unsent.size() - done;
+        const ssize_t n = link.kind == SIM_LINK_TCP ? send(link.io.fd, at, left, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                                    : write(link.io.fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    sim.counters.tx_bytes += done;
+    link.unsent.erase(link.unsent.begin(), link.unsent.begin() + static_cast<long>(done));
+}
+
+// Puts bytes on the wire now; a stream keeps what its line cannot take yet and writes it, in
+// order, once the line has room.
 void sim_write_now(sim_t &sim, sim_link_t &link, const sockaddr_in &to, const std::vector<uint8_t> &bytes)
 {
     if (link.io.fd < 0 || bytes.empty())
         return;
     if (sim.verbose)
         trace_hex("S: ", bytes.data(), static_cast<int32_t>(bytes.size()));
-    ssize_t n;
-    if (link.kind == SIM_LINK_UDP)
-        n = sendto(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    else if (link.kind == SIM_LINK_TCP)
-        n = send(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    else
-        n = write(link.io.fd, bytes.data(), bytes.size());
-    if (n > 0) {
-        ++sim.counters.tx_frames;
-        sim.counters.tx_bytes += static_cast<uint64_t>(n);
+    if (link.kind == SIM_LINK_UDP) {
+        const ssize_t n = sendto(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                                 reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        if (n > 0) {
+            ++sim.counters.tx_frames;
+            sim.counters.tx_bytes += static_cast<uint64_t>(n);
+        }
+        return;
     }
+    if (link.unsent.size() + bytes.size() > SIM_UNSENT_MAX)
+        return;
+    link.unsent.insert(link.unsent.end(), bytes.begin(), bytes.end());
+    ++sim.counters.tx_frames;
+    sim_flush(sim, link);
 }
 
 void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, const sockaddr_in &from);
@@ -368,6 +393,7 @@ void sim_service_stream(sim_t &sim, size_t li)
         return;
     // The program went away: nothing more leaves for it, and its slot may serve another.
     link.io.reset();
+    link.unsent.clear();
     ringbuf_clear(link.ring.get());
     std::erase_if(sim.delayed, [li](const sim_delayed_t &d) { return d.link == li; });
     std::erase_if(sim.pushes, [li](const sim_push_pending_t &p) { return p.link == li; });
@@ -391,6 +417,7 @@ void sim_service_accept(sim_t &sim, size_t li)
     sim_link_t &client = sim.links[slot];
     client.io.reset(fd);
     client.paced_until = 0;
+    client.unsent.clear();
     ringbuf_clear(client.ring.get());
 }
 
@@ -401,6 +428,8 @@ bool sim_transport_open_udp(sim_t &sim, const std::string &bind_addr, uint16_t p
     sim_fd_t sock;
     if (!sim_bind_socket(SOCK_DGRAM, bind_addr, port, sock, bound, err))
         return false;
+    // The echoes of a burst of pushes arrive while it is still being sent.
+    link_rcvbuf_request(sock.fd, LINK_UDP_RCVBUF);
     sim_link_add(sim, SIM_LINK_UDP).io = std::move(sock);
     return true;
 }
@@ -460,13 +489,17 @@ bool sim_transport_open_serial(sim_t &sim, const std::string &device, int32_t ba
 
 void sim_transport_poll_fds(const sim_t &sim, std::vector<pollfd> &fds)
 {
-    for (const sim_link_t &link : sim.links)
-        fds.push_back({link.listener.fd >= 0 ? link.listener.fd : link.io.fd, POLLIN, 0});
+    for (const sim_link_t &link : sim.links) {
+        const short out = link.unsent.empty() ? 0 : POLLOUT;
+        fds.push_back({link.listener.fd >= 0 ? link.listener.fd : link.io.fd, static_cast<short>(POLLIN | out), 0});
+    }
 }
 
 void sim_transport_service(sim_t &sim, const std::vector<pollfd> &fds)
 {
     for (size_t li = 0; li < sim.links.size() && li < fds.size(); ++li) {
+        if (fds[li].fd >= 0 && (fds[li].revents & POLLOUT))
+            sim_flush(sim, sim.links[li]);
         if (fds[li].fd < 0 || !(fds[li].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         if (sim.links[li].kind == SIM_LINK_UDP)

@@ -50,6 +50,7 @@ struct sim_link_t {
     std::vector<sockaddr_in> peers;
     ringbuf_ptr ring;    // bytes received and not yet parsed
     uint32_t paced_until = 0;  // stream: when its last paced piece leaves
+    std::vector<uint8_t> unsent;  // stream: bytes the line could not take yet, written first
 };
 
 // A change it pushed to one program, sent again until that program echoes it back.
