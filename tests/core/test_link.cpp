@@ -360,6 +360,17 @@ TEST_F(LinkUdpTest, DatagramsBeyondTheFifoWaitInTheSocketAndArriveWhole)
     EXPECT_TRUE(got == sent);
 }
 
+// A receive thread that waits for room ends at once when the link closes.
+TEST_F(LinkUdpTest, CloseEndsAReceiveThreadThatWaitsForRoom)
+{
+    for (int i = 0; i < 5; ++i)  // 200000 bytes, the FIFO holds 131071
+        send_to_link(mixer.fd(), pattern(40000, static_cast<uint8_t>(i)));
+    ASSERT_TRUE(woken());
+    link_close();
+    EXPECT_FALSE(link_udp_is_running());
+    EXPECT_EQ(link_poll(ring.get()), 0);
+}
+
 TEST_F(LinkUdpTest, WithoutTargetNothingIsSentButTheSendIsTraced)
 {
     link_target_ip = 0;

@@ -109,6 +109,14 @@ protected:
         fake_now = t;
         app_link_watchdog_cb(nullptr);
     }
+    // A reply brings the link up, and it goes down when no other follows.
+    void up_then_down()
+    {
+        read_reply();
+        run_at(fake_now + 1000);
+        run_at(fake_now + 5100);
+        EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0}));
+    }
 
     send_recorder_t recorder;
     const std::vector<frame_bytes_t> &sent = recorder.frames();
@@ -371,10 +379,7 @@ TEST_F(WatchdogTest, TcpDownEdgeConnectsAgainAtOnceThenEveryTenRuns)
     link_open();
     EXPECT_EQ(engine.take(2000), 1);
 
-    read_reply();
-    run_at(fake_now + 1000);
-    run_at(fake_now + 5100);
-    EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0}));
+    up_then_down();
     EXPECT_EQ(link_tcp_state(), LINK_TCP_CONNECTING);
     EXPECT_EQ(engine.take(2000), 1);
 
@@ -415,10 +420,7 @@ TEST_F(WatchdogTest, TcpEngineBackAfterTheDownEdgeIsConnectedWithinTheRetryPerio
         link_open();
         ASSERT_EQ(engine.take(2000), 1);
     }
-    read_reply();
-    run_at(fake_now + 1000);
-    run_at(fake_now + 5100);
-    EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0}));
+    up_then_down();
     ringbuf_ptr ring = ringbuf_create(64, 0);
     link_poll(ring.get());
     ASSERT_EQ(link_tcp_state(), LINK_TCP_IDLE);  // refused: nothing listens
