@@ -163,15 +163,20 @@ TEST_F(SerialTest, ReadsNoMoreThanTheReceiverTakesAndWaitsOnTheLineForRoom)
     ASSERT_TRUE(port);
     rx_room = 0;
     serial_set_callback(port.get(), rx_room_log_cb, rx_room_cb);
+    // Waits until no chunk came for ABSENT_MS; everything received by then.
+    auto settled = [this] {
+        while (plat_sem_wait(rx_log.sem, ABSENT_MS) == -1) {
+        }
+        return received(0);
+    };
     const bytes burst = pattern(600);
     ASSERT_EQ(write(master, burst.data(), burst.size()), 600);
-    EXPECT_EQ(plat_sem_wait(rx_log.sem, ABSENT_MS), 0);
+    EXPECT_EQ(settled().size(), 0u);
 
     rx_room = 100;
     serial_wake(port.get());
     EXPECT_EQ(received(100), bytes(burst.begin(), burst.begin() + 100));
-    EXPECT_EQ(plat_sem_wait(rx_log.sem, ABSENT_MS), 0);
-    EXPECT_EQ(received(0).size(), 100u);
+    EXPECT_EQ(settled().size(), 100u);
 
     rx_room = 1000;
     serial_wake(port.get());
