@@ -95,8 +95,9 @@ void serial_set_callback(serial_port_t *port, serial_rx_cb_t callback, serial_ro
 {
     if (!port)
         return;
-    port->room.store(room);
+    // The callback first: a chunk read in between goes to it rather than being discarded.
     port->callback.store(callback);
+    port->room.store(room);
 }
 
 void serial_wake(serial_port_t *port)
@@ -153,9 +154,9 @@ void serial_close(serial_port_t *port)
 int32_t serial_reader_thread(serial_port_t *port)
 {
     while (port->running.load()) {
-        const int32_t room = serial_reader_room(port);
         // Without room the line is not looked at: its bytes (and a hang-up after them) wait there.
-        std::array<pollfd, 2> fds{{{room > 0 ? port->fd : -1, POLLIN, 0}, {port->wake_fd, POLLIN, 0}}};
+        const bool room_before = serial_reader_room(port) > 0;
+        std::array<pollfd, 2> fds{{{room_before ? port->fd : -1, POLLIN, 0}, {port->wake_fd, POLLIN, 0}}};
         int ready = poll(fds.data(), fds.size(), SERIAL_POLL_MS);
         if (ready == 0 || (ready < 0 && errno == EINTR))
             continue;
@@ -171,6 +172,10 @@ int32_t serial_reader_thread(serial_port_t *port)
         if (revents == 0)
             continue;
         if (revents & POLLIN) {
+            // The room as it is now: the receiver may have been set up while the reader waited.
+            const int32_t room = serial_reader_room(port);
+            if (room == 0)
+                continue;
             ssize_t n = read(port->fd, port->rx_buf.data(), static_cast<size_t>(room));
             if (n > 0) {
                 serial_rx_cb_t cb = port->callback.load();
