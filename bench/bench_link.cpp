@@ -504,7 +504,8 @@ bool bench_burst_once(link_mode_t mode, int32_t count, bool &lossless, double &d
 void bench_burst()
 {
     const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    std::printf("UDP receive buffer: asked for %d bytes, the kernel granted %d (it counts twice what it keeps)\n",
+    std::printf("UDP receive buffer: asked for %d bytes, the kernel granted %d (it doubles what is asked, for its "
+                "bookkeeping)\n",
                 LINK_UDP_RCVBUF, sock >= 0 ? link_rcvbuf_request(sock, LINK_UDP_RCVBUF) : -1);
     if (sock >= 0)
         close(sock);

@@ -115,8 +115,8 @@ int32_t link_poll(ringbuf_t *ring);
 // room for (the rest stays in the FIFO); returns how many were taken.
 int32_t link_drain_fifo(ringbuf_t *ring, fifo_t *fifo);
 // Asks for a receive buffer of the size on the socket, beyond the system's limit
-// (net.core.rmem_max) where the process may; returns the size the kernel granted (it counts
-// twice what it keeps for data).
+// (net.core.rmem_max) where the process may; returns the size the kernel granted (it doubles what
+// is asked, for its bookkeeping).
 int link_rcvbuf_request(int sock, int bytes);
 // Does an engine on this computer answer the heartbeat? Blocks for at most about 300 ms.
 bool link_probe_local();

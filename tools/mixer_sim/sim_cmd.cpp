@@ -107,7 +107,8 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
             return "error: burst is COUNT FIRST[-LAST]";
         for (unsigned long i = 0; i < count; ++i) {
             const auto at = static_cast<uint16_t>(id + i % (last - id + 1u));
-            sim_state_set(*sim.state, at, static_cast<uint16_t>((sim_state_get(*sim.state, at) + 1) & SIM_BURST_VALUE_MASK));
+            const auto next = static_cast<uint16_t>((sim_state_get(*sim.state, at) + 1) & SIM_BURST_VALUE_MASK);
+            sim_state_set(*sim.state, at, next);
             std::vector<sim_frame_t> frames;
             sim_proto_push(*sim.state, {at}, frames);
             sim_transport_push(sim, frames);
