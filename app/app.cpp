@@ -62,8 +62,8 @@ constexpr app_ui_t APP_UI_NONE{
 
 app_ui_t app_ui_now = APP_UI_NONE;
 
-constexpr const char *IDNAMES_LOCAL = "id_32ch.h";
-constexpr const char *IDNAMES_SOURCE_TREE = "../../app/protocol/id_24ch.h";
+// The source tree's header, wherever the program runs from (the build gives its path).
+constexpr const char *IDNAMES_SOURCE_TREE = VELLANTO_IDNAMES_HEADER;
 constexpr const char *IDNAMES_LAST = "ID_M0_END";
 constexpr uint16_t IDNAMES_LAST_ID = 2981;
 
@@ -75,9 +75,7 @@ bool file_exists(const char *path)
 
 void app_load_idnames()
 {
-    const char *path = file_exists(IDNAMES_LOCAL) ? IDNAMES_LOCAL
-                       : file_exists(IDNAMES_SOURCE_TREE) ? IDNAMES_SOURCE_TREE
-                                                          : nullptr;
+    const char *path = app_idnames_path();
     if (!path)
         return;
     idnames_load(path);
@@ -86,6 +84,13 @@ void app_load_idnames()
 }
 
 } // namespace
+
+const char *app_idnames_path()
+{
+    if (file_exists(APP_IDNAMES_LOCAL))
+        return APP_IDNAMES_LOCAL;
+    return file_exists(IDNAMES_SOURCE_TREE) ? IDNAMES_SOURCE_TREE : nullptr;
+}
 
 void app_early_cmdline(int argc, char **argv)
 {

@@ -10,6 +10,8 @@ constexpr uint32_t APP_TICK_WAIT_MS = 20;
 // The longest wait of the main loop once started, when nothing of the core is due sooner.
 constexpr uint32_t APP_IDLE_WAIT_MS = 1000;
 constexpr const char *APP_PRESET_FILE = "preset.bin";
+// The parameter-name header of the write traces in the working directory.
+constexpr const char *APP_IDNAMES_LOCAL = "id_32ch.h";
 
 extern uint8_t app_ready;
 extern uint8_t app_lang_en;
@@ -53,6 +55,10 @@ uint32_t app_due_in(uint32_t now);
 // temporary folder current (a failure is told in one console line), then "-mkdef" ends the
 // program (1 when the file could not be written) and "-wdc" waits for the data centre.
 void app_early_cmdline(int argc, char **argv);
+// The header the write traces take the parameter names from, read at start when they are on:
+// APP_IDNAMES_LOCAL when it is a regular file, else app/protocol/id_24ch.h of the source tree the
+// program was built from when that one is; nullptr when neither is.
+const char *app_idnames_path();
 // Starts the local-engine probe on a thread of its own, so that it runs while the splash is
 // shown; app_init takes its answer at its place in the start-up. Without this call app_init
 // probes itself.

@@ -1,4 +1,5 @@
-// The option table of the second command-line pass and the number reader of the options.
+// The option table of the command line, its check before the start and its second pass, and the
+// number reader of the options.
 #include "app/cmdline.h"
 
 #include <cctype>
@@ -27,7 +28,12 @@ int32_t app_cmdline_number(const char *text)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
+const char *const APP_CMDLINE_USAGE = "usage: vellanto [-mkdef] [-wdc] [-ps N] [-pr N] [-gbar N] [-log6951 N]\n";
+
 namespace {
+
+// Options without a value, taken by the first pass.
+constexpr const char *flag_options[] = {"-mkdef", "-wdc"};
 
 struct value_option_t {
     const char *name;
@@ -41,15 +47,17 @@ constexpr value_option_t value_options[] = {
     {"-log6951", [](int32_t v) { media_set_log_level(v); }},
 };
 
-} // namespace
-
-app_cmdline_result_t app_cmdline_parse(int argc, char **argv)
+// Walks the options as the passes read them; apply sets what the value options set.
+app_cmdline_result_t app_cmdline_walk(int argc, char **argv, bool apply)
 {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (arg[0] != '-')
             continue;
-        if (std::strcmp(arg, "-wdc") == 0)
+        bool flag = false;
+        for (const char *name : flag_options)
+            flag = flag || std::strcmp(arg, name) == 0;
+        if (flag)
             continue;
         const value_option_t *option = nullptr;
         for (const auto &o : value_options)
@@ -57,11 +65,27 @@ app_cmdline_result_t app_cmdline_parse(int argc, char **argv)
                 option = &o;
         if (!option) {
             std::printf("unknow parameter '%s'!\n", arg);
+            std::fputs(APP_CMDLINE_USAGE, stderr);
             return APP_CMDLINE_UNKNOWN;
         }
         // A value option given last has no value and changes nothing.
-        if (i + 1 < argc)
-            option->apply(app_cmdline_number(argv[++i]));
+        if (i + 1 < argc) {
+            ++i;
+            if (apply)
+                option->apply(app_cmdline_number(argv[i]));
+        }
     }
     return APP_CMDLINE_OK;
+}
+
+} // namespace
+
+app_cmdline_result_t app_cmdline_parse(int argc, char **argv)
+{
+    return app_cmdline_walk(argc, argv, true);
+}
+
+bool app_cmdline_check(int argc, char **argv)
+{
+    return app_cmdline_walk(argc, argv, false) == APP_CMDLINE_OK;
 }

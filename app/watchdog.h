@@ -8,13 +8,15 @@
 
 #include <cstdint>
 
+#include "app/protocol/sync.h"
+
 constexpr uint32_t APP_LINK_WATCHDOG_PERIOD_MS = 1000;
 constexpr int32_t APP_RECONNECT_RUNS = 10;
 constexpr uint32_t APP_SYNC_AFTER_CONNECT_MS = 1000;
 // The keep-alive read and the status parameters (among them the lock state).
-constexpr uint16_t APP_LINK_KEEPALIVE_ID = 1;
-constexpr uint16_t APP_LINK_STATUS_FIRST = 3073;
-constexpr uint16_t APP_LINK_STATUS_LAST = 3086;
+constexpr uint16_t APP_LINK_KEEPALIVE_ID = SYNC_KEEPALIVE_ID;
+constexpr uint16_t APP_LINK_STATUS_FIRST = SYNC_STATUS_FIRST;
+constexpr uint16_t APP_LINK_STATUS_LAST = SYNC_STATUS_LAST;
 
 // What the watchdog keeps between its runs.
 struct app_link_watchdog_state_t {

@@ -31,6 +31,7 @@
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "app/watchdog.h"
+#include "bench/bench_check.h"
 #include "bench/bench_program.h"
 #include "tests/support/sim_harness.h"
 
@@ -124,15 +125,18 @@ void bench_gaps(const std::vector<bench_clock_t::time_point> &times, std::vector
         gaps.push_back(bench_ms(times[i] - times[i - 1]));
 }
 
+// Every figure is a time between two sends or runs that happened: samples there must be, and
+// none of them zero.
 void bench_print(const char *what, std::vector<double> gaps, double goal)
 {
-    if (gaps.empty()) {
+    if (!bench_check(!gaps.empty(), "%s no samples: what it names never happened", what)) {
         std::printf("%-32s no samples (goal: %.0f ms)\n", what, goal);
         return;
     }
     std::sort(gaps.begin(), gaps.end());
     std::printf("%-32s median %7.1f ms, min %7.1f, max %7.1f over %zu (goal: %.0f ms)\n", what,
                 gaps[gaps.size() / 2], gaps.front(), gaps.back(), gaps.size(), goal);
+    bench_check_time(gaps.front(), 0.0, what);
 }
 
 // Marks a write of BENCH_WRITE_ID unless one is pending.
@@ -231,6 +235,7 @@ int main(int argc, char **argv)
 {
     bench_program_env();
     QApplication qapp(argc, argv);
+    bench_print_load();
     std::unique_ptr<QWidget> window = bench_program_window();
     app_init(argc, argv);
     sync_link_send = bench_record_send;
@@ -247,5 +252,5 @@ int main(int argc, char **argv)
     bench_print("scene call re-send spacing:", scene_gaps, BENCH_SCENE_GAP_GOAL_MS);
     bench_print("scene call given up after:", scene_ends, BENCH_SCENE_END_GOAL_MS);
     bench_print("write retry spacing, receiving:", bench_write_retries_receiving(), BENCH_RETRY_GOAL_MS);
-    return scene_ends.empty() ? 1 : 0;
+    return bench_check_exit(0);
 }

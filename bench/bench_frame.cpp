@@ -1,24 +1,34 @@
 // Throughput of frame extraction over a stream of valid frames and over junk with a
 // valid frame every 4 KiB, fed through a 1024-byte ring in 320-byte chunks as the link does.
+// Every frame of the valid stream must be found, and a frame of the junk stream at least; a
+// rate beyond what a core reads of memory, or a benchmark that ends in error, ends it with a
+// non-zero exit.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/protocol/frame.h"
+#include "bench/bench_check.h"
 
 namespace {
 
 constexpr size_t STREAM_BYTES = 1 << 20;
 constexpr int32_t CHUNK = 320;
 
+// Frames in the valid stream.
+int64_t valid_frames = 0;
+
 std::vector<uint8_t> valid_stream()
 {
     std::vector<uint8_t> out;
     std::mt19937 rng(1);
     std::array<uint8_t, 256> frame{};
+    valid_frames = 0;
     while (out.size() < STREAM_BYTES) {
+        ++valid_frames;
         std::array<uint8_t, 240> payload{};
         for (auto &b : payload)
             b = static_cast<uint8_t>(rng());
@@ -72,9 +82,12 @@ int64_t run_stream(const std::vector<uint8_t> &stream)
 void BM_ExtractValid(benchmark::State &state)
 {
     auto stream = valid_stream();
+    int64_t frames = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(run_stream(stream));
+        benchmark::DoNotOptimize(frames = run_stream(stream));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+    if (frames != valid_frames)
+        state.SkipWithError(("found " + std::to_string(frames) + " of " + std::to_string(valid_frames) + " frames").c_str());
 }
 
 void BM_ExtractJunk(benchmark::State &state)
@@ -85,10 +98,41 @@ void BM_ExtractJunk(benchmark::State &state)
         benchmark::DoNotOptimize(frames = run_stream(stream));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
     state.counters["frames"] = static_cast<double>(frames);
+    if (frames <= 0)
+        state.SkipWithError("found no frame among the junk");
 }
+
+// Prints as the console does, and puts each run through the plausibility checks.
+class checked_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const std::string name = run.benchmark_name();
+            if (!bench_check(!run.error_occurred, "%s: %s", name.c_str(), run.error_message.c_str()))
+                continue;
+            const auto rate = run.counters.find("bytes_per_second");
+            if (rate != run.counters.end() && run.run_type == Run::RT_Iteration)
+                bench_check(rate->second.value > 0 && rate->second.value <= BENCH_MAX_BYTES_PER_S,
+                            "%s: %.3g bytes a second, beyond what a core reads", name.c_str(), rate->second.value);
+        }
+    }
+};
 
 } // namespace
 
 BENCHMARK(BM_ExtractValid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractJunk)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    bench_print_load();
+    checked_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return bench_check_exit(0);
+}

@@ -27,6 +27,7 @@
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "app/watchdog.h"
+#include "bench/bench_check.h"
 #include "bench/bench_program.h"
 #include "tests/support/frames.h"
 #include "tests/support/sim_harness.h"
@@ -79,6 +80,15 @@ void bench_count_send(const uint8_t *bytes, int32_t length)
         bench_value_frames += values ? 1 : 0;
     }
     link_send(bytes, length);
+}
+
+// The read frames a full read needs for the values at least: one per SYNC_BATCH of them.
+int32_t bench_value_frames_needed()
+{
+    int32_t values = 0;
+    for (uint16_t id = 0; id < PARAM_COUNT; ++id)
+        values += bench_polled(id) ? 0 : 1;
+    return (values + SYNC_BATCH - 1) / SYNC_BATCH;
 }
 
 double bench_ms_since(bench_clock_t::time_point t0)
@@ -135,8 +145,17 @@ bench_read_t bench_full_read()
     const bool ended = bench_run_until([] { return reply_state().read_done == 1; }, BENCH_LIMIT_MS);
     const double ms = bench_ms_since(t0);
     const auto again = std::count_if(bench_asked.begin(), bench_asked.end(), [](uint16_t n) { return n > 1; });
-    return {ended, ms, bench_read_frames, bench_value_frames, static_cast<int32_t>(again),
-            (bench_cpu_ms() - cpu0) / ms * 100.0};
+    const bench_read_t r{ended, ms, bench_read_frames, bench_value_frames, static_cast<int32_t>(again),
+                         (bench_cpu_ms() - cpu0) / ms * 100.0};
+    // A read that ended has a time, asked for every value and worked meanwhile.
+    if (bench_check(r.ended, "a full read did not end within %d ms: its time is no figure", BENCH_LIMIT_MS)) {
+        bench_check_time(r.ms, 0.0, "a full read");
+        bench_check(r.value_frames >= bench_value_frames_needed(),
+                    "a full read sent %lld read frames for the values, fewer than the %d that ask for all of them",
+                    r.value_frames, bench_value_frames_needed());
+        bench_check_share(r.cpu_pct, "a full read");
+    }
+    return r;
 }
 
 } // namespace
@@ -150,6 +169,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_fullread [--fast-only]\n");
         return 2;
     }
+    bench_print_load();
 
     simtest::sim_process_t sim;
     if (!sim.start({"--tcp", "0", "--bind", "127.0.0.1"})) {
@@ -169,6 +189,12 @@ int main(int argc, char **argv)
 
     const double rtt = bench_wire_rtt_ms(sim.tcp_port);
     std::printf("tcp: round trip of a 60-id read by a plain client (median of %d): %.3f ms\n", BENCH_RTT_SAMPLES, rtt);
+    if (rtt < 0) {
+        bench_fail("the plain client's reads were not answered");
+        return bench_check_exit(1);
+    }
+    if (!bench_check_time(rtt, 0.0, "a round trip over loopback TCP"))
+        return bench_check_exit(1);
     std::vector<double> ratios;
     for (int run = 1; run <= BENCH_RUNS; ++run) {
         const bench_read_t r = bench_full_read();
@@ -183,7 +209,7 @@ int main(int argc, char **argv)
 
     if (fast_only) {
         app_shutdown();
-        return 0;
+        return bench_check_exit(0);
     }
     for (const bench_line_t &line : BENCH_LINES) {
         if (sim.command(line.pace) != "ok") {
@@ -200,5 +226,5 @@ int main(int argc, char **argv)
     }
     sim.command("pace off");
     app_shutdown();
-    return 0;
+    return bench_check_exit(0);
 }

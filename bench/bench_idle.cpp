@@ -26,6 +26,7 @@
 #include "app/protocol/link.h"
 #include "app/protocol/sync.h"
 #include "app/watchdog.h"
+#include "bench/bench_check.h"
 #include "bench/bench_program.h"
 #include "tests/support/sim_harness.h"
 
@@ -59,13 +60,13 @@ constexpr int BENCH_CONNECT_LIMIT_MS = 20000;
 long long bench_passes = 0;
 
 // Voluntary context switches of every thread of this process: how often they went to sleep and
-// were woken.
+// were woken; -1 when they cannot be read.
 long long bench_wakeups()
 {
     long long total = 0;
     DIR *dir = opendir("/proc/self/task");
     if (!dir)
-        return 0;
+        return -1;
     while (const dirent *e = readdir(dir)) {
         if (e->d_name[0] == '.')
             continue;
@@ -103,7 +104,9 @@ struct bench_window_t {
     double cpu_pct;  // of one core
 };
 
-bench_window_t bench_window()
+// One measurement. The loop passes at least once a second (the link watchdog's run), and each
+// pass waits, so in a window of two seconds it passes, sleeps and works.
+bench_window_t bench_window(const char *state)
 {
     const long long passes0 = bench_passes;
     const long long wakeups0 = bench_wakeups();
@@ -111,8 +114,14 @@ bench_window_t bench_window()
     const auto t0 = bench_clock_t::now();
     bench_run_for(BENCH_WINDOW_MS);
     const double s = std::chrono::duration<double>(bench_clock_t::now() - t0).count();
-    return {static_cast<double>(bench_passes - passes0) / s, static_cast<double>(bench_wakeups() - wakeups0) / s,
-            (bench_cpu_s() - cpu0) / s * 100.0};
+    const long long wakeups1 = bench_wakeups();
+    const bench_window_t w{static_cast<double>(bench_passes - passes0) / s,
+                           static_cast<double>(wakeups1 - wakeups0) / s, (bench_cpu_s() - cpu0) / s * 100.0};
+    bench_check(w.passes > 0, "%s: no main-loop pass in %.1f s", state, s);
+    bench_check(wakeups0 >= 0 && wakeups1 >= 0 && w.wakeups > 0, "%s: %s", state,
+                wakeups0 < 0 || wakeups1 < 0 ? "the threads' context switches could not be read" : "no wake-up in a window");
+    bench_check_share(w.cpu_pct, state);
+    return w;
 }
 
 double bench_median(std::vector<double> v)
@@ -126,7 +135,7 @@ void bench_measure(const char *state, const bench_goal_t &goal)
     bench_run_for(BENCH_SETTLE_MS);
     std::vector<double> passes, wakeups, cpu;
     for (int i = 0; i < BENCH_WINDOWS; ++i) {
-        const bench_window_t w = bench_window();
+        const bench_window_t w = bench_window(state);
         passes.push_back(w.passes);
         wakeups.push_back(w.wakeups);
         cpu.push_back(w.cpu_pct);
@@ -145,6 +154,7 @@ int main(int argc, char **argv)
 {
     bench_program_env();
     QApplication qapp(argc, argv);
+    bench_print_load();
     std::unique_ptr<QWidget> window = bench_program_window();
     app_init(argc, argv);
     bench_run_for(BENCH_START_MS);
@@ -173,5 +183,6 @@ int main(int argc, char **argv)
         return 1;
     }
     bench_measure("connected to an idle simulator", BENCH_GOAL_CONNECTED);
-    return 0;
+    bench_check(app_link_alive != 0, "the link to the simulator went down while it was measured as connected");
+    return bench_check_exit(0);
 }

@@ -34,8 +34,10 @@
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/sync_pace.h"
 #include "app/protocol/util.h"
 #include "app/watchdog.h"
+#include "bench/bench_check.h"
 #include "platform/linux/posix/plat.h"
 #include "tests/e2e/e2e_harness.h"
 
@@ -101,6 +103,20 @@ void bench_count_send(const uint8_t *bytes, int32_t length)
     e2e_link_send(bytes, length);
 }
 
+// The read frames that ask for n values at least.
+int32_t bench_frames_for(int32_t n)
+{
+    return (n + SYNC_BATCH - 1) / SYNC_BATCH;
+}
+
+// The frames and values a phase counted are of work it did, and it ended with nothing in flight
+// (else its final figures are not final).
+void bench_check_settled(const std::string &what, bool ended, long long frames, const char *frame_kind)
+{
+    bench_check(ended, "%s: did not settle within %u ms: its final figures are not final", what.c_str(), BENCH_WAIT_MS);
+    bench_check(frames > 0, "%s: no %s frame sent", what.c_str(), frame_kind);
+}
+
 double bench_ms_since(bench_clock_t::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(bench_clock_t::now() - t0).count();
@@ -131,11 +147,17 @@ void bench_full_read(link_mode_t mode)
 {
     e2e_sim_t sim;
     if (!sim.start(e2e_sim_link_args(mode)) || !e2e_link_attach(mode, sim)) {
-        std::printf("%s: the simulator or the link did not start\n", bench_mode_name(mode));
+        bench_fail("%s: the simulator or the link did not start", bench_mode_name(mode));
         return;
     }
     const double rtt = bench_single_read_ms();
     std::printf("%s: single read round trip (median of %d): %.3f ms\n", bench_mode_name(mode), BENCH_RTT_SAMPLES, rtt);
+    if (rtt < 0) {
+        bench_fail("%s: a single read was not answered", bench_mode_name(mode));
+        return;
+    }
+    if (!bench_check_time(rtt, 0.0, "a single read's round trip"))
+        return;
     for (int32_t run = 0; run < BENCH_FULL_READS; ++run) {
         bench_sent = bench_sent_t{};
         const long long answered = sim.stat("reads_answered");
@@ -150,6 +172,13 @@ void bench_full_read(link_mode_t mode)
         const double limit = static_cast<double>(sent) * rtt;
         std::printf("  full read %d: %s in %.1f ms, read frames sent %lld, answered %lld; wire limit %.1f ms, ratio %.2f\n",
                     run + 1, done ? "finished" : "NOT finished", wall, sent, got, limit, wall / limit);
+        // A full read that ended asked for every value, and the simulator answers only what it got.
+        if (bench_check(done, "a full read did not end within %u ms: its time is no figure", BENCH_WAIT_MS)) {
+            bench_check_time(wall, 0.0, "a full read");
+            bench_check(sent >= bench_frames_for(PARAM_COUNT) && got > 0 && got <= sent,
+                        "a full read sent %lld read frames (at least %d ask for every value) and %lld were answered", sent,
+                        bench_frames_for(PARAM_COUNT), got);
+        }
         // Let the follow-ups of the read's end (names, device name) pass before the next run.
         e2e_run_until([] { return !names_chan_read_any; }, BENCH_WAIT_MS);
     }
@@ -167,7 +196,7 @@ void bench_lossy_writes(const std::string &label, const std::vector<std::string>
     args.push_back("--seed");
     args.push_back(seed);
     if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
-        std::printf("%s: the simulator or the link did not start\n", label.c_str());
+        bench_fail("%s: the simulator or the link did not start", label.c_str());
         return;
     }
     preset_build_defaults(param_values.data(), PARAM_COUNT);
@@ -192,7 +221,7 @@ void bench_lossy_writes(const std::string &label, const std::vector<std::string>
     const bool settled = e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
-        std::printf("%s: the simulator's values could not be read\n", label.c_str());
+        bench_fail("%s: the simulator's values could not be read", label.c_str());
         return;
     }
     int32_t words = 0;
@@ -215,6 +244,9 @@ void bench_lossy_writes(const std::string &label, const std::vector<std::string>
                 store_wrong, bench_sent.frames[MSG_PARAM_WRITE], bench_sent.frames[MSG_PARAM_READ],
                 drained ? "drained" : "NOT drained", wall, settled ? "settled" : "NOT settled", sim.stat("dropped_in"),
                 sim.stat("dropped_out"));
+    const std::string what = label + ", seed " + seed;
+    bench_check_settled(what, drained && settled, bench_sent.frames[MSG_PARAM_WRITE], "write");
+    bench_check(words > 0, "%s: no write reached the line", what.c_str());
     e2e_link_detach();
 }
 
@@ -229,7 +261,7 @@ void bench_lossy_full_read(const std::string &loss_pct, const std::string &seed)
     args.push_back("--seed");
     args.push_back(seed);
     if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
-        std::printf("full read, loss %s %%: the simulator or the link did not start\n", loss_pct.c_str());
+        bench_fail("full read, loss %s %%: the simulator or the link did not start", loss_pct.c_str());
         return;
     }
     param_values.fill(BENCH_NOT_READ);
@@ -260,6 +292,14 @@ void bench_lossy_full_read(const std::string &loss_pct, const std::string &seed)
                 loss_pct.c_str(), seed.c_str(), ended ? "ended" : "NOT ended",
                 finished ? "\"read finished!\"" : "no \"read finished!\"", wall, requested, missing, wrong,
                 bench_sent.frames[MSG_PARAM_READ]);
+    bench_check_settled("full read, loss " + loss_pct + " %, seed " + seed, ended, bench_sent.frames[MSG_PARAM_READ],
+                        "read");
+    bench_check(bench_sent.frames[MSG_PARAM_READ] >= bench_frames_for(requested),
+                "full read, loss %s %%, seed %s: %lld read frames ask for fewer than the %d values", loss_pct.c_str(),
+                seed.c_str(), bench_sent.frames[MSG_PARAM_READ], requested);
+    if (sim_values.size() != static_cast<size_t>(PARAM_COUNT))
+        bench_fail("full read, loss %s %%, seed %s: the simulator's values could not be read", loss_pct.c_str(),
+                   seed.c_str());
     e2e_run_until([] { return !names_chan_read_any; }, BENCH_WAIT_MS);
     e2e_link_detach();
 }
@@ -275,7 +315,7 @@ void bench_late_frames(const std::string &seed)
         args.push_back(a);
     args.push_back(seed);
     if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
-        std::printf("late frames: the simulator or the link did not start\n");
+        bench_fail("late frames: the simulator or the link did not start");
         return;
     }
     preset_build_defaults(param_values.data(), PARAM_COUNT);
@@ -285,7 +325,7 @@ void bench_late_frames(const std::string &seed)
     const bool settled = e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
-        std::printf("late frames: the simulator's values could not be read\n");
+        bench_fail("late frames: the simulator's values could not be read");
         return;
     }
     int32_t older = 0;
@@ -298,6 +338,7 @@ void bench_late_frames(const std::string &seed)
                 "another value on the mixer, %d stored unlike the mixer; write frames %lld; %s, %s\n",
                 seed.c_str(), BENCH_LATE_CASES, BENCH_LATE_FIRST, BENCH_LATE_SECOND, older, store_wrong,
                 bench_sent.frames[MSG_PARAM_WRITE], sent ? "sent" : "NOT sent", settled ? "settled" : "NOT settled");
+    bench_check_settled("late frames, seed " + seed, sent && settled, bench_sent.frames[MSG_PARAM_WRITE], "write");
     e2e_link_detach();
 }
 
@@ -312,7 +353,7 @@ void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &i
     args.push_back("--seed");
     args.push_back(seed);
     if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
-        std::printf("mixer changes: the simulator or the link did not start\n");
+        bench_fail("mixer changes: the simulator or the link did not start");
         return;
     }
     preset_build_defaults(param_values.data(), PARAM_COUNT);
@@ -359,7 +400,7 @@ void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &i
     const bool settled = e2e_run_until(step, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
-        std::printf("mixer changes: the simulator's values could not be read\n");
+        bench_fail("mixer changes: the simulator's values could not be read");
         return;
     }
     int32_t written_over = 0;
@@ -379,6 +420,10 @@ void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &i
                 "over: %d (goal 0); stored unlike the mixer at the end: %d (goal 0)%s; %s\n",
                 seed.c_str(), BENCH_WRITES, ids.size(), made, written_over, unlike, unlike_ids.c_str(),
                 settled ? "settled" : "NOT settled");
+    bench_check_settled("mixer changes, seed " + seed, settled, bench_sent.frames[MSG_PARAM_WRITE], "write");
+    // "Written over" counts of the changes planned: each must have been made on the mixer.
+    bench_check(made > 0 && made == static_cast<int32_t>(changes.size()),
+                "mixer changes, seed %s: %d of %zu changes made on the mixer", seed.c_str(), made, changes.size());
     e2e_link_detach();
 }
 
@@ -399,7 +444,7 @@ void bench_unanswered()
     if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP)) || !e2e_link_attach(LINK_MODE_UDP, sim) ||
         sim.command("ignore " + std::to_string(BENCH_UNANSWERED_FIRST) + "-" + std::to_string(BENCH_UNANSWERED_LAST)) !=
             "ok") {
-        std::printf("unanswered ids: the simulator or the link did not start\n");
+        bench_fail("unanswered ids: the simulator or the link did not start");
         return;
     }
     param_request(APP_LINK_KEEPALIVE_ID);
@@ -426,11 +471,15 @@ void bench_unanswered()
             ++never;
         slowest = std::max(slowest, bench_arrived[static_cast<size_t>(id)]);
     }
-    std::printf("ids %u-%u never answered: the full read %s in %u ms (values given up after %u ms of link-up time); "
-                "slowest read of any other value %u ms, %d never read; read frames %lld, %.1f a second\n",
+    std::printf("ids %u-%u never answered: the full read %s in %u ms (values given up after %u asks, %u ms at the "
+                "line's retry time); slowest read of any other value %u ms, %d never read; read frames %lld, %.1f a second\n",
                 BENCH_UNANSWERED_FIRST, BENCH_UNANSWERED_LAST, ended ? "ended" : "did NOT end", took,
-                SYNC_OWED_GIVE_UP_MS, slowest, never, bench_sent.frames[MSG_PARAM_READ],
+                SYNC_TRIES + SYNC_OWED_TRIES, sync_owed_span_ms(sync_pace_rto()), slowest, never, bench_sent.frames[MSG_PARAM_READ],
                 bench_sent.frames[MSG_PARAM_READ] * 1000.0 / took);
+    bench_check_settled("unanswered ids", ended, bench_sent.frames[MSG_PARAM_READ], "read");
+    // Every other value was read, so the slowest of them took a time.
+    bench_check(slowest > 0 && took > 0, "unanswered ids: the read took %u ms, the slowest other value %u ms", took,
+                slowest);
     model_events_install(nullptr);
     app_timers_clear();
     e2e_link_detach();
@@ -445,15 +494,17 @@ constexpr uint16_t BENCH_BURST_FIRST = 100;  // ids 100-2099 in turn: channel wo
 constexpr uint16_t BENCH_BURST_LAST = 2099;
 constexpr uint32_t BENCH_BURST_WAIT_MS = 10000;
 
-// One burst of count pushes on a fresh simulator; false when nothing could be measured.
+// One burst of count pushes on a fresh simulator; false (and told) when nothing could be measured.
 bool bench_burst_once(link_mode_t mode, int32_t count, bool &lossless, double &drain_ms)
 {
     e2e_sim_t sim;
     std::vector<std::string> args = e2e_sim_link_args(mode);
     if (mode == LINK_MODE_SERIAL)
         args.insert(args.end(), {"--heartbeat", "0"});
-    if (!sim.start(args) || !e2e_link_attach(mode, sim))
+    if (!sim.start(args) || !e2e_link_attach(mode, sim)) {
+        bench_fail("%s, burst of %d pushes: the simulator or the link did not start", bench_mode_name(mode), count);
         return false;
+    }
     // The store starts as the fresh simulator's values: read by a new TCP connection, the defaults
     // on the other links.
     if (mode == LINK_MODE_TCP)
@@ -463,8 +514,10 @@ bool bench_burst_once(link_mode_t mode, int32_t count, bool &lossless, double &d
     param_request(APP_LINK_KEEPALIVE_ID);  // a program is served once it has spoken
     e2e_run_until([&] { return !sync_read_any && !names_chan_read_any && e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     std::vector<uint16_t> expected = sim.values();
-    if (expected.size() != static_cast<size_t>(PARAM_COUNT))
+    if (expected.size() != static_cast<size_t>(PARAM_COUNT)) {
+        bench_fail("%s, burst of %d pushes: the simulator's values could not be read", bench_mode_name(mode), count);
         return false;
+    }
     for (int32_t i = 0; i < count; ++i) {
         uint16_t &v = expected[BENCH_BURST_FIRST + static_cast<size_t>(i) % (BENCH_BURST_LAST - BENCH_BURST_FIRST + 1)];
         v = static_cast<uint16_t>((v + 1) & 0x3FFF);
@@ -483,6 +536,8 @@ bool bench_burst_once(link_mode_t mode, int32_t count, bool &lossless, double &d
     };
     const bool drained = e2e_run_until(stored, BENCH_BURST_WAIT_MS);
     drain_ms = bench_ms_since(t0);
+    if (drained)
+        bench_check_time(drain_ms, 0, "a burst's drain");
     // Then until every push was echoed (the mixer sends one again at most ten times, 120 ms apart).
     e2e_run_until([&] { return sim.stat("pushes_pending") == 0; }, BENCH_BURST_WAIT_MS);
     e2e_run_until([&] { return e2e_link_quiet(sim); }, 500);
@@ -516,10 +571,8 @@ void bench_burst()
         for (int32_t count : BENCH_BURSTS) {
             bool lossless = false;
             double ms = 0;
-            if (!bench_burst_once(mode, count, lossless, ms)) {
-                std::printf("  %s: the simulator or the link did not start\n", bench_mode_name(mode));
+            if (!bench_burst_once(mode, count, lossless, ms))
                 break;
-            }
             lost_before = lost_before || !lossless;
             if (!lost_before) {
                 largest = count;
@@ -540,12 +593,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_link [mixer|unanswered|burst]\n");
         return 2;
     }
+    bench_print_load();
     e2e_core_init();
     sync_link_send = bench_count_send;
     const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
     if (only == "burst") {
         bench_burst();
-        return 0;
+        return bench_check_exit(0);
     }
     if (only == "mixer" || only == "unanswered") {
         if (only == "mixer")
@@ -553,7 +607,7 @@ int main(int argc, char **argv)
                 bench_mixer_changes(seed, mixed_ids);
         else
             bench_unanswered();
-        return 0;
+        return bench_check_exit(0);
     }
     for (link_mode_t mode : {LINK_MODE_UDP, LINK_MODE_TCP, LINK_MODE_SERIAL})
         bench_full_read(mode);
@@ -571,5 +625,5 @@ int main(int argc, char **argv)
         bench_mixer_changes(seed, mixed_ids);
     bench_unanswered();
     bench_burst();
-    return 0;
+    return bench_check_exit(0);
 }

@@ -25,6 +25,7 @@
 #include "app/dialogs/devlist.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/res.h"
+#include "bench/bench_check.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/splash.h"
 #include "platform/linux/window.h"
@@ -40,6 +41,10 @@ constexpr int BENCH_FRAME_LIMIT_MS = 10000;
 // takes at least 400 ms.
 constexpr int BENCH_WATCH_MS = 1500;
 constexpr int BENCH_PULSE_MS = 5;
+// A precise timer keeps to the millisecond; the thread's processor time and the steady clock are
+// read a moment apart.
+constexpr double BENCH_TIMER_SLACK_MS = 1.0;
+constexpr double BENCH_CPU_CLOCK_SLACK_MS = 0.5;
 
 double bench_ms(bench_clock_t::duration d)
 {
@@ -119,6 +124,7 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     qInstallMessageHandler(bench_message);
+    bench_print_load();
 
     const auto splash_start = bench_clock_t::now();
     asset_store_mount(ASSET_STORE_ROOT);
@@ -145,17 +151,45 @@ int main(int argc, char **argv)
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("splash: %.0f ms (about 3000 ms as specified)\n", bench_ms(splash_end - splash_start));
-    if (probe.drawn == bench_clock_t::time_point{})
+    const double splash_ms = bench_ms(splash_end - splash_start);
+    std::printf("splash: %.0f ms (about 3000 ms as specified)\n", splash_ms);
+    // The splash fades in and holds for fixed times: it cannot end sooner.
+    bench_check(splash_ms >= SPLASH_FADE_MS + SPLASH_HOLD_MS, "the splash ended after %.0f ms, before its own %u ms",
+                splash_ms, SPLASH_FADE_MS + SPLASH_HOLD_MS);
+    const bool shown = probe.drawn != bench_clock_t::time_point{};
+    if (!shown) {
         std::printf("first frame: NOT shown (goal: under %.0f ms after the splash)\n", BENCH_FRAME_GOAL_MS);
-    else
+    } else {
+        const double wall_ms = bench_ms(probe.drawn - splash_end);
+        const double cpu_ms = probe.drawn_cpu_ms - cpu_at_splash_end;
         std::printf("first frame: drawn %.1f ms after the splash, %.1f ms of the main thread's processor time "
                     "(goal: under %.0f ms)\n",
-                    bench_ms(probe.drawn - splash_end), probe.drawn_cpu_ms - cpu_at_splash_end, BENCH_FRAME_GOAL_MS);
+                    wall_ms, cpu_ms, BENCH_FRAME_GOAL_MS);
+        // Building the window and its pages is work of the main thread, which cannot take more of
+        // its processor time than the time that passed.
+        bench_check_time(wall_ms, 0.0, "the first frame");
+        bench_check_time(cpu_ms, 0.0, "the main thread's work for the first frame");
+        bench_check(cpu_ms <= wall_ms + BENCH_CPU_CLOCK_SLACK_MS,
+                    "the main thread worked %.1f ms for the first frame in %.1f ms", cpu_ms, wall_ms);
+    }
     std::printf("answering: the main loop paused at most %.1f ms in the %d ms after the first frame%s "
                 "(goal: under %.0f ms)\n",
                 probe.longest_pause_ms, BENCH_WATCH_MS, probe.discovered ? ", the first discovery included" : "",
                 BENCH_PAUSE_GOAL_MS);
-    std::printf("peak memory: %.1f MB (goal: under 120 MB)\n", usage.ru_maxrss / 1024.0);
-    return probe.painted ? 0 : 1;
+    if (shown) {
+        // The pulse beats every BENCH_PULSE_MS at the soonest, and the watch is to include the
+        // first discovery.
+        bench_check(probe.longest_pause_ms >= BENCH_PULSE_MS - BENCH_TIMER_SLACK_MS,
+                    "the longest pause, %.1f ms, is shorter than the %d ms pulse that measures it",
+                    probe.longest_pause_ms, BENCH_PULSE_MS);
+        bench_check(probe.discovered, "no discovery ran while the pauses were measured");
+    }
+    const double peak_mb = usage.ru_maxrss / 1024.0;
+    std::printf("peak memory: %.1f MB (goal: under 120 MB)\n", peak_mb);
+    // The window's own pixels are held at least once.
+    const double window_mb = static_cast<double>(WINDOW_WIDTH) * WINDOW_HEIGHT * 4 / (1024.0 * 1024.0);
+    bench_check(peak_mb >= window_mb, "peak memory %.1f MB is less than the window's %.1f MB of pixels", peak_mb,
+                window_mb);
+    bench_check(shown, "the first frame was never drawn");
+    return bench_check_exit(0);
 }

@@ -38,6 +38,7 @@ void preset_record_build(preset_record_t &record);
 std::string preset_file_path(const char *name);
 // Makes sure the preset file is current; a missing, short, long or different file (or a
 // symbolic link at its name) is replaced whole by a new file renamed over it (plat_file_write).
-// A folder at its name, a missing temporary folder or one that cannot be written leaves the name
-// as it was, and one console line tells why. PLAT_FILE_OK when the file is current afterwards.
+// A folder or a read-only file at its name, a missing temporary folder or one that cannot be
+// written (a full disk, the file-size limit) leaves the name as it was, and one console line
+// tells why. PLAT_FILE_OK when the file is current afterwards.
 plat_file_status_t preset_file_write(const char *name);

@@ -21,7 +21,9 @@
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_flight.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
@@ -62,19 +64,29 @@ int32_t pair_count(int32_t frame_len)
     return frame_len < PAIRS_MIN_LEN ? 0 : (frame_len - 5) / 4;
 }
 
-// Values of types 6 and 37 are stored before any handler or page hears of them. A read reply
-// does not overwrite a value whose write is still pending (the user's edit would be lost), nor
-// an edit that an older frame of this program undid on the mixer (it is written again).
-void store_values(const uint8_t *frame, int32_t frame_len)
+// Values of types 6 and 37 are stored before any handler or page hears of them, as each one's
+// follow-up decides: a read reply does not overwrite a value whose write is still pending (the
+// user's edit would be lost), nor the newest edit while only a fresh read may decide what the
+// mixer holds. A read reply ends the wait of its ask; the first ask of the frame made once gives
+// the line's round trip.
+void store_values(const uint8_t *frame, int32_t frame_len, uint32_t now)
 {
     const bool pushed = frame[2] == MSG_PARAM_PUSH;
     const int32_t pairs = pair_count(frame_len);
+    bool timed = false;
     for (int32_t p = 0; p < pairs; ++p) {
         const uint16_t id = pair_id(frame, p);
         if (id > PARAM_ID_LAST)
             continue;
         const uint16_t value = pair_value(frame, p);
-        if (sync_value_arrived(id, value, pushed))
+        if (!pushed) {
+            const int32_t round_trip = sync_flight_answered(id, now);
+            if (round_trip >= 0 && !timed) {
+                sync_pace_round_trip(static_cast<uint32_t>(round_trip), frame_len);
+                timed = true;
+            }
+        }
+        if (sync_followup_event(id, pushed ? SYNC_EVENT_PUSHED : SYNC_EVENT_READ, value, now))
             param_store(id, value);
         sync_bit_clear(sync_read_bits, id);
         sync_read_state[id] = sync_state_cleared(sync_read_state[id]);
@@ -113,7 +125,7 @@ void on_write_ack(const uint8_t *f, int32_t frame_len, uint32_t now)
 {
     const int32_t pairs = pair_count(frame_len);
     for (int32_t p = 0; p < pairs; ++p)
-        sync_write_answered(pair_id(f, p), pair_value(f, p), now);
+        sync_followup_event(pair_id(f, p), SYNC_EVENT_ANSWERED, pair_value(f, p), now);
 }
 
 void on_scene_name(const uint8_t *f, int32_t frame_len)
@@ -330,7 +342,7 @@ void sync_dispatch_frame(const uint8_t *f, int32_t frame_len, uint32_t now)
         return;
     const uint8_t type = f[2];
     if (type == MSG_PARAM_READ || type == MSG_PARAM_PUSH)
-        store_values(f, frame_len);
+        store_values(f, frame_len, now);
 
     switch (type) {
     case MSG_DEVICE_INFO:
@@ -421,6 +433,7 @@ void sync_step()
         reply_reconnected();
     }
     if (n > 0) {
+        sync_pace_received(n, plat_tick_fine(), sync_flight_any());
         extract_all(0, now);
         if (ringbuf_count(sync_rx_ring.get()) > 0)
             extract_all(1, now);
@@ -436,8 +449,8 @@ void sync_step()
 
     // The receiving above takes its time: the 20 ms senders go by the time they send at, to the
     // microsecond, so that a try never leaves less than its gap after the previous one. Reads go
-    // out on every pass, but a read waiting for its next try counts down only on those runs:
-    // bytes arriving in many pieces make many passes, and no retry.
+    // out on every pass; one waiting for its answer is asked again only once the answer is
+    // overdue by the line's pace, however many passes bytes arriving in pieces make.
     const plat_tick_fine_t send_now = plat_tick_fine();
     const bool send_run = sync_send_wait_us(send_now.ms, send_now.sub_us) == 0;
     if (send_run) {
@@ -445,7 +458,7 @@ void sync_step()
         sync_last_send_sub_us = send_now.sub_us;
         sync_followup_run(send_now.ms);
     }
-    sync_send_reads(send_run);
+    sync_send_reads();
     if (send_run) {
         sync_send_writes();
         sync_send_faders();
@@ -484,14 +497,17 @@ uint32_t sync_send_due_in(uint32_t now)
 uint32_t sync_step_due_in(uint32_t now)
 {
     const bool reads = sync_reads_outstanding();
-    const bool marked = sync_read_any || sync_write_any || sync_followup_busy() || sync_fader_any ||
-                        scene_call_num != 0 || scene_save_num != 0 || names_scene_read_any ||
-                        names_scene_write_any || names_chan_read_any || names_chan_write_any ||
+    const bool marked = sync_reads_ready() || sync_write_any || sync_fader_any || scene_call_num != 0 ||
+                        scene_save_num != 0 || names_scene_read_any || names_scene_write_any ||
+                        names_chan_read_any || names_chan_write_any ||
                         sync_prev_read_any != (reads ? 1 : 0) || sync_prev_write_any != sync_write_any;
-    // Work of every pass keeps to the senders' grid: retries count down on its runs.
+    // Work of every pass keeps to the senders' grid; an awaited answer that falls overdue, a
+    // follow-up's end and an owed value's next ask come when they are due.
     const uint32_t grid = sync_send_due_in(now);
     uint32_t due_in = marked ? grid : UINT32_MAX;
     // Received bytes that wait are taken in at once, pass after pass, so a burst drains quickly.
-    const uint32_t media = media_due_in(now);
-    return std::min({due_in, link_due_in(now), media == 0 ? grid : media});
+    due_in = std::min(due_in, link_due_in(now));
+    for (uint32_t step : {sync_flight_due_in(now), sync_followup_due_in(now), media_due_in(now)})
+        due_in = std::min(due_in, step == 0 ? grid : step);
+    return due_in;
 }

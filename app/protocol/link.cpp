@@ -566,6 +566,25 @@ uint32_t link_due_in(uint32_t now)
     }
 }
 
+bool link_rx_pending()
+{
+    switch (link_mode) {
+    case LINK_MODE_SERIAL:
+        return link_serial && link_serial->port &&
+               (fifo_count(&link_serial->fifo) > 0 || serial_rx_waiting(link_serial->port.get()));
+    case LINK_MODE_UDP: {
+        if (!link_udp)
+            return false;
+        const int sock = link_udp->sock.load();
+        return fifo_count(&link_udp->fifo) > 0 || (sock >= 0 && (link_wait_fd(sock, POLLIN, 0) & POLLIN));
+    }
+    case LINK_MODE_TCP:
+        return link_tcp && link_tcp->state == LINK_TCP_CONNECTED && (link_wait_fd(link_tcp->sock, POLLIN, 0) & POLLIN);
+    default:
+        return false;
+    }
+}
+
 bool link_udp_is_running()
 {
     return link_udp_running.load() != 0;

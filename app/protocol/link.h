@@ -133,6 +133,9 @@ int32_t link_udp_rx_thread(void *unused);
 // next pass follows at once), LINK_TCP_CONNECT_POLL_MS while a TCP connect is in progress, the
 // next connect attempt while TCP is idle; UINT32_MAX otherwise.
 uint32_t link_due_in(uint32_t now);
+// Whether bytes taken off the line, or waiting in the connected socket, have not been moved into
+// the ring yet: answers may be among them, so none can be judged overdue now.
+bool link_rx_pending();
 // True while the UDP receive thread runs.
 bool link_udp_is_running();
 // State of the TCP transport; LINK_TCP_IDLE while it is not open.

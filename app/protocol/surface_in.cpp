@@ -2,6 +2,7 @@
 // their blink, the faders and encoders, and the LED refresh that model changes schedule.
 #include "app/protocol/surface_in.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "app/model/param_codes.h"
 #include "app/model/param_step.h"
 #include "app/model/param_store.h"
+#include "app/model/value.h"
 #include "app/protocol/media.h"
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/reply_state.h"
@@ -238,6 +240,17 @@ bool surface_strip_key_channel(int32_t key, int32_t &row, uint8_t &chan_type, ui
     return false;
 }
 
+// The level field a panel fader sends, kept within the range of the parameter it drives: the
+// panel's field holds 14 bits, far more than a level word's +10 dB top.
+uint16_t surface_fader_level(uint16_t id, uint16_t field)
+{
+    const int32_t kind = param_kind(id);
+    const value_kind_t *row = value_kind_get(kind);
+    const double lowest = static_cast<double>(row->min) / row->scale;
+    const double highest = static_cast<double>(row->max) / row->scale;
+    return value_float_to_raw(kind, std::clamp(value_raw_to_float(kind, field), lowest, highest));
+}
+
 } // namespace
 
 void surface_on_key(surface_key_code key)
@@ -339,7 +352,8 @@ void surface_on_fader(int32_t fader, uint16_t value)
     if (id == PARAM_ID_NONE)
         return;
     // Only the level field comes from the panel; the stored send-off and tap flags stay.
-    param_set(id, static_cast<uint16_t>((param_get(id) & LEVEL_WORD_FLAGS) | (value & LEVEL_WORD_LEVEL_MASK)));
+    const uint16_t level = surface_fader_level(id, value & LEVEL_WORD_LEVEL_MASK);
+    param_set(id, static_cast<uint16_t>((param_get(id) & LEVEL_WORD_FLAGS) | level));
     // The hand moved this fader: a position queued for its motor would fight it.
     sync_fader_unmark(surface_fader_of_param(id));
 }

@@ -3,6 +3,8 @@
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_followup.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +18,8 @@
 #include "app/protocol/reply_state.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
+#include "app/protocol/sync_flight.h"
+#include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "platform/linux/posix/plat.h"
@@ -58,11 +62,10 @@ constexpr int32_t PAYLOAD_AT = 3;
 
 enum visit_result_t { VISIT_NOT_PENDING, VISIT_WAIT, VISIT_DUE };
 
-// One visit of a pending item. A due item uses up one try; after its last try its state is
-// cleared (bits 6 and 7 kept) and the caller clears its bit (last is set). A waiting item counts
-// down only on a visit that advances the retry clock (a run of the 20 ms senders), so a retry
-// leaves when its time has passed, however often the loop turns meanwhile.
-visit_result_t sync_visit(sync_state_t &state, bool &last, bool advance)
+// One visit of a pending motor fader or name. A due item uses up one try; after its last try its
+// state is cleared (bits 6 and 7 kept) and the caller clears its bit (last is set). A waiting item
+// counts down one visit (the visits come on the runs of the 20 ms senders).
+visit_result_t sync_visit(sync_state_t &state, bool &last)
 {
     last = false;
     const uint8_t tries = sync_state_tries(state);
@@ -70,8 +73,7 @@ visit_result_t sync_visit(sync_state_t &state, bool &last, bool advance)
         return VISIT_NOT_PENDING;
     const uint8_t countdown = sync_state_countdown(state);
     if (countdown > 0) {
-        if (advance)
-            state = static_cast<sync_state_t>((state & ~SYNC_STATE_COUNTDOWN_MASK) | (countdown - 1));
+        state = static_cast<sync_state_t>((state & ~SYNC_STATE_COUNTDOWN_MASK) | (countdown - 1));
         return VISIT_WAIT;
     }
     const uint8_t left = static_cast<uint8_t>(tries - 1);
@@ -87,49 +89,128 @@ visit_result_t sync_visit(sync_state_t &state, bool &last, bool advance)
 // Visits the item of a bit array; returns whether it is due. An item whose bit is set but
 // which has no tries left is not pending: its bit is dropped so the table can run empty.
 template <size_t W, size_t N>
-visit_result_t visit_item(std::array<uint32_t, W> &bits, std::array<sync_state_t, N> &states, int32_t item,
-                          bool advance = true)
+visit_result_t visit_item(std::array<uint32_t, W> &bits, std::array<sync_state_t, N> &states, int32_t item)
 {
     bool last = false;
-    const visit_result_t r = sync_visit(states[static_cast<size_t>(item)], last, advance);
+    const visit_result_t r = sync_visit(states[static_cast<size_t>(item)], last);
     if (r == VISIT_NOT_PENDING || last)
         sync_bit_clear(bits, item);
     return r;
 }
 
-// Scans a table of parameter ids in ascending order, visiting each pending item, until
-// SYNC_BATCH items were visited or SYNC_BATCH entries are in the frame. emit(id) is called
-// for each due id; last(id) for each id that just used its last try. Returns whether the scan
-// went through every word and found every one of them empty.
-template <typename Emit, typename Last>
-bool scan_params(std::array<uint32_t, SYNC_PARAM_WORDS> &bits, std::array<sync_state_t, PARAM_COUNT> &states,
-                 bool advance, int32_t &visited, int32_t &collected, Emit emit, Last last)
+// A parameter's try uses one of its tries; the last clears its state (bits 6 and 7 kept) and its
+// bit. Returns whether it was the last. The countdown bits only say that a try went out.
+bool sync_use_try(std::array<uint32_t, SYNC_PARAM_WORDS> &bits, sync_state_t &state, uint16_t id)
 {
-    bool all_empty = true;
-    for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
-        uint32_t word = bits[static_cast<size_t>(w)];
-        if (word == 0)
-            continue;
-        all_empty = false;
-        for (int32_t b = 0; b < 32 && word != 0; ++b, word >>= 1) {
-            if (!(word & 1u))
-                continue;
-            const int32_t id = w * 32 + b;
-            const visit_result_t r = visit_item(bits, states, id, advance);
-            if (r == VISIT_NOT_PENDING)
-                continue;
-            ++visited;
-            if (r == VISIT_DUE) {
-                emit(static_cast<uint16_t>(id));
-                ++collected;
-                if (!sync_bit_test(bits, id))
-                    last(static_cast<uint16_t>(id));
-            }
-            if (visited >= SYNC_BATCH || collected >= SYNC_BATCH)
-                return false;
+    const uint8_t left = static_cast<uint8_t>(sync_state_tries(state) - 1);
+    if (left > 0) {
+        state = static_cast<sync_state_t>((state & SYNC_STATE_KEEP_MASK) | (left << SYNC_STATE_TRIES_SHIFT) | 1);
+        return false;
+    }
+    state = sync_state_cleared(state);
+    sync_bit_clear(bits, id);
+    return true;
+}
+
+// Each write's last try, to the microsecond: the next leaves a retry time later, never a fraction
+// of a millisecond early.
+std::array<plat_tick_fine_t, PARAM_COUNT> sync_write_sent_at{};
+
+// Microseconds from the time from to the time to.
+int64_t sync_elapsed_us(plat_tick_fine_t from, plat_tick_fine_t to)
+{
+    return int64_t{static_cast<int32_t>(to.ms - from.ms)} * 1000 + int64_t{to.sub_us} - int64_t{from.sub_us};
+}
+
+// One read frame being filled: sent when full or flushed, and then awaited.
+struct sync_read_batch_t {
+    uint32_t now = 0;
+    int32_t threshold = 0;  // the room a new frame needs while answers are awaited (sync_read_threshold)
+    std::array<uint16_t, SYNC_BATCH> ids{};
+    int32_t count = 0;
+
+    void flush()
+    {
+        if (count == 0)
+            return;
+        for (int32_t i = 0; i < count; ++i)
+            util_store16_be(frame_buf + PAYLOAD_AT + 2 * i, ids[static_cast<size_t>(i)]);
+        sync_send_frame(MSG_PARAM_READ, 2 * count);
+        sync_flight_sent(ids.data(), count, now);
+        count = 0;
+    }
+    // The reply bytes the next id adds.
+    int32_t cost() const { return SYNC_FLIGHT_VALUE_BYTES + (count == 0 ? SYNC_FLIGHT_FRAME_BYTES : 0); }
+    void add(uint16_t id)
+    {
+        ids[static_cast<size_t>(count++)] = id;
+        if (count == SYNC_BATCH)
+            flush();
+    }
+};
+
+// The link watchdog's keep-alive and status reads: they go whatever the window holds.
+bool sync_read_reserved(uint16_t id)
+{
+    return id == SYNC_KEEPALIVE_ID || (id >= SYNC_STATUS_FIRST && id <= SYNC_STATUS_LAST);
+}
+
+// A read of the read table that may go out now: it has tries left, and neither is a try of it
+// waiting for its answer (the countdown bits) nor is any other ask of it awaited.
+bool sync_read_due(uint16_t id)
+{
+    const sync_state_t state = sync_read_state[id];
+    return sync_state_tries(state) > 0 && sync_state_countdown(state) == 0 && !sync_flight_awaited(id);
+}
+
+// The reply bytes the reads of the read table that are due would bring, up to a whole frame:
+// the keep-alive and status reads, which always go, and ids that cost nothing left out.
+int32_t sync_read_want()
+{
+    int32_t due = 0;
+    for (int32_t w = 0; w < SYNC_PARAM_WORDS && due < SYNC_BATCH; ++w) {
+        uint32_t word = sync_read_bits[static_cast<size_t>(w)];
+        while (word != 0 && due < SYNC_BATCH) {
+            const int32_t b = std::countr_zero(word);
+            word &= word - 1;
+            const auto id = static_cast<uint16_t>(w * 32 + b);
+            due += sync_read_due(id) && !sync_read_reserved(id) && !sync_flight_skipped(id);
         }
     }
-    return all_empty;
+    return due > 0 ? SYNC_FLIGHT_FRAME_BYTES + SYNC_FLIGHT_VALUE_BYTES * due : 0;
+}
+
+// The room a new read frame needs before it starts while answers are awaited: a whole frame, or
+// the whole window on a line too slow for a frame within half a retry time, or what is due when
+// that is less. So the room an answer frees is not spent on frames of a few ids each.
+int32_t sync_read_threshold()
+{
+    return std::min({SYNC_PACE_FRAME_BYTES, sync_pace_window(), sync_read_want()});
+}
+
+// Puts the read into the batch when it is due; room is the reply bytes the window still takes
+// (the keep-alive and status reads go whatever it says, and count in it all the same; an id the
+// mixer leaves unanswered costs nothing). A new frame starts only where the window is open.
+void sync_read_take(sync_read_batch_t &batch, uint16_t id, int32_t &room)
+{
+    const bool reserved = sync_read_reserved(id);
+    const int32_t cost = sync_flight_skipped(id) ? 0 : batch.cost();
+    const bool starts = batch.count == 0 && cost > 0;
+    if (!sync_read_due(id) || (!reserved && (cost > room || (starts && room < batch.threshold && sync_flight_any()))))
+        return;
+    room -= cost;
+    sync_use_try(sync_read_bits, sync_read_state[id], id);
+    batch.add(id);
+}
+
+// The answer of a read is overdue: it may go again while it has tries; after its last try an owed
+// value is asked again later by the owed sender.
+void sync_read_overdue(uint16_t id, uint32_t now)
+{
+    if (sync_bit_test(sync_read_bits, id))
+        sync_read_state[id] = static_cast<sync_state_t>(sync_read_state[id] & ~SYNC_STATE_COUNTDOWN_MASK);
+    else
+        sync_read_renew(id, now);
 }
 
 // The four name senders: visit in index order, send the first due item, at most one frame.
@@ -185,6 +266,8 @@ void send_scene_cmd(uint8_t type, uint32_t &num, uint8_t &tries, uint8_t &countd
 
 void sync_init()
 {
+    sync_pace_reset();
+    sync_flight_clear();
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     names_init();
     sync_rx_ring = ringbuf_create(SYNC_RX_RING_SIZE, 0);
@@ -238,33 +321,66 @@ void sync_cancel_all()
     sync_followup_clear();
 }
 
-void sync_send_reads(bool advance)
+void sync_send_reads()
 {
-    if (!sync_read_any)
-        return;
-    int32_t visited = 0;
-    int32_t collected = 0;
-    uint8_t *out = frame_buf + PAYLOAD_AT;
-    auto emit = [&](uint16_t id) { util_store16_be(out + 2 * collected, id); };
     const uint32_t now = plat_tick_ms();
-    auto last = [now](uint16_t id) { sync_read_renew(id, now); };
-
-    // The lock state goes first; the scan visits it again when it gets there.
-    if (sync_bit_test(sync_read_bits, SYNC_LOCK_STATE_ID)) {
-        const visit_result_t r = visit_item(sync_read_bits, sync_read_state, SYNC_LOCK_STATE_ID, advance);
-        if (r != VISIT_NOT_PENDING)
-            ++visited;
-        if (r == VISIT_DUE) {
-            emit(SYNC_LOCK_STATE_ID);
-            ++collected;
-            if (!sync_bit_test(sync_read_bits, SYNC_LOCK_STATE_ID))
-                last(SYNC_LOCK_STATE_ID);
+    // Answers that the line brought but the ring has not taken yet are not overdue: a pass that
+    // takes only part of a backlog judges nothing.
+    const bool backlog = sync_link_pending && sync_link_pending();
+    if (!backlog)
+        sync_flight_expire(now, sync_read_overdue);
+    sync_read_batch_t batch;
+    batch.now = now;
+    int32_t room = sync_pace_window() - sync_flight_window_bytes();
+    if (sync_read_any) {
+        batch.threshold = sync_read_threshold();
+        // The table runs empty on the first pass that finds every word empty.
+        sync_read_any = std::any_of(sync_read_bits.begin(), sync_read_bits.end(), [](uint32_t w) { return w != 0; }) ? 1 : 0;
+        // The lock state goes first, then the keep-alive and status reads, each whenever it is
+        // due; then the scan goes up the ids while the window has room.
+        sync_read_take(batch, SYNC_LOCK_STATE_ID, room);
+        sync_read_take(batch, SYNC_KEEPALIVE_ID, room);
+        for (uint16_t id = SYNC_STATUS_FIRST; id <= SYNC_STATUS_LAST; ++id)
+            sync_read_take(batch, id, room);
+        // The scan goes on past a full window for the ids that cost nothing in it.
+        for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
+            uint32_t word = sync_read_bits[static_cast<size_t>(w)];
+            while (word != 0) {
+                const int32_t b = std::countr_zero(word);
+                word &= word - 1;
+                sync_read_take(batch, static_cast<uint16_t>(w * 32 + b), room);
+            }
         }
     }
-    if (scan_params(sync_read_bits, sync_read_state, advance, visited, collected, emit, last))
-        sync_read_any = 0;
-    if (collected > 0)
-        sync_send_frame(MSG_PARAM_READ, 2 * collected);
+    // Owed values due again, in a frame of their own in what room is left (the reads just taken
+    // are awaited by then).
+    batch.flush();
+    std::array<uint16_t, SYNC_BATCH> owed{};
+    const int32_t fit = room >= batch.cost() ? std::min<int32_t>((room - SYNC_FLIGHT_FRAME_BYTES) / SYNC_FLIGHT_VALUE_BYTES, SYNC_BATCH) : 0;
+    const int32_t n = sync_owed_collect(now, owed.data(), fit);
+    for (int32_t i = 0; i < n; ++i)
+        batch.add(owed[static_cast<size_t>(i)]);
+    batch.flush();
+}
+
+bool sync_reads_ready()
+{
+    if (!sync_read_any)
+        return false;
+    const int32_t room = sync_pace_window() - sync_flight_window_bytes();
+    const int32_t threshold = sync_read_threshold();
+    for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
+        uint32_t word = sync_read_bits[static_cast<size_t>(w)];
+        while (word != 0) {
+            const int32_t b = std::countr_zero(word);
+            word &= word - 1;
+            const auto id = static_cast<uint16_t>(w * 32 + b);
+            if (sync_read_due(id) && (sync_read_reserved(id) || sync_flight_skipped(id) || !sync_flight_any() ||
+                                      room >= std::max(threshold, 1)))
+                return true;
+        }
+    }
+    return false;
 }
 
 void sync_send_writes()
@@ -274,21 +390,44 @@ void sync_send_writes()
     int32_t visited = 0;
     int32_t collected = 0;
     uint8_t *out = frame_buf + PAYLOAD_AT;
-    const uint32_t now = sync_last_send_tick;
-    auto emit = [&](uint16_t id) {
-        const uint16_t value = param_values[id];
-        util_store16_be(out + 4 * collected, id);
-        util_store16_be(out + 4 * collected + 2, value);
-        sync_write_sent(id, value, now);
-        if (app_opt_print_writes) {
-            if (collected == 0)
-                std::printf("##\n");
-            std::printf("  %s(%u) --> hex: %04X    dec: %u\n", idnames_get(id), static_cast<unsigned>(id),
-                        static_cast<unsigned>(value), static_cast<unsigned>(value));
+    const plat_tick_fine_t run{sync_last_send_tick, sync_last_send_sub_us};
+    const int64_t gap_us = int64_t{sync_flight_retry_ms()} * 1000;
+    const bool backlog = sync_link_pending && sync_link_pending();
+    bool all_empty = true;
+    for (int32_t w = 0; w < SYNC_PARAM_WORDS && visited < SYNC_BATCH && collected < SYNC_BATCH; ++w) {
+        uint32_t word = sync_write_bits[static_cast<size_t>(w)];
+        if (word != 0)
+            all_empty = false;
+        while (word != 0 && visited < SYNC_BATCH && collected < SYNC_BATCH) {
+            const int32_t b = std::countr_zero(word);
+            word &= word - 1;
+            const auto id = static_cast<uint16_t>(w * 32 + b);
+            sync_state_t &state = sync_write_state[id];
+            if (sync_state_tries(state) == 0) {
+                sync_bit_clear(sync_write_bits, id);
+                continue;
+            }
+            ++visited;
+            if (sync_state_countdown(state) > 0 && (backlog || sync_elapsed_us(sync_write_sent_at[id], run) < gap_us))
+                continue;
+            const bool last = sync_use_try(sync_write_bits, state, id);
+            sync_write_sent_at[id] = run;
+            const uint16_t value = param_values[id];
+            util_store16_be(out + 4 * collected, id);
+            util_store16_be(out + 4 * collected + 2, value);
+            if (app_opt_print_writes) {
+                if (collected == 0)
+                    std::printf("##\n");
+                std::printf("  %s(%u) --> hex: %04X    dec: %u\n", idnames_get(id), static_cast<unsigned>(id),
+                            static_cast<unsigned>(value), static_cast<unsigned>(value));
+            }
+            ++collected;
+            sync_followup_event(id, SYNC_EVENT_SENT, value, run.ms);
+            if (last)
+                sync_followup_event(id, SYNC_EVENT_LAST_TRY, 0, run.ms);
         }
-    };
-    auto last = [now](uint16_t id) { sync_write_last_sent(id, now); };
-    if (scan_params(sync_write_bits, sync_write_state, true, visited, collected, emit, last))
+    }
+    if (all_empty)
         sync_write_any = 0;
     if (collected > 0)
         sync_send_frame(MSG_PARAM_WRITE, 4 * collected);

@@ -10,13 +10,17 @@
 
 #include "app/model/param_store.h"
 #include "app/protocol/ringbuf.h"
+#include "app/protocol/sync_send.h"
 
 constexpr int32_t SYNC_RX_RING_SIZE = 1024;
 
-// Most pending items visited, and most ids or pairs put into one frame, per sender and run.
-constexpr int32_t SYNC_BATCH = 60;
 // The lock-state id, read before every other id.
 constexpr uint16_t SYNC_LOCK_STATE_ID = 3085;
+// The link watchdog's keep-alive read and status reads (the lock state among them): they go out
+// whenever they are due, whatever else waits for the window.
+constexpr uint16_t SYNC_KEEPALIVE_ID = 1;
+constexpr uint16_t SYNC_STATUS_FIRST = 3073;
+constexpr uint16_t SYNC_STATUS_LAST = 3086;
 // Parameter ids of the motor-fader positions in a panel update frame: 66 + fader.
 constexpr uint16_t SYNC_FADER_ID_FIRST = 66;
 
@@ -62,10 +66,15 @@ void sync_request_all();
 // write. Motor-fader marks and a pending scene call or save stay.
 void sync_cancel_all();
 
-// The senders, called by sync_step: reads on every pass (advance: the pass is a run of the 20 ms
-// senders, on which waiting reads count down to their next try), the others every 20 ms in this
-// order.
-void sync_send_reads(bool advance);
+// The senders, called by sync_step: reads on every pass, the others every 20 ms in this order.
+// Reads: an ask whose answer is overdue by the line's retry time is no longer awaited and is
+// asked again while it has tries; the due reads go out, the lock state first, as long as the
+// reply bytes awaited stay within the line's window (the keep-alive and status reads always);
+// then the owed values due again. Writes: a try goes out a retry time after the previous one.
+void sync_send_reads();
+// Whether a read of the read table would go out on the next pass: it has tries left, no answer of
+// it is awaited, and the window has room for it (the keep-alive and status reads need none).
+bool sync_reads_ready();
 void sync_send_writes();
 void sync_send_faders();
 void sync_send_scene_call();

@@ -1,61 +1,81 @@
-// Follow-ups of the sync engine, one record per parameter.
+// Follow-ups of the sync engine, one record per parameter, moved only by sync_followup_event.
 //
-// The write table (sync_write_bits) sends each edit up to SYNC_TRIES times until the mixer
-// answers it with the stored value; the read table (sync_read_bits) asks for values. What
-// follows a write and what must still arrive is the record's phase:
+// The write table (sync_write_bits) sends each edit up to SYNC_TRIES times, a retry time apart,
+// until the mixer answers it with the stored value; the read table (sync_read_bits) asks for
+// values. What follows a write, and what must still arrive, is the record's phase. "pending" is
+// the guard: a write of the id is marked in the write table (a new edit not yet answered).
 //
-// | phase    | event                                            | next phase and what is done                       |
-// |----------|--------------------------------------------------|---------------------------------------------------|
-// | any      | a try of the id goes out (value v)               | SENDING; v kept with its tick (a new v: fixes 0)  |
-// | SENDING  | the last try goes out                            | LOST, for the late window                         |
-// | SENDING  | answered with the stored value                   | SETTLING for the late window; to be checked when  |
-// |          |                                                  | older tries of other values went out within it    |
-// | SENDING  | answered with another value                      | SENDING (the write is simply sent again)          |
-// | LOST     | answered with the stored value                   | as SENDING answered with the stored value         |
-// | LOST     | answered with an older value of its tries (*)    | fix (below)                                       |
-// | LOST     | answered with any other value                    | OWED: the mixer keeps its own value, read it back |
-// | LOST     | read with any value                              | LOST; the store keeps its value (the reply may    |
-// |          |                                                  | come from before the last try)                    |
-// | LOST     | the late window ends                             | OWED (read back)                                  |
-// | SETTLING | answered, or read, with an older value (*)       | fix: an older try reached the mixer last          |
-// | SETTLING | answered, or read, with any other value          | SETTLING, to be checked; a read value is not      |
-// |          |                                                  | stored (it may answer a read sent before the      |
-// |          |                                                  | edit reached the mixer)                           |
-// | SETTLING | pushed with another value                        | SETTLING, to be checked; the store takes it       |
-// | SETTLING | the late window ends                             | CHECKING (read back) when to be checked, else IDLE|
-// | LOST,    | the late window ends while a new edit is pending | SENDING: that write has follow-ups of its own     |
-// | SETTLING |                                                  |                                                   |
-// | CHECKING | read with the stored value                       | IDLE: the edit holds                              |
-// | CHECKING | read with an older value (*)                     | fix                                               |
-// | CHECKING | read with any other value                        | IDLE; the store takes the mixer's value           |
-// | OWED     | read with any value                              | IDLE; the store takes it                          |
-// | IDLE     | answered with another value than the stored one, | OWED: a copy of an older answer came late, or a   |
-// |          | for an id this program wrote                     | late frame landed: read back, never written over  |
-// | OWED,    | the read table's tries ran out                   | asked again by the owed sender, every             |
-// | CHECKING |                                                  | SYNC_OWED_PERIOD_MS at most, while the link is up |
-// | OWED,    | not answered for SYNC_OWED_GIVE_UP_MS of link-up | IDLE, counted as given up; the store keeps its    |
-// | CHECKING | time                                             | value                                             |
-// | other    | a value pushed by the mixer                      | IDLE (SENDING stays); the store takes it          |
-// | any      | read while a write of the id is pending          | IDLE (SENDING stays); the store keeps the edit    |
-// | any      | full read, cancel of everything                  | IDLE                                              |
+// Every phase alike:
+// | event       | pending | next phase and what is done                                           |
+// |-------------|---------|-----------------------------------------------------------------------|
+// | SENT v      | any     | SENDING; v kept with its tick (a value other than the newest is a new |
+// |             |         | edit: its fixes start at 0)                                           |
+// | FORGET      | any     | IDLE; nothing is kept                                                 |
+// | READ, PUSHED| any     | (first) an id given up is no longer counted as never answered         |
 //
-// (*) An older value is one this program itself sent for the id before its newest value, whose
-// last try went out less than SYNC_WRITE_LATE_MS before the mixer's answer of the newest (for
-// LOST: before the answer at hand): a frame of it may still have been on its way. Any other
-// value from the mixer is the mixer's own, and nothing writes over it.
+// Per phase ("stored": the value equals the store's; "older": a value this program sent for the
+// id before its newest, within SYNC_LATE_BOUND_MS before the newest's answer, or before now where
+// there was none; "other": any other value, the mixer's own):
+// | phase    | event        | pending | next phase and what is done                             |
+// |----------|--------------|---------|---------------------------------------------------------|
+// | IDLE     | ANSWERED     | yes     | stored: the write is confirmed, SETTLING; else nothing  |
+// |          |              | no      | stored: nothing (a copy of an answer that came before); |
+// |          |              |         | else, for an id this program wrote: OWED, read back     |
+// |          | READ         | yes/no  | not taken / taken                                       |
+// |          | PUSHED       | any     | taken                                                   |
+// |          | LAST_TRY, WINDOW_END, GIVE_UP | | impossible: ignored                               |
+// | SENDING  | ANSWERED     | any     | stored: confirmed, SETTLING; else nothing (sent again)  |
+// |          | READ         | any     | not taken: the edit is on its way                       |
+// |          | PUSHED       | any     | taken (the next try sends the mixer's value back to it) |
+// |          | LAST_TRY     | any     | LOST until a retry time has passed                      |
+// |          | WINDOW_END, GIVE_UP |  | impossible                                              |
+// | LOST     | ANSWERED     | yes     | stored: confirmed, SETTLING; else nothing               |
+// |          |              | no      | stored: SETTLING; older: CHECKING; other: OWED (the     |
+// |          |              |         | mixer keeps its own value)                              |
+// |          | READ         | any     | not taken (it may answer a read from before the try)    |
+// |          | PUSHED       | yes/no  | taken / taken, and OWED: did the last try land after it?|
+// |          | WINDOW_END   | yes/no  | SENDING (that write has follow-ups of its own) / OWED   |
+// |          | LAST_TRY, GIVE_UP |    | impossible                                              |
+// | SETTLING | ANSWERED     | yes     | stored: confirmed, SETTLING again; else nothing         |
+// |          |              | no      | stored: nothing; else CHECKING                          |
+// |          | READ         | yes     | not taken                                               |
+// |          |              | no      | stored: taken; else not taken, CHECKING (it may answer  |
+// |          |              |         | a read sent before the edit reached the mixer)          |
+// |          | PUSHED       | yes     | taken                                                   |
+// |          |              | no      | taken; when it differs, CHECKING (the push may have     |
+// |          |              |         | left the mixer before the edit reached it)              |
+// |          | WINDOW_END   | yes     | SENDING                                                 |
+// |          |              | no      | CHECKING when older tries of other values went out      |
+// |          |              |         | within the late bound before the answer, else IDLE      |
+// |          | LAST_TRY, GIVE_UP |    | impossible                                              |
+// | CHECKING | ANSWERED     | yes/no  | stored: confirmed, SETTLING / nothing: the read decides |
+// |          | READ         | yes     | not taken; IDLE: the new edit has its own follow-ups    |
+// |          |              | no      | a reply to a read asked before the check: not taken.    |
+// |          |              |         | Else stored: settled (*); older: fix (**); other: taken,|
+// |          |              |         | settled (*)                                             |
+// |          | PUSHED       | any     | taken; the check's read decides                         |
+// |          | GIVE_UP      | any     | IDLE, given up; the store keeps its value               |
+// |          | LAST_TRY, WINDOW_END |  | impossible                                             |
+// | OWED     | ANSWERED     | yes/no  | stored: confirmed, SETTLING / nothing                   |
+// |          | READ         | yes/no  | IDLE, not taken / IDLE, taken                           |
+// |          | PUSHED       | any     | IDLE, taken                                             |
+// |          | GIVE_UP      | any     | IDLE, given up; the store keeps its value               |
+// |          | LAST_TRY, WINDOW_END |  | impossible                                             |
 //
-// fix: while fewer than SYNC_WRITE_FIXES fixes were made for the edit, the newest value is
-// marked for writing again (SENDING; once answered it settles and is checked again); after that,
-// OWED: the mixer's value is read back and shown. A record that goes IDLE forgets its fixes.
+// (*) settled: SETTLING again, without a further check, while the late bound after the newest's
+// answer lasts (a push that differs within it is read back once more), else IDLE.
+// (**) fix: only a read asked after the newest's answer that still shows an older value of this
+// program makes it write again. While fewer than SYNC_WRITE_FIXES fixes were made for the edit,
+// the stored value is marked for writing again (SENDING); after that the mixer's value is taken.
 //
-// A value from the mixer is the mixer's own unless it is such an older value; while an answered
-// edit settles, a value that differs is only taken (read) or trusted (pushed) once a read sent
-// after the late window confirms it: a frame older than the edit may still be on its way.
+// An answer or a read of an older value never writes by itself: it leads to a read-back, and a
+// value from the mixer that is not one of this program's is the mixer's own and is never written
+// over.
 //
-// Every phase ends by itself: SENDING by the write table's last try or an answer, LOST and
-// SETTLING after one late window, CHECKING and OWED with a value or after the give-up time of
-// link-up time (while the link is down they wait: the full re-read after it comes back starts
-// them over).
+// Every phase ends by itself: SENDING by the write table's last try or an answer, LOST after a
+// retry time, SETTLING after the late bound, CHECKING and OWED with a value or after the read
+// table's tries and SYNC_OWED_TRIES asks of the owed sender (asked only while the link is up: while
+// it is down they wait, and the full re-read after it comes back starts them over).
 #include "app/protocol/sync_followup.h"
 
 #include <algorithm>
@@ -65,9 +85,8 @@
 #include "app/model/param_desc.h"
 #include "app/model/sync_state.h"
 #include "app/protocol/link.h"
-#include "app/protocol/msg_type.h"
-#include "app/protocol/util.h"
-#include "platform/linux/posix/plat.h"
+#include "app/protocol/sync_flight.h"
+#include "app/protocol/sync_pace.h"
 
 std::array<sync_followup_t, PARAM_COUNT> sync_followups{};
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_timed_bits{};
@@ -75,28 +94,15 @@ std::array<uint32_t, SYNC_PARAM_WORDS> sync_owed_bits{};
 
 namespace {
 
-constexpr int32_t PAYLOAD_AT = 3;
-
 // The words a return loads itself when its effect-type select word (a word of its own, not
 // described as a channel word) chooses a type.
 constexpr uint8_t SYNC_FX_RETURNS = 2;
 constexpr std::array<uint8_t, 3> SYNC_FX_LOADED_CODES = {FX_CODE_TYPE, FX_CODE_PARAM1, FX_CODE_PARAM2};
 
-// The longest stretch one run adds to the link-up clock: a process that was stopped a while
-// does not give up its owed values at once when it goes on.
-constexpr uint32_t SYNC_UP_STEP_MAX_MS = 100;
-
-// Link-up clock, and the tick of the run that last advanced it.
-uint32_t sync_up_ms = 0;
-uint32_t sync_up_last_run = 0;
-bool sync_up_started = false;
-// The owed sender: tick of its last frame and the id its next scan starts at.
-uint32_t sync_owed_last_frame = 0;
-bool sync_owed_sent_once = false;
+// Ids given up and not answered since.
+std::array<uint32_t, SYNC_PARAM_WORDS> sync_given_up_bits{};
+// Where the owed sender's next scan starts: each owed value gets its turn.
 uint16_t sync_owed_cursor = 0;
-// Values given up since the last clear.
-int32_t sync_given_up = 0;
-std::array<uint16_t, SYNC_GIVEN_UP_NAMED> sync_given_up_first{};
 
 bool sync_is_meter(uint16_t id)
 {
@@ -119,6 +125,11 @@ bool sync_phase_owed(sync_phase_t phase)
     return phase == SYNC_PHASE_OWED || phase == SYNC_PHASE_CHECKING;
 }
 
+bool sync_due(uint32_t now, uint32_t at)
+{
+    return static_cast<int32_t>(now - at) >= 0;
+}
+
 // Every change of phase goes through here, so the index bits always match the records.
 void sync_phase_set(uint16_t id, sync_phase_t phase)
 {
@@ -136,83 +147,351 @@ void sync_phase_set(uint16_t id, sync_phase_t phase)
         f.fixes = 0;
 }
 
-// Whether value is an older value of the id's tries whose last try went out less than the late
-// window before the tick ref.
+// Whether value is an older value of the id's tries (not its newest) whose last try went out less
+// than the late bound before the tick ref.
 bool sync_older_value(const sync_followup_t &f, uint16_t value, uint32_t ref)
 {
     if (f.sent_count == 0 || value == f.sent_value[0])
         return false;
     for (int32_t k = 1; k < f.sent_count; ++k)
-        if (f.sent_value[static_cast<size_t>(k)] == value && ref - f.sent_tick[static_cast<size_t>(k)] < SYNC_WRITE_LATE_MS)
+        if (f.sent_value[static_cast<size_t>(k)] == value && ref - f.sent_tick[static_cast<size_t>(k)] < SYNC_LATE_BOUND_MS)
             return true;
     return false;
 }
 
-// Whether an older try of another value went out within the late window before the tick ref.
+// Whether an older try of another value went out within the late bound before the tick ref.
 bool sync_overlapped(const sync_followup_t &f, uint32_t ref)
 {
     for (int32_t k = 1; k < f.sent_count; ++k)
         if (f.sent_value[static_cast<size_t>(k)] != f.sent_value[0] &&
-            ref - f.sent_tick[static_cast<size_t>(k)] < SYNC_WRITE_LATE_MS)
+            ref - f.sent_tick[static_cast<size_t>(k)] < SYNC_LATE_BOUND_MS)
             return true;
     return false;
 }
 
+// The tick an older value is judged against: the newest's answer, or now where it has none.
+uint32_t sync_older_ref(const sync_followup_t &f, uint32_t now)
+{
+    return f.answered ? f.answered_at : now;
+}
+
 // The mixer's value is asked for until it arrives or is given up. Reading back an effect
 // return's effect-type select word also reads back the words that choosing a type loads on the
-// mixer.
-void sync_owe(uint16_t id, sync_phase_t phase)
+// mixer. A check does not believe the replies still due to reads asked before it.
+void sync_owe(uint16_t id, sync_phase_t phase, uint32_t now)
 {
-    if (sync_is_meter(id)) {
-        param_request(id);
-        return;
-    }
     param_request(id);
+    if (sync_is_meter(id))
+        return;
     sync_followup_t &f = sync_followups[id];
-    if (!sync_phase_owed(f.phase))
-        f.owed_at = sync_up_ms;
+    if (!sync_phase_owed(f.phase)) {
+        f.owed_asks = 0;
+        f.tick = now;
+    }
+    f.stale = phase == SYNC_PHASE_CHECKING ? sync_flight_asks_out(id, now) : 0;
+    f.stale_until = sync_flights[id].sent_at + SYNC_LATE_BOUND_MS;
     sync_phase_set(id, phase);
     for (uint8_t fx = 0; fx < SYNC_FX_RETURNS; ++fx) {
         if (id != param_id(CHAN_TYPE_FX, fx, FX_CODE_SELECT))
             continue;
         for (uint8_t code : SYNC_FX_LOADED_CODES)
-            sync_owe(param_id(CHAN_TYPE_FX, fx, code), SYNC_PHASE_OWED);
+            sync_owe(param_id(CHAN_TYPE_FX, fx, code), SYNC_PHASE_OWED, now);
     }
 }
 
-// The newest edit is sent again after an older value undid it, a few times per edit; after
-// that the mixer's value is read back and shown.
-void sync_fix(uint16_t id)
+// The stored value is marked for writing again.
+void sync_write_again(uint16_t id)
 {
-    sync_followup_t &f = sync_followups[id];
-    if (f.fixes >= SYNC_WRITE_FIXES) {
-        sync_owe(id, SYNC_PHASE_OWED);
-        return;
-    }
-    ++f.fixes;
     sync_bit_set(sync_write_bits, id);
     sync_write_any = 1;
     sync_write_state[id] = sync_state_marked(sync_write_state[id]);
     sync_phase_set(id, SYNC_PHASE_SENDING);
 }
 
-// The mixer answered the newest value at tick now: frames older than the edit may still arrive
-// for a late window.
+// The mixer answered the newest value at tick now: frames older than the edit may still land
+// until the late bound has passed.
 void sync_settle(uint16_t id, uint32_t now)
 {
     sync_followup_t &f = sync_followups[id];
     f.to_check = sync_overlapped(f, now) ? 1 : 0;
+    f.answered = 1;
     f.answered_at = now;
-    f.tick = now + SYNC_WRITE_LATE_MS;
+    f.tick = now + SYNC_LATE_BOUND_MS;
     sync_phase_set(id, SYNC_PHASE_SETTLING);
+}
+
+// A pending write is answered with its value: its mark is cleared, and an answer to its only try
+// is a round trip of the line.
+void sync_write_confirmed(uint16_t id, uint32_t now)
+{
+    if (sync_write_pending(id)) {
+        const sync_followup_t &f = sync_followups[id];
+        if (sync_state_tries(sync_write_state[id]) == SYNC_TRIES - 1 && f.sent_count > 0 &&
+            f.sent_value[0] == param_values[id])
+            sync_pace_round_trip(now - f.sent_tick[0], 0);
+        sync_bit_clear(sync_write_bits, id);
+        sync_write_state[id] = sync_state_cleared(sync_write_state[id]);
+    }
+    sync_settle(id, now);
+}
+
+// A check ended: SETTLING again while the late bound after the newest's answer lasts, else IDLE.
+void sync_settled(uint16_t id, uint32_t now)
+{
+    sync_followup_t &f = sync_followups[id];
+    if (f.answered && now - f.answered_at < SYNC_LATE_BOUND_MS) {
+        f.to_check = 0;
+        f.tick = f.answered_at + SYNC_LATE_BOUND_MS;
+        sync_phase_set(id, SYNC_PHASE_SETTLING);
+    } else {
+        sync_phase_set(id, SYNC_PHASE_IDLE);
+    }
 }
 
 void sync_give_up(uint16_t id)
 {
-    if (sync_given_up < SYNC_GIVEN_UP_NAMED)
-        sync_given_up_first[static_cast<size_t>(sync_given_up)] = id;
-    ++sync_given_up;
+    sync_bit_set(sync_given_up_bits, id);
     sync_phase_set(id, SYNC_PHASE_IDLE);
+}
+
+// A try carrying value went out at the tick now: kept, newest first; older values that can no
+// longer be on their way are forgotten.
+void sync_sent(sync_followup_t &f, uint16_t value, uint32_t now)
+{
+    if (f.sent_count > 0 && f.sent_value[0] == value) {
+        f.sent_tick[0] = now;
+        return;
+    }
+    f.fixes = 0;  // a new edit
+    f.answered = 0;
+    int32_t kept = 0;
+    for (int32_t k = 0; k < f.sent_count && kept < SYNC_SENT_KEPT - 1; ++k) {
+        if (now - f.sent_tick[static_cast<size_t>(k)] >= SYNC_LATE_BOUND_MS)
+            continue;
+        f.sent_value[static_cast<size_t>(kept)] = f.sent_value[static_cast<size_t>(k)];
+        f.sent_tick[static_cast<size_t>(kept)] = f.sent_tick[static_cast<size_t>(k)];
+        ++kept;
+    }
+    std::move_backward(f.sent_value.begin(), f.sent_value.begin() + kept, f.sent_value.begin() + kept + 1);
+    std::move_backward(f.sent_tick.begin(), f.sent_tick.begin() + kept, f.sent_tick.begin() + kept + 1);
+    f.sent_value[0] = value;
+    f.sent_tick[0] = now;
+    f.sent_count = static_cast<uint8_t>(kept + 1);
+}
+
+// An event that cannot reach the phase (see the table): nothing changes.
+bool sync_impossible()
+{
+    return false;
+}
+
+bool sync_in_idle(uint16_t id, sync_event_t event, uint16_t value, bool pending, uint32_t now)
+{
+    const sync_followup_t &f = sync_followups[id];
+    switch (event) {
+    case SYNC_EVENT_ANSWERED:
+        if (value == param_values[id]) {
+            if (pending)
+                sync_write_confirmed(id, now);
+        } else if (!pending && f.sent_count > 0) {
+            // A copy of an older answer, or a late frame landed: read back, never written over.
+            sync_owe(id, SYNC_PHASE_OWED, now);
+        }
+        return false;
+    case SYNC_EVENT_READ:
+        return !pending;
+    case SYNC_EVENT_PUSHED:
+        return true;
+    case SYNC_EVENT_SENT:
+    case SYNC_EVENT_FORGET:
+        return false;  // moved alike in every phase
+    case SYNC_EVENT_LAST_TRY:
+    case SYNC_EVENT_WINDOW_END:
+    case SYNC_EVENT_GIVE_UP:
+    case SYNC_EVENT_COUNT:
+        return sync_impossible();
+    }
+    return false;
+}
+
+bool sync_in_sending(uint16_t id, sync_event_t event, uint16_t value, uint32_t now)
+{
+    switch (event) {
+    case SYNC_EVENT_ANSWERED:
+        if (value == param_values[id])
+            sync_write_confirmed(id, now);
+        return false;
+    case SYNC_EVENT_READ:
+        return false;
+    case SYNC_EVENT_PUSHED:
+        return true;
+    case SYNC_EVENT_LAST_TRY:
+        sync_followups[id].tick = now + sync_flight_retry_ms();
+        sync_phase_set(id, SYNC_PHASE_LOST);
+        return false;
+    case SYNC_EVENT_SENT:
+    case SYNC_EVENT_FORGET:
+        return false;
+    case SYNC_EVENT_WINDOW_END:
+    case SYNC_EVENT_GIVE_UP:
+    case SYNC_EVENT_COUNT:
+        return sync_impossible();
+    }
+    return false;
+}
+
+bool sync_in_lost(uint16_t id, sync_event_t event, uint16_t value, bool pending, uint32_t now)
+{
+    const sync_followup_t &f = sync_followups[id];
+    switch (event) {
+    case SYNC_EVENT_ANSWERED:
+        if (value == param_values[id])
+            sync_write_confirmed(id, now);
+        else if (!pending)
+            sync_owe(id, sync_older_value(f, value, now) ? SYNC_PHASE_CHECKING : SYNC_PHASE_OWED, now);
+        return false;
+    case SYNC_EVENT_READ:
+        return false;
+    case SYNC_EVENT_PUSHED:
+        if (!pending)
+            sync_owe(id, SYNC_PHASE_OWED, now);
+        return true;
+    case SYNC_EVENT_WINDOW_END:
+        if (pending)
+            sync_phase_set(id, SYNC_PHASE_SENDING);
+        else
+            sync_owe(id, SYNC_PHASE_OWED, now);
+        return false;
+    case SYNC_EVENT_SENT:
+    case SYNC_EVENT_FORGET:
+        return false;
+    case SYNC_EVENT_LAST_TRY:
+    case SYNC_EVENT_GIVE_UP:
+    case SYNC_EVENT_COUNT:
+        return sync_impossible();
+    }
+    return false;
+}
+
+bool sync_in_settling(uint16_t id, sync_event_t event, uint16_t value, bool pending, uint32_t now)
+{
+    sync_followup_t &f = sync_followups[id];
+    const bool stored = value == param_values[id];
+    switch (event) {
+    case SYNC_EVENT_ANSWERED:
+        if (stored && pending)
+            sync_write_confirmed(id, now);
+        else if (!stored && !pending)
+            sync_owe(id, SYNC_PHASE_CHECKING, now);
+        return false;
+    case SYNC_EVENT_READ:
+        if (pending)
+            return false;
+        if (stored)
+            return true;
+        sync_owe(id, SYNC_PHASE_CHECKING, now);
+        return false;
+    case SYNC_EVENT_PUSHED:
+        if (!stored && !pending)
+            sync_owe(id, SYNC_PHASE_CHECKING, now);
+        return true;
+    case SYNC_EVENT_WINDOW_END:
+        if (pending) {
+            sync_phase_set(id, SYNC_PHASE_SENDING);
+        } else if (f.to_check) {
+            // Any older frame had time to land: the mixer's value is checked against the edit.
+            f.to_check = 0;
+            sync_owe(id, SYNC_PHASE_CHECKING, now);
+        } else {
+            sync_phase_set(id, SYNC_PHASE_IDLE);
+        }
+        return false;
+    case SYNC_EVENT_SENT:
+    case SYNC_EVENT_FORGET:
+        return false;
+    case SYNC_EVENT_LAST_TRY:
+    case SYNC_EVENT_GIVE_UP:
+    case SYNC_EVENT_COUNT:
+        return sync_impossible();
+    }
+    return false;
+}
+
+// A read reply while the id is checked: replies to reads asked before the check do not decide;
+// the first that does is what the mixer holds since the newest's answer.
+bool sync_check_read(uint16_t id, uint16_t value, uint32_t now)
+{
+    sync_followup_t &f = sync_followups[id];
+    if (f.stale > 0 && !sync_due(now, f.stale_until)) {
+        --f.stale;
+        return false;
+    }
+    f.stale = 0;
+    if (value != param_values[id] && sync_older_value(f, value, sync_older_ref(f, now)) &&
+        f.fixes < SYNC_WRITE_FIXES) {
+        // An older try of this program reached the mixer after the newest: written again.
+        ++f.fixes;
+        sync_write_again(id);
+        return false;
+    }
+    sync_settled(id, now);
+    return true;
+}
+
+bool sync_in_checking(uint16_t id, sync_event_t event, uint16_t value, bool pending, uint32_t now)
+{
+    switch (event) {
+    case SYNC_EVENT_ANSWERED:
+        if (value == param_values[id] && pending)
+            sync_write_confirmed(id, now);
+        return false;
+    case SYNC_EVENT_READ:
+        if (pending) {
+            sync_phase_set(id, SYNC_PHASE_IDLE);
+            return false;
+        }
+        return sync_check_read(id, value, now);
+    case SYNC_EVENT_PUSHED:
+        return true;
+    case SYNC_EVENT_GIVE_UP:
+        sync_give_up(id);
+        return false;
+    case SYNC_EVENT_SENT:
+    case SYNC_EVENT_FORGET:
+        return false;
+    case SYNC_EVENT_LAST_TRY:
+    case SYNC_EVENT_WINDOW_END:
+    case SYNC_EVENT_COUNT:
+        return sync_impossible();
+    }
+    return false;
+}
+
+bool sync_in_owed(uint16_t id, sync_event_t event, uint16_t value, bool pending, uint32_t now)
+{
+    switch (event) {
+    case SYNC_EVENT_ANSWERED:
+        if (value == param_values[id] && pending)
+            sync_write_confirmed(id, now);
+        return false;
+    case SYNC_EVENT_READ:
+        sync_phase_set(id, SYNC_PHASE_IDLE);
+        return !pending;
+    case SYNC_EVENT_PUSHED:
+        sync_phase_set(id, SYNC_PHASE_IDLE);
+        return true;
+    case SYNC_EVENT_GIVE_UP:
+        sync_give_up(id);
+        return false;
+    case SYNC_EVENT_SENT:
+    case SYNC_EVENT_FORGET:
+        return false;
+    case SYNC_EVENT_LAST_TRY:
+    case SYNC_EVENT_WINDOW_END:
+    case SYNC_EVENT_COUNT:
+        return sync_impossible();
+    }
+    return false;
 }
 
 // Calls fn(id) for each id whose bit is set; fn may clear the bit.
@@ -229,236 +508,175 @@ void sync_each_bit(const std::array<uint32_t, SYNC_PARAM_WORDS> &bits, Fn fn)
     }
 }
 
-void sync_visit_timed(uint32_t now)
+// An owed value the owed sender may ask for now, or give up: neither the read table nor an ask
+// on its way waits for it.
+bool sync_owed_free(uint16_t id)
 {
-    sync_each_bit(sync_timed_bits, [now](uint16_t id) {
-        sync_followup_t &f = sync_followups[id];
-        if (static_cast<int32_t>(now - f.tick) < 0)
-            return;
-        if (sync_write_pending(id)) {
-            // Written again meanwhile: that write has follow-ups of its own.
-            sync_phase_set(id, SYNC_PHASE_SENDING);
-        } else if (f.phase == SYNC_PHASE_LOST) {
-            sync_owe(id, SYNC_PHASE_OWED);
-        } else if (f.to_check) {
-            // Any older frame had time to arrive: the mixer's value is checked against the edit.
-            f.to_check = 0;
-            sync_owe(id, SYNC_PHASE_CHECKING);
-        } else {
-            sync_phase_set(id, SYNC_PHASE_IDLE);
-        }
-    });
+    return !sync_bit_test(sync_read_bits, id) && !sync_flight_awaited(id);
 }
 
-// Gives up what was owed too long, and sends one frame of the owed values due again.
-void sync_visit_owed(uint32_t now)
+// The owed sender's interval after its k-th ask at the retry time rto: two retry times, doubling,
+// at most the longest.
+uint32_t sync_owed_interval(uint8_t asks, uint32_t rto)
 {
-    sync_each_bit(sync_owed_bits, [](uint16_t id) {
-        if (sync_up_ms - sync_followups[id].owed_at >= SYNC_OWED_GIVE_UP_MS)
-            sync_give_up(id);
-    });
-    if (sync_owed_sent_once && now - sync_owed_last_frame < SYNC_OWED_PERIOD_MS)
-        return;
-    uint8_t *out = frame_buf + PAYLOAD_AT;
-    int32_t collected = 0;
-    int32_t id = sync_owed_cursor;
-    for (int32_t seen = 0; seen < PARAM_COUNT && collected < SYNC_OWED_SHARE; ++seen, id = (id + 1) % PARAM_COUNT) {
-        const auto pid = static_cast<uint16_t>(id);
-        if (!sync_bit_test(sync_owed_bits, pid) || sync_bit_test(sync_read_bits, pid))
-            continue;
-        sync_followup_t &f = sync_followups[pid];
-        if (now - f.tick < SYNC_OWED_PERIOD_MS)
-            continue;
-        f.tick = now;
-        util_store16_be(out + 2 * collected, pid);
-        ++collected;
-    }
-    sync_owed_cursor = static_cast<uint16_t>(id);
-    if (collected == 0)
-        return;
-    sync_owed_last_frame = now;
-    sync_owed_sent_once = true;
-    sync_send_frame(MSG_PARAM_READ, 2 * collected);
+    const uint64_t interval = uint64_t{rto} << std::min<uint8_t>(asks, 8);
+    return static_cast<uint32_t>(std::min<uint64_t>(interval, SYNC_RTO_MAX_MS));
 }
 
-bool sync_any(const std::array<uint32_t, SYNC_PARAM_WORDS> &bits)
+int32_t sync_popcount(const std::array<uint32_t, SYNC_PARAM_WORDS> &bits)
 {
-    return std::any_of(bits.begin(), bits.end(), [](uint32_t w) { return w != 0; });
+    int32_t n = 0;
+    for (uint32_t word : bits)
+        n += std::popcount(word);
+    return n;
 }
 
 } // namespace
 
+bool sync_followup_event(uint16_t id, sync_event_t event, uint16_t value, uint32_t now)
+{
+    if (id > PARAM_ID_LAST)
+        return false;
+    sync_followup_t &f = sync_followups[id];
+    switch (event) {
+    case SYNC_EVENT_SENT:
+        sync_sent(f, value, now);
+        sync_phase_set(id, SYNC_PHASE_SENDING);
+        return false;
+    case SYNC_EVENT_FORGET:
+        f = sync_followup_t{};
+        sync_phase_set(id, SYNC_PHASE_IDLE);
+        sync_bit_clear(sync_given_up_bits, id);
+        return false;
+    case SYNC_EVENT_READ:
+    case SYNC_EVENT_PUSHED:
+        sync_bit_clear(sync_given_up_bits, id);  // the value came after all
+        break;
+    case SYNC_EVENT_LAST_TRY:
+    case SYNC_EVENT_ANSWERED:
+    case SYNC_EVENT_WINDOW_END:
+    case SYNC_EVENT_GIVE_UP:
+    case SYNC_EVENT_COUNT:
+        break;
+    }
+    const bool pending = sync_write_pending(id);
+    switch (f.phase) {
+    case SYNC_PHASE_IDLE:
+        return sync_in_idle(id, event, value, pending, now);
+    case SYNC_PHASE_SENDING:
+        return sync_in_sending(id, event, value, now);
+    case SYNC_PHASE_LOST:
+        return sync_in_lost(id, event, value, pending, now);
+    case SYNC_PHASE_SETTLING:
+        return sync_in_settling(id, event, value, pending, now);
+    case SYNC_PHASE_CHECKING:
+        return sync_in_checking(id, event, value, pending, now);
+    case SYNC_PHASE_OWED:
+        return sync_in_owed(id, event, value, pending, now);
+    case SYNC_PHASE_COUNT:
+        break;
+    }
+    return sync_impossible();
+}
+
 void sync_read_back(uint16_t id)
 {
     if (id <= PARAM_ID_LAST)
-        sync_owe(id, SYNC_PHASE_OWED);
+        sync_owe(id, SYNC_PHASE_OWED, plat_tick_ms());
 }
 
 sync_owed_report_t sync_owed_report()
 {
     sync_owed_report_t r{};
-    r.owed = 0;
-    for (uint32_t word : sync_owed_bits)
-        r.owed += std::popcount(word);
-    r.given_up = sync_given_up;
-    r.first = sync_given_up_first;
+    r.owed = sync_popcount(sync_owed_bits);
+    r.given_up = sync_popcount(sync_given_up_bits);
+    int32_t named = 0;
+    sync_each_bit(sync_given_up_bits, [&](uint16_t id) {
+        if (named < SYNC_GIVEN_UP_NAMED)
+            r.first[static_cast<size_t>(named++)] = id;
+    });
     return r;
 }
 
 void sync_given_up_forget()
 {
-    sync_given_up = 0;
-    sync_given_up_first.fill(0);
+    sync_given_up_bits.fill(0);
 }
 
 void sync_read_renew(uint16_t id, uint32_t now)
 {
-    if (id <= PARAM_ID_LAST && sync_phase_owed(sync_followups[id].phase))
-        sync_followups[id].tick = now;
+    // Once the owed sender asks, its own intervals hold.
+    if (id <= PARAM_ID_LAST && sync_phase_owed(sync_followups[id].phase) && sync_followups[id].owed_asks == 0)
+        sync_followups[id].tick = now + sync_pace_rto();
 }
 
-bool sync_value_arrived(uint16_t id, uint16_t value, bool pushed)
+uint32_t sync_owed_span_ms(uint32_t rto)
 {
-    if (id > PARAM_ID_LAST)
-        return false;
-    sync_followup_t &f = sync_followups[id];
-    if (pushed) {
-        // The mixer's own change: taken, and nothing writes over it. A pending write sends the
-        // value stored when its next try goes out. While an edit settles, the push may have left
-        // the mixer before the edit reached it: what the mixer holds is read once the window ends.
-        if (f.phase == SYNC_PHASE_SETTLING) {
-            if (value != param_values[id])
-                f.to_check = 1;
-        } else if (f.phase != SYNC_PHASE_SENDING) {
-            sync_phase_set(id, SYNC_PHASE_IDLE);
-        }
-        return true;
-    }
-    if (sync_write_pending(id)) {
-        if (f.phase != SYNC_PHASE_SENDING)
-            sync_phase_set(id, SYNC_PHASE_IDLE);
-        return false;
-    }
-    switch (f.phase) {
-    case SYNC_PHASE_LOST:
-        return false;  // the read back after the late window tells
-    case SYNC_PHASE_SETTLING:
-        if (value == param_values[id])
-            return true;
-        if (sync_older_value(f, value, f.answered_at))
-            sync_fix(id);
-        else
-            f.to_check = 1;  // checked once the late window is over
-        return false;
-    case SYNC_PHASE_CHECKING:
-        if (sync_older_value(f, value, f.answered_at)) {
-            sync_fix(id);
-            return false;
-        }
-        break;
-    default:
-        break;
-    }
-    sync_phase_set(id, SYNC_PHASE_IDLE);
-    return true;
+    // The read table's tries, one retry time before the owed sender's first ask, its intervals,
+    // and the last ask's retry time.
+    uint32_t span = SYNC_TRIES * rto + rto;
+    for (uint8_t k = 1; k < SYNC_OWED_TRIES; ++k)
+        span += sync_owed_interval(k, rto);
+    return span + rto;
 }
 
-void sync_write_sent(uint16_t id, uint16_t value, uint32_t now)
+int32_t sync_owed_collect(uint32_t now, uint16_t *out, int32_t max)
 {
-    if (id > PARAM_ID_LAST)
-        return;
-    sync_followup_t &f = sync_followups[id];
-    if (f.sent_count > 0 && f.sent_value[0] == value) {
-        f.sent_tick[0] = now;
-    } else {
-        if (f.sent_count > 0)
-            f.fixes = 0;  // a new edit
-        // Older values that can no longer be on their way are forgotten.
-        int32_t kept = 0;
-        for (int32_t k = 0; k < f.sent_count && kept < SYNC_SENT_KEPT - 1; ++k) {
-            if (k > 0 && now - f.sent_tick[static_cast<size_t>(k)] >= SYNC_WRITE_LATE_MS)
-                continue;
-            f.sent_value[static_cast<size_t>(kept)] = f.sent_value[static_cast<size_t>(k)];
-            f.sent_tick[static_cast<size_t>(kept)] = f.sent_tick[static_cast<size_t>(k)];
-            ++kept;
-        }
-        std::move_backward(f.sent_value.begin(), f.sent_value.begin() + kept, f.sent_value.begin() + kept + 1);
-        std::move_backward(f.sent_tick.begin(), f.sent_tick.begin() + kept, f.sent_tick.begin() + kept + 1);
-        f.sent_value[0] = value;
-        f.sent_tick[0] = now;
-        f.sent_count = static_cast<uint8_t>(kept + 1);
+    if (max <= 0 || !sync_link_up(now) || std::none_of(sync_owed_bits.begin(), sync_owed_bits.end(), [](uint32_t w) { return w != 0; }))
+        return 0;
+    int32_t collected = 0;
+    int32_t id = sync_owed_cursor;
+    for (int32_t seen = 0; seen < PARAM_COUNT && collected < max; ++seen, id = (id + 1) % PARAM_COUNT) {
+        const auto pid = static_cast<uint16_t>(id);
+        if (!sync_bit_test(sync_owed_bits, pid) || !sync_owed_free(pid))
+            continue;
+        sync_followup_t &f = sync_followups[pid];
+        if (f.owed_asks >= SYNC_OWED_TRIES || !sync_due(now, f.tick))
+            continue;
+        ++f.owed_asks;
+        f.tick = now + sync_owed_interval(f.owed_asks, sync_pace_rto());
+        out[collected++] = pid;
     }
-    sync_phase_set(id, SYNC_PHASE_SENDING);
-}
-
-void sync_write_last_sent(uint16_t id, uint32_t now)
-{
-    if (id > PARAM_ID_LAST)
-        return;
-    sync_followups[id].tick = now + SYNC_WRITE_LATE_MS;
-    sync_phase_set(id, SYNC_PHASE_LOST);
-}
-
-void sync_write_answered(uint16_t id, uint16_t value, uint32_t now)
-{
-    if (id > PARAM_ID_LAST)
-        return;
-    sync_followup_t &f = sync_followups[id];
-    const bool pending = sync_write_pending(id);
-    if (value == param_values[id]) {
-        if (!pending && f.phase != SYNC_PHASE_LOST)
-            return;  // a copy of an answer that came before
-        sync_bit_clear(sync_write_bits, id);
-        sync_write_state[id] = sync_state_cleared(sync_write_state[id]);
-        sync_settle(id, now);
-        return;
-    }
-    // Another value while the write is pending: it is simply sent again.
-    if (pending)
-        return;
-    switch (f.phase) {
-    case SYNC_PHASE_LOST:
-        if (sync_older_value(f, value, now))
-            sync_fix(id);
-        else
-            sync_owe(id, SYNC_PHASE_OWED);  // the mixer keeps its own value
-        break;
-    case SYNC_PHASE_SETTLING:
-        if (sync_older_value(f, value, f.answered_at))
-            sync_fix(id);
-        else
-            f.to_check = 1;  // checked once the late window is over
-        break;
-    case SYNC_PHASE_IDLE:
-        // A copy of an older answer that came after the late window: what the mixer holds is read
-        // back, never written over. Ids this program did not write through the engine (a
-        // single write sent without retries) have nothing to follow.
-        if (f.sent_count > 0)
-            sync_owe(id, SYNC_PHASE_OWED);
-        break;
-    default:
-        break;  // already asking for the mixer's value
-    }
+    sync_owed_cursor = static_cast<uint16_t>(id);
+    return collected;
 }
 
 void sync_followup_run(uint32_t now)
 {
-    if (!sync_up_started) {
-        sync_up_started = true;
-        sync_up_last_run = now;
-    }
+    sync_each_bit(sync_timed_bits, [now](uint16_t id) {
+        if (sync_due(now, sync_followups[id].tick))
+            sync_followup_event(id, SYNC_EVENT_WINDOW_END, 0, now);
+    });
+    sync_each_bit(sync_owed_bits, [now](uint16_t id) {
+        if (sync_followups[id].owed_asks >= SYNC_OWED_TRIES && sync_owed_free(id))
+            sync_followup_event(id, SYNC_EVENT_GIVE_UP, 0, now);
+    });
+}
+
+uint32_t sync_followup_due_in(uint32_t now)
+{
+    uint32_t due_in = UINT32_MAX;
+    auto at = [&](uint32_t tick) {
+        const int32_t left = static_cast<int32_t>(tick - now);
+        due_in = std::min(due_in, left > 0 ? static_cast<uint32_t>(left) : 0u);
+    };
+    sync_each_bit(sync_timed_bits, [&](uint16_t id) { at(sync_followups[id].tick); });
     const bool up = sync_link_up(now);
-    if (up)
-        sync_up_ms += std::min(now - sync_up_last_run, SYNC_UP_STEP_MAX_MS);
-    sync_up_last_run = now;
-    sync_visit_timed(now);
-    if (up)
-        sync_visit_owed(now);
+    sync_each_bit(sync_owed_bits, [&](uint16_t id) {
+        if (!sync_owed_free(id))
+            return;
+        const sync_followup_t &f = sync_followups[id];
+        if (f.owed_asks >= SYNC_OWED_TRIES)
+            at(now);
+        else if (up)
+            at(f.tick);
+    });
+    return due_in;
 }
 
 bool sync_followup_busy()
 {
-    return sync_any(sync_timed_bits) || sync_any(sync_owed_bits);
+    return sync_popcount(sync_timed_bits) > 0 || sync_popcount(sync_owed_bits) > 0;
 }
 
 void sync_followup_clear()
@@ -467,8 +685,5 @@ void sync_followup_clear()
     sync_timed_bits.fill(0);
     sync_owed_bits.fill(0);
     sync_given_up_forget();
-    sync_up_ms = 0;
-    sync_up_started = false;
-    sync_owed_sent_once = false;
     sync_owed_cursor = 0;
 }

@@ -1,8 +1,11 @@
-// Process entry: prepares the platform in a fixed order (the first command-line pass, which
-// keeps the preset file current, the GUI, the debug dialog when the settings file asks for it,
-// the splash with the probe for a local engine running beside it, the asset store, the window),
-// hands over to the application's start-up and runs the main loop until the window is closed or
-// the program is asked to stop, and then ends every thread it started before it returns.
+// Process entry: refuses a command line with an option it does not know before anything starts,
+// then prepares the platform in a fixed order (the removal of what writers killed halfway left,
+// the first command-line pass, which keeps the preset file current, the GUI, the debug dialog
+// when the settings file asks for it, the splash with the probe for a local engine running beside
+// it, the asset store, the window), hands over to the application's start-up and runs the main
+// loop until the window is closed or the program is asked to stop, and then ends every thread it
+// started before it returns. A write past the file-size limit fails and is told instead of ending
+// the program.
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
@@ -14,16 +17,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/app.h"
 #include "app/base/options.h"
 #include "app/base/wake.h"
+#include "app/cmdline.h"
+#include "app/model/preset.h"
+#include "app/pages/system/player.h"
 #include "app/shell/ui_start.h"
 #include "app/ui/res.h"
 #include "platform/linux/asset_store.h"
 #include "platform/linux/debugdlg.h"
 #include "platform/linux/posix/ini.h"
 #include "platform/linux/posix/plat.h"
+#include "platform/linux/posix/plat_file.h"
 #include "platform/linux/scnfile.h"
 #include "platform/linux/splash.h"
 #include "platform/linux/window.h"
@@ -37,6 +45,17 @@ void on_quit_signal(int)
 {
     plat_quit_request();
     app_wake();
+}
+
+// A run killed while it wrote one of the files the program keeps at fixed names may have left
+// its new file beside it; such leftovers go at every start (ones that another copy of the
+// program may be writing right now stay: plat_file_remove_leftovers).
+void remove_leftovers()
+{
+    plat_file_remove_leftovers(INI_WHAT, INI_DEFAULT_PATH);
+    plat_file_remove_leftovers(PLAYER_LIST_WHAT, PLAYER_LIST_FILE);
+    if (const std::string preset = preset_file_path(APP_PRESET_FILE); !preset.empty())
+        plat_file_remove_leftovers(PRESET_FILE_WHAT, preset.c_str());
 }
 
 // Normal when the primary screen holds the whole client area, else maximised.
@@ -63,9 +82,17 @@ int main(int argc, char **argv)
     // Every console line reaches a pipe or a file when it is printed, as on a terminal,
     // whichever thread prints it.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // An option the program does not know ends it with its usage line before any file is written
+    // or any window opens.
+    if (!app_cmdline_check(argc, argv))
+        return 1;
     std::signal(SIGINT, on_quit_signal);
     std::signal(SIGTERM, on_quit_signal);
+    // A write past the file-size limit (ulimit -f, a service's limit) fails with EFBIG and is
+    // told like any other failed write, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
+    remove_leftovers();
     app_early_cmdline(argc, argv);
 
     // The screen's pixels are the window's pixels: no scaling by the desktop's density.

@@ -215,5 +215,7 @@ const i18n_phrase_t i18n_zh_cn_singulars[I18N_ZH_CN_COUNT + 1] = {
     {"The mixer did not confirm the factory reset.\nCheck the connection and try again.",
      "调音台未确认恢复出厂设置.\n请检查连接后重试."},
     {"CLOSE", "关闭"},
+    {"IMPORT SCENE STOPPED: MIXER LOCKED!", "导入场景已停止: 调音台已锁定!"},
+    {"EXPORT SCENE STOPPED: MIXER LOCKED!", "导出场景已停止: 调音台已锁定!"},
     {nullptr, nullptr},
 };

@@ -16,6 +16,8 @@ constexpr const char *DYNGRAPH_MEASURE_TEXT = "888";
 constexpr uint16_t DYNGRAPH_BG_COLOR = UI_COLOR_BLACK;
 constexpr double DYNGRAPH_DEF_THRESHOLD = -20.0;
 constexpr double DYNGRAPH_DEF_RATIO = 2.0;
+// Pixels kept between the threshold and the ratio handle where the threshold handle gives way.
+constexpr int32_t DYNGRAPH_HANDLE_GAP = 2;
 
 // The built-in table, used for both axes.
 constexpr dyngraph_grid_t dyngraph_builtin_grid[] = {
@@ -49,10 +51,26 @@ void dyngraph_drag_ratio(dyngraph_widget_t *graph, dyngraph_t *d, int32_t y)
     }
 }
 
-// The handles: threshold at the knee (point 1), ratio at the right end (point 2).
+// Where the handles are taken: threshold (1), ratio (2).
 std::span<const QPoint> dyngraph_points(const graph_plot_t *plot)
 {
-    return static_cast<const dyngraph_t *>(plot)->points;
+    return static_cast<const dyngraph_t *>(plot)->handles;
+}
+
+// The threshold handle at the knee and the ratio handle at the right end, unless the two would
+// come closer than DYNGRAPH_HANDLE_GAP: then the threshold handle moves along the knee's column
+// to that gap from the ratio handle, below it where the handle area has room, else above it.
+void dyngraph_place_handles(dyngraph_t *d)
+{
+    d->handles = d->points;
+    const int32_t apart = 2 * graph_plot_handle_r(d) + 1 + DYNGRAPH_HANDLE_GAP;
+    const QPoint knee = d->points[1];
+    const QPoint right = d->points[2];
+    if (d->compact || std::abs(knee.x() - right.x()) >= apart || std::abs(knee.y() - right.y()) >= apart)
+        return;
+    const int32_t below = right.y() + apart;
+    const bool room_below = below + graph_plot_handle_r(d) <= graph_plot_handle_area(d).bottom();
+    d->handles[1] = QPoint(knee.x(), room_below ? below : right.y() - apart);
 }
 
 // x within the plot; y one row below the plot's top at most, and not below its bottom.
@@ -105,7 +123,7 @@ void dyngraph_widget_t::paintEvent(QPaintEvent *)
         graph_plot_draw_segment(&p, d->points[i], d->points[i + 1], height() - 1, ind_color, d->active);
     p.restore();
 
-    const std::array<QPoint, 2> handles = {d->points[1], d->points[2]};
+    const std::array<QPoint, 2> handles = {d->handles[1], d->handles[2]};
     constexpr std::array<const char *, 2> letters = {"T", "R"};
     graph_plot_draw_handles(&p, d, handles, letters);
 }
@@ -179,6 +197,11 @@ std::array<QPoint, 3> dyngraph_get_points(const dyngraph_widget_t *graph)
     return graph ? graph->rec->points : std::array<QPoint, 3>{};
 }
 
+std::array<QPoint, 2> dyngraph_get_handles(const dyngraph_widget_t *graph)
+{
+    return graph ? std::array<QPoint, 2>{graph->rec->handles[1], graph->rec->handles[2]} : std::array<QPoint, 2>{};
+}
+
 void dyngraph_set_compact(dyngraph_widget_t *graph, bool on)
 {
     if (graph) {
@@ -226,4 +249,5 @@ void dyngraph_update_points(dyngraph_widget_t *graph)
         return QPoint(graph_plot_coord_nearest(x) + d->plot_x, d->plot_y + d->plot_h - graph_plot_coord_nearest(y));
     };
     d->points = {store(x_l, y_l), store(x_t, y_t), store(x_r, y_r)};
+    dyngraph_place_handles(d);
 }

@@ -1,9 +1,11 @@
 // The dynamics graph: a compressor's static transfer curve (output over input level, in dB)
 // on a square grid, with a threshold handle "T" on the knee and a ratio handle "R" at the
-// right end that the user drags. A compact variant without labels and handles serves as a
-// thumbnail. The graph only shows and reports: a drag step sends value_changed and the page
-// reads the values back. It redraws through a 100 ms timer that a change wakes and that
-// pauses itself after one run. What it shares with the gate graph is in graph_plot.
+// right end that the user drags. Where the two would overlap (a threshold near the top of the
+// input axis), "T" stands in the knee's column just clear of "R", so that both show and each
+// can be taken. A compact variant without labels and handles serves as a thumbnail. The graph
+// only shows and reports: a drag step sends value_changed and the page reads the values back.
+// It redraws through a 100 ms timer that a change wakes and that pauses itself after one run.
+// What it shares with the gate graph is in graph_plot.
 #pragma once
 
 #include <QPoint>
@@ -29,6 +31,11 @@ struct dyngraph_t : graph_plot_t {
     double ratio;
     double gain;      // output gain added to the curve, dB
     std::array<QPoint, 3> points; // left end, knee, right end, relative to the graph
+    // Where the handles stand and are taken: [1] threshold, [2] ratio ([0] is the left end,
+    // which has none). The ratio handle is at the right end; the threshold handle at the knee,
+    // or in the knee's column clear of the ratio handle when the two would overlap: its drag
+    // takes only the finger's column, so the move costs it nothing.
+    std::array<QPoint, 3> handles;
 };
 
 class dyngraph_widget_t : public dyngraph_base_t {
@@ -49,6 +56,7 @@ private:
     friend double dyngraph_get_ratio(const dyngraph_widget_t *graph);
     friend double dyngraph_get_gain(const dyngraph_widget_t *graph);
     friend std::array<QPoint, 3> dyngraph_get_points(const dyngraph_widget_t *graph);
+    friend std::array<QPoint, 2> dyngraph_get_handles(const dyngraph_widget_t *graph);
     friend void dyngraph_set_compact(dyngraph_widget_t *graph, bool on);
     friend void dyngraph_layout(dyngraph_widget_t *graph, int32_t w, int32_t h);
     friend void dyngraph_update_points(dyngraph_widget_t *graph);
@@ -72,9 +80,10 @@ void dyngraph_set_gain(dyngraph_widget_t *graph, double db);
 double dyngraph_get_threshold(const dyngraph_widget_t *graph);
 double dyngraph_get_ratio(const dyngraph_widget_t *graph);
 double dyngraph_get_gain(const dyngraph_widget_t *graph);
-// The curve's corners relative to the graph: left end, knee (the threshold handle), right end
-// (the ratio handle); all (0, 0) for no graph.
+// The curve's corners relative to the graph: left end, knee, right end; all (0, 0) for no graph.
 std::array<QPoint, 3> dyngraph_get_points(const dyngraph_widget_t *graph);
+// Where the threshold and the ratio handle stand, relative to the graph; all (0, 0) for no graph.
+std::array<QPoint, 2> dyngraph_get_handles(const dyngraph_widget_t *graph);
 // Compact mode: no labels, no handles, no label space.
 void dyngraph_set_compact(dyngraph_widget_t *graph, bool on);
 // Recomputes the plot and the grid offsets for a graph of W x H pixels.

@@ -231,6 +231,12 @@ bool scnfile_busy()
     return scnfile.stage != SCNFILE_IDLE;
 }
 
+void scnfile_overlay_shown(const QWidget *overlay)
+{
+    if (scnfile.stage == SCNFILE_DIALOG && scnfile.dialog && overlay != scnfile.cover)
+        scnfile.dialog->reject();
+}
+
 void scnfile_shutdown()
 {
     delete scnfile.dialog;

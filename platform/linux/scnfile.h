@@ -6,11 +6,15 @@
 // finished, its outcome goes to the handler the scene page installs (which shows it); a
 // cancelled dialog reports nothing. While a dialog is shown, a cover over the window's screen
 // takes every tap meant for the screen (a modal overlay of the window); the dialog is not modal
-// to the window itself, so that closing the window still ends the program, dialog and all.
+// to the window itself, so that closing the window still ends the program, dialog and all. Being
+// a window of its own, the dialog would stay above any overlay that comes over the screen (the
+// lock screen): such an overlay closes it, as if cancelled.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+
+class QWidget;
 
 // The file types offered by both dialogs, in this order; the first is chosen when they open.
 constexpr const char *SCNFILE_FILTER_SCN = "SCN Files (*.scn)";
@@ -46,6 +50,10 @@ bool scnfile_import_start();
 // True from the start of a transfer until its dialog was cancelled or its worker has finished
 // and its outcome was reported.
 bool scnfile_busy();
+// A modal overlay of the window has appeared: a dialog still shown closes as if cancelled
+// (nothing is written or handed over, nothing is reported), unless the overlay is the dialog's
+// own cover. A worker already writing or reading goes on.
+void scnfile_overlay_shown(const QWidget *overlay);
 // The end of the run: closes a dialog still shown (as cancelled), waits for a worker still
 // writing or reading (its outcome is not reported) and drops an imported text nobody took.
 void scnfile_shutdown();

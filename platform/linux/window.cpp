@@ -100,7 +100,7 @@ struct window_state_t {
     bool wheel_handing = false; // a wheel event is being handed to a widget that scrolls by itself
     window_encoder_cb_t encoder_cb = nullptr;
     std::vector<QPointer<QWidget>> modals;
-    void (*modal_handler)() = nullptr;
+    void (*modal_handler)(QWidget *overlay) = nullptr;
 };
 
 window_state_t window_state;
@@ -251,7 +251,7 @@ void window_modal_shown(QObject *target, const QEvent *event)
         return;
     auto *w = qobject_cast<QWidget *>(target);
     if (w && std::find(window_state.modals.begin(), window_state.modals.end(), w) != window_state.modals.end())
-        window_state.modal_handler();
+        window_state.modal_handler(w);
 }
 
 bool window_input_filter::eventFilter(QObject *target, QEvent *event)
@@ -367,7 +367,7 @@ void window_modal_mark(QWidget *w)
         window_state.modals.emplace_back(w);
 }
 
-void window_set_modal_handler(void (*handler)())
+void window_set_modal_handler(void (*handler)(QWidget *overlay))
 {
     window_state.modal_handler = handler;
 }

@@ -63,10 +63,10 @@ bool window_quit();
 // Modal overlays: widgets of the window that take every tap meant for what lies beneath them
 // while they are shown (the lock screen, the dialogs, the busy overlay). Each time a marked
 // widget appears, the modal handler hears of it, so that nothing begun beneath it (a press
-// held, a text being typed) goes on acting once it covers the screen.
+// held, a text being typed, a scene-file dialog) goes on acting once it covers the screen.
 void window_modal_mark(QWidget *w);
-// The handler told of each appearance of a marked overlay (nullptr: nobody).
-void window_set_modal_handler(void (*handler)());
+// The handler told of each appearance of a marked overlay, with the overlay (nullptr: nobody).
+void window_set_modal_handler(void (*handler)(QWidget *overlay));
 
 // The keypad's state: the last key's code and whether it is held.
 void window_keypad_read(uint32_t *key, bool *pressed);

@@ -1,4 +1,5 @@
-// The settings file: reading DEBUG and LANG from hand-written files and writing LANG.
+// The settings file: reading DEBUG and LANG from hand-written files (and refusing what is no
+// text) and writing LANG.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "platform/linux/posix/ini.h"
 #include "tests/support/outside_file.h"
@@ -274,4 +276,71 @@ TEST_F(Settings, FileLargerThanItsLimitIsDamage)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
     EXPECT_EQ(lang(), "zh-cn");
+}
+
+// A settings file that is no text (UTF-16 with or without its byte-order mark, binary bytes
+// before a line's '=') reads as no settings, told once; the next language written makes a whole
+// new file instead of adding a line to it. Zero bytes that end a file (a crash's tail) are no
+// part of it: the file reads, and the next write leaves them out.
+TEST_F(Settings, FileThatIsNoTextIsToldOnceAndReplacedWhole)
+{
+    using namespace std::string_literals;
+    const auto utf16 = [](const std::string &ascii, bool big_endian) {
+        std::string out;
+        for (const char c : ascii)
+            out += big_endian ? "\0"s + c : c + "\0"s;
+        return out;
+    };
+    const std::string hand_written = "[app]\nDEBUG=yes\nLANG=zh-cn\n";
+    struct case_t {
+        const char *what;
+        std::string text;
+        const char *why;  // after "settings file <path> ", or none: the file reads
+    };
+    const case_t cases[] = {
+        {"UTF-16, little-endian, with its mark", "\xFF\xFE"s + utf16(hand_written, false),
+         "is not text (a UTF-16 byte-order mark)"},
+        {"UTF-16, big-endian, with its mark", "\xFE\xFF"s + utf16(hand_written, true),
+         "is not text (a UTF-16 byte-order mark)"},
+        {"UTF-16, little-endian, without a mark", utf16(hand_written, false), "is not text (a zero byte in line 1)"},
+        {"UTF-16, big-endian, without a mark", utf16(hand_written, true), "is not text (a zero byte in line 1)"},
+        {"a zero byte in a key", "[app]\nDEBUG=yes\nLA\0NG=zh-cn\n"s, "is not text (a zero byte in line 3)"},
+        {"a zero byte in a line without '='", "[app]\nDEBUG=yes\n\0\nLANG=zh-cn\n"s, "is not text (a zero byte in line 3)"},
+        {"hand-written", hand_written, nullptr},
+        {"hand-written, zero bytes at its end", hand_written + std::string(1000, '\0'), nullptr},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        ini_set_path(path.c_str());  // a new file: its state is told again
+        write(c.text);
+        testing::internal::CaptureStdout();
+        char debug[12];
+        const bool debug_found = ini_read("DEBUG", debug, sizeof debug);
+        const std::string first = lang();
+        const std::string second = lang();
+        const bool written = ini_write_lang("en");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(debug_found, c.why == nullptr);
+        EXPECT_EQ(first, c.why ? "en" : "zh-cn");
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(out, c.why ? "settings file " + path.string() + " " + c.why + ": its settings are ignored\n" : "");
+        EXPECT_TRUE(written);
+        EXPECT_EQ(read(), c.why ? "[app]\nLANG=en\n" : "[app]\nDEBUG=yes\nLANG=en\n");
+    }
+}
+
+// A settings file the user made read-only is left as it is, and the language is not saved.
+TEST_F(Settings, ReadOnlyFileIsLeftAndTheLanguageIsNotSaved)
+{
+    write("[app]\nLANG=zh-cn\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ini_write_lang("en"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "cannot write the settings file " + path.string() + ": it is read-only\n");
+    EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
+    EXPECT_EQ(lang(), "zh-cn");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
 }

@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/base/idnames.h"
 #include "app/base/options.h"
 #include "app/base/trace.h"
 #include "app/cmdline.h"
+#include "app/model/group.h"
+#include "app/model/param_codes.h"
+#include "app/protocol/id_24ch.h"
 #include "app/protocol/media_log.h"
+#include "app/protocol/reply_state.h"
 #include "platform/linux/posix/plat.h"
 #include "tests/support/frames.h"
 #include "tests/support/temp_dir.h"
@@ -71,13 +76,56 @@ TEST_F(CommandLine, ValueOptionGivenLastChangesNothing)
     EXPECT_EQ(app_opt_navbar, 1);
 }
 
-TEST_F(CommandLine, UnknownOptionIsReported)
+TEST_F(CommandLine, UnknownOptionIsReportedWithTheUsage)
 {
     argv_t a({"vellanto", "-ps", "1", "-x", "-gbar", "1"});
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_UNKNOWN);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknow parameter '-x'!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), APP_CMDLINE_USAGE);
     EXPECT_EQ(app_opt_navbar, 0);
+}
+
+// The check before the start takes every option of the program, with or without its value, and
+// words that are no options; it refuses anything else with the same two lines, and sets nothing.
+TEST_F(CommandLine, CheckTakesTheProgramsOptionsAndRefusesTheRest)
+{
+    struct case_t {
+        std::vector<std::string> args;
+        const char *refused; // the option named, nullptr when the line is taken
+    };
+    const case_t cases[] = {
+        {{}, nullptr},
+        {{"-mkdef"}, nullptr},
+        {{"-wdc", "word"}, nullptr},
+        {{"-ps", "1", "-pr", "0", "-gbar", "2", "-log6951", "3"}, nullptr},
+        {{"-gbar", "-x"}, nullptr}, // the value of -gbar, not an option
+        {{"-ps"}, nullptr},         // a value option given last
+        {{"-x"}, "-x"},
+        {{"--help"}, "--help"},
+        {{"-"}, "-"},
+        {{"-platform", "offscreen"}, "-platform"},
+        {{"-PS", "1"}, "-PS"},
+        {{"-mkdef", "-gbar", "1", "-wdcx"}, "-wdcx"},
+    };
+    for (const case_t &c : cases) {
+        std::vector<std::string> words{"vellanto"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        argv_t a(words);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool taken = app_cmdline_check(a.argc(), a.argv());
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string what = words.size() > 1 ? words[1] : "no option";
+        EXPECT_EQ(taken, c.refused == nullptr) << what;
+        EXPECT_EQ(out, c.refused ? std::string("unknow parameter '") + c.refused + "'!\n" : "") << what;
+        EXPECT_EQ(err, c.refused ? APP_CMDLINE_USAGE : "") << what;
+        EXPECT_EQ(app_opt_print_tx, 0) << what;
+        EXPECT_EQ(app_opt_navbar, 0) << what;
+        EXPECT_EQ(media_get_log_level(), MEDIA_LOG_DEFAULT_LEVEL) << what;
+    }
 }
 
 TEST(CommandLineNumber, ReadsLikeADecimalConversion)
@@ -172,6 +220,109 @@ TEST(IdNames, MissingFileIsReportedOnStandardError)
     idnames_load("/nonexistent/id_24ch.h");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading file\n");
     EXPECT_EQ(idnames_count(), 0);
+}
+
+// The header of the source tree names every identifier of the channel blocks below 2982 by its
+// channel and word, as the identifier layout places them (checked against param_id, both through
+// the header's enumerators and through the names the program reads from it); identifiers above
+// 2981 have no name. The program finds the header from any working directory, and takes an
+// id_32ch.h of the working directory first.
+TEST(IdNames, TheSourceTreeHeaderNamesEveryChannelTypesWords)
+{
+    const temp_dir_t tmp("vellanto-idnames");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
+    const char *source_tree = app_idnames_path();
+    std::ofstream(APP_IDNAMES_LOCAL) << enum_header(IDNAMES_COUNT, "ID_M0_END");
+    const char *local = app_idnames_path();
+    std::filesystem::current_path(saved);
+    ASSERT_NE(source_tree, nullptr);
+    EXPECT_TRUE(std::string(source_tree).ends_with("/app/protocol/id_24ch.h")) << source_tree;
+    EXPECT_STREQ(local, APP_IDNAMES_LOCAL);
+
+    idnames_load(source_tree);
+    ASSERT_EQ(idnames_count(), IDNAMES_COUNT);
+    EXPECT_STREQ(idnames_get(2981), "ID_M0_END");
+    EXPECT_EQ(ID_M0_END, 2981);
+
+    struct row_t {
+        uint8_t type;
+        uint8_t index;
+        uint8_t code;
+        int enumerator; // -1: no name
+        const char *name;
+    };
+    const row_t rows[] = {
+        {CHAN_TYPE_INPUT, 0, PARAM_CODE_LEVEL, ID_CH1_LEVEL, "ID_CH1_LEVEL"},
+        {CHAN_TYPE_INPUT, 0, PARAM_CODE_ON, ID_CH1_ON, "ID_CH1_ON"},
+        {CHAN_TYPE_INPUT, 0, INPUT_CODE_OPTIONS, ID_CH1_OPTIONS, "ID_CH1_OPTIONS"},
+        {CHAN_TYPE_INPUT, 3, INPUT_CODE_AUX1, ID_CH4_SEND_AUX1, "ID_CH4_SEND_AUX1"},
+        {CHAN_TYPE_INPUT, 15, INPUT_CODE_GAIN, ID_CH16_GAIN, "ID_CH16_GAIN"},
+        {CHAN_TYPE_INPUT, 16, PARAM_CODE_SOLO, ID_CH17_SOLO_L, "ID_CH17_SOLO_L"},
+        {CHAN_TYPE_INPUT, 19, INPUT_CODE_COMP_THRESHOLD, ID_CH20_COMP_THRESHOLD, "ID_CH20_COMP_THRESHOLD"},
+        {CHAN_TYPE_INPUT, 24, PARAM_CODE_LEVEL, ID_DIGI_L_LEVEL, "ID_DIGI_L_LEVEL"},
+        {CHAN_TYPE_INPUT, 25, INPUT_CODE_LAST, ID_DIGI_R_EQ5_Q, "ID_DIGI_R_EQ5_Q"},
+        {CHAN_TYPE_FX, 0, PARAM_CODE_LEVEL, ID_FX1_LEVEL, "ID_FX1_LEVEL"},
+        {CHAN_TYPE_FX, 1, PARAM_CODE_SOLO, ID_FX2_SOLO_L, "ID_FX2_SOLO_L"},
+        {CHAN_TYPE_FX, 1, FX_CODE_TYPE, ID_FX2_TYPE, "ID_FX2_TYPE"},
+        {CHAN_TYPE_FX, 0, FX_CODE_BAND1_GAIN, ID_FX1_EQ1_GAIN, "ID_FX1_EQ1_GAIN"},
+        {CHAN_TYPE_BUS, 0, PARAM_CODE_LEVEL, ID_AUX1_LEVEL, "ID_AUX1_LEVEL"},
+        {CHAN_TYPE_BUS, 7, BUS_CODE_COMP_RATIO, ID_AUX8_COMP_RATIO, "ID_AUX8_COMP_RATIO"},
+        {CHAN_TYPE_BUS, 8, PARAM_CODE_ON, ID_LEFT_ON, "ID_LEFT_ON"},
+        {CHAN_TYPE_BUS, 9, BUS_CODE_MONITOR_RIGHT, ID_RIGHT_SOLO_R, "ID_RIGHT_SOLO_R"},
+        {CHAN_TYPE_BUS, 9, BUS_CODE_LAST, ID_RIGHT_EQ22_Q, "ID_RIGHT_EQ22_Q"},
+        {CHAN_TYPE_DCA, 0, PARAM_CODE_LEVEL, -1, "ID_UNDEF"},
+        {CHAN_TYPE_MUTE_GROUP, 1, MUTE_GROUP_CODE_SWITCH, -1, "ID_UNDEF"},
+        {CHAN_TYPE_FX, 0, FX_CODE_SELECT, -1, "ID_UNDEF"},
+    };
+    for (const row_t &r : rows) {
+        const param_id_t id = param_id(r.type, r.index, r.code);
+        if (r.enumerator >= 0)
+            EXPECT_EQ(r.enumerator, id) << r.name;
+        else
+            EXPECT_GT(id, ID_M0_END) << r.name;
+        EXPECT_STREQ(idnames_get(id), r.name) << id;
+    }
+    const std::pair<param_id_t, const char *> globals[] = {
+        {CHAN_PHONES_LEVEL_ID, "ID_PHONES_LEVEL"}, {REPLY_PARAM_SCENE, "ID_SCENE_CURRENT"},
+        {PARAM_REC_IN_SOURCE + 1, "ID_REC_IN1_SOURCE"}, {PARAM_REC_SWITCH + 16, "ID_REC_TRACK16_SOURCE"}};
+    for (const auto &[id, name] : globals)
+        EXPECT_STREQ(idnames_get(id), name) << id;
+
+    // Every word of every channel: the channel's own prefix, and the same word name as the first
+    // channel of its type.
+    struct block_t {
+        uint8_t type;
+        uint8_t count;
+        uint8_t first;
+        uint8_t last;
+    };
+    const block_t blocks[] = {{CHAN_TYPE_INPUT, 26, 0, INPUT_CODE_LAST},
+                              {CHAN_TYPE_FX, 2, FX_CODE_LEVEL, FX_CODE_PARAM4},
+                              {CHAN_TYPE_BUS, 10, BUS_CODE_LEVEL, BUS_CODE_LAST}};
+    const auto prefix = [](uint8_t type, uint8_t index) -> std::string {
+        if (type == CHAN_TYPE_INPUT)
+            return index < 24 ? "ID_CH" + std::to_string(index + 1) + "_" : index == 24 ? "ID_DIGI_L_" : "ID_DIGI_R_";
+        if (type == CHAN_TYPE_FX)
+            return "ID_FX" + std::to_string(index + 1) + "_";
+        return index < 8 ? "ID_AUX" + std::to_string(index + 1) + "_" : index == 8 ? "ID_LEFT_" : "ID_RIGHT_";
+    };
+    for (const block_t &b : blocks) {
+        for (uint8_t index = 0; index < b.count; ++index) {
+            for (int code = b.first; code <= b.last; ++code) {
+                const param_id_t id = param_id(b.type, index, static_cast<uint8_t>(code));
+                const std::string name = idnames_get(id);
+                const std::string first = idnames_get(param_id(b.type, 0, static_cast<uint8_t>(code)));
+                const std::string want = prefix(b.type, index);
+                ASSERT_TRUE(name.starts_with(want)) << id << " " << name << ", want " << want;
+                EXPECT_EQ(name.substr(want.size()), first.substr(prefix(b.type, 0).size())) << id;
+            }
+        }
+    }
+    testing::internal::CaptureStderr();
+    idnames_load(""); // empty again for the other tests
+    testing::internal::GetCapturedStderr();
 }
 
 namespace {

@@ -1,15 +1,26 @@
 // The one reader of outside files: only regular files within the limit are read, whole; a
 // FIFO, a folder, a device or a larger file is refused at once without reading it. The one
 // writer of the program's files: a new file renamed over the name, whatever is at the name but a
-// folder replaced unopened, every failure told and no new file left behind. (Each file the
-// program writes against links, FIFOs, folders and unwritable places: test_outside_files.)
+// folder or a read-only file replaced unopened, new files made with the umask, every failure
+// told and no new file left behind; what a killed writer left goes at the next start, and
+// nothing else. (Each file the program writes against links, FIFOs, folders and unwritable
+// places: test_outside_files.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/linux/posix/plat_file.h"
 #include "tests/support/outside_file.h"
@@ -101,33 +112,52 @@ TEST_F(PlatFile, WriterReplacesTheNameWholeAndTellsWhatItCannotWrite)
 {
     const std::string long_name(NAME_MAX, 'n');  // no room for a suffix: the new file's name is cut
     const std::string text(4096, 'w');
-    enum before_t : uint8_t { NOTHING, FILE_0600, DANGLING_LINK, FOLDER, NO_FOLDER, FULL_DISK };
+    enum before_t : uint8_t { NOTHING, FILE_0600, FILE_0666, FILE_0444, FILE_0400, DANGLING_LINK, FOLDER, NO_FOLDER, FULL_DISK };
     struct case_t {
         const char *what;
         before_t before;
         std::string name;
+        mode_t umask;
         plat_file_status_t status;
         const char *why;   // the console line's end, for a failure
         unsigned mode;     // of the written file
     };
     const case_t cases[] = {
-        {"nothing at the name", NOTHING, "file", PLAT_FILE_OK, nullptr, 0644},
-        {"a file of mode 0600", FILE_0600, "file", PLAT_FILE_OK, nullptr, 0600},
-        {"a link to nothing", DANGLING_LINK, "file", PLAT_FILE_OK, nullptr, 0644},
-        {"the longest name", NOTHING, long_name, PLAT_FILE_OK, nullptr, 0644},
-        {"a folder", FOLDER, "file", PLAT_FILE_NOT_FILE, "it is a folder", 0},
-        {"a missing folder", NO_FOLDER, "missing/file", PLAT_FILE_FAILED, "No such file or directory", 0},
+        {"nothing at the name", NOTHING, "file", 022, PLAT_FILE_OK, nullptr, 0644},
+        {"nothing at the name, umask 077", NOTHING, "file", 077, PLAT_FILE_OK, nullptr, 0600},
+        {"nothing at the name, umask 002", NOTHING, "file", 002, PLAT_FILE_OK, nullptr, 0664},
+        {"a file of mode 0600", FILE_0600, "file", 022, PLAT_FILE_OK, nullptr, 0600},
+        {"a file of mode 0666 (more than the umask lets)", FILE_0666, "file", 022, PLAT_FILE_OK, nullptr, 0666},
+        {"a link to nothing", DANGLING_LINK, "file", 022, PLAT_FILE_OK, nullptr, 0644},
+        {"the longest name", NOTHING, long_name, 022, PLAT_FILE_OK, nullptr, 0644},
+        {"a folder", FOLDER, "file", 022, PLAT_FILE_NOT_FILE, "it is a folder", 0},
+        // Made read-only by the user: left as it is, for root too.
+        {"a file of mode 0444", FILE_0444, "file", 022, PLAT_FILE_FAILED, "it is read-only", 0},
+        {"a file of mode 0400", FILE_0400, "file", 022, PLAT_FILE_FAILED, "it is read-only", 0},
+        {"a missing folder", NO_FOLDER, "missing/file", 022, PLAT_FILE_FAILED, "No such file or directory", 0},
         // The write itself fails.
-        {"a full disk", FULL_DISK, "file", PLAT_FILE_FAILED, "File too large", 0},
+        {"a full disk", FULL_DISK, "file", 022, PLAT_FILE_FAILED, "File too large", 0},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string p = path(c.name.c_str());
         const std::string dangling = path("nowhere");
+        const auto plant_file = [&p](mode_t mode) {
+            std::ofstream(p) << "old";
+            ASSERT_EQ(chmod(p.c_str(), mode), 0);
+        };
         switch (c.before) {
         case FILE_0600:
-            std::ofstream(p) << "old";
-            ASSERT_EQ(chmod(p.c_str(), 0600), 0);
+            plant_file(0600);
+            break;
+        case FILE_0666:
+            plant_file(0666);
+            break;
+        case FILE_0444:
+            plant_file(0444);
+            break;
+        case FILE_0400:
+            plant_file(0400);
             break;
         case DANGLING_LINK:
             std::filesystem::create_symlink(dangling, p);
@@ -138,6 +168,7 @@ TEST_F(PlatFile, WriterReplacesTheNameWholeAndTellsWhatItCannotWrite)
         default:
             break;
         }
+        const mode_t saved_umask = umask(c.umask);
         testing::internal::CaptureStdout();
         plat_file_status_t status = PLAT_FILE_OK;
         if (c.before == FULL_DISK) {
@@ -147,6 +178,7 @@ TEST_F(PlatFile, WriterReplacesTheNameWholeAndTellsWhatItCannotWrite)
             status = plat_file_write("test file", p.c_str(), text.data(), text.size());
         }
         const std::string out = testing::internal::GetCapturedStdout();
+        umask(saved_umask);
         EXPECT_EQ(status, c.status);
         if (c.status == PLAT_FILE_OK) {
             EXPECT_EQ(out, "");
@@ -160,12 +192,18 @@ TEST_F(PlatFile, WriterReplacesTheNameWholeAndTellsWhatItCannotWrite)
         } else {
             EXPECT_EQ(out, "cannot write the test file " + p + ": " + c.why + "\n");
         }
+        if (c.before == FILE_0444 || c.before == FILE_0400) {
+            std::string held;
+            EXPECT_EQ(plat_file_read(p.c_str(), 64, held), PLAT_FILE_OK);
+            EXPECT_EQ(held, "old") << "a read-only file is left as it is";
+        }
         size_t entries = 0;
         for (const auto &entry : std::filesystem::directory_iterator(tmp.path())) {
             (void)entry;
             ++entries;
         }
-        EXPECT_EQ(entries, c.status == PLAT_FILE_FAILED ? 0u : 1u) << "no new file is left beside the name";
+        const bool something_at_the_name = c.status != PLAT_FILE_FAILED || c.before == FILE_0444 || c.before == FILE_0400;
+        EXPECT_EQ(entries, something_at_the_name ? 1u : 0u) << "no new file is left beside the name";
         std::filesystem::remove_all(p);
     }
 
@@ -174,4 +212,240 @@ TEST_F(PlatFile, WriterReplacesTheNameWholeAndTellsWhatItCannotWrite)
     EXPECT_EQ(plat_file_write("test file", nullptr, "x", 1), PLAT_FILE_FAILED);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "cannot write the test file : no file name\ncannot write the test file : no file name\n");
+}
+
+namespace {
+
+// What a test puts beside a file the program writes.
+enum beside_t : uint8_t { BESIDE_FILE, BESIDE_FOLDER, BESIDE_LINK, BESIDE_FIFO };
+
+// Sets the last change of what is at path (a link itself, not what it points to) seconds away
+// from now.
+void age_by(const std::string &path, int64_t seconds)
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{now.tv_sec - seconds, 0}, {now.tv_sec - seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// The names the writer gave the new files it made in the folder while fn ran.
+std::vector<std::string> new_files_made(const std::string &folder, const std::function<void()> &fn)
+{
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    std::vector<std::string> names;
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) {
+        ADD_FAILURE() << "no inotify watch on " << folder;
+        return names;
+    }
+    fn();
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buf + at);
+            if (event->len > 0)
+                names.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    close(watch);
+    return names;
+}
+
+// Runs fn in a child process as a user without root's file rights (nobody, when the tests run as
+// root) and returns what it printed.
+std::string printed_without_root(const std::function<void()> &fn)
+{
+    std::fflush(stdout);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "(no pipe)";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        fn();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed";
+    return out;
+}
+
+} // namespace
+
+// What a writer killed between making its new file and the rename left beside the name goes:
+// only a regular file of this user named as the writer names its new files for that name, and
+// not one another copy of the program may be writing right now (changed lately). Nothing else
+// is touched and nothing is told.
+TEST_F(PlatFile, LeftoversOfAKilledWriterGoAndNothingElse)
+{
+    constexpr int64_t OLD = PLAT_FILE_LEFTOVER_AGE_S + 60;
+    struct case_t {
+        const char *what;
+        std::string name;
+        beside_t kind;
+        int64_t age;  // seconds before now (negative: after)
+        bool removed;
+    };
+    const case_t cases[] = {
+        {"a leftover", "preset.bin.Ab12Cd", BESIDE_FILE, OLD, true},
+        {"another leftover", "preset.bin.zzzzz9", BESIDE_FILE, OLD * 100, true},
+        {"a leftover from before the clock was set back", "preset.bin.Q0q0Q0", BESIDE_FILE, -OLD, true},
+        {"the new file another copy is writing now", "preset.bin.Xy34Zw", BESIDE_FILE, 0, false},
+        {"a new file written to a while ago", "preset.bin.Xy34Zv", BESIDE_FILE, PLAT_FILE_LEFTOVER_AGE_S - 60, false},
+        {"a folder of that name", "preset.bin.F0lder", BESIDE_FOLDER, OLD, false},
+        {"a link of that name", "preset.bin.L1nk00", BESIDE_LINK, OLD, false},
+        {"a FIFO of that name", "preset.bin.F1f000", BESIDE_FIFO, OLD, false},
+        {"five letters", "preset.bin.Ab12C", BESIDE_FILE, OLD, false},
+        {"seven letters", "preset.bin.Ab12Cde", BESIDE_FILE, OLD, false},
+        {"not a letter", "preset.bin.Ab-2Cd", BESIDE_FILE, OLD, false},
+        {"no dot", "preset.bin_Ab12Cd", BESIDE_FILE, OLD, false},
+        {"another file's", "playlist.json.Ab12Cd", BESIDE_FILE, OLD, false},
+        {"the file itself", "preset.bin", BESIDE_FILE, OLD, false},
+    };
+    const std::string aside = path("aside");
+    std::ofstream(aside) << "precious\n";
+    for (const case_t &c : cases) {
+        const std::string p = path(c.name.c_str());
+        switch (c.kind) {
+        case BESIDE_FILE:
+            std::ofstream(p) << "left";
+            break;
+        case BESIDE_FOLDER:
+            std::filesystem::create_directory(p);
+            break;
+        case BESIDE_LINK:
+            std::filesystem::create_symlink(aside, p);
+            break;
+        case BESIDE_FIFO:
+            ASSERT_TRUE(outside_make(OUTSIDE_FIFO, p));
+            break;
+        }
+        age_by(p, c.age);
+    }
+    // Another user's file of a leftover's name (only root can make one).
+    const std::string others = path("preset.bin.0ther5");
+    const bool root = geteuid() == 0;
+    if (root) {
+        std::ofstream(others) << "theirs";
+        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+        age_by(others, OLD);
+    }
+
+    testing::internal::CaptureStdout();
+    plat_file_remove_leftovers("test file", path("preset.bin").c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing to tell";
+    for (const case_t &c : cases)
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path(c.name.c_str()))), !c.removed) << c.what;
+    std::string held;
+    EXPECT_EQ(plat_file_read(aside.c_str(), 64, held), PLAT_FILE_OK);
+    EXPECT_EQ(held, "precious\n") << "what the link points to";
+    if (root) {
+        EXPECT_TRUE(std::filesystem::exists(others)) << "another user's file";
+    }
+
+    // A file name too long for the suffix: its new files' names are cut, and so are its leftovers'.
+    const std::string long_name(NAME_MAX, 'n');
+    const std::string cut = path((long_name.substr(0, NAME_MAX - 7) + ".Ab12Cd").c_str());
+    std::ofstream(cut) << "left";
+    age_by(cut, OLD);
+    plat_file_remove_leftovers("test file", path(long_name.c_str()).c_str());
+    EXPECT_FALSE(std::filesystem::exists(cut));
+
+    // Nothing to look at: a missing folder, no name.
+    testing::internal::CaptureStdout();
+    plat_file_remove_leftovers("test file", path("missing/preset.bin").c_str());
+    plat_file_remove_leftovers("test file", "");
+    plat_file_remove_leftovers("test file", nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The names the writer really gives its new files are the ones the removal takes: a new file the
+// writer made, found again later as a leftover, goes.
+TEST_F(PlatFile, LeftoversAreNamedAsTheWriterNamesItsNewFiles)
+{
+    const std::string file = path("nativecfg.ini");
+    const std::vector<std::string> made =
+        new_files_made(tmp.path(), [&file] { ASSERT_EQ(plat_file_write("test file", file.c_str(), "x", 1), PLAT_FILE_OK); });
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].rfind("nativecfg.ini.", 0), 0u) << made[0];
+    const std::string leftover = path(made[0].c_str());
+    std::ofstream(leftover) << "half";
+    age_by(leftover, PLAT_FILE_LEFTOVER_AGE_S + 60);
+    plat_file_remove_leftovers("test file", file.c_str());
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// Without root's file rights: a file this user may not write is left as it is and told, a
+// leftover that cannot be removed is told once (the start goes on), and a folder that cannot be
+// looked into is told.
+TEST_F(PlatFile, WhatThisUserMayNotChangeIsToldAndLeft)
+{
+    const auto owned = [](const std::string &p, mode_t mode) {
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+        }
+        ASSERT_EQ(chmod(p.c_str(), mode), 0) << p;
+    };
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    // Someone else's file in a folder anyone may write.
+    const std::string open_folder = path("open");
+    std::filesystem::create_directory(open_folder);
+    ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+    const std::string theirs = open_folder + "/settings.ini";
+    std::ofstream(theirs) << "theirs";
+    if (geteuid() != 0) {  // no other user's file can be made: one this user cannot write stands for it
+        ASSERT_EQ(chmod(theirs.c_str(), 0444), 0);
+    }
+    // Two leftovers of this user in a folder of theirs they may no longer write.
+    const std::string closed = path("closed");
+    std::filesystem::create_directory(closed);
+    for (const char *name : {"/preset.bin.AAAAAA", "/preset.bin.BBBBBB"}) {
+        std::ofstream(closed + name) << "left";
+        owned(closed + name, 0644);
+        age_by(closed + name, PLAT_FILE_LEFTOVER_AGE_S + 60);
+    }
+    owned(closed, 0555);
+    // A folder they may not read.
+    const std::string hidden = path("hidden");
+    std::filesystem::create_directory(hidden);
+    owned(hidden, 0300);
+
+    const std::string out = printed_without_root([&] {
+        plat_file_write("test file", theirs.c_str(), "mine", 4);
+        plat_file_remove_leftovers("test file", (closed + "/preset.bin").c_str());
+        plat_file_remove_leftovers("test file", (hidden + "/preset.bin").c_str());
+    });
+    const std::string lines[] = {
+        "cannot write the test file " + theirs + ": it is read-only\n",
+        "cannot remove the leftover " + closed + "/preset.bin.",
+        "of the test file: Permission denied\n",
+        "cannot look for leftovers of the test file " + hidden + "/preset.bin: Permission denied\n",
+    };
+    size_t at = 0;
+    for (const std::string &line : lines) {
+        at = out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "in: " << out;
+    }
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << "one line each: " << out;
+    std::string held;
+    EXPECT_EQ(plat_file_read(theirs.c_str(), 64, held), PLAT_FILE_OK);
+    EXPECT_EQ(held, "theirs");
+    EXPECT_TRUE(std::filesystem::exists(closed + "/preset.bin.AAAAAA"));
+    EXPECT_TRUE(std::filesystem::exists(closed + "/preset.bin.BBBBBB"));
+    size_t beside = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(open_folder))
+        beside += entry.path().filename() != "settings.ini";
+    EXPECT_EQ(beside, 0u) << "no new file is left beside the name";
+    chmod(closed.c_str(), 0755);
 }

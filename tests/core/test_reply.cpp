@@ -111,7 +111,7 @@ void store_pairs(const std::vector<std::pair<uint16_t, uint16_t>> &pairs, bool p
     for (auto [id, value] : pairs) {
         if (id > PARAM_ID_LAST)
             continue;
-        if (sync_value_arrived(id, value, pushed))
+        if (sync_followup_event(id, pushed ? SYNC_EVENT_PUSHED : SYNC_EVENT_READ, value, plat_tick_ms()))
             param_store(id, value);
         sync_bit_clear(sync_read_bits, id);
     }

@@ -114,8 +114,16 @@ TEST_F(ScnFile, FailedWriteLeavesTheTargetAsItWas)
 
     const fs::path nowhere = dir / "missing" / "scene.scn";
     EXPECT_EQ(scnfile_write_file(nowhere.c_str(), "{}", 2), SCNFILE_IO_WRITE_FAILED);
+    // Nothing to write is told as every failed write is.
+    testing::internal::CaptureStdout();
     EXPECT_EQ(scnfile_write_file("", "{}", 2), SCNFILE_IO_OPEN_FAILED);
     EXPECT_EQ(scnfile_write_file(nullptr, "{}", 2), SCNFILE_IO_OPEN_FAILED);
+    const fs::path no_text = dir / "no-text.scn";
+    EXPECT_EQ(scnfile_write_file(no_text.c_str(), nullptr, 2), SCNFILE_IO_OPEN_FAILED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot write the scene file : no file name\n"
+                                                      "cannot write the scene file : no file name\n"
+                                                      "cannot write the scene file " + no_text.string() + ": no text\n");
+    EXPECT_FALSE(fs::exists(no_text));
 }
 
 TEST_F(ScnFile, TextEndsAtTheFirstZeroByte)

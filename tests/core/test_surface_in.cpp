@@ -3,8 +3,11 @@
 // faders with their flag bits and motor hand-off, the encoders, and whole event frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/model/group.h"
 #include "app/model/param_step.h"
+#include "app/model/value.h"
 #include "app/protocol/reply_state.h"
 #include "tests/core/surface_test_fixture.h"
 
@@ -299,6 +302,65 @@ TEST_F(SurfaceIn, FaderSetsTheLevelFieldKeepsTheFlagsAndReleasesItsMotor)
     for (int32_t f : {5, 7, 10, 31})
         surface_on_fader(f, 700);
     EXPECT_FALSE(sync_write_any);
+}
+
+// Every fader the panel drives (an input, an FX return and a bus strip, LEFT and RIGHT) keeps
+// a panel value within its level word's range, 0 (-inf) to 1300 (+10.0 dB): what is stored,
+// what its text shows and what goes to the mixer. The panel's field holds 14 bits, so no
+// value lies below the range; its bottom (-inf) is the lowest a panel can send.
+TEST_F(SurfaceIn, FaderValueIsKeptWithinItsLevelRange)
+{
+    struct fader_t {
+        const char *name;
+        int32_t layer;
+        int32_t fader;
+        uint8_t type;
+        uint8_t index;
+    };
+    const std::vector<fader_t> faders = {
+        {"input strip", 0, 0, CHAN_TYPE_INPUT, 0},
+        {"FX return strip", 2, 2, CHAN_TYPE_FX, 0},
+        {"bus strip", 3, 0, CHAN_TYPE_BUS, 0},
+        {"LEFT", 1, SURFACE_FADER_MAIN_LEFT, CHAN_TYPE_BUS, 8},
+        {"RIGHT", 3, SURFACE_FADER_MAIN_RIGHT, CHAN_TYPE_BUS, 9},
+    };
+    struct value_case_t {
+        uint16_t panel;
+        uint16_t level;
+        const char *text;
+    };
+    const std::vector<value_case_t> values = {
+        {0, 0, "-\xE2\x88\x9E"},  // -inf
+        {1, 1, "-119.9dB"},
+        {900, 900, "-30.0dB"},
+        {1200, 1200, "0.0dB"},
+        {1299, 1299, "9.9dB"},
+        {1300, 1300, "10.0dB"},
+        {1301, 1300, "10.0dB"},
+        {3148, 1300, "10.0dB"},
+        {LEVEL_WORD_LEVEL_MASK, 1300, "10.0dB"},
+        {LEVEL_WORD_FLAGS | 3148, 1300, "10.0dB"},  // flag bits from the panel are not taken either
+        {LEVEL_WORD_SEND_OFF | 700, 700, "-50.0dB"},
+    };
+    for (const fader_t &f : faders) {
+        for (const value_case_t &v : values) {
+            SCOPED_TRACE(std::string(f.name) + " panel value " + std::to_string(v.panel));
+            restart();
+            surface_layer = f.layer;
+            const uint16_t id = level_id(f.type, f.index);
+            ASSERT_EQ(surface_fader_param(f.fader), id);
+            param_store(id, LEVEL_WORD_TAP | 500);
+            surface_on_fader(f.fader, v.panel);
+            const auto stored = static_cast<uint16_t>(LEVEL_WORD_TAP | v.level);
+            EXPECT_EQ(param_get(id), stored);
+            EXPECT_STREQ(param_format(id), v.text);
+            run();
+            const std::vector<bytes> writes = sent_of_type(MSG_PARAM_WRITE);
+            ASSERT_EQ(writes.size(), 1u);
+            const std::vector<pair_t> pairs = frame_pairs(writes[0]);
+            EXPECT_NE(std::find(pairs.begin(), pairs.end(), pair_t{id, stored}), pairs.end());
+        }
+    }
 }
 
 TEST_F(SurfaceIn, EncoderOneStepsThePhonesLevelOnePointAndShowsTheNotice)

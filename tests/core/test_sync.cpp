@@ -11,6 +11,7 @@
 #include "app/model/sync_state.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/reply_state.h"
+#include "app/protocol/sync_flight.h"
 #include "tests/core/sync_test_fixture.h"
 
 using namespace sync_test;
@@ -188,6 +189,25 @@ TEST_F(SyncTest, WriteTraceNamesEachPair)
     EXPECT_EQ(out, expected);
 }
 
+// With the source tree's header, as the program finds it from any working directory, a write of
+// CH1's level is traced by its name.
+TEST_F(SyncTest, WriteTraceNamesChannelWordsByTheSourceTreeHeader)
+{
+    const char *header = app_idnames_path();
+    ASSERT_NE(header, nullptr);
+    idnames_load(header);
+    app_opt_print_writes = 1;
+    param_store_pending(param_id(CHAN_TYPE_INPUT, 0, PARAM_CODE_LEVEL), 1000);
+    param_store_pending(param_id(CHAN_TYPE_BUS, 8, PARAM_CODE_ON), 1);
+    testing::internal::CaptureStdout();
+    run();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "##\n  ID_CH1_LEVEL(76) --> hex: 03E8    dec: 1000\n  ID_LEFT_ON(2550) --> hex: 0001    dec: 1\n");
+    testing::internal::CaptureStderr();
+    idnames_load(""); // no names again for the other tests
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(SyncTest, FullReadStartsWithLockStateAndLeavesMetersOutWhileNotAllowed)
 {
     struct row_t {
@@ -195,16 +215,24 @@ TEST_F(SyncTest, FullReadStartsWithLockStateAndLeavesMetersOutWhileNotAllowed)
         uint32_t pending_call;
         std::vector<uint16_t> first_ids;
     };
-    std::vector<uint16_t> with_meters = {3085};
-    for (uint16_t id = 0; id <= 58; ++id)
-        with_meters.push_back(id);
-    std::vector<uint16_t> without_meters = {3085, 0, 1};
-    for (uint16_t id = 54; id <= 110; ++id)
+    // The lock state, the keep-alive and the status reads, then the ids upwards.
+    std::vector<uint16_t> first = {3085, 1};
+    for (uint16_t id = 3073; id <= 3086; ++id)
+        if (id != 3085)
+            first.push_back(id);
+    std::vector<uint16_t> with_meters = first;
+    for (uint16_t id = 0; with_meters.size() < 60; ++id)
+        if (id != 1)
+            with_meters.push_back(id);
+    std::vector<uint16_t> without_meters = first;
+    without_meters.push_back(0);
+    for (uint16_t id = 54; without_meters.size() < 60; ++id)
         without_meters.push_back(id);
     const row_t rows[] = {{0, 0, with_meters}, {1, 0, without_meters}, {0, 7, without_meters}};
     for (const row_t &row : rows) {
         SCOPED_TRACE(testing::Message() << "no_spectrum " << int(row.no_spectrum) << ", call " << row.pending_call);
         sync_cancel_all();
+        sync_flight_clear();
         sync_read_state.fill(0);
         sent.clear();
         app_opt_no_spectrum = row.no_spectrum;
@@ -216,7 +244,8 @@ TEST_F(SyncTest, FullReadStartsWithLockStateAndLeavesMetersOutWhileNotAllowed)
         std::vector<bytes> f = sent_of_type(MSG_PARAM_READ);
         ASSERT_EQ(f.size(), 1u);
         EXPECT_EQ(frame_ids(f[0]), row.first_ids);
-        // Nothing new while the 60 count down, one step a 20 ms run; the same ids again at the
+        // Nothing new while their answers are awaited (while the line's rate is not known the
+        // window holds one frame); the same ids again once the retry time has passed, at the
         // sixth run.
         for (int r = 1; r <= 5; ++r)
             run();
@@ -265,8 +294,10 @@ TEST_F(SyncTest, TwentyMillisecondSchedule)
     sync_step();
     EXPECT_EQ(sent_of_type(MSG_PARAM_WRITE).size(), 1u);
     EXPECT_EQ(sync_last_send_tick, now);
+    sync_fader_mark(0, 1);
     sync_step();  // same tick: no run of the 20 ms senders
-    EXPECT_EQ(sync_write_state[40] & SYNC_STATE_COUNTDOWN_MASK, SYNC_GAP);
+    EXPECT_EQ(sent_of_type(MSG_SURFACE_UPDATE).size(), 0u);
+    EXPECT_EQ(sent_of_type(MSG_PARAM_WRITE).size(), 1u);
 }
 
 TEST_F(SyncTest, SendersRunInTheirOrder)

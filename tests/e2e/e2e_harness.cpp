@@ -24,9 +24,11 @@
 #include "app/model/param_store.h"
 #include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
+#include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/util.h"
 #include "app/watchdog.h"
 #include "tests/support/core_reset.h"
 
@@ -50,7 +52,16 @@ void e2e_link_send(const uint8_t *bytes, int32_t length)
     ++e2e_traffic.frames_sent;
     if (length > 2)
         ++e2e_traffic.frames_sent_of_type[bytes[2]];
+    if (length > 5 && bytes[2] == MSG_PARAM_READ)
+        for (int32_t at = 3; at + 2 <= length - 2; at += 2)
+            if (const uint16_t id = util_load16_be(bytes + at); id < PARAM_COUNT)
+                ++e2e_traffic.reads_of[id];
     link_send(bytes, length);
+}
+
+int32_t e2e_traffic_t::asked_again() const
+{
+    return static_cast<int32_t>(std::count_if(reads_of.begin(), reads_of.end(), [](int32_t n) { return n > 1; }));
 }
 
 int32_t e2e_link_poll(ringbuf_t *ring)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/param_desc.h"
 #include "app/protocol/link.h"
 #include "tests/support/sim_harness.h"
 
@@ -26,7 +27,10 @@ struct e2e_sim_t : simtest::sim_process_t {
 struct e2e_traffic_t {
     long long frames_sent = 0;
     std::array<long long, 256> frames_sent_of_type{};  // by message type
+    std::array<int32_t, PARAM_COUNT> reads_of{};        // read asks, by id
     long long bytes_received = 0;
+    // Ids asked for more than once.
+    int32_t asked_again() const;
 };
 extern e2e_traffic_t e2e_traffic;
 // The transport as the core reaches it in these tests: link_send and link_poll, counted.

@@ -28,6 +28,7 @@
 #include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_followup.h"
+#include "app/protocol/sync_pace.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/plat.h"
 #include "tests/e2e/e2e_harness.h"
@@ -137,7 +138,7 @@ TEST_F(outage_e2e_test, full_read_ends_when_the_mixer_never_answers_some_ids)
     const uint32_t took = plat_tick_ms() - t0;
     const std::string said = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ended) << "the full read never ended";
-    EXPECT_LE(took, SYNC_OWED_GIVE_UP_MS + 2000);
+    EXPECT_LE(took, sync_owed_span_ms(sync_pace_report().rto_ms) + 2000);
     EXPECT_NE(said.find("read incomplete: 80 values missing!\n"), std::string::npos) << said;
     EXPECT_NE(said.find("80 values given up (not answered by the mixer): 100 101"), std::string::npos) << said;
     // The end-of-read work ran: the device name was asked for.
@@ -155,6 +156,7 @@ struct pace_row_t {
     const char *name;
     link_mode_t mode;
     const char *pace;
+    bool full_frames;  // the line takes a whole frame within half a retry time
 };
 
 void PrintTo(const pace_row_t &row, std::ostream *os)
@@ -165,8 +167,10 @@ void PrintTo(const pace_row_t &row, std::ostream *os)
 struct pieces_e2e_test : outage_e2e_test, ::testing::WithParamInterface<pace_row_t> {};
 
 // The simulator sends its replies a few bytes at a time, as a slow serial line delivers them: the
-// full read ends with one read frame per 60 ids, nothing asked twice. The slowest row (a reply of
-// 60 values takes about 31 ms) stays well inside a read's retry time even on a loaded machine.
+// full read ends with nothing asked twice, the retry time and the window following what the line
+// shows (on a line that delivers a frame's replies in less than half a retry time, one read frame
+// per 60 ids). A machine so loaded that the simulator stalls for longer than a retry time may cost
+// a frame of ids asked again; a storm of re-asks is thousands.
 TEST_P(pieces_e2e_test, full_read_over_a_line_that_delivers_replies_in_pieces_asks_nothing_twice)
 {
     // The serial engine's polls are answered with a values frame: none are counted here.
@@ -178,21 +182,26 @@ TEST_P(pieces_e2e_test, full_read_over_a_line_that_delivers_replies_in_pieces_as
     }
     ASSERT_EQ(sim.command(std::string("pace ") + GetParam().pace), "ok");
     const long long frames_before = e2e_traffic.frames_sent_of_type[MSG_PARAM_READ];
+    e2e_traffic.reads_of.fill(0);
     param_values.fill(E2E_NOT_READ);
     sync_request_all_values();
     ASSERT_TRUE(e2e_run_until([] { return reply_state().read_done == 1; }, E2E_WAIT_MS)) << "no \"read finished!\"";
     const long long frames = e2e_traffic.frames_sent_of_type[MSG_PARAM_READ] - frames_before;
-    EXPECT_LE(frames, (PARAM_COUNT + SYNC_BATCH - 1) / SYNC_BATCH + 1);
+    EXPECT_LE(e2e_traffic.asked_again(), SYNC_BATCH);
+    if (GetParam().full_frames) {
+        EXPECT_LE(frames, (PARAM_COUNT + SYNC_BATCH - 1) / SYNC_BATCH + 2);
+    }
     EXPECT_EQ(e2e_unlike(sim.values(), param_values.data()), std::vector<uint16_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(lines, pieces_e2e_test,
-                         ::testing::Values(pace_row_t{"tcp_1_byte_at_a_time", LINK_MODE_TCP, "1"},
-                                           pace_row_t{"tcp_64_bytes_2_ms_apart", LINK_MODE_TCP, "64:2"},
-                                           pace_row_t{"tcp_8_bytes_a_ms", LINK_MODE_TCP, "8:1"},
-                                           pace_row_t{"pty_1_byte_at_a_time", LINK_MODE_SERIAL, "1"},
-                                           pace_row_t{"pty_64_bytes_2_ms_apart", LINK_MODE_SERIAL, "64:2"},
-                                           pace_row_t{"pty_8_bytes_a_ms", LINK_MODE_SERIAL, "8:1"}),
+                         ::testing::Values(pace_row_t{"tcp_1_byte_at_a_time", LINK_MODE_TCP, "1", true},
+                                           pace_row_t{"tcp_64_bytes_2_ms_apart", LINK_MODE_TCP, "64:2", true},
+                                           pace_row_t{"tcp_8_bytes_a_ms", LINK_MODE_TCP, "8:1", true},
+                                           pace_row_t{"pty_1_byte_at_a_time", LINK_MODE_SERIAL, "1", true},
+                                           pace_row_t{"pty_2_bytes_a_ms", LINK_MODE_SERIAL, "2:1", false},
+                                           pace_row_t{"pty_64_bytes_2_ms_apart", LINK_MODE_SERIAL, "64:2", true},
+                                           pace_row_t{"pty_8_bytes_a_ms", LINK_MODE_SERIAL, "8:1", true}),
                          [](const ::testing::TestParamInfo<pace_row_t> &row_info) { return std::string(row_info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

@@ -3,19 +3,52 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "tests/support/private_lan.h"
 #include "tests/support/program.h"
 
-TEST(Program, UnknownOptionEndsWithExitCode1)
+// An option the program does not know, Qt's own options and "--help" among them, ends it with exit
+// code 1, the line naming the option and the usage line, before anything starts: without a
+// display (no GUI could start), no preset file written, no wait for a local engine.
+TEST(Program, UnknownOptionEndsWithTheUsageBeforeAnythingStarts)
 {
-    program_child_t p({"-x"});
-    EXPECT_EQ(p.wait_exit(), 1);
-    EXPECT_NE(p.output().find("parsing cmdline...\nunknow parameter '-x'!\n"), std::string::npos) << p.output();
-    EXPECT_EQ(p.output().find("parse cmdline finished!"), std::string::npos);
+    struct case_t {
+        std::vector<std::string> args;
+        const char *option; // the option named
+    };
+    const case_t cases[] = {
+        {{"-x"}, "-x"},
+        {{"--help"}, "--help"},
+        {{"-h"}, "-h"},
+        {{"-"}, "-"},
+        {{"-reverse"}, "-reverse"},
+        {{"-style", "fusion"}, "-style"},
+        {{"-platform", "offscreen"}, "-platform"},
+        {{"-ps", "1", "-x", "-gbar", "1"}, "-x"},
+        {{"-mkdef", "-x"}, "-x"},
+        {{"-wdc", "-x"}, "-x"},
+    };
+    for (const case_t &c : cases) {
+        std::string what;
+        for (const std::string &a : c.args)
+            what += a + " ";
+        program_child_t p(c.args, "", [] {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("QT_QPA_PLATFORM");
+        });
+        EXPECT_EQ(p.wait_exit(), 1) << what << p.output();
+        EXPECT_EQ(p.output(), std::string("unknow parameter '") + c.option +
+                                  "'!\nusage: vellanto [-mkdef] [-wdc] [-ps N] [-pr N] [-gbar N] [-log6951 N]\n")
+            << what;
+        EXPECT_TRUE(std::filesystem::is_empty(p.dir())) << what << "nothing written";
+    }
 }
 
 TEST(Program, RunsUntilSigtermAndExitsZero)

@@ -1,14 +1,19 @@
 // The files the program reads at start (the settings file, the play list cache, the preset file
 // in the temporary folder): a FIFO nobody writes, a folder or a file larger than the reader takes
 // at their names never holds up the start, and SIGTERM ends the program with exit code 0. What
-// keeps one from use is told in one console line and the start goes on (in English).
+// keeps one from use is told in one console line and the start goes on (in English). A write past
+// the file-size limit is told and the program goes on; what killed writers left goes at start.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "tests/support/outside_file.h"
 #include "tests/support/program.h"
@@ -116,5 +121,82 @@ TEST(ProgramStart, FilesThatCannotBeUsedAreToldOnceAndLeftAsTheyAre)
             EXPECT_EQ(type, std::filesystem::file_type::directory);
             break;
         }
+    }
+}
+
+namespace {
+
+// A preset file that is not current, so that the start writes it.
+void stale_preset_under_a_file_size_limit()
+{
+    program_own_network();
+    std::ofstream("preset.bin") << "stale";
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+} // namespace
+
+// Under a file-size limit (ulimit -f 4, a service's limit) the start's write of the preset file
+// past it fails with EFBIG instead of ending the program: one line tells it, the program goes on
+// and ends as asked, the old file is left as it was and nothing is left beside it.
+TEST(ProgramStart, WriteBeyondTheFileSizeLimitIsToldAndTheProgramGoesOn)
+{
+    program_child_t p({}, "", stale_preset_under_a_file_size_limit);
+    ASSERT_TRUE(p.wait_for_output("parse cmdline finished!\n")) << p.output();
+    ASSERT_TRUE(p.wait_for_handler(SIGTERM));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output();
+    const std::string line = "cannot write the preset file " + p.dir() + "/preset.bin: File too large\n";
+    const size_t at = p.output().find(line);
+    EXPECT_NE(at, std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find(line, at + 1), std::string::npos) << "one line: " << p.output();
+    std::ifstream in(p.dir() + "/preset.bin");
+    std::string held;
+    std::getline(in, held);
+    EXPECT_EQ(held, "stale");
+    for (const auto &entry : std::filesystem::directory_iterator(p.dir()))
+        EXPECT_EQ(entry.path().filename().string().rfind("preset.bin.", 0), std::string::npos)
+            << "a new file is left: " << entry.path();
+}
+
+namespace {
+
+// Beside each file the program writes (the working directory is also the temporary folder): a
+// leftover of a run killed while writing it, the new file another copy of the program is writing
+// right now, and a folder of a leftover's name.
+constexpr const char *WRITTEN_FILES[] = {"nativecfg.ini", "playlist.json", "preset.bin"};
+constexpr const char *LEFTOVER = ".Ab12Cd";
+constexpr const char *BEING_WRITTEN = ".Xy34Zw";
+constexpr const char *FOLDER = ".F0lder";
+
+void plant_leftovers()
+{
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const char *file : WRITTEN_FILES) {
+        const std::string name = file;
+        std::ofstream(name + LEFTOVER) << std::string(4096, 'x');
+        utimensat(AT_FDCWD, (name + LEFTOVER).c_str(), long_ago, 0);
+        std::ofstream(name + BEING_WRITTEN) << "half";
+        std::filesystem::create_directory(name + FOLDER);
+        utimensat(AT_FDCWD, (name + FOLDER).c_str(), long_ago, 0);
+    }
+}
+
+} // namespace
+
+// What runs killed halfway through a write left beside the files the program writes is gone
+// after the next start (with -mkdef, which ends the start early, too); another copy's new file
+// being written right now and a folder stay, and nothing is told.
+TEST(ProgramStart, LeftoversOfKilledWritersAreRemovedAtStart)
+{
+    program_child_t p({"-mkdef"}, "", plant_leftovers);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output();
+    EXPECT_EQ(p.output(), "");
+    for (const char *file : WRITTEN_FILES) {
+        const std::string name = p.dir() + "/" + file;
+        EXPECT_FALSE(std::filesystem::exists(name + LEFTOVER)) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(name + BEING_WRITTEN)) << name;
+        EXPECT_TRUE(std::filesystem::is_directory(name + FOLDER)) << name;
     }
 }

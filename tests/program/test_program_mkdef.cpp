@@ -2,7 +2,6 @@
 // ends with 0 before any window or GUI connection exists.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,19 +40,18 @@ TEST(ProgramMkdef, ReportsWhyNothingWasWrittenAndExitsNonZero)
              setenv("TMPDIR", "plain", 1);
          },
          "no temporary folder"},
-        // A folder that takes no more than 4 KiB, as a full disk would (the signal of an
-        // oversize write ignored, so the write fails instead).
-        {"folder full",
+        // A file-size limit of 4 KiB (ulimit -f 4): the write past it fails and is told, the
+        // program is not ended by the limit's signal.
+        {"file-size limit",
          [] {
              const rlimit limit{4096, 4096};
              setrlimit(RLIMIT_FSIZE, &limit);
-             std::signal(SIGXFSZ, SIG_IGN);
          },
-         "preset.bin: "},
+         "preset.bin: File too large\n"},
     };
     for (const case_t &c : cases) {
         program_child_t p({"-mkdef"}, "", c.setup);
-        EXPECT_NE(p.wait_exit(), 0) << c.what;
+        EXPECT_EQ(p.wait_exit(), 1) << c.what << ": " << p.output();
         EXPECT_NE(p.output().find("cannot write the preset file"), std::string::npos) << c.what << ": " << p.output();
         EXPECT_NE(p.output().find(c.reason), std::string::npos) << c.what << ": " << p.output();
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(p.dir()) / "preset.bin")) << c.what;

@@ -142,7 +142,7 @@ TEST_F(udp_sim, LimitedParameterTakesAndAcknowledgesItsLimit)
     EXPECT_EQ(ask(make_frame(MSG_PARAM_WRITE, words({1000, 500, 10, 77}))), make_frame(MSG_PARAM_WRITE, words({1000, 300, 10, 77})));
     EXPECT_EQ(ask(make_frame(MSG_PARAM_WRITE, words({1000, 200}))), make_frame(MSG_PARAM_WRITE, words({1000, 200})));
     EXPECT_EQ(sim.command("get 1000"), "value 1000 200");
-    EXPECT_EQ(sim.command("limit 4000 1"), "error: bad command 'limit' (try help)");
+    EXPECT_EQ(sim.command("limit 4000 1"), "error: bad id '4000' (ids are 0-3412)");
 }
 
 TEST_F(udp_sim, EffectTypeSelectLoadsTheTypesSlot)

@@ -56,8 +56,8 @@ TEST_F(sim_faults, ConsoleFaultCommandsTakeEffectAndCanBeUndone)
     EXPECT_FALSE(client.pending());
     ASSERT_EQ(sim.command("drop 0"), "ok");
     EXPECT_EQ(read_values({0}).size(), 1u);
-    EXPECT_EQ(sim.command("drop 101"), "error: bad value 101");
-    EXPECT_EQ(sim.command("drop 5 sideways"), "error: direction is in or out");
+    EXPECT_EQ(sim.command("drop 101"), "error: bad value '101' (a percentage 0-100)");
+    EXPECT_EQ(sim.command("drop 5 sideways"), "error: bad direction 'sideways' (in or out)");
 }
 
 TEST_F(sim_faults, DuplicateAndCorruptChangeWhatArrives)
@@ -118,8 +118,9 @@ TEST_F(sim_faults, DelayRangeReordersEachCopyAndDuplicatesAreCounted)
     EXPECT_EQ(stat_of(st, "held"), 0);
 
     EXPECT_EQ(sim.command("delay 10-80:50 in"), "ok");
-    EXPECT_EQ(sim.command("delay 80-10"), "error: bad value 80-10");
-    EXPECT_EQ(sim.command("delay 10-"), "error: bad value 10-");
+    for (const char *bad : {"80-10", "10-"})
+        EXPECT_EQ(sim.command(std::string("delay ") + bad),
+                  std::string("error: bad value '") + bad + "' (MS or MIN-MAX, milliseconds 0-600000, optionally :PCT 0-100)");
 }
 
 // Which of 40 reads of the ids 0..39 are answered with half of the answers dropped.

@@ -45,7 +45,8 @@ TEST(sim_tcp, AnswersReadsAndTakesTheNextClientAfterOneLeaves)
 }
 
 // Several programs at once: each write is answered to its writer and reaches the others as a
-// change made elsewhere; the simulator's own changes and panel events reach every program.
+// change made elsewhere; the simulator's own changes reach every program, its panel events the
+// program the panel belongs to.
 TEST(sim_clients, AWriteOfOneIsPushedToTheOthersAndChangesReachAll)
 {
     const bytes_t write_7 = make_frame(MSG_PARAM_WRITE, words({7, 42}));
@@ -68,10 +69,15 @@ TEST(sim_clients, AWriteOfOneIsPushedToTheOthersAndChangesReachAll)
         EXPECT_FALSE(a.pending());
         ASSERT_EQ(sim.command("set 8 5"), "ok");
         ASSERT_EQ(sim.command("event 1 12"), "ok");
+        const bytes_t push_8 = make_frame(MSG_PARAM_PUSH, words({8, 5}));
         for (udp_client_t *c : {&a, &b}) {
-            EXPECT_EQ(c->recv(), make_frame(MSG_PARAM_PUSH, words({8, 5})));
-            EXPECT_EQ(c->recv(), make_frame(MSG_SURFACE_EVENT, words({1, 12})));
+            EXPECT_EQ(c->recv(), push_8);
+            ASSERT_TRUE(c->send_to(push_8, sim.udp_port));
         }
+        // The write made the panel a's; b's next frame is the answer to its read.
+        EXPECT_EQ(a.recv(), make_frame(MSG_SURFACE_EVENT, words({1, 12})));
+        ASSERT_TRUE(b.send_to(READ_ZERO, sim.udp_port));
+        EXPECT_TRUE(is_read_reply_of_zero(b.recv()));
     }
     {
         SCOPED_TRACE("tcp");
@@ -303,7 +309,7 @@ TEST(sim_console, BadOptionsAndCommandsAreRefused)
 
     sim_process_t sim;
     ASSERT_TRUE(sim.start({"--udp", "0", "--bind", "127.0.0.1"}));
-    EXPECT_EQ(sim.command("set 3413 1"), "error: bad command 'set' (try help)");
+    EXPECT_EQ(sim.command("set 3413 1"), "error: bad id '3413' (ids are 0-3412)");
     EXPECT_EQ(sim.command("kv NOPE=1"), "error: unknown setting NOPE=1");
     EXPECT_EQ(sim.command("quit"), "ok");
     EXPECT_EQ(sim.wait_exit(), 0);

@@ -123,6 +123,9 @@ program_child_t::program_child_t(const std::vector<std::string> &args, const std
         if (chdir(work_dir.path().c_str()) != 0)
             _exit(127);
         setenv("TMPDIR", work_dir.path().c_str(), 1);
+        // What the program does on a write past the file-size limit is its own: an ignored
+        // signal of the test process would be inherited across exec.
+        std::signal(SIGXFSZ, SIG_DFL);
         if (setup)
             setup();
         execv(argv[0], argv.data());

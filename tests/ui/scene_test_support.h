@@ -52,12 +52,10 @@ inline uint16_t mixer_value(int32_t id)
     return static_cast<uint16_t>(id * 7 + 1);
 }
 
-// Records a sent frame and queues the fake mixer's answer to transfer requests.
-inline void record(const uint8_t *b, int32_t n)
+// Queues the fake mixer's answer to a transfer request f (nothing for other frames).
+inline void answer(const bytes &f)
 {
-    const bytes f(b, b + n);
-    sent.push_back(f);
-    if (!mixer_answers || n < 6)
+    if (!mixer_answers || f.size() < 6)
         return;
     const bytes p(f.begin() + 3, f.end() - 2);
     switch (f[2]) {
@@ -98,6 +96,13 @@ inline void record(const uint8_t *b, int32_t n)
     default:
         break;
     }
+}
+
+// Records a sent frame and queues the fake mixer's answer to transfer requests.
+inline void record(const uint8_t *b, int32_t n)
+{
+    sent.emplace_back(b, b + n);
+    answer(sent.back());
 }
 
 // Hands the queued answers to the dispatcher, one frame at a time.

@@ -1,6 +1,7 @@
 // Dynamics graph: square layout and grid, the transfer curve's corners, threshold and ratio
-// drags with their limits, the on/off state, compact mode, the redraw timer, the picture, and
-// handles that never cover an axis text.
+// drags with their limits, the on/off state, compact mode, the redraw timer, the picture,
+// handles that never cover an axis text, and both handles shown apart and taken by a press at
+// every threshold and ratio.
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/ui/palette.h"
+#include "app/ui/res.h"
 #include "app/ui/ui_util.h"
 #include "app/widgets/dyn_graph.h"
 #include "app/widgets/gate_graph.h"
@@ -457,12 +459,86 @@ TEST_F(DynGraphTest, HandlesStayClearOfTheAxisTexts)
                     dyngraph_set_threshold(g, threshold);
                     dyngraph_set_gain(g, gain);
                     dyngraph_set_ratio(g, ratio);
-                    for (const size_t k : {1u, 2u})
-                        EXPECT_EQ(graph_texts_under_handle(g, corner(g, k)), std::vector<std::string>{})
+                    for (const QPoint handle : dyngraph_get_handles(g))
+                        EXPECT_EQ(graph_texts_under_handle(g, handle), std::vector<std::string>{})
                             << (g == editor ? "" : "built-in tables, ") << threshold << " dB, gain " << gain
-                            << ", ratio " << ratio << ", handle " << k;
+                            << ", ratio " << ratio << ", handle at " << handle.x() << "," << handle.y();
                 }
             }
+        }
+    }
+}
+
+// Both handles show whole and apart, and a press on each takes that handle, at every threshold
+// of the compressor's range (0.5 dB steps up to 0 dB, where the knee is the right end) and at
+// ratios from 1 to 20: with the editors' tables, size and font, and with the built-in tables
+// over their whole input axis. The ratio handle stays at the right end; the threshold handle
+// stays at the knee unless it would come near the ratio handle, and then stays in the knee's
+// column, so that a drag from it takes the threshold from where the finger is, as at the knee.
+TEST_F(DynGraphTest, BothHandlesShowApartAndAreTakenAtEveryThresholdAndRatio)
+{
+    res_fonts_init();
+    const dyngraph_grid_t five[] = {{-80, "-80", 0}, {-60, "-60", 0}, {-40, "-40", 0}, {-20, "-20", 0}, {0, "0", 0}};
+    dyngraph_widget_t *editor = make(360, 360, false, five, 5);
+    editor->setFont(*res_font_20);
+    dyngraph_widget_t *builtin = make(320, 240, false);
+    const double ratios[] = {1, 1.1, 1.5, 2, 3, 4, 6, 10, 20};
+    const QColor ring = ui_color(UI_COLOR_ORANGE);
+    for (dyngraph_widget_t *g : {editor, builtin}) {
+        const graph_plot_t *d = graph_plot_get(g);
+        const int32_t h = graph_plot_handle_r(d);
+        ASSERT_GT(h, 0);
+        const double px_db = (d->x_max - d->x_min) / d->plot_w;
+        int32_t moved = 0;
+        for (double threshold = d->x_min; threshold <= d->x_max; threshold += 0.5) {
+            for (const double ratio : ratios) {
+                dyngraph_set_threshold(g, threshold);
+                dyngraph_set_ratio(g, ratio);
+                const std::string what = std::string(g == editor ? "editor " : "built-in ") +
+                                         std::to_string(threshold) + " dB, ratio " + std::to_string(ratio);
+                const auto [t, r] = dyngraph_get_handles(g);
+                const QPoint knee = corner(g, 1);
+                const QRect t_box = graph_plot_handle_box(t, h);
+                const QRect r_box = graph_plot_handle_box(r, h);
+                EXPECT_FALSE(t_box.intersects(r_box)) << what;
+                EXPECT_TRUE(graph_plot_handle_area(d).contains(t_box)) << what;
+                EXPECT_TRUE(graph_plot_handle_area(d).contains(r_box)) << what;
+                EXPECT_EQ(r, corner(g, 2)) << what;
+                EXPECT_EQ(t.x(), knee.x()) << what;
+                // Well away from the right end the threshold handle is on the knee.
+                if (std::abs(knee.x() - r.x()) > 4 * h + 2 || std::abs(knee.y() - r.y()) > 4 * h + 2) {
+                    EXPECT_EQ(t, knee) << what;
+                }
+                moved += t != knee ? 1 : 0;
+
+                QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, t);
+                EXPECT_EQ(d->drag, DYNGRAPH_DRAG_THRESHOLD) << what;
+                // The finger's column sets the threshold: a step up from where it took the handle
+                // leaves it within half a pixel.
+                QTest::mouseMove(g, t - QPoint(0, 1));
+                EXPECT_NEAR(dyngraph_get_threshold(g), threshold, px_db / 2 + 1e-9) << what;
+                QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, t - QPoint(0, 1));
+                dyngraph_set_threshold(g, threshold);
+                QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, r);
+                EXPECT_EQ(d->drag, DYNGRAPH_DRAG_RATIO) << what;
+                QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, r);
+
+                // Where the threshold handle gave way, the picture shows both rings whole.
+                if (t != knee) {
+                    const QImage img = g->grab().toImage();
+                    for (const QPoint &pt : {t, r}) {
+                        for (const int32_t dy : {-h, h}) {
+                            const QColor c = img.pixelColor(pt.x(), pt.y() + dy);
+                            EXPECT_NEAR(c.red(), ring.red(), 60) << what;
+                            EXPECT_NEAR(c.green(), ring.green(), 60) << what;
+                            EXPECT_LT(c.blue(), 80) << what;
+                        }
+                    }
+                }
+            }
+        }
+        if (g == editor) {
+            EXPECT_GT(moved, 0) << "the thresholds near 0 dB move the handle";
         }
     }
 }

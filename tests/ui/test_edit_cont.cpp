@@ -24,6 +24,7 @@
 #include "app/protocol/surface_out.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
+#include "app/ui/i18n.h"
 #include "app/ui/nav.h"
 #include "app/ui/overlay.h"
 #include "app/ui/page.h"
@@ -156,6 +157,27 @@ TEST_F(EditContTest, EachTypeShowsItsEditorKindAndName)
         EXPECT_EQ(rec()->tab_last[static_cast<size_t>(c.tab)], rec()->channel) << name;
     }
     EXPECT_TRUE(page_is_mixing());
+}
+
+// The kind label and the layer tabs' names stay in English on a Chinese screen; MAIN goes
+// through the translation table as every other text.
+TEST_F(EditContTest, KindLabelAndLayerNamesAreNotTranslated)
+{
+    struct english_after_t {
+        ~english_after_t() { i18n_init(i18n_lang_pack); }
+    } english_after;
+    i18n_init(i18n_lang_pack);
+    ASSERT_EQ(i18n_set_locale("zh-cn"), 0);
+    ASSERT_STRNE(i18n_get_text("INPUT"), "INPUT") << "the table translates INPUT for the other pages";
+    const std::pair<uint8_t, const char *> kinds[] = {
+        {EC_IN, "INPUT"}, {EC_FX, "EFFECT"}, {EC_BUS, "OUTPUT"}, {EC_DCA, "DCA"}};
+    for (const auto &[type, kind] : kinds) {
+        open(type, 0);
+        EXPECT_EQ(rec()->kind_label->text().toStdString(), kind);
+    }
+    for (int32_t i = 0; i < CHAN_LAYER_COUNT; ++i)
+        EXPECT_EQ(titlebtn_get_title_label(tab(i))->text().toStdString(), chan_layer_table[static_cast<size_t>(i)].name);
+    EXPECT_EQ(titlebtn_get_title_label(tab(EC_MAIN_TAB))->text().toStdString(), i18n_get_text("MAIN"));
 }
 
 TEST_F(EditContTest, EditingSetsThePanelLayerButNotForDcas)

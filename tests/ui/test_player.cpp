@@ -1,6 +1,6 @@
 // The player page: source selection and its commands, the transport and recorder controls,
-// the folder and file lists filled by a scan, the play list cache written and read back (and a
-// corrupt or foreign one ignored), the disk pulled and plugged back, the play delay, the idle
+// the folder and file lists filled by a scan, the play list cache written and read back (a
+// corrupt one told and ignored, a foreign one ignored, one that cannot be printed told), the disk pulled and plugged back, the play delay, the idle
 // return to the playing file, the wheel over the folder and file lists, the elapsed-minute step
 // of the time handler, player ownership, the source box's arrow and the busy notice's lines.
 #include <QDir>
@@ -13,7 +13,11 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cjson/cJSON.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +34,7 @@
 #include "platform/linux/window.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
+#include "tests/support/outside_file.h"
 #include "tests/ui/ink_probe.h"
 
 namespace {
@@ -246,38 +251,100 @@ TEST_F(PlayerTest, OtherTotalDropsTheCacheAndScans)
     EXPECT_EQ(rec->cached_songs, 0);
 }
 
+// A play list file that cannot be loaded (cut short, garbage, UTF-16, nested deeper than the
+// parser goes, larger than its limit, no regular file) is told in one line that says why; one
+// that is JSON but no play list (foreign) loads nothing without a word. Either way the first
+// report with songs starts a scan.
 TEST_F(PlayerTest, CorruptOrForeignPlayListIsIgnored)
 {
+    using namespace std::string_literals;
+    const std::string too_deep = std::string(1001, '[') + std::string(1001, ']');
+    const std::string deepest = std::string(1000, '[') + std::string(1000, ']');
     const struct {
-        const char *content;
+        std::string content;
         int32_t loaded;
         const char *first_row;
+        const char *why;  // after "play list file playlist.json ", or none
     } cases[] = {
-        {"", 0, ""},
-        {"not json at all", 0, ""},
-        {"{\"folders\":[{\"c\":\"0\",\"n\":\"A\",\"files\":[", 0, ""},
-        {"[1,2,3]", 0, ""},
-        {"{}", 0, ""},
-        {"{\"folders\":[]}", 0, ""},
-        {"{\"folders\":{\"c\":\"0\"}}", 0, ""},
+        {"", 0, "", nullptr},
+        {"not json at all", 0, "", "is not valid JSON at offset 0"},
+        {"{\"folders\":[{\"c\":\"0\",\"n\":\"A\",\"files\":[", 0, "", "is cut short (its JSON does not end)"},
+        {"\xFF\xFE{\0}\0"s, 0, "", "is not text (a UTF-16 byte-order mark)"},
+        {"{\0\"\0f\0"s, 0, "", "is not valid JSON at offset 1"},
+        {too_deep, 0, "", "nests deeper than 1000 levels"},
+        {"[\"[[[[\\\"\"," + too_deep, 0, "", "nests deeper than 1000 levels"},
+        {"[\"" + std::string(1001, '[') + "\",x]", 0, "", "is not valid JSON at offset 1005"},
+        {deepest, 0, "", nullptr},
+        {"[1,2,3]", 0, "", nullptr},
+        {"{}", 0, "", nullptr},
+        {"{\"folders\":[]}", 0, "", nullptr},
+        {"{\"folders\":{\"c\":\"0\"}}", 0, "", nullptr},
         {"{\"folders\":[1,\"x\",{\"c\":0,\"n\":\"B\",\"files\":[]},{\"c\":\"0\",\"n\":\"C\"},"
          "{\"C\":\"0\",\"N\":\"D\",\"FILES\":[{\"c\":\"7\",\"n\":\"d.mp3\"},{\"c\":\"x9\",\"n\":\"e\"},"
          "{\"c\":8,\"n\":\"f\"},{\"n\":\"g\"}]}]}",
-         2, "D(2)"},
+         2, "D(2)", nullptr},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 60));
         write_file(PLAYER_LIST_FILE, c.content);
+        testing::internal::CaptureStdout();
         build();
-        EXPECT_EQ(rec->cached_songs, c.loaded) << c.content;
-        EXPECT_EQ(slist_get_count(rec->standby_list), c.loaded ? 1 : 0) << c.content;
-        EXPECT_EQ(text(rec->standby_list, 0), c.first_row) << c.content;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rec->cached_songs, c.loaded);
+        EXPECT_EQ(slist_get_count(rec->standby_list), c.loaded ? 1 : 0);
+        EXPECT_EQ(text(rec->standby_list, 0), c.first_row);
+        const std::string told = std::string("play list file playlist.json ") + (c.why ? c.why : "");
+        if (c.why) {
+            EXPECT_NE(out.find(told + ": nothing is loaded from it\n"), std::string::npos) << out;
+            EXPECT_EQ(out.find("parse play list file finished!"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("play list file playlist.json"), std::string::npos) << out;
+        }
         progress(5);
-        EXPECT_TRUE(media_scan_running()) << c.content;
+        EXPECT_TRUE(media_scan_running());
         media_scan_stop();
         delete container;
         container = nullptr;
         player_on_udisk_in();
     }
+
+    for (const outside_case_t &c : OUTSIDE_CASES) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromUtf8(PLAYER_LIST_FILE));
+        ASSERT_TRUE(outside_make(c.kind, PLAYER_LIST_FILE, "{}", PLAYER_LIST_FILE_MAX + 1));
+        testing::internal::CaptureStdout();
+        build();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rec->cached_songs, 0);
+        const std::string why = c.kind == OUTSIDE_OVERSIZED ? "is larger than 33554432 bytes" : "is not a regular file";
+        EXPECT_EQ(out.find("play list file playlist.json " + why + ": nothing is loaded from it\n"), 0u) << out;
+        delete container;
+        container = nullptr;
+        player_on_udisk_in();
+        std::filesystem::remove_all(PLAYER_LIST_FILE);
+    }
+}
+
+// A play list that cannot be printed as JSON (no memory) is told and not reported saved; the
+// file holds the list saved before.
+TEST_F(PlayerTest, PlayListThatCannotBePrintedIsTold)
+{
+    build();
+    scan_two_folders();
+    const std::string saved = read_file(PLAYER_LIST_FILE);
+    ASSERT_NE(saved.find("encore.wav"), std::string::npos);
+    // The nodes are small; the printed text's first buffer (256 bytes) is not.
+    cJSON_Hooks no_large_blocks{[](size_t size) { return size >= 256 ? nullptr : std::malloc(size); }, std::free};
+    cJSON_InitHooks(&no_large_blocks);
+    testing::internal::CaptureStdout();
+    player_on_scan_finished(3, MEDIA_SCAN_DONE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    cJSON_InitHooks(nullptr);
+    EXPECT_NE(out.find("saving play list...\ncannot write the play list file playlist.json: no memory to print it as JSON\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("save play list finish!"), std::string::npos) << out;
+    EXPECT_EQ(read_file(PLAYER_LIST_FILE), saved);
 }
 
 TEST_F(PlayerTest, LoadedNamesAndIdentifiers)

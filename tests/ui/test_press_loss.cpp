@@ -93,7 +93,7 @@ void make_dyn_graph(QWidget *page, probe_t *p)
     dyngraph_widget_t *g = dyngraph_create(page, nullptr, 0, nullptr, 0);
     g->show();
     p->widget = g;
-    p->grab = dyngraph_get_points(g)[1];
+    p->grab = dyngraph_get_handles(g)[0];
     p->drag = p->grab - QPoint(40, 0);
     p->holding = [](QWidget *w) {
         return graph_plot_get(static_cast<dyngraph_base_t *>(w))->drag != DYNGRAPH_DRAG_NONE;

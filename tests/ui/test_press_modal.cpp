@@ -2,7 +2,9 @@
 // mixer's lock state, the front panel's lock key), the password and factory-reset dialogs, the
 // device list and the scene-file dialog. The held press ends as the overlay appears; whatever
 // the finger still does until it lifts writes nothing, and once the overlay is gone a new press
-// works as usual. A text being typed closes without committing.
+// works as usual. A text being typed closes without committing, and a scene-file dialog (a
+// window of its own) closes as if cancelled. The lock keeps every scene-file transfer from the
+// mixer: a dialog open, an import or export under way, a file read as the lock comes.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -10,7 +12,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dialogs/devlist.h"
@@ -22,6 +28,9 @@
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/pages/mixing/brief_channel.h"
+#include "app/pages/system/scene_xfer.h"
+#include "app/pages/system/set_scene.h"
+#include "app/pages/system/setting.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/surface.h"
@@ -31,13 +40,17 @@
 #include "app/ui/textentry.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/ovstrip.h"
+#include "platform/linux/posix/plat.h"
+#include "platform/linux/posix/scnfile_scramble.h"
 #include "platform/linux/scnfile.h"
 #include "platform/linux/window.h"
 #include "tests/support/core_reset.h"
 #include "tests/support/find.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ui_fixture.h"
+#include "tests/ui/scene_test_support.h"
 
 namespace {
 
@@ -208,4 +221,304 @@ TEST_F(PressModalTest, AnOverlayClosesAnOpenTextEntryWithoutCommitting)
         c.close();
         settle();
     }
+}
+
+// Any modal overlay that comes while a scene-file dialog is shown closes the dialog as if
+// cancelled: the dialog, a window of its own, would otherwise stay above the overlay and go on
+// working.
+TEST_F(PressModalTest, AnOverlayClosesAShownSceneFileDialogAsCancelled)
+{
+    for (const overlay_case_t &c : overlay_cases()) {
+        if (std::string_view(c.name) == "scene-file dialog")
+            continue; // a second dialog is refused while one is shown
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scnfile_export_start("{}"));
+        ASSERT_NE(shown_file_dialog(), nullptr) << "the dialog's own cover leaves it open";
+
+        c.open();
+        settle();
+        ASSERT_TRUE(c.shown());
+        EXPECT_EQ(shown_file_dialog(), nullptr) << "the dialog closed as the overlay appeared";
+        EXPECT_FALSE(scnfile_busy()) << "as if cancelled: the transfer is over";
+        c.close();
+        settle();
+        ASSERT_TRUE(scnfile_import_start()) << "nothing of the closed dialog is left";
+        shown_file_dialog()->reject();
+        settle();
+    }
+}
+
+namespace {
+
+constexpr uint8_t LOCK_TEST_SCENE = 3;
+constexpr uint32_t LOCK_TEST_RUN_MS = 4000; // beyond the transfers' 3 s time-out
+constexpr uint16_t LOCK_TEST_UNDER_WAY = 600; // values written or read before the lock (ten blocks)
+
+// The frames of a scene transfer (scene data, texts and name, read or written, and the commit)
+// among those sent from index from on.
+size_t transfer_frames(const send_recorder_t &sent, size_t from)
+{
+    size_t n = 0;
+    for (size_t i = from; i < sent.frames().size(); ++i) {
+        switch (sent.frames()[i][2]) {
+        case MSG_XFER_DATA_READ:
+        case MSG_XFER_DATA_WRITE:
+        case MSG_XFER_TEXT_READ:
+        case MSG_XFER_TEXT_WRITE:
+        case MSG_XFER_NAME_READ:
+        case MSG_XFER_NAME_WRITE:
+        case MSG_XFER_COMMIT:
+            ++n;
+            break;
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
+// Whether a label showing text is on screen.
+bool label_shown(const char *text)
+{
+    for (QLabel *l : window_get()->findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == QString::fromUtf8(text))
+            return true;
+    return false;
+}
+
+// Whether a tap on the lock screen's Unlock button reaches it: nothing lies above the lock screen.
+bool lock_screen_on_top()
+{
+    button_t *unlock = find_button(window_get(), "Unlock");
+    if (!unlock || !unlock->isVisible())
+        return false;
+    const QWidget *at = window_get()->childAt(unlock->mapTo(window_get(), unlock->rect().center()));
+    return at && (at == unlock || unlock->isAncestorOf(at));
+}
+
+// Scene-file transfers when the mixer locks, on the scene page with scene 3 chosen; the mixer
+// answers every transfer request at once, on the program's tick. Public: the cases' steps use it.
+class SceneLockTest : public PressModalTest {
+public:
+    void SetUp() override
+    {
+        PressModalTest::SetUp();
+        scene_test::now = 500000;
+        scene_test::replies.clear();
+        scene_test::mixer_answers = true;
+        plat_tick_set_source(scene_test::tick);
+        ASSERT_FALSE(folder.path().empty());
+        for (size_t i = 0; i < scene_xfer_values.size(); ++i)
+            scene_xfer_values[i] = static_cast<uint16_t>(i);
+        doc = scene_xfer_doc_build(LOCK_TEST_SCENE);
+        const std::string file = folder.path() + "/scene.scn";
+        ASSERT_EQ(scnfile_write_file(file.c_str(), doc.data(), doc.size()), SCNFILE_IO_OK);
+
+        page_open_setting();
+        settle();
+        ASSERT_NE(setting_get_rec(), nullptr);
+        tap(setting_get_rec()->rows[1]);
+        rec = set_scene_rec();
+        ASSERT_NE(rec, nullptr);
+        tap(rec->rows[LOCK_TEST_SCENE - 1].row);
+    }
+    void TearDown() override
+    {
+        if (QFileDialog *d = shown_file_dialog())
+            d->reject();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !scnfile_busy(); }, 5000));
+        scnfile_take_import_text();
+        toast_hide();
+        plat_tick_set_source(nullptr);
+        PressModalTest::TearDown();
+    }
+
+    static void tap(QWidget *w)
+    {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle();
+    }
+    // The mixer's answers to what was sent since the last call, handed to the dispatcher.
+    void answer_sent()
+    {
+        for (; answered < sent.frames().size(); ++answered)
+            scene_test::answer(sent.frames()[answered]);
+        scene_test::deliver();
+    }
+    // The page's import poll and the transfer machines, stepped for ms of the program's tick.
+    void run(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += SCENE_XFER_STEP_MS) {
+            scene_test::now += SCENE_XFER_STEP_MS;
+            set_scene_import_poll(&rec->xfer);
+            if (rec->xfer.export_timer)
+                set_scene_export_step(&rec->xfer);
+            if (rec->xfer.import_timer)
+                set_scene_import_step(&rec->xfer);
+            answer_sent();
+        }
+    }
+    // Every transfer of the table below, at each way the lock comes.
+    void lock_every_transfer();
+    // Runs until done; false when it did not come within the transfers' time.
+    bool run_until(const std::function<bool()> &done)
+    {
+        for (uint32_t t = 0; t < 60000 && !done(); t += SCENE_XFER_STEP_MS)
+            run(SCENE_XFER_STEP_MS);
+        return done();
+    }
+
+    temp_dir_t folder{"vellanto-scenelock"};
+    std::string doc; // a scene document for this mixer, also in folder/scene.scn
+    set_scene_t *rec = nullptr;
+    size_t answered = 0;
+};
+
+// How the lock comes, and how it goes again.
+struct lock_route_t {
+    const char *name;
+    std::function<void()> lock;
+    std::function<void()> unlock;
+};
+
+const lock_route_t LOCK_ROUTES[] = {
+    {"the mixer's lock state", [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
+     [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
+    {"the front panel's lock key",
+     [] { receive(pairs_frame(MSG_SURFACE_EVENT, {{SURFACE_ID_KEY, SURFACE_KEY_LOCK}})); }, [] { lockdlg_close(); }},
+};
+
+// One transfer as the lock finds it: how it got there, what the user (or the file worker) still
+// does once the lock screen is up, and what is told (nullptr: nothing, as a cancelled dialog).
+struct lock_case_t {
+    const char *name;
+    std::function<void(SceneLockTest &)> before;
+    std::function<void(SceneLockTest &)> after;
+    const char *toast;
+    const char *line;
+};
+
+void SceneLockTest::lock_every_transfer()
+{
+    constexpr const char *IMPORT_STOPPED = "IMPORT SCENE STOPPED: MIXER LOCKED!";
+    constexpr const char *EXPORT_STOPPED = "EXPORT SCENE STOPPED: MIXER LOCKED!";
+    constexpr const char *IMPORT_LINE = "import scene 3 stopped: the mixer is locked!\n";
+    constexpr const char *EXPORT_LINE = "export scene 3 stopped: the mixer is locked!\n";
+    const auto nothing = [](SceneLockTest &) {};
+    // The user goes on with a dialog still shown: a scene file to import, a new file to export to.
+    const auto choose_in_dialog = [](SceneLockTest &t) {
+        if (QFileDialog *d = shown_file_dialog()) {
+            const bool open = d->acceptMode() == QFileDialog::AcceptOpen;
+            d->setDirectory(QString::fromStdString(t.folder.path()));
+            // The dialog's name box takes a chosen name only while it is not being typed in.
+            if (QWidget *typing = QApplication::focusWidget())
+                typing->clearFocus();
+            d->selectFile(open ? "scene.scn" : "out.scn");
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !scnfile_busy(); }, 5000));
+        }
+        t.run(LOCK_TEST_RUN_MS);
+    };
+    const auto go_on = [](SceneLockTest &t) { t.run(LOCK_TEST_RUN_MS); };
+    const lock_case_t cases[] = {
+        {"import dialog open",
+         [](SceneLockTest &t) {
+             t.tap(t.rec->import_btn);
+             ASSERT_NE(shown_file_dialog(), nullptr);
+         },
+         choose_in_dialog, nullptr, nullptr},
+        {"export read, its save dialog open",
+         [](SceneLockTest &t) {
+             t.tap(t.rec->export_btn);
+             ASSERT_TRUE(t.run_until([] { return shown_file_dialog() != nullptr; }));
+         },
+         choose_in_dialog, nullptr, nullptr},
+        {"import under way",
+         [](SceneLockTest &t) {
+             scnfile_set_import_text(t.doc.c_str(), 1);
+             ASSERT_TRUE(t.run_until(
+                 [&t] { return t.rec->xfer.import_timer && t.rec->xfer.block_start >= LOCK_TEST_UNDER_WAY; }));
+         },
+         go_on, IMPORT_STOPPED, IMPORT_LINE},
+        {"export under way",
+         [](SceneLockTest &t) {
+             t.tap(t.rec->export_btn);
+             ASSERT_TRUE(t.run_until(
+                 [&t] { return t.rec->xfer.export_timer && t.rec->xfer.block_start >= LOCK_TEST_UNDER_WAY; }));
+         },
+         go_on, EXPORT_STOPPED, EXPORT_LINE},
+        {"import file read as the lock comes", nothing,
+         [](SceneLockTest &t) {
+             scnfile_set_import_text(t.doc.c_str(), 1); // as the file's worker hands it over
+             t.run(LOCK_TEST_RUN_MS);
+         },
+         IMPORT_STOPPED, IMPORT_LINE},
+        {"export asked for while locked", nothing,
+         [](SceneLockTest &t) {
+             EXPECT_FALSE(set_scene_export_start(&t.rec->xfer));
+             t.run(LOCK_TEST_RUN_MS);
+         },
+         EXPORT_STOPPED, EXPORT_LINE},
+    };
+    for (const lock_route_t &route : LOCK_ROUTES) {
+        for (const lock_case_t &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", locked by " + route.name);
+            c.before(*this);
+            if (HasFatalFailure())
+                return;
+            const size_t at_lock = sent.frames().size();
+            // From the lock on: the machine's own step timer may run as the lock's events are handled.
+            testing::internal::CaptureStdout();
+            route.lock();
+            const bool locked = is_ui_locked();
+            const bool on_top = lock_screen_on_top();
+            const bool dialog_shown = shown_file_dialog() != nullptr;
+            c.after(*this);
+            const std::string console = testing::internal::GetCapturedStdout();
+            if (HasFailure())
+                std::fputs(console.c_str(), stdout); // what failed while the console was taken
+            ASSERT_TRUE(locked);
+            EXPECT_TRUE(on_top) << "nothing stays above the lock screen";
+            EXPECT_FALSE(dialog_shown) << "the dialog closed as the lock screen appeared";
+            if (HasFatalFailure())
+                return;
+            EXPECT_EQ(transfer_frames(sent, at_lock), 0u) << "nothing of the transfer sent after the lock";
+            EXPECT_FALSE(scene_xfer_running(&rec->xfer));
+            EXPECT_FALSE(scnfile_busy());
+            EXPECT_EQ(shown_file_dialog(), nullptr);
+            EXPECT_FALSE(std::filesystem::exists(folder.path() + "/out.scn")) << "no export file written";
+            EXPECT_FALSE(busy_overlay->isVisible());
+            EXPECT_TRUE(lock_screen_on_top());
+            if (c.toast) {
+                EXPECT_TRUE(label_shown(c.toast)) << "the lock's stop is told";
+                EXPECT_NE(console.find(c.line), std::string::npos) << console;
+            } else {
+                EXPECT_FALSE(label_shown(IMPORT_STOPPED) || label_shown(EXPORT_STOPPED)) << "nothing told";
+                EXPECT_EQ(console.find("stopped"), std::string::npos) << console;
+            }
+            EXPECT_FALSE(label_shown("IMPORT SCENE SUCCESS!") || label_shown("EXPORT SCENE SUCCESS!"));
+
+            route.unlock();
+            ASSERT_FALSE(is_ui_locked());
+            toast_hide();
+            scnfile_take_import_text();
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(SceneLockTest, NothingOfASceneFileTransferReachesALockedMixer)
+{
+    lock_every_transfer();
+}
+
+// The same where the dialog is a window of the X server's own.
+TEST_F(SceneLockTest, NothingOfASceneFileTransferReachesALockedMixerOnX11)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under Xvfb by the ui_tests_on_x11 test)";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_get()));
+    lock_every_transfer();
 }

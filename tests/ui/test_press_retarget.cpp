@@ -302,7 +302,7 @@ TEST_F(PressRetargetTest, SelectKeyEndsThePressOfAnEditorControl)
              edit_input_t *rec = open_editor<edit_input_t>(in, 0);
              tap(rec->comp_tile);
              dyngraph_widget_t *g = rec->comp.graph;
-             return hold_t{g, [g] { return dyngraph_get_points(g)[1]; }, QPoint(-15, 0)};
+             return hold_t{g, [g] { return dyngraph_get_handles(g)[0]; }, QPoint(-15, 0)};
          },
          ch2_key, id_of(in, 0, INPUT_CODE_COMP_THRESHOLD), id_of(in, 1, INPUT_CODE_COMP_THRESHOLD)},
         {"input fader-bank strip, its page laid out for CH2",
@@ -335,7 +335,7 @@ TEST_F(PressRetargetTest, SelectKeyEndsThePressOfAnEditorControl)
              edit_output_t *rec = open_editor<edit_output_t>(CHAN_TYPE_BUS, 0);
              tap(rec->comp_tile);
              dyngraph_widget_t *g = rec->comp.graph;
-             return hold_t{g, [g] { return dyngraph_get_points(g)[1]; }, QPoint(-15, 0)};
+             return hold_t{g, [g] { return dyngraph_get_handles(g)[0]; }, QPoint(-15, 0)};
          },
          [] { panel_key(select_key_of(CHAN_TYPE_BUS, 1)); }, id_of(CHAN_TYPE_BUS, 0, BUS_CODE_COMP_THRESHOLD),
          id_of(CHAN_TYPE_BUS, 1, BUS_CODE_COMP_THRESHOLD)},

@@ -8,6 +8,7 @@
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/model/param_store.h"
+#include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/navbar.h"
 #include "app/pages/system/signal.h"
 #include "platform/linux/window.h"
@@ -58,6 +59,8 @@ TEST(ScreenTexts, FindsKeysShownInEnglish)
     auto *combo = new QComboBox(&top);
     combo->addItems({QStringLiteral("CH1"), QStringLiteral("Player")});
     navbar_create(&top); // "MEDIA" and "SYSTEM" in English on every screen
+    auto *kind = new QLabel(QStringLiteral("INPUT"), &top); // the channel editors' kind label stays English
+    kind->setObjectName(QString::fromLatin1(EDIT_CONT_KIND_LABEL_NAME));
     hidden->hide();
     top.show();
     const std::vector<screen_untranslated_t> found = screen_untranslated(&top);

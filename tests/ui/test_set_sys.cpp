@@ -11,8 +11,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -252,14 +254,13 @@ TEST_F(SetSysTest, LanguageIsReadOnEnterAndWrittenOnEveryTap)
     EXPECT_TRUE(recorder.frames().size() == 1u) << "the language is not sent to the mixer";
 }
 
-// A language that could not be saved is not announced as coming at the next start: an error
-// toast in the error colour says so, in the language in use, and the toggles show the language
-// the settings file still holds.
+// A language that could not be saved (no file can grow, or the user made the settings file
+// read-only) is not announced as coming at the next start: an error toast in the error colour
+// says so, in the language in use, and the toggles show the language the settings file still
+// holds.
 TEST_F(SetSysTest, LanguageThatCannotBeSavedShowsAnErrorInsteadOfTheRestartNotice)
 {
     ASSERT_TRUE(ini_write_lang("zh-cn"));
-    // No file can grow: the write fails, the settings file stays readable.
-    const outside_full_disk_t full;
     show();
     tap(menu_button(SET_SYS_ACTION_LANGUAGE));
     struct case_t {
@@ -270,20 +271,30 @@ TEST_F(SetSysTest, LanguageThatCannotBeSavedShowsAnErrorInsteadOfTheRestartNotic
         {"en", "Language not saved: the settings file cannot be written."},
         {"zh-cn", "语言未保存: 无法写入设置文件."},
     };
-    for (const case_t &c : cases) {
-        ASSERT_EQ(i18n_set_locale(c.locale), 0);
-        toast_hide();
-        tap(control("english_button"));
-        QWidget *toast = nullptr;
-        for (QLabel *l : window_get()->findChildren<QLabel *>())
-            if (l->isVisible() && l->text() == QString::fromUtf8(c.text))
-                toast = l;
-        ASSERT_NE(toast, nullptr) << c.locale << ": the error toast shows";
-        EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(0xF800)) << c.locale;
-        EXPECT_FALSE(label("restart_notice")->isVisible()) << c.locale;
-        EXPECT_TRUE(ui_is_checked(control("chinese_button"))) << c.locale;
-        EXPECT_FALSE(ui_is_checked(control("english_button"))) << c.locale;
-        EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos) << c.locale;
+    for (const bool read_only : {false, true}) {
+        // Either way the settings file stays readable.
+        std::optional<outside_full_disk_t> full;
+        if (read_only) {
+            ASSERT_EQ(chmod(ini_path.c_str(), 0444), 0);
+        } else {
+            full.emplace();
+        }
+        for (const case_t &c : cases) {
+            SCOPED_TRACE(std::string(read_only ? "read-only file, " : "full disk, ") + c.locale);
+            ASSERT_EQ(i18n_set_locale(c.locale), 0);
+            toast_hide();
+            tap(control("english_button"));
+            QWidget *toast = nullptr;
+            for (QLabel *l : window_get()->findChildren<QLabel *>())
+                if (l->isVisible() && l->text() == QString::fromUtf8(c.text))
+                    toast = l;
+            ASSERT_NE(toast, nullptr) << "the error toast shows";
+            EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(0xF800));
+            EXPECT_FALSE(label("restart_notice")->isVisible());
+            EXPECT_TRUE(ui_is_checked(control("chinese_button")));
+            EXPECT_FALSE(ui_is_checked(control("english_button")));
+            EXPECT_NE(ini_text().find("LANG=zh-cn"), std::string::npos);
+        }
     }
     toast_hide();
     i18n_set_locale("en");

@@ -1,12 +1,14 @@
 // The whole simulator in one record: the mixer's state, the links, the injected faults, the
-// pushing and polling timers and the counters that the console reports.
+// pushing and polling timers, what waits to be sent, and the counters that the console reports.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "tools/mixer_sim/sim_fault.h"
+#include "tools/mixer_sim/sim_late.h"
 #include "tools/mixer_sim/sim_proto.h"
+#include "tools/mixer_sim/sim_push.h"
 #include "tools/mixer_sim/sim_state.h"
 #include "tools/mixer_sim/sim_transport.h"
 
@@ -31,5 +33,8 @@ struct sim_t {
     uint32_t next_heartbeat = 0;
     std::vector<sim_link_t> links;
     std::vector<sim_delayed_t> delayed;
-    std::vector<sim_push_pending_t> pushes;  // pushed changes not yet echoed
+    sim_pushes_t pushes;          // pushed changes not yet echoed
+    sim_late_t late;              // read answers held back by `late`
+    uint64_t next_panel_claim = 1;
+    std::vector<sim_gone_t> gone;  // UDP programs gone, their waiting frames not yet dropped
 };

@@ -558,8 +558,13 @@ std::string sim_media_console(sim_t &sim, const std::vector<std::string> &w, uin
         m.drop_next = true;
         return "ok";
     }
-    if (argc != 2 || !on_off(w[2], flag))
-        return "error: media disk in|out, usbaudio on|off, bt on|off, rec on|off or drop-next";
+    const std::string usage = "disk in|out, usbaudio on|off, bt on|off, rec on|off or drop-next";
+    if (argc > 2)
+        return "error: media takes " + usage + ", or nothing to show its state";
+    if (argc == 1 || (w[1] != "disk" && w[1] != "usbaudio" && w[1] != "bt" && w[1] != "rec"))
+        return sim_cmd_bad("media argument", w[1], usage);
+    if (!on_off(w[2], flag))
+        return sim_cmd_bad("media setting", w[2], usage);
     if (w[1] == "disk" && (w[2] == "in" || w[2] == "out")) {
         m.disk = flag;
         if (!flag && (m.source == SOURCE_DISK || m.source == SOURCE_RECORDER)) {
@@ -580,7 +585,7 @@ std::string sim_media_console(sim_t &sim, const std::vector<std::string> &w, uin
         else if (recording(m))
             select_source(m, SOURCE_RECORDER, PLAY_IDLE);
     } else {
-        return "error: media disk in|out, usbaudio on|off, bt on|off, rec on|off or drop-next";
+        return sim_cmd_bad("media setting", w[2], usage);
     }
     add_device_state(m, frames);
     sim_transport_push(sim, frames);

@@ -32,16 +32,20 @@ bool sim_panel_parse_step(const std::string &text, long &out)
 
 std::string sim_panel_send(sim_t &sim, uint16_t id, uint16_t value)
 {
-    sim_transport_push(sim, {sim_proto_panel_event(id, value)});
+    sim_transport_panel_event(sim, sim_proto_panel_event(id, value));
     return "ok";
 }
 
 std::string sim_panel_key(sim_t &sim, const std::vector<std::string> &w)
 {
     unsigned long key = 0;
-    const bool long_press = w.size() == 3 && w[2] == "long";
-    if ((w.size() != 2 && !long_press) || !sim_cmd_parse_uint(w[1].c_str(), SIM_PANEL_KEY_MAX, key))
-        return "error: key N [long]";
+    if (w.size() != 2 && w.size() != 3)
+        return "error: key takes N [long]";
+    if (!sim_cmd_parse_uint(w[1].c_str(), SIM_PANEL_KEY_MAX, key))
+        return sim_cmd_bad("key", w[1], "keys are 0-" + std::to_string(SIM_PANEL_KEY_MAX));
+    const bool long_press = w.size() == 3;
+    if (long_press && w[2] != "long")
+        return sim_cmd_bad("press", w[2], "long, or nothing for a short press");
     const auto code = static_cast<uint16_t>(key | (long_press ? SURFACE_KEY_LONG : 0));
     return sim_panel_send(sim, SURFACE_ID_KEY, code);
 }
@@ -50,9 +54,12 @@ std::string sim_panel_fader(sim_t &sim, const std::vector<std::string> &w)
 {
     unsigned long fader = 0;
     unsigned long value = 0;
-    if (w.size() != 3 || !sim_cmd_parse_uint(w[1].c_str(), SURFACE_FADER_COUNT - 1, fader) ||
-        !sim_cmd_parse_uint(w[2].c_str(), 0xFFFF, value))
-        return "error: fader F(0-31) V(0-65535)";
+    if (w.size() != 3)
+        return "error: fader takes F V";
+    if (!sim_cmd_parse_uint(w[1].c_str(), SURFACE_FADER_COUNT - 1, fader))
+        return sim_cmd_bad("fader", w[1], "faders count from 0: 0-" + std::to_string(SURFACE_FADER_COUNT - 1));
+    if (!sim_cmd_parse_uint(w[2].c_str(), 0xFFFF, value))
+        return sim_cmd_bad("value", w[2], "values are 0-65535");
     sim_panel.fader_pos[fader] = static_cast<uint16_t>(value);
     return sim_panel_send(sim, static_cast<uint16_t>(SURFACE_ID_FADER_FIRST + fader), static_cast<uint16_t>(value));
 }
@@ -61,9 +68,12 @@ std::string sim_panel_encoder(sim_t &sim, const std::vector<std::string> &w)
 {
     unsigned long encoder = 0;
     long step = 0;
-    if (w.size() != 3 || !sim_cmd_parse_uint(w[1].c_str(), SURFACE_ENCODER_COUNT - 1, encoder) ||
-        !sim_panel_parse_step(w[2], step))
-        return "error: encoder E(0-31) STEP(-32768-32767)";
+    if (w.size() != 3)
+        return "error: encoder takes E STEP";
+    if (!sim_cmd_parse_uint(w[1].c_str(), SURFACE_ENCODER_COUNT - 1, encoder))
+        return sim_cmd_bad("encoder", w[1], "encoders count from 0: 0-" + std::to_string(SURFACE_ENCODER_COUNT - 1));
+    if (!sim_panel_parse_step(w[2], step))
+        return sim_cmd_bad("step", w[2], "steps are -32768-32767");
     return sim_panel_send(sim, static_cast<uint16_t>(SURFACE_ID_ENCODER_FIRST + encoder),
                           static_cast<uint16_t>(static_cast<int16_t>(step)));
 }

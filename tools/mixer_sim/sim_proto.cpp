@@ -70,18 +70,26 @@ void sim_on_identity(const sim_state_t &st, std::vector<sim_frame_t> &out)
     sim_add(out, MSG_DEVICE_INFO, p);
 }
 
-void sim_on_read(const sim_state_t &st, sim_counters_t &counters, const uint8_t *p, int32_t n, std::vector<sim_frame_t> &out)
+// Ids left unanswered are left out; late ids are held back by their time, the others answered now.
+void sim_on_read(const sim_state_t &st, sim_counters_t &counters, const uint8_t *p, int32_t n, std::vector<sim_frame_t> &out,
+                 std::vector<sim_late_ids_t> &late)
 {
     std::vector<uint16_t> ids;
     for (int32_t i = 0; i + 1 < n; i += 2) {
         const uint16_t id = util_load16_be(p + i);
-        if (id > PARAM_ID_LAST || !st.unanswered[id])
+        if (id <= PARAM_ID_LAST && st.unanswered[id])
+            continue;
+        const uint32_t hold = id <= PARAM_ID_LAST ? st.late_ms[id] : 0;
+        if (hold == 0) {
             ids.push_back(id);
+            continue;
+        }
+        auto group = std::find_if(late.begin(), late.end(), [hold](const sim_late_ids_t &g) { return g.hold_ms == hold; });
+        if (group == late.end())
+            group = late.insert(late.end(), {hold, {}});
+        group->ids.push_back(id);
     }
-    size_t before = out.size();
-    sim_values_frames(st, MSG_PARAM_READ, ids, out);
-    if (out.size() > before)
-        ++counters.reads_answered;
+    sim_proto_read_answer(st, counters, ids, out);
 }
 
 // Effect slots: per return, five words per effect type (type 1 first), of which the first three
@@ -251,7 +259,7 @@ bool sim_frame_add(std::vector<sim_frame_t> &out, uint8_t type, const uint8_t *p
 }
 
 void sim_proto_handle(sim_state_t &st, sim_counters_t &counters, const uint8_t *frame, int32_t length,
-                      std::vector<sim_frame_t> &answers)
+                      std::vector<sim_frame_t> &answers, std::vector<sim_late_ids_t> &late)
 {
     if (length < FRAME_MIN_LEN)
         return;
@@ -263,7 +271,7 @@ void sim_proto_handle(sim_state_t &st, sim_counters_t &counters, const uint8_t *
         sim_on_identity(st, answers);
         break;
     case MSG_PARAM_READ:
-        sim_on_read(st, counters, p, n, answers);
+        sim_on_read(st, counters, p, n, answers, late);
         break;
     case MSG_PARAM_WRITE:
         sim_on_write(st, counters, frame, length, answers);
@@ -313,9 +321,26 @@ void sim_proto_handle(sim_state_t &st, sim_counters_t &counters, const uint8_t *
     }
 }
 
+void sim_proto_read_answer(const sim_state_t &st, sim_counters_t &counters, const std::vector<uint16_t> &ids,
+                           std::vector<sim_frame_t> &out)
+{
+    const size_t before = out.size();
+    sim_values_frames(st, MSG_PARAM_READ, ids, out);
+    if (out.size() > before)
+        ++counters.reads_answered;
+}
+
 void sim_proto_push(const sim_state_t &st, const std::vector<uint16_t> &ids, std::vector<sim_frame_t> &out)
 {
     sim_values_frames(st, MSG_PARAM_PUSH, ids, out);
+}
+
+std::vector<uint16_t> sim_proto_pair_ids(const sim_frame_t &frame)
+{
+    std::vector<uint16_t> ids;
+    for (size_t at = 3; at + 4 <= frame.size() - 2; at += 4)
+        ids.push_back(util_load16_be(&frame[at]));
+    return ids;
 }
 
 sim_frame_t sim_proto_panel_event(uint16_t id, uint16_t value)

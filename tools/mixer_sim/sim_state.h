@@ -41,6 +41,7 @@ struct sim_state_t {
     sim_values_t defaults{};
     sim_values_t limits{};  // the largest value each parameter takes; a larger one is cut to it
     std::array<bool, PARAM_COUNT> unanswered{};  // reads of these are left unanswered
+    std::array<uint32_t, PARAM_COUNT> late_ms{};  // reads of these are answered this much later (0: at once)
     std::array<sim_scene_t, MSG_SCENE_COUNT> scenes;
     sim_texts_t chan_names;
     std::vector<sim_setting_t> settings;

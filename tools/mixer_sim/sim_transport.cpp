@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/errqueue.h>
+#include <netinet/ip_icmp.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -19,7 +21,6 @@
 #include "app/base/trace.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
-#include "app/protocol/util.h"
 #include "tools/mixer_sim/sim.h"
 
 sim_fd_t::sim_fd_t(sim_fd_t &&other) noexcept : fd(other.fd)
@@ -150,6 +151,44 @@ sim_link_t &sim_link_add(sim_t &sim, sim_link_kind_t kind)
     return link;
 }
 
+bool sim_same_peer(const sockaddr_in &a, const sockaddr_in &b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+// The errors the network reported for datagrams sent (a closed port, an unreachable host): the
+// program at that address is gone. It is served no more at once; what waits for it is dropped at
+// the next safe point (sim_drop_gone), as this may run while those lists are being walked.
+void sim_udp_take_errors(sim_t &sim, size_t li)
+{
+    sim_link_t &link = sim.links[li];
+    for (;;) {
+        sockaddr_in offender{};
+        std::array<uint8_t, 64> data{};
+        std::array<uint8_t, 256> control{};
+        iovec io{data.data(), data.size()};
+        msghdr msg{};
+        msg.msg_name = &offender;
+        msg.msg_namelen = sizeof offender;
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control.data();
+        msg.msg_controllen = control.size();
+        if (recvmsg(link.io.fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+            return;
+        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR)
+                continue;
+            sock_extended_err err{};
+            std::memcpy(&err, CMSG_DATA(c), sizeof err);
+            if (err.ee_origin != SO_EE_ORIGIN_ICMP || err.ee_type != ICMP_DEST_UNREACH)
+                continue;
+            std::erase_if(link.peers, [&](const sim_peer_t &p) { return sim_same_peer(p.addr, offender); });
+            sim.gone.push_back({li, offender});
+        }
+    }
+}
+
 // Writes what a stream kept for its line, as far as the line takes it now.
 void sim_flush(sim_t &sim, sim_link_t &link)
 {
@@ -171,26 +210,34 @@ void sim_flush(sim_t &sim, sim_link_t &link)
 
 // Puts bytes on the wire now; a stream keeps what its line cannot take yet and writes it, in
 // order, once the line has room.
-void sim_write_now(sim_t &sim, sim_link_t &link, const sockaddr_in &to, const std::vector<uint8_t> &bytes)
+void sim_write_now(sim_t &sim, size_t li, const sockaddr_in &to, const std::vector<uint8_t> &bytes)
 {
+    sim_link_t &link = sim.links[li];
     if (link.io.fd < 0 || bytes.empty())
         return;
     if (sim.verbose)
         trace_hex("S: ", bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (link.kind == SIM_LINK_UDP) {
-        const ssize_t n = sendto(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL,
-                                 reinterpret_cast<const sockaddr *>(&to), sizeof to);
-        if (n > 0) {
-            ++sim.counters.tx_frames;
-            sim.counters.tx_bytes += static_cast<uint64_t>(n);
-        }
+    if (link.kind != SIM_LINK_UDP) {
+        if (link.unsent.size() + bytes.size() > SIM_UNSENT_MAX)
+            return;
+        link.unsent.insert(link.unsent.end(), bytes.begin(), bytes.end());
+        ++sim.counters.tx_frames;
+        sim_flush(sim, link);
         return;
     }
-    if (link.unsent.size() + bytes.size() > SIM_UNSENT_MAX)
-        return;
-    link.unsent.insert(link.unsent.end(), bytes.begin(), bytes.end());
-    ++sim.counters.tx_frames;
-    sim_flush(sim, link);
+    auto send_udp = [&] {
+        return sendto(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    };
+    ssize_t n = send_udp();
+    // An error reported for an earlier datagram fails this send: take it, and send again.
+    if (n < 0) {
+        sim_udp_take_errors(sim, li);
+        n = send_udp();
+    }
+    if (n > 0) {
+        ++sim.counters.tx_frames;
+        sim.counters.tx_bytes += static_cast<uint64_t>(n);
+    }
 }
 
 void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, const sockaddr_in &from);
@@ -206,7 +253,7 @@ void sim_write_paced(sim_t &sim, size_t li, const sockaddr_in &to, const std::ve
 {
     sim_link_t &link = sim.links[li];
     if (!sim_stream(link) || sim.pace.bytes == 0) {
-        sim_write_now(sim, link, to, bytes);
+        sim_write_now(sim, li, to, bytes);
         return;
     }
     const uint32_t now = plat_tick_ms();
@@ -216,51 +263,86 @@ void sim_write_paced(sim_t &sim, size_t li, const sockaddr_in &to, const std::ve
         const size_t n = std::min<size_t>(sim.pace.bytes, bytes.size() - at);
         std::vector<uint8_t> piece(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + n));
         if (link.paced_until == now && sim.pace.gap_ms == 0)
-            sim_write_now(sim, link, to, piece);
+            sim_write_now(sim, li, to, piece);
         else
             sim.delayed.push_back({link.paced_until, li, SIM_DIR_OUT, to, std::move(piece), true});
         link.paced_until += sim.pace.gap_ms;
     }
 }
 
-bool sim_same_peer(const sockaddr_in &a, const sockaddr_in &b)
+// A UDP program heard from: it is served from now on, the most recent at the end. A frame that
+// claims the panel puts it in the line for the panel, once.
+void sim_note_peer(sim_t &sim, sim_link_t &link, const sockaddr_in &from, bool claims_panel)
 {
-    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+    sim_peer_t peer{from, 0};
+    auto known = std::find_if(link.peers.begin(), link.peers.end(), [&](const sim_peer_t &p) { return sim_same_peer(p.addr, from); });
+    if (known != link.peers.end()) {
+        peer = *known;
+        link.peers.erase(known);
+    } else if (link.peers.size() >= SIM_UDP_PEERS_MAX) {
+        link.peers.erase(link.peers.begin());
+    }
+    if (claims_panel && peer.panel_claim == 0)
+        peer.panel_claim = sim.next_panel_claim++;
+    link.peers.push_back(peer);
 }
 
-// A UDP program heard from: it is served from now on, the most recent at the end.
-void sim_note_peer(sim_link_t &link, const sockaddr_in &from)
+// The programs a link serves now: its UDP peers, or the one program of a stream link (address all
+// zero) while it is there.
+std::vector<sockaddr_in> sim_served(const sim_t &sim, size_t li)
 {
-    auto known = std::find_if(link.peers.begin(), link.peers.end(), [&](const sockaddr_in &p) { return sim_same_peer(p, from); });
-    if (known != link.peers.end())
-        link.peers.erase(known);
-    else if (link.peers.size() >= SIM_UDP_PEERS_MAX)
-        link.peers.erase(link.peers.begin());
-    link.peers.push_back(from);
+    const sim_link_t &link = sim.links[li];
+    std::vector<sockaddr_in> out;
+    if (link.kind == SIM_LINK_UDP) {
+        for (const sim_peer_t &p : link.peers)
+            out.push_back(p.addr);
+    } else if (link.io.fd >= 0) {
+        out.push_back(sockaddr_in{});
+    }
+    return out;
+}
+
+bool sim_serves(const sim_t &sim, size_t li, const sockaddr_in &addr)
+{
+    const sim_link_t &link = sim.links[li];
+    if (link.kind != SIM_LINK_UDP)
+        return link.io.fd >= 0;
+    return std::any_of(link.peers.begin(), link.peers.end(), [&](const sim_peer_t &p) { return sim_same_peer(p.addr, addr); });
+}
+
+// Sends frames to one program; a pushed change is sent again until the program echoes it back.
+void sim_send_to(sim_t &sim, size_t li, const sockaddr_in &addr, const std::vector<sim_frame_t> &frames)
+{
+    for (const sim_frame_t &f : frames) {
+        if (!sim_serves(sim, li, addr))
+            return;  // it went away meanwhile
+        ++sim.counters.pushes_sent;
+        sim_send(sim, li, addr, f);
+        if (f[2] == MSG_PARAM_PUSH && sim_serves(sim, li, addr))
+            sim_push_wait(sim.pushes, li, addr, f, plat_tick_ms());
+    }
 }
 
 // Sends frames to every program served, but the one at (except_link, except_addr) when given.
 void sim_send_to_all(sim_t &sim, const std::vector<sim_frame_t> &frames, size_t except_link, const sockaddr_in *except_addr)
 {
-    for (size_t li = 0; li < sim.links.size(); ++li) {
-        const sim_link_t &link = sim.links[li];
-        std::vector<sockaddr_in> to;
-        if (link.kind == SIM_LINK_UDP) {
-            for (const sockaddr_in &p : link.peers)
-                if (!(except_addr && li == except_link && sim_same_peer(p, *except_addr)))
-                    to.push_back(p);
-        } else if (link.io.fd >= 0 && !(except_addr && li == except_link)) {
-            to.push_back(sockaddr_in{});
-        }
-        for (const sockaddr_in &addr : to)
-            for (const sim_frame_t &f : frames) {
-                ++sim.counters.pushes_sent;
-                sim_send(sim, li, addr, f);
-                // A pushed change is sent again until the program echoes it back.
-                if (f[2] == MSG_PARAM_PUSH)
-                    sim.pushes.push_back({li, addr, f, plat_tick_ms() + SIM_PUSH_GAP_MS, SIM_PUSH_TRIES - 1});
-            }
+    for (size_t li = 0; li < sim.links.size(); ++li)
+        for (const sockaddr_in &addr : sim_served(sim, li))
+            if (!(except_addr && li == except_link && sim_same_peer(addr, *except_addr)))
+                sim_send_to(sim, li, addr, frames);
+}
+
+// Drops what waits for the programs gone: pushes, held-back bytes and late answers.
+void sim_drop_gone(sim_t &sim)
+{
+    for (const sim_gone_t &g : sim.gone) {
+        std::erase_if(sim.pushes, [&](const sim_push_pending_t &p) { return sim_push_same_program(p.link, p.addr, g.link, g.addr); });
+        std::erase_if(sim.delayed, [&](const sim_delayed_t &d) {
+            return d.dir == SIM_DIR_OUT && sim_push_same_program(d.link, d.addr, g.link, g.addr);
+        });
+        sim_late_drop_if(sim.late, [&](const sim_late_answer_t &a) { return sim_push_same_program(a.link, a.addr, g.link, g.addr); });
     }
+    sim.gone.clear();
 }
 
 // Parses a unit of received bytes into frames; a datagram is parsed on its own.
@@ -340,26 +422,31 @@ void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, c
         ++sim.counters.heartbeats_answered;
         return;
     }
-    if (link.kind == SIM_LINK_UDP && frame[2] != MSG_DEVICE_INFO)
-        sim_note_peer(link, from);
-    if (frame[2] == MSG_PARAM_PUSH) {
-        // The echo of a push: the program has it.
-        const bool udp = link.kind == SIM_LINK_UDP;
-        std::erase_if(sim.pushes, [&](const sim_push_pending_t &p) {
-            return p.link == li && (!udp || sim_same_peer(p.addr, from)) &&
-                   std::equal(p.frame.begin(), p.frame.end(), frame, frame + length);
-        });
+    // Identity requests (the device list's search) make no program served; heartbeats (the
+    // start-up probe for a local engine) make none the panel's.
+    if (frame[2] != MSG_DEVICE_INFO) {
+        const bool heartbeat = length == static_cast<int32_t>(LINK_HEARTBEAT.size()) &&
+                               std::equal(LINK_HEARTBEAT.begin(), LINK_HEARTBEAT.end(), frame);
+        if (link.kind == SIM_LINK_UDP)
+            sim_note_peer(sim, link, from, !heartbeat);
+        else if (!heartbeat && link.panel_claim == 0)
+            link.panel_claim = sim.next_panel_claim++;
     }
+    if (frame[2] == MSG_PARAM_PUSH)
+        sim_push_echoed(sim.pushes, li, from, frame, length);  // the program has it
     std::vector<sim_frame_t> answers;
-    sim_proto_handle(*sim.state, sim.counters, frame, length, answers);
+    std::vector<sim_late_ids_t> late;
+    sim_proto_handle(*sim.state, sim.counters, frame, length, answers, late);
     for (const sim_frame_t &a : answers)
         sim_send(sim, li, from, a);
-    // A value written by one program reaches the others as a change made elsewhere.
+    const uint32_t now = plat_tick_ms();
+    for (sim_late_ids_t &group : late)
+        sim_late_add(sim.late, group.hold_ms, now, {0, li, from, std::move(group.ids)});
+    // A value written by one program reaches the others as a change made elsewhere; the writer's
+    // own waiting pushes of those ids are out of date.
     if (frame[2] == MSG_PARAM_WRITE && !answers.empty() && answers.front()[2] == MSG_PARAM_WRITE) {
-        const sim_frame_t &ack = answers.front();
-        std::vector<uint16_t> ids;
-        for (size_t at = 3; at + 4 <= ack.size() - 2; at += 4)
-            ids.push_back(util_load16_be(&ack[at]));
+        const std::vector<uint16_t> ids = sim_proto_pair_ids(answers.front());
+        sim_push_supersede(sim.pushes, li, from, ids);
         std::vector<sim_frame_t> pushes;
         sim_proto_push(*sim.state, ids, pushes);
         sim_send_to_all(sim, pushes, li, &from);
@@ -368,11 +455,16 @@ void sim_on_frame(sim_t &sim, size_t li, const uint8_t *frame, int32_t length, c
 
 void sim_service_udp(sim_t &sim, size_t li)
 {
+    sim_udp_take_errors(sim, li);
     std::vector<uint8_t> buf(SIM_RX_CHUNK);
     for (int32_t i = 0; i < SIM_UDP_BURST; ++i) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
         ssize_t n = recvfrom(sim.links[li].io.fd, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &len);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            sim_udp_take_errors(sim, li);  // an error reported for a datagram sent came first
+            continue;
+        }
         if (n <= 0)
             return;
         sim_receive(sim, li, std::vector<uint8_t>(buf.begin(), buf.begin() + n), from);
@@ -391,12 +483,15 @@ void sim_service_stream(sim_t &sim, size_t li)
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
-    // The program went away: nothing more leaves for it, and its slot may serve another.
+    // The program went away: nothing more leaves for it, it gives up the panel, and its slot may
+    // serve another.
     link.io.reset();
     link.unsent.clear();
+    link.panel_claim = 0;
     ringbuf_clear(link.ring.get());
     std::erase_if(sim.delayed, [li](const sim_delayed_t &d) { return d.link == li; });
     std::erase_if(sim.pushes, [li](const sim_push_pending_t &p) { return p.link == li; });
+    sim_late_drop_if(sim.late, [li](const sim_late_answer_t &a) { return a.link == li; });
 }
 
 // A new TCP client is a link of its own, in a slot a closed client left or a new one.
@@ -416,6 +511,7 @@ void sim_service_accept(sim_t &sim, size_t li)
         sim_link_add(sim, SIM_LINK_TCP);
     sim_link_t &client = sim.links[slot];
     client.io.reset(fd);
+    client.panel_claim = 0;
     client.paced_until = 0;
     client.unsent.clear();
     ringbuf_clear(client.ring.get());
@@ -430,6 +526,12 @@ bool sim_transport_open_udp(sim_t &sim, const std::string &bind_addr, uint16_t p
         return false;
     // The echoes of a burst of pushes arrive while it is still being sent.
     link_rcvbuf_request(sock.fd, LINK_UDP_RCVBUF);
+    // The network's reports of undeliverable datagrams tell which programs went away.
+    int on = 1;
+    if (setsockopt(sock.fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0) {
+        err = sim_errno_text("setsockopt");
+        return false;
+    }
     sim_link_add(sim, SIM_LINK_UDP).io = std::move(sock);
     return true;
 }
@@ -509,10 +611,12 @@ void sim_transport_service(sim_t &sim, const std::vector<pollfd> &fds)
         else
             sim_service_stream(sim, li);
     }
+    sim_drop_gone(sim);
 }
 
 void sim_transport_timers(sim_t &sim, uint32_t now)
 {
+    sim_drop_gone(sim);
     std::vector<sim_delayed_t> due;
     auto split = std::stable_partition(sim.delayed.begin(), sim.delayed.end(), [&](const sim_delayed_t &d) { return !sim_due(now, d.due); });
     std::move(split, sim.delayed.end(), std::back_inserter(due));
@@ -521,19 +625,38 @@ void sim_transport_timers(sim_t &sim, uint32_t now)
         if (d.dir == SIM_DIR_IN)
             sim_feed(sim, d.link, d.bytes, d.addr);
         else if (d.piece)
-            sim_write_now(sim, sim.links[d.link], d.addr, d.bytes);
+            sim_write_now(sim, d.link, d.addr, d.bytes);
         else
             sim_write_paced(sim, d.link, d.addr, d.bytes);
     }
 
+    // Late answers leave with the values held now; a silent mixer answers nothing.
+    std::vector<sim_late_answer_t> answers;
+    sim_late_take_due(sim.late, now, answers);
+    for (const sim_late_answer_t &a : answers) {
+        std::vector<sim_frame_t> frames;
+        if (!sim.silent)
+            sim_proto_read_answer(*sim.state, sim.counters, a.ids, frames);
+        for (const sim_frame_t &f : frames)
+            sim_send(sim, a.link, a.addr, f);
+    }
+
+    // Sent again: copies, as sending may report a program gone and change the list.
+    std::vector<sim_push_pending_t> again;
     for (sim_push_pending_t &p : sim.pushes) {
         if (!sim_due(now, p.due) || sim.silent)
             continue;
-        sim_send(sim, p.link, p.addr, p.frame);
         p.due = now + SIM_PUSH_GAP_MS;
         --p.tries_left;
+        if (sim_push_refresh(p, *sim.state))
+            again.push_back(p);
+        else
+            p.tries_left = 0;  // every value in it has changed since
     }
     std::erase_if(sim.pushes, [](const sim_push_pending_t &p) { return p.tries_left == 0; });
+    for (const sim_push_pending_t &p : again)
+        if (sim_serves(sim, p.link, p.addr))
+            sim_send(sim, p.link, p.addr, p.frame);
 
     if (sim.push_period_ms > 0 && sim_due(now, sim.next_push)) {
         sim.next_push = now + sim.push_period_ms;
@@ -571,6 +694,9 @@ int sim_transport_timeout(const sim_t &sim, uint32_t now)
         wait = std::min(wait, until(d.due));
     for (const sim_push_pending_t &p : sim.pushes)
         wait = std::min(wait, until(p.due));
+    uint32_t late_due = 0;
+    if (sim_late_next(sim.late, late_due))
+        wait = std::min(wait, until(late_due));
     if (sim.push_period_ms > 0)
         wait = std::min(wait, until(sim.next_push));
     if (sim.meter_period_ms > 0)
@@ -585,4 +711,34 @@ void sim_transport_push(sim_t &sim, const std::vector<sim_frame_t> &frames)
 {
     if (!sim.silent)
         sim_send_to_all(sim, frames, 0, nullptr);
+}
+
+void sim_transport_panel_event(sim_t &sim, const sim_frame_t &frame)
+{
+    if (sim.silent)
+        return;
+    // The panel's program: the one first in the line of those still served.
+    uint64_t first = 0;
+    size_t owner_link = 0;
+    sockaddr_in owner_addr{};
+    auto consider = [&](uint64_t claim, size_t li, const sockaddr_in &addr) {
+        if (claim != 0 && (first == 0 || claim < first)) {
+            first = claim;
+            owner_link = li;
+            owner_addr = addr;
+        }
+    };
+    for (size_t li = 0; li < sim.links.size(); ++li) {
+        const sim_link_t &link = sim.links[li];
+        if (link.kind == SIM_LINK_UDP) {
+            for (const sim_peer_t &p : link.peers)
+                consider(p.panel_claim, li, p.addr);
+        } else if (link.io.fd >= 0) {
+            consider(link.panel_claim, li, sockaddr_in{});
+        }
+    }
+    if (first == 0)
+        sim_send_to_all(sim, {frame}, 0, nullptr);
+    else
+        sim_send_to(sim, owner_link, owner_addr, {frame});
 }

@@ -1,8 +1,11 @@
 // The simulator's links: a UDP socket, a TCP listener with its clients, and a serial line (a
 // device or a pseudo-terminal it creates). Like a mixer, it serves several programs at once:
 // received frames are answered to the program that sent them, a write is pushed to the others,
-// and its own pushes and panel events go to all. Bytes pass the injected faults in both
-// directions; stream bytes it sends may go out in pieces at a pace.
+// and its own pushes go to all. The front panel belongs to one program: the first one still
+// there that sent more than identity requests and heartbeats; while none has, panel events go to
+// all. A UDP program whose datagrams the network reports undeliverable (its port closed) is gone,
+// as a TCP client that disconnects. Bytes pass the injected faults in both directions; stream
+// bytes it sends may go out in pieces at a pace.
 #pragma once
 
 #include <netinet/in.h>
@@ -41,29 +44,30 @@ enum sim_link_kind_t : uint8_t {
 // Programs a UDP link serves at most; a new one replaces the one heard from longest ago.
 constexpr size_t SIM_UDP_PEERS_MAX = 8;
 
+// A program a UDP link serves.
+struct sim_peer_t {
+    sockaddr_in addr{};
+    uint64_t panel_claim = 0;  // its place in the line for the front panel (0: not in it)
+};
+
 struct sim_link_t {
     sim_link_kind_t kind = SIM_LINK_UDP;
     sim_fd_t io;         // UDP socket, an accepted TCP client, the serial line or pty master
     sim_fd_t listener;   // TCP: the listening socket (its link carries no bytes itself)
     sim_fd_t slave;      // pty: the slave end, held so the line stays usable between programs
     // UDP: the senders of frames other than identity requests, the one heard from last at the end.
-    std::vector<sockaddr_in> peers;
+    std::vector<sim_peer_t> peers;
+    uint64_t panel_claim = 0;  // stream: its program's place in the line for the front panel
     ringbuf_ptr ring;    // bytes received and not yet parsed
     uint32_t paced_until = 0;  // stream: when its last paced piece leaves
     std::vector<uint8_t> unsent;  // stream: bytes the line could not take yet, written first
 };
 
-// A change it pushed to one program, sent again until that program echoes it back.
-struct sim_push_pending_t {
+// A UDP program the network reported gone, whose waiting frames are still to be dropped.
+struct sim_gone_t {
     size_t link = 0;
     sockaddr_in addr{};
-    std::vector<uint8_t> frame;
-    uint32_t due = 0;       // next send
-    uint8_t tries_left = 0;
 };
-// A push goes out at most this many times, this far apart, as the program retries its writes.
-constexpr uint8_t SIM_PUSH_TRIES = 10;
-constexpr uint32_t SIM_PUSH_GAP_MS = 120;
 
 // Stream bytes sent in pieces: `bytes` at a time, `gap_ms` apart (0: each piece written on its
 // own at once); bytes 0: whole frames.
@@ -92,10 +96,14 @@ bool sim_transport_open_serial(sim_t &sim, const std::string &device, int32_t ba
 void sim_transport_poll_fds(const sim_t &sim, std::vector<pollfd> &fds);
 // Serves the links whose entries of fds (as filled above) are ready.
 void sim_transport_service(sim_t &sim, const std::vector<pollfd> &fds);
-// Runs what is due at tick now: delayed bytes, the push rate and the serial heartbeat poll.
+// Runs what is due at tick now: delayed bytes, late answers, pushes sent again, the push rate
+// and the serial heartbeat poll.
 void sim_transport_timers(sim_t &sim, uint32_t now);
 // Milliseconds until the next timer is due (at most 1000).
 int sim_transport_timeout(const sim_t &sim, uint32_t now);
 
 // Sends frames on its own to every program it serves; nothing while silent.
 void sim_transport_push(sim_t &sim, const std::vector<sim_frame_t> &frames);
+// Sends a front-panel event frame to the program the panel belongs to (to all while it belongs
+// to none); nothing while silent.
+void sim_transport_panel_event(sim_t &sim, const sim_frame_t &frame);

@@ -12,6 +12,7 @@
 
 #include "app/model/chan.h"
 #include "app/model/param_desc.h"
+#include "app/pages/mixing/edit_cont.h"
 #include "app/pages/mixing/navbar.h"
 #include "app/ui/i18n.h"
 #include "tools/ui_review/screen_check.h"
@@ -83,9 +84,12 @@ std::vector<QString> screen_widget_texts(const QWidget *w)
     return out;
 }
 
-// The navigation bar keeps its English texts on every screen.
-bool screen_in_navbar(const QWidget *w)
+// Texts that stay in English on every screen: the navigation bar's and the channel editors'
+// kind label.
+bool screen_stays_english(const QWidget *w)
 {
+    if (w->objectName() == QLatin1String(EDIT_CONT_KIND_LABEL_NAME))
+        return true;
     for (const QWidget *p = w; p; p = p->parentWidget())
         if (qobject_cast<const navbar_obj_t *>(p))
             return true;
@@ -108,7 +112,7 @@ std::vector<screen_untranslated_t> screen_untranslated(const QWidget *root)
 {
     std::vector<screen_untranslated_t> out;
     for (const QWidget *w : root->findChildren<QWidget *>()) {
-        if (!w->isVisible() || screen_in_navbar(w))
+        if (!w->isVisible() || screen_stays_english(w))
             continue;
         for (const QString &text : screen_widget_texts(w)) {
             const std::string key = screen_untranslated_key(text);

@@ -3,7 +3,7 @@
 // text shown without passing through the lookup). A key that is a printf format ("Volume\n%s")
 // matches every text it formats to. Channel names are names, shown as they stand: a text that
 // is a channel's built-in name ("DIGI") is not counted, nor the navigation bar, whose texts are
-// the same on every screen.
+// the same on every screen, nor the channel editors' kind label, which stays in English.
 #pragma once
 
 #include <QWidget>

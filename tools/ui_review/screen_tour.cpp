@@ -291,6 +291,13 @@ template <size_t N> void tour_toast()
     tour_toast_show(N);
 }
 
+// Toast n over the lock screen (a scene-file transfer the lock stopped).
+template <size_t N> void tour_locked_toast()
+{
+    lockdlg_open(0, 0);
+    tour_toast_show(N);
+}
+
 const screen_tour_stop_t TOUR_STOPS[] = {
     {"brief_channel.ch1-8", tour_layer<0>, nullptr},
     {"brief_channel.ch9-16", tour_layer<1>, nullptr},
@@ -400,6 +407,8 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"toast.record_multiplex", tour_toast<16>, tour_opened_leave},
     {"toast.record_error", tour_toast<17>, tour_opened_leave},
     {"toast.record_active", tour_toast<18>, tour_opened_leave},
+    {"toast.locked_import_stopped", tour_locked_toast<19>, tour_locked_toast_leave},
+    {"toast.locked_export_stopped", tour_locked_toast<20>, tour_locked_toast_leave},
 };
 
 } // namespace

@@ -62,4 +62,6 @@ void tour_long_scene_names();
 void tour_long_scene_names_leave();
 void tour_pwd_leave();
 void tour_lock_leave();
+// Takes away a toast shown over the lock screen, and the lock screen.
+void tour_locked_toast_leave();
 void tour_text_entry_leave();

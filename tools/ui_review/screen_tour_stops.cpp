@@ -97,6 +97,8 @@ constexpr tour_toast_t TOUR_TOASTS[] = {
     {"ERROR! Channel multiplexing not supported.", 0, 0xF800},
     {"ERROR!", 0, 0xF800},
     {"Recording settings are active!", 0, 0x07E0},
+    {"IMPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800},
+    {"EXPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800},
 };
 
 } // namespace
@@ -368,6 +370,12 @@ void tour_pwd_leave()
 
 void tour_lock_leave()
 {
+    lockdlg_close();
+}
+
+void tour_locked_toast_leave()
+{
+    tour_opened_leave();
     lockdlg_close();
 }
 

@@ -40,7 +40,7 @@ constexpr int16_t EDIT_CONT_RADIUS = 4;
 constexpr int16_t EDIT_CONT_TITLE_PAD = 2;
 constexpr int32_t EDIT_CONT_MAIN_BARS = 2;
 
-// The kind label of each channel type (types 1-4), translated where the table has the text.
+// The kind label of each channel type (types 1-4); these stay in English in every language.
 constexpr const char *EDIT_CONT_KIND_TEXTS[] = {"", "INPUT", "EFFECT", "OUTPUT", "DCA"};
 constexpr uint8_t EDIT_CONT_TYPE_COUNT = 5;
 
@@ -115,7 +115,8 @@ void edit_cont_build_header_left(edit_cont_t *rec, QWidget *header)
     ui_set_text_color(title, UI_COLOR_WHITE);
     title->setFont(*res_font_get(EDIT_CONT_TITLE_FONT_PX, false));
     rec->title_btn = title;
-    rec->kind_label = new QLabel(QString::fromUtf8(i18n_get_text("INPUT")), title);
+    rec->kind_label = new QLabel(QString::fromUtf8(EDIT_CONT_KIND_TEXTS[CHAN_TYPE_INPUT]), title);
+    rec->kind_label->setObjectName(QString::fromLatin1(EDIT_CONT_KIND_LABEL_NAME));
     rec->name_label = new fit_label_t(QString::fromUtf8(i18n_get_text("IN1")), title);
     for (QLabel *label : {rec->kind_label, rec->name_label}) {
         label->setTextFormat(Qt::PlainText);
@@ -297,7 +298,7 @@ int32_t edit_cont_message(QWidget *page, int32_t slot)
     uint8_t index = 0;
     if (edit_cont_slot_valid(slot, &type, &index) && type < EDIT_CONT_TYPE_COUNT) {
         page_root_show(page, 0, PAGE_ID_EDIT_CONT + type, index);
-        rec->kind_label->setText(QString::fromUtf8(i18n_get_text(EDIT_CONT_KIND_TEXTS[type])));
+        rec->kind_label->setText(QString::fromUtf8(EDIT_CONT_KIND_TEXTS[type]));
         edit_cont_show_name(rec, chan_name(type, index));
     }
 

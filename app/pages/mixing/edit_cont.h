@@ -13,6 +13,10 @@
 
 extern const page_desc_t edit_cont_page_desc;
 
+// Object name of the header's channel-kind label ("INPUT", "EFFECT", "OUTPUT", "DCA"), whose
+// text stays in English in every language.
+constexpr const char *EDIT_CONT_KIND_LABEL_NAME = "edit_cont_kind";
+
 // What a tap on the header's channel title does: the input editor sets it to show its input
 // selection; nothing until then.
 void edit_cont_set_title_tap(void (*tap)());

@@ -225,8 +225,10 @@ void player_locate_playing(player_t *rec);
 void player_idle_timer_start(player_t *rec);
 
 // The play list cache: loads "playlist.json" into the standby list (the number of files loaded,
-// 0 when nothing was), and writes the shown folder list to it through plat_file_write (false,
-// told in one console line, when it cannot be written).
+// 0 when nothing was; a file that is there but cannot be loaded (no regular file, too large,
+// UTF-16, not JSON, cut short, nested too deep) is told in one console line, "play list file
+// <path> <why>: nothing is loaded from it"), and writes the shown folder list to it through
+// plat_file_write (false, told in one console line, when it cannot be printed or written).
 int32_t player_list_load(player_t *rec, const char *path);
 bool player_list_save(const player_t *rec, const char *path);
 

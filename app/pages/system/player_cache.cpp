@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/pages/system/player_internal.h"
 #include "app/widgets/scroll_list.h"
@@ -47,6 +48,46 @@ bool player_file_from_json(const cJSON *obj, player_file_t *file)
     return true;
 }
 
+// Tells in one console line why a play list file is not loaded.
+void player_list_tell(const char *path, const std::string &why)
+{
+    std::printf("%s %s %s: nothing is loaded from it\n", PLAYER_LIST_WHAT, path, why.c_str());
+}
+
+// How deep the text's arrays and objects nest at its end (brackets inside strings not counted).
+int32_t player_list_depth(std::string_view text)
+{
+    int32_t depth = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (escaped)
+            escaped = false;
+        else if (in_string && c == '\\')
+            escaped = true;
+        else if (c == '"')
+            in_string = !in_string;
+        else if (!in_string && (c == '[' || c == '{'))
+            ++depth;
+        else if (!in_string && (c == ']' || c == '}'))
+            --depth;
+    }
+    return depth;
+}
+
+// Why the text did not parse: nested deeper than cJSON goes, ended before its JSON did, or not
+// JSON from an offset on.
+std::string player_list_parse_why(std::string_view text, const char *end)
+{
+    const size_t offset = end && end >= text.data() && end <= text.data() + text.size()
+                              ? static_cast<size_t>(end - text.data())
+                              : text.size();
+    if (player_list_depth(text.substr(0, offset)) >= CJSON_NESTING_LIMIT)
+        return "nests deeper than " + std::to_string(CJSON_NESTING_LIMIT) + " levels";
+    if (offset >= text.size())
+        return "is cut short (its JSON does not end)";
+    return "is not valid JSON at offset " + std::to_string(offset);
+}
+
 } // namespace
 
 int32_t player_list_load(player_t *rec, const char *path)
@@ -54,17 +95,37 @@ int32_t player_list_load(player_t *rec, const char *path)
     QElapsedTimer clock;
     clock.start();
     // Read as every outside file is: a FIFO, a folder or a huge file at its name loads nothing
-    // and never holds up the page.
+    // and never holds up the page. Whatever keeps a file there from loading is told.
     std::string text;
-    if (plat_file_read(path, PLAYER_LIST_FILE_MAX, text) != PLAT_FILE_OK)
+    switch (plat_file_read(path, PLAYER_LIST_FILE_MAX, text)) {
+    case PLAT_FILE_OK:
+        break;
+    case PLAT_FILE_ABSENT:
         return 0;
+    case PLAT_FILE_TOO_LARGE:
+        player_list_tell(path, "is larger than " + std::to_string(PLAYER_LIST_FILE_MAX) + " bytes");
+        return 0;
+    case PLAT_FILE_NOT_FILE:
+        player_list_tell(path, "is not a regular file");
+        return 0;
+    default:
+        player_list_tell(path, "cannot be read");
+        return 0;
+    }
     std::printf("play list file size: %d\n", static_cast<int>(text.size()));
     if (text.empty())
         return 0;
-    std::printf("parsing play list file...\n");
-    const cjson_ptr_t root(cJSON_Parse(text.c_str()));
-    if (!root)
+    if (plat_file_utf16(text)) {
+        player_list_tell(path, "is not text (a UTF-16 byte-order mark)");
         return 0;
+    }
+    std::printf("parsing play list file...\n");
+    const char *end = nullptr;
+    const cjson_ptr_t root(cJSON_ParseWithOpts(text.c_str(), &end, false));
+    if (!root) {
+        player_list_tell(path, player_list_parse_why(text, end));
+        return 0;
+    }
     int32_t loaded = 0;
     const cJSON *folders = cJSON_GetObjectItem(root.get(), "folders");
     if (cJSON_IsObject(root.get()) && cJSON_IsArray(folders)) {
@@ -118,8 +179,10 @@ bool player_list_save(const player_t *rec, const char *path)
         }
     }
     const std::unique_ptr<char, cjson_text_free_t> text(cJSON_PrintUnformatted(root.get()));
-    if (!text)
+    if (!text) {
+        plat_file_tell_unwritten(PLAYER_LIST_WHAT, path, "no memory to print it as JSON");
         return false;
+    }
     // Written as every file of the program is: a link at the name is replaced, never followed.
     return plat_file_write(PLAYER_LIST_WHAT, path, text.get(), std::strlen(text.get())) == PLAT_FILE_OK;
 }

@@ -1,5 +1,5 @@
 // Scene export and import: the block-by-block transfer machines with their progress,
-// time-out and resend rules, and the scene file's JSON document.
+// time-out and resend rules, their stop at the mixer's lock, and the scene file's JSON document.
 #include "app/pages/system/scene_xfer.h"
 
 #include <cjson/cJSON.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/base/crc16.h"
+#include "app/dialogs/lockdlg.h"
 #include "app/model/names.h"
-#include "app/base/crc16.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
@@ -91,6 +91,25 @@ void scene_xfer_finish(QPointer<QTimer> &timer)
     delete timer;
     if (busy_overlay)
         busy_overlay->hide();
+}
+
+// A transfer kept from a locked mixer: the user and the console hear of it.
+void scene_xfer_tell_locked(bool import, uint8_t scene)
+{
+    scene_xfer_toast(import ? "IMPORT SCENE STOPPED: MIXER LOCKED!" : "EXPORT SCENE STOPPED: MIXER LOCKED!",
+                     UI_COLOR_RED, SCENE_XFER_TOAST_MS, false);
+    std::printf("%s scene %d stopped: the mixer is locked!\n", import ? "import" : "export", scene);
+}
+
+// The lock came over a transfer that would still send: it ends here, before its next request,
+// and its busy overlay goes. As after a failure, what an import wrote before stays in the
+// mixer's scene uncommitted; what an export read is dropped, and no save dialog opens.
+void scene_xfer_stop_locked(QPointer<QTimer> &timer, int32_t &state, bool import, uint8_t scene)
+{
+    static_assert(int32_t{SCENE_EXPORT_FINISH} == int32_t{SCENE_IMPORT_FINISH});
+    state = SCENE_EXPORT_FINISH;
+    scene_xfer_finish(timer);
+    scene_xfer_tell_locked(import, scene);
 }
 
 // The request of the current state (values, texts or name) of either direction.
@@ -342,6 +361,10 @@ bool set_scene_export_start(scene_xfer_t *rec)
 {
     if (scene_xfer_running(rec) || scnfile_busy())
         return false;
+    if (is_ui_locked()) {
+        scene_xfer_tell_locked(false, rec->scene);
+        return false;
+    }
     const uint32_t now = plat_tick_ms();
     rec->export_state = SCENE_EXPORT_VALUES;
     rec->block_start = 0;
@@ -355,8 +378,12 @@ bool set_scene_export_start(scene_xfer_t *rec)
     return true;
 }
 
-void set_scene_import_start(scene_xfer_t *rec)
+bool set_scene_import_start(scene_xfer_t *rec)
 {
+    if (is_ui_locked()) {
+        scene_xfer_tell_locked(true, rec->scene);
+        return false;
+    }
     const uint32_t now = plat_tick_ms();
     rec->import_state = SCENE_IMPORT_VALUES;
     rec->block_start = 0;
@@ -367,10 +394,15 @@ void set_scene_import_start(scene_xfer_t *rec)
     scene_import_clock = {now, now - SCENE_XFER_SEND_NOW_MS};
     rec->import_timer = scene_xfer_timer(rec, set_scene_import_step);
     scene_xfer_busy_show("IMPORT TO SCENE %d...", rec->scene);
+    return true;
 }
 
 void set_scene_export_step(scene_xfer_t *rec)
 {
+    if (is_ui_locked() && rec->export_state >= SCENE_EXPORT_VALUES && rec->export_state <= SCENE_EXPORT_SUCCESS) {
+        scene_xfer_stop_locked(rec->export_timer, rec->export_state, false, rec->scene);
+        return;
+    }
     const uint32_t now = plat_tick_ms();
     if (scene_xfer_transfer_step(rec, SCENE_XFER_EXPORT, rec->export_state, scene_export_clock, now))
         return;
@@ -389,6 +421,10 @@ void set_scene_export_step(scene_xfer_t *rec)
 
 void set_scene_import_step(scene_xfer_t *rec)
 {
+    if (is_ui_locked() && rec->import_state >= SCENE_IMPORT_VALUES && rec->import_state <= SCENE_IMPORT_COMMIT) {
+        scene_xfer_stop_locked(rec->import_timer, rec->import_state, true, rec->scene);
+        return;
+    }
     const uint32_t now = plat_tick_ms();
     if (scene_xfer_transfer_step(rec, SCENE_XFER_IMPORT, rec->import_state, scene_import_clock, now))
         return;

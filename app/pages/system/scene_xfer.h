@@ -1,6 +1,9 @@
 // Scene export and import: the two state machines that move one scene between the mixer and
 // the transfer buffers block by block, and the scene file's JSON document built from and
-// read into those buffers.
+// read into those buffers. Nothing of a transfer reaches a locked mixer: neither machine
+// starts while the lock screen is up (an imported file's text taken then is dropped), and one
+// under way stops at its next step once the lock comes, before it sends anything more, its busy
+// overlay hidden; each is told by a toast and a console line.
 #pragma once
 
 #include <QPointer>
@@ -73,11 +76,14 @@ scene_doc_result_t scene_xfer_doc_load(const char *text);
 
 // True while an export or an import runs.
 bool scene_xfer_running(const scene_xfer_t *rec);
-// Starts the export of rec->scene; false (nothing done) while a transfer runs.
+// Starts the export of rec->scene; false (nothing done) while a transfer runs, and false, told,
+// while the mixer is locked.
 bool set_scene_export_start(scene_xfer_t *rec);
-// Starts writing the transfer buffers into rec->scene.
-void set_scene_import_start(scene_xfer_t *rec);
-// The 10 ms steps of the two machines.
+// Starts writing the transfer buffers into rec->scene; false, told, while the mixer is locked.
+bool set_scene_import_start(scene_xfer_t *rec);
+// The 10 ms steps of the two machines. While the mixer is locked a step stops a transfer that
+// would still send (or open the save dialog) instead: "EXPORT SCENE STOPPED: MIXER LOCKED!" or
+// "IMPORT SCENE STOPPED: MIXER LOCKED!" in red for SCENE_XFER_TOAST_MS, and a console line.
 void set_scene_export_step(scene_xfer_t *rec);
 void set_scene_import_step(scene_xfer_t *rec);
 // The 20 ms check for an imported file's text.

@@ -54,9 +54,34 @@ void ini_tell(const char *why)
     std::printf("settings file %s %s: its settings are ignored\n", ini_path.c_str(), why);
 }
 
+// Why the file's bytes (without the zero bytes that end it) are no text ("is not text (...)"), or
+// empty. A settings file is text unless it starts with a UTF-16 byte-order mark (an editor's
+// "Unicode") or holds a zero byte in a line before the line's first '=' (or in a line without
+// one), as UTF-16 without the mark and other binary files do; a zero byte after the '=' only ends
+// that value.
+std::string ini_not_text(std::string_view text)
+{
+    if (plat_file_utf16(text))
+        return "is not text (a UTF-16 byte-order mark)";
+    size_t line = 1;
+    bool in_value = false;
+    for (const char c : text) {
+        if (c == '\n') {
+            ++line;
+            in_value = false;
+        } else if (c == '=') {
+            in_value = true;
+        } else if (c == '\0' && !in_value) {
+            return "is not text (a zero byte in line " + std::to_string(line) + ")";
+        }
+    }
+    return {};
+}
+
 // The lines of the settings file, read the way every outside file is (plat_file_read): a FIFO
-// or a device at its name must not hold up the start. A file larger than INI_MAX_BYTES is
-// damaged: its settings are the defaults. Whatever keeps the settings from being read is told.
+// or a device at its name must not hold up the start. A file larger than INI_MAX_BYTES, or one
+// that is no text, is damaged: its settings are the defaults. Whatever keeps the settings from
+// being read is told.
 ini_file_t read_lines(std::vector<std::string> &lines)
 {
     lines.clear();
@@ -75,6 +100,13 @@ ini_file_t read_lines(std::vector<std::string> &lines)
     default:
         ini_tell("cannot be read");
         return INI_FILE_UNREADABLE;
+    }
+    // Zero bytes that end the file are no part of it (the tail a crash may leave in a file
+    // being written).
+    text.resize(text.find_last_not_of('\0') + 1);
+    if (const std::string why = ini_not_text(text); !why.empty()) {
+        ini_tell(why.c_str());
+        return INI_FILE_DAMAGED;
     }
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);

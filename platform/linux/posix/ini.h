@@ -13,16 +13,19 @@ constexpr size_t INI_MAX_BYTES = 64 * 1024;
 constexpr const char *INI_WHAT = "settings file";
 
 // Reading never fails: a missing file reads as no settings, and so does one that is damaged (too
-// large), no regular file (a FIFO, a folder, a link to a device) or unreadable, which one console
-// line per file and run tells.
+// large, or no text: a UTF-16 byte-order mark at its start, or a zero byte in a line before the
+// line's first '='), no regular file (a FIFO, a folder, a link to a device) or unreadable, which
+// one console line per file and run tells. A zero byte after a line's '=' ends the value; the
+// zero bytes that end a file are dropped.
 // True when at least one character was copied; the value is cut to fit and terminated.
 bool ini_read(const char *key, char *buf, int32_t size);
 void ini_read_lang(char *buf, int32_t size);
 // Writes LANG through plat_file_write (a new file renamed over the name; a link at the name is
 // replaced, never followed); returns false, told in one console line, when the file could not be
-// written: a folder at its name, a place that cannot be written, or an unreadable file (its other
-// settings would be lost). A damaged file, or what holds no settings and is no folder (a FIFO, a
-// link to a device), is replaced by a file holding the section with LANG alone.
+// written: a folder or a read-only file at its name, a place that cannot be written, or an
+// unreadable file (its other settings would be lost). A damaged file, or what holds no settings
+// and is no folder (a FIFO, a link to a device), is replaced by a file holding the section with
+// LANG alone.
 bool ini_write_lang(const char *code);
 // Uses another file (tests); NULL restores "./nativecfg.ini".
 void ini_set_path(const char *path);

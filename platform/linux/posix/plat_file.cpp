@@ -1,16 +1,22 @@
-// The one reader of outside files (non-blocking open, regular files only, bounded size) and the
-// one writer of the program's files (a new file beside the name, renamed over it).
+// The one reader of outside files (non-blocking open, regular files only, bounded size), the
+// one writer of the program's files (a new file beside the name, renamed over it) and the
+// removal of what a killed writer left.
 #include "platform/linux/posix/plat_file.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -49,19 +55,82 @@ plat_file_status_t plat_file_open_status(int error)
     }
 }
 
-// Permissions of a file the writer makes where no regular file was.
-constexpr mode_t PLAT_FILE_NEW_MODE = 0644;
-// What mkostemp replaces in the new file's name.
-constexpr const char *PLAT_FILE_TEMP_SUFFIX = ".XXXXXX";
+// Where a written file lives: its folder (to open) and its name in it.
+struct plat_file_place_t {
+    std::string folder;  // "." for a bare name
+    std::string name;    // empty: the path names no file ("", "dir/")
+    std::string head;    // the path up to the name, to show a leftover's path
+};
 
-// The name of the new file: the path with a unique suffix, in the same folder; a file name so
-// long that the suffix would not fit is cut first.
-std::string plat_file_temp_name(const std::string &path)
+plat_file_place_t plat_file_place(const std::string &path)
 {
     const size_t slash = path.rfind('/');
-    const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const size_t room = NAME_MAX - std::strlen(PLAT_FILE_TEMP_SUFFIX);
-    return path.substr(0, base + std::min(path.size() - base, room)) + PLAT_FILE_TEMP_SUFFIX;
+    if (slash == std::string::npos)
+        return {".", path, ""};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), path.substr(0, slash + 1)};
+}
+
+// Opens a folder to make, rename, remove and sync names in; -1 with errno on failure.
+int plat_file_open_folder(const std::string &folder)
+{
+    return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The letters and digits of a new file's name, after "<name>.".
+constexpr std::string_view PLAT_FILE_TEMP_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t PLAT_FILE_TEMP_RANDOM = 6;
+// Names tried before the writer gives up (each taken one is tried again with another name).
+constexpr int32_t PLAT_FILE_TEMP_TRIES = 100;
+
+// The new files' names for a file name start with this: the name (cut when the suffix would not
+// fit) and a dot.
+std::string plat_file_temp_prefix(const std::string &name)
+{
+    const size_t room = NAME_MAX - 1 - PLAT_FILE_TEMP_RANDOM;
+    return name.substr(0, std::min(name.size(), room)) + '.';
+}
+
+// True when name is one of the writer's new files for the names starting with prefix.
+bool plat_file_is_temp_name(std::string_view name, const std::string &prefix)
+{
+    if (name.size() != prefix.size() + PLAT_FILE_TEMP_RANDOM || !name.starts_with(prefix))
+        return false;
+    name.remove_prefix(prefix.size());
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return PLAT_FILE_TEMP_CHARS.find(c) != std::string_view::npos; });
+}
+
+// Random bits for a new file's name; when the system has none yet (early in a boot) the clock,
+// the process and a count stand in: the name is created exclusively, so they only need to
+// differ.
+uint64_t plat_file_random()
+{
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits))
+        return bits;
+    static std::atomic<uint64_t> count{0};
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (static_cast<uint64_t>(now.tv_sec) << 30) ^ static_cast<uint64_t>(now.tv_nsec) ^
+           (static_cast<uint64_t>(getpid()) << 40) ^ (count.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+}
+
+// Creates a new file named prefix and six random letters or digits in the folder, exclusively
+// and without following anything at the name, with the mode (less the umask); its name in temp.
+// The descriptor, or -1 with errno.
+int plat_file_create_temp(int folder, const std::string &prefix, mode_t mode, std::string &temp)
+{
+    for (int32_t tries = 0; tries < PLAT_FILE_TEMP_TRIES; ++tries) {
+        temp = prefix;
+        uint64_t bits = plat_file_random();
+        for (size_t i = 0; i < PLAT_FILE_TEMP_RANDOM; ++i, bits /= PLAT_FILE_TEMP_CHARS.size())
+            temp += PLAT_FILE_TEMP_CHARS[bits % PLAT_FILE_TEMP_CHARS.size()];
+        const int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // 0 when all n bytes were written, else the error.
@@ -81,17 +150,20 @@ int plat_file_write_all(int fd, const char *bytes, size_t n)
     return 0;
 }
 
-// Writes the bytes into a new file at temp (its name made unique in place), with the mode;
-// 0, or the error of the step that failed (the new file may then exist).
-int plat_file_fill_new(std::string &temp, mode_t mode, const char *bytes, size_t n)
+// Writes the bytes into a new file in the folder (its name in temp, empty when none was made):
+// with the kept mode when there is one (keep != 0), else rw-rw-rw- less the umask. 0, or the
+// error of the step that failed (the new file may then exist).
+int plat_file_fill_new(int folder, const std::string &prefix, mode_t keep, const char *bytes, size_t n,
+                       std::string &temp)
 {
-    plat_file_fd_t f(mkostemp(temp.data(), O_CLOEXEC));
+    plat_file_fd_t f(plat_file_create_temp(folder, prefix, keep != 0 ? keep : 0666, temp));
     if (f.fd < 0) {
         const int error = errno;
         temp.clear();  // nothing was made
         return error;
     }
-    int error = fchmod(f.fd, mode) == 0 ? 0 : errno;
+    // The umask may have taken bits of the kept mode away: they are given back.
+    int error = keep != 0 && fchmod(f.fd, keep) != 0 ? errno : 0;
     if (error == 0)
         error = plat_file_write_all(f.fd, bytes, n);
     if (error == 0 && fsync(f.fd) != 0)
@@ -99,6 +171,51 @@ int plat_file_fill_new(std::string &temp, mode_t mode, const char *bytes, size_t
     const int closed = f.close_now();
     return error != 0 ? error : closed;
 }
+
+// Why a name is not written: the status and the console line's why.
+struct plat_file_refusal_t {
+    plat_file_status_t status;  // PLAT_FILE_OK: it may be written
+    const char *why;
+};
+
+// What is at the name decides: a writable regular file keeps its permissions (keep), a folder
+// and a read-only file stay, anything else (nothing, a link, a FIFO, a device) is replaced like
+// a missing file without being opened. (A folder put there between this look and the rename
+// makes the rename fail.)
+plat_file_refusal_t plat_file_look(int folder, const std::string &name, mode_t &keep)
+{
+    keep = 0;
+    struct stat st {};
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {PLAT_FILE_OK, nullptr};
+    if (S_ISDIR(st.st_mode))
+        return {PLAT_FILE_NOT_FILE, "it is a folder"};
+    if (!S_ISREG(st.st_mode))
+        return {PLAT_FILE_OK, nullptr};
+    // No write bit at all is read-only for root too, who may write anything.
+    if ((st.st_mode & 0222) == 0 || (faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES))
+        return {PLAT_FILE_FAILED, "it is read-only"};
+    keep = st.st_mode & 0777;
+    return {PLAT_FILE_OK, nullptr};
+}
+
+void plat_file_tell_leftover(const char *what, const std::string &leftover, int error)
+{
+    std::printf("cannot remove the leftover %s of the %s: %s\n", leftover.c_str(), what ? what : "file",
+                std::strerror(error));
+}
+
+// True when a file last changed at mtime is a leftover by now: PLAT_FILE_LEFTOVER_AGE_S or more
+// away from the clock, before or after it.
+bool plat_file_stale(const timespec &mtime, const timespec &now)
+{
+    const int64_t apart = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(mtime.tv_sec);
+    return apart >= PLAT_FILE_LEFTOVER_AGE_S || apart <= -PLAT_FILE_LEFTOVER_AGE_S;
+}
+
+struct plat_file_dir_close_t {
+    void operator()(DIR *d) const { closedir(d); }
+};
 
 } // namespace
 
@@ -109,33 +226,84 @@ void plat_file_tell_unwritten(const char *what, const char *path, const char *wh
 
 plat_file_status_t plat_file_write(const char *what, const char *path, const void *bytes, size_t n)
 {
-    if (!path || !*path) {
-        plat_file_tell_unwritten(what, "", "no file name");
+    const plat_file_place_t place = plat_file_place(path ? path : "");
+    if (place.name.empty()) {
+        plat_file_tell_unwritten(what, path, PLAT_FILE_NO_NAME);
         return PLAT_FILE_FAILED;
     }
-    // What is at the name decides: a regular file keeps its permissions, a folder stays, anything
-    // else (a link, a FIFO, a device) is replaced like a missing file without being opened. (A
-    // folder put there between this look and the rename makes the rename fail.)
-    mode_t mode = PLAT_FILE_NEW_MODE;
-    struct stat st {};
-    if (lstat(path, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            plat_file_tell_unwritten(what, path, "it is a folder");
-            return PLAT_FILE_NOT_FILE;
-        }
-        if (S_ISREG(st.st_mode))
-            mode = st.st_mode & 0777;
+    // The new file is made, renamed and synced in the folder opened once.
+    const plat_file_fd_t folder(plat_file_open_folder(place.folder));
+    if (folder.fd < 0) {
+        plat_file_tell_unwritten(what, path, std::strerror(errno));
+        return PLAT_FILE_FAILED;
     }
-    std::string temp = plat_file_temp_name(path);
-    int error = plat_file_fill_new(temp, mode, static_cast<const char *>(bytes), bytes ? n : 0);
-    if (error == 0 && std::rename(temp.c_str(), path) != 0)
+    mode_t keep = 0;
+    if (const plat_file_refusal_t refusal = plat_file_look(folder.fd, place.name, keep); refusal.status != PLAT_FILE_OK) {
+        plat_file_tell_unwritten(what, path, refusal.why);
+        return refusal.status;
+    }
+    std::string temp;
+    int error = plat_file_fill_new(folder.fd, plat_file_temp_prefix(place.name), keep,
+                                   static_cast<const char *>(bytes), bytes ? n : 0, temp);
+    if (error == 0 && renameat(folder.fd, temp.c_str(), folder.fd, place.name.c_str()) != 0)
         error = errno;
-    if (error == 0)
-        return PLAT_FILE_OK;
-    if (!temp.empty())
-        unlink(temp.c_str());
-    plat_file_tell_unwritten(what, path, std::strerror(error));
-    return PLAT_FILE_FAILED;
+    if (error != 0) {
+        if (!temp.empty())
+            unlinkat(folder.fd, temp.c_str(), 0);
+        plat_file_tell_unwritten(what, path, std::strerror(error));
+        return PLAT_FILE_FAILED;
+    }
+    // The rename is on the disk once the folder is (a folder that cannot be synced at all is
+    // EINVAL: nothing more can be done there).
+    if (fsync(folder.fd) != 0 && errno != EINVAL) {
+        plat_file_tell_unwritten(what, path, std::strerror(errno));
+        return PLAT_FILE_FAILED;
+    }
+    return PLAT_FILE_OK;
+}
+
+void plat_file_remove_leftovers(const char *what, const char *path)
+{
+    const plat_file_place_t place = plat_file_place(path ? path : "");
+    if (place.name.empty())
+        return;
+    const int fd = plat_file_open_folder(place.folder);
+    const std::unique_ptr<DIR, plat_file_dir_close_t> dir(fd >= 0 ? fdopendir(fd) : nullptr);
+    if (!dir) {
+        const int error = errno;
+        if (fd >= 0)
+            close(fd);
+        if (error != ENOENT)
+            std::printf("cannot look for leftovers of the %s %s: %s\n", what ? what : "file", path,
+                        std::strerror(error));
+        return;
+    }
+    const std::string prefix = plat_file_temp_prefix(place.name);
+    const int folder = dirfd(dir.get());
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    bool told = false;
+    for (size_t looked = 0; looked < PLAT_FILE_LEFTOVER_SCAN_MAX; ++looked) {
+        const dirent *entry = readdir(dir.get());
+        if (!entry)
+            break;
+        if (!plat_file_is_temp_name(entry->d_name, prefix))
+            continue;
+        struct stat st {};
+        if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || !plat_file_stale(st.st_mtim, now))
+            continue;
+        // Another copy of the program removing it at the same time is no failure.
+        if (unlinkat(folder, entry->d_name, 0) != 0 && errno != ENOENT && !told) {
+            plat_file_tell_leftover(what, place.head + entry->d_name, errno);
+            told = true;
+        }
+    }
+}
+
+bool plat_file_utf16(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
 plat_file_status_t plat_file_read(const char *path, size_t limit, std::string &out, uint32_t options)

@@ -3,13 +3,15 @@
 // blocking, read only when it is a regular file, and only up to a limit the caller gives, so
 // that a FIFO, a device, a folder or a huge file at its name can never hold up the program.
 // Writing a file of the program's (settings, play list cache, preset file, scene file): one way
-// for all of them too, which never follows a link, never opens what is at the name and tells
-// every failure on the console.
+// for all of them too, which never follows a link, never opens what is at the name, leaves a
+// read-only file as it is, and tells every failure on the console. What a writer killed halfway
+// left beside a file is removed at the next start (plat_file_remove_leftovers).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // What a read (or a write) found.
 enum plat_file_status_t : int32_t {
@@ -29,17 +31,46 @@ constexpr uint32_t PLAT_FILE_NO_FOLLOW = 1;  // a symbolic link at the path is n
 // is TOO_LARGE too.
 plat_file_status_t plat_file_read(const char *path, size_t limit, std::string &out, uint32_t options = 0);
 
-// Writes the n bytes as the whole file at path. They go into a new file beside it (a unique
-// name, created exclusively, so nothing at that name is followed or opened), which is synced and
-// renamed over path: the name never shows a half-written file. A regular file at the name is
-// replaced (its permissions kept; a new file gets rw-r--r--), and so is anything else but a
-// folder, unopened: a symbolic link (the link itself, never what it points to), a FIFO, a device.
-// A folder at the name is left as it is (NOT_FILE). On any failure (FAILED: the folder is missing
-// or not writable, a write, the sync or the rename failed) the new file is removed and path is
-// left as it was. Every failure is told in one console line: "cannot write the <what> <path>:
-// <why>".
+// Writes the n bytes as the whole file at path. They go into a new file beside it (named
+// "<name>.XXXXXX", six random letters or digits, created exclusively, so nothing at that name is
+// followed or opened), which is synced and renamed over path, and then the folder is synced: the
+// name never shows a half-written file, and once this returns PLAT_FILE_OK the new file and its
+// name are on the disk. A writable regular file at the name is replaced with its permissions
+// kept; a new file gets rw-rw-rw- less the umask (and the folder's default ACL). Anything else
+// but a folder is replaced unopened: a symbolic link (the link itself, never what it points to),
+// a FIFO, a device. Left as it is: a folder at the name (NOT_FILE, "it is a folder") and a
+// read-only file (FAILED, "it is read-only": no write permission bit at all, as chmod 0444
+// leaves it, or none for this user). On any failure (FAILED: the folder is missing or cannot be
+// written, a write (a full disk, the file-size limit), a sync or the rename failed) the new file
+// is removed and path is left as it was. Every failure is told in one console line: "cannot
+// write the <what> <path>: <why>".
 plat_file_status_t plat_file_write(const char *what, const char *path, const void *bytes, size_t n);
 
 // The console line of a file that was not written, for a failure a writer finds before it
 // writes: "cannot write the <what> <path>: <why>".
 void plat_file_tell_unwritten(const char *what, const char *path, const char *why);
+// The why of a write without a path.
+constexpr const char *PLAT_FILE_NO_NAME = "no file name";
+
+// How long a new file of the writer may stay unchanged before it counts as left over: a writer
+// at work writes and syncs its new file within seconds, so another copy of the program that is
+// writing the same file right now never loses its new file.
+constexpr int64_t PLAT_FILE_LEFTOVER_AGE_S = 300;
+// Names of a folder looked at for leftovers, at most.
+constexpr size_t PLAT_FILE_LEFTOVER_SCAN_MAX = 65536;
+
+// Removes the new files that writers killed between making them and renaming them left beside
+// path, as the program does at start for each file it writes. Only a regular file of this user
+// named exactly as the writer names its new files for path ("<name>.XXXXXX") in path's own
+// folder, whose last change is PLAT_FILE_LEFTOVER_AGE_S or more away from now (either way: a
+// clock set back), is removed; a link is never followed (a link of that name is left, as is a
+// folder), and at most PLAT_FILE_LEFTOVER_SCAN_MAX names are looked at. A folder that cannot be
+// looked into (a missing one is no failure) or the first leftover that cannot be removed is told
+// in one console line ("cannot look for leftovers of the <what> <path>: <why>", "cannot remove
+// the leftover <leftover> of the <what>: <why>"); the start goes on.
+void plat_file_remove_leftovers(const char *what, const char *path);
+
+// True when the bytes start with a UTF-16 byte-order mark (FF FE or FE FF; UTF-32's
+// little-endian mark starts so too): a text saved as UTF-16, which no reader of the program
+// takes as text.
+bool plat_file_utf16(std::string_view bytes);

@@ -25,8 +25,10 @@ void scnfile_scramble(uint8_t *bytes, size_t n)
 
 scnfile_io_t scnfile_write_file(const char *path, const char *text, size_t n)
 {
-    if (!path || !*path || (!text && n > 0))
+    if (!path || !*path || (!text && n > 0)) {
+        plat_file_tell_unwritten(SCNFILE_WHAT, path, !path || !*path ? PLAT_FILE_NO_NAME : "no text");
         return SCNFILE_IO_OPEN_FAILED;
+    }
     std::string scrambled(text ? text : "", n);
     scnfile_scramble(reinterpret_cast<uint8_t *>(scrambled.data()), n);
     switch (plat_file_write(SCNFILE_WHAT, path, scrambled.data(), n)) {

@@ -32,7 +32,8 @@ void scnfile_scramble(uint8_t *bytes, size_t n);
 
 // Writes the n bytes of text scrambled to path with plat_file_write: into a new file in the same
 // folder, synced, then renamed over path (a link at path is replaced, not followed). On any
-// failure, told in one console line, the new file is removed and path is left as it was.
+// failure, told in one console line (no path or no text too: OPEN_FAILED), the new file is
+// removed and path is left as it was.
 scnfile_io_t scnfile_write_file(const char *path, const char *text, size_t n);
 
 // Reads the scene file at path and unscrambles it into text (cleared first): the text ends at

@@ -131,6 +131,17 @@ int32_t serial_write(serial_port_t *port, const uint8_t *bytes, int32_t length)
     return 1;
 }
 
+bool serial_rx_waiting(serial_port_t *port)
+{
+    if (!port)
+        return false;
+    std::lock_guard<std::mutex> lock(port->fd_lock);
+    if (port->fd < 0)
+        return false;
+    pollfd p{port->fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 void serial_close(serial_port_t *port)
 {
     if (!port)

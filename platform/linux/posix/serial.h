@@ -50,6 +50,8 @@ void serial_set_callback(serial_port_t *port, serial_rx_cb_t callback, serial_ro
 void serial_wake(serial_port_t *port);
 // Non-zero when every byte was written, 0 on failure, -1 when the port is closed.
 int32_t serial_write(serial_port_t *port, const uint8_t *bytes, int32_t length);
+// Whether received bytes wait in the device for the reader thread (no wait).
+bool serial_rx_waiting(serial_port_t *port);
 // Stops and joins the reader thread at once, also while it waits for room, and closes the
 // device; a second call does nothing.
 void serial_close(serial_port_t *port);
