@@ -46,7 +46,10 @@ void app_link_watchdog_cb(void *)
         link_events().state_changed(0);
         reply_read_outdated();
         if (app_link_reopens()) {
+            // The connection the engine no longer answers on is given up for a new one at once;
+            // while that fails, the transport tries again on its own.
             link_close();
+            link_open();
             app_reconnect_countdown = APP_RECONNECT_RUNS;
         }
     } else if (app_link_alive && !app_link_was_alive) {
@@ -70,9 +73,9 @@ void app_sync_after_connect(void *)
 {
     if (app_opt_no_reconnect && app_synced_once)
         return;
-    // A full read that finished since the link was last down (the one the device list's Connect
-    // starts) already holds what the mixer holds: it is not read a second time.
-    if (!reply_state().read_done)
+    // A full read asked for since the link was last down (the one the device list's Connect or a
+    // new TCP connection starts) is not started over, finished or not: one full read per link.
+    if (!reply_state().read_asked)
         sync_request_all();
     app_synced_once = 1;
 }

@@ -1,9 +1,9 @@
 // The link watchdog: decides once a second whether the mixer is there. It keeps a trickle
 // of reads going so the mixer always has something to answer, declares the link down when
 // no read reply arrived for 5.1 s, shows the link state, and on the way up checks the
-// device's identity and starts a full re-read one second later (unless a full read finished
-// since the link was last down). While the link stays down,
-// the transports that can be reopened are reopened every ten runs.
+// device's identity and starts a full re-read one second later (unless a full read was asked
+// for since the link was last down). The transports that can be reopened are reopened on the
+// way down and, while the link stays down, every ten runs.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ struct app_link_watchdog_state_t {
 // One watchdog run (the 1000 ms timer's callback; user is not used).
 void app_link_watchdog_cb(void *user);
 // The full re-read one second after link-up (one-shot timer callback; user is not used); left
-// out when a full read finished since the link was last down.
+// out when a full read was asked for since the link was last down.
 void app_sync_after_connect(void *user);
 app_link_watchdog_state_t app_link_watchdog_state();
 // Back to the state before the first run, for a core started afresh.

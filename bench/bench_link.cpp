@@ -7,8 +7,9 @@
 // value written twice ends at the older value when frames to the mixer arrive late, whether
 // changes made on the mixer itself while the program edits (their pushes lost and late) are
 // ever written over or left unlike in the store, and how a full read fares against a mixer that
-// leaves a range of ids unanswered.
-// Usage: bench_link [mixer|unanswered] (one phase only); run it inside the network jail.
+// leaves a range of ids unanswered, and the largest burst of pushes each transport takes without
+// loss with the time to drain it.
+// Usage: bench_link [mixer|unanswered|burst] (one phase only); run it inside the network jail.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -17,6 +18,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/base/app_timer.h"
@@ -482,19 +485,122 @@ void bench_unanswered()
     e2e_link_detach();
 }
 
+// Bursts of pushes sent back to back, a frame each, over every transport, doubling in size: for
+// each, the time until the store holds every value, what the mixer put on the line that the
+// program never took in, and the pushes the mixer had to send again. The largest burst taken
+// without loss and the time it took to drain.
+constexpr std::array<int32_t, 6> BENCH_BURSTS = {250, 500, 1000, 2000, 4000, 8000};
+constexpr uint16_t BENCH_BURST_FIRST = 100;  // ids 100-2099 in turn: channel words only
+constexpr uint16_t BENCH_BURST_LAST = 2099;
+constexpr uint32_t BENCH_BURST_WAIT_MS = 10000;
+
+// One burst of count pushes on a fresh simulator; false (and told) when nothing could be measured.
+bool bench_burst_once(link_mode_t mode, int32_t count, bool &lossless, double &drain_ms)
+{
+    e2e_sim_t sim;
+    std::vector<std::string> args = e2e_sim_link_args(mode);
+    if (mode == LINK_MODE_SERIAL)
+        args.insert(args.end(), {"--heartbeat", "0"});
+    if (!sim.start(args) || !e2e_link_attach(mode, sim)) {
+        bench_fail("%s, burst of %d pushes: the simulator or the link did not start", bench_mode_name(mode), count);
+        return false;
+    }
+    // The store starts as the fresh simulator's values: read by a new TCP connection, the defaults
+    // on the other links.
+    if (mode == LINK_MODE_TCP)
+        e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS);
+    else
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+    param_request(APP_LINK_KEEPALIVE_ID);  // a program is served once it has spoken
+    e2e_run_until([&] { return !sync_read_any && !names_chan_read_any && e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+    std::vector<uint16_t> expected = sim.values();
+    if (expected.size() != static_cast<size_t>(PARAM_COUNT)) {
+        bench_fail("%s, burst of %d pushes: the simulator's values could not be read", bench_mode_name(mode), count);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t &v = expected[BENCH_BURST_FIRST + static_cast<size_t>(i) % (BENCH_BURST_LAST - BENCH_BURST_FIRST + 1)];
+        v = static_cast<uint16_t>((v + 1) & 0x3FFF);
+    }
+    const std::vector<long long> before = sim.stats({"tx_bytes", "tx_frames", "pushes_sent"});
+    const long long received_before = e2e_traffic.bytes_received;
+    const long long panel_before = e2e_traffic.frames_sent_of_type[MSG_SURFACE_UPDATE];
+    const auto t0 = bench_clock_t::now();
+    sim.command("burst " + std::to_string(count) + " " + std::to_string(BENCH_BURST_FIRST) + "-" +
+                std::to_string(BENCH_BURST_LAST));
+    auto stored = [&] {
+        for (uint16_t id = BENCH_BURST_FIRST; id <= BENCH_BURST_LAST; ++id)
+            if (param_values[id] != expected[id])
+                return false;
+        return true;
+    };
+    const bool drained = e2e_run_until(stored, BENCH_BURST_WAIT_MS);
+    drain_ms = bench_ms_since(t0);
+    if (drained)
+        bench_check_time(drain_ms, 0, "a burst's drain");
+    // Then until every push was echoed (the mixer sends one again at most ten times, 120 ms apart).
+    e2e_run_until([&] { return sim.stat("pushes_pending") == 0; }, BENCH_BURST_WAIT_MS);
+    e2e_run_until([&] { return e2e_link_quiet(sim); }, 500);
+    const std::vector<long long> after = sim.stats({"tx_bytes", "tx_frames", "pushes_sent", "pushes_pending"});
+    const long long lost_bytes = (after[0] - before[0]) - (e2e_traffic.bytes_received - received_before);
+    // Besides the pushes, the mixer only answers the panel frames that pushed fader levels bring.
+    const long long again = (after[1] - before[1]) - (after[2] - before[2]) -
+                            (e2e_traffic.frames_sent_of_type[MSG_SURFACE_UPDATE] - panel_before);
+    const bool unlike = !e2e_unlike(sim.values(), param_values.data()).empty();
+    lossless = drained && lost_bytes == 0 && after[3] == 0 && !unlike;
+    std::printf("  %s, burst of %d pushes: %s in %.1f ms; bytes the program never took in %lld (%.0f frames); "
+                "pushes the mixer sent again %lld; store %s the mixer\n",
+                bench_mode_name(mode), count, drained ? "stored" : "NOT stored", drain_ms, lost_bytes,
+                static_cast<double>(lost_bytes) / 9.0, again, unlike ? "unlike" : "equal to");
+    e2e_link_detach();
+    return true;
+}
+
+void bench_burst()
+{
+    const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::printf("UDP receive buffer: asked for %d bytes, the kernel granted %d (it doubles what is asked, for its "
+                "bookkeeping)\n",
+                LINK_UDP_RCVBUF, sock >= 0 ? link_rcvbuf_request(sock, LINK_UDP_RCVBUF) : -1);
+    if (sock >= 0)
+        close(sock);
+    for (link_mode_t mode : {LINK_MODE_UDP, LINK_MODE_TCP, LINK_MODE_SERIAL}) {
+        int32_t largest = 0;
+        double largest_ms = 0;
+        bool lost_before = false;
+        for (int32_t count : BENCH_BURSTS) {
+            bool lossless = false;
+            double ms = 0;
+            if (!bench_burst_once(mode, count, lossless, ms))
+                break;
+            lost_before = lost_before || !lossless;
+            if (!lost_before) {
+                largest = count;
+                largest_ms = ms;
+            }
+        }
+        std::printf("%s: largest burst taken without loss %d pushes%s, drained in %.1f ms\n", bench_mode_name(mode),
+                    largest, largest == BENCH_BURSTS.back() ? " (the largest tried)" : "", largest_ms);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::string only = argc == 2 ? argv[1] : "";
-    if (argc > 2 || (argc == 2 && only != "mixer" && only != "unanswered")) {
-        std::fprintf(stderr, "usage: bench_link [mixer|unanswered]\n");
+    if (argc > 2 || (argc == 2 && only != "mixer" && only != "unanswered" && only != "burst")) {
+        std::fprintf(stderr, "usage: bench_link [mixer|unanswered|burst]\n");
         return 2;
     }
     bench_print_load();
     e2e_core_init();
     sync_link_send = bench_count_send;
     const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
+    if (only == "burst") {
+        bench_burst();
+        return bench_check_exit(0);
+    }
     if (only == "mixer" || only == "unanswered") {
         if (only == "mixer")
             for (const char *seed : BENCH_FAULT_SEEDS)
@@ -518,5 +624,6 @@ int main(int argc, char **argv)
     for (const char *seed : BENCH_FAULT_SEEDS)
         bench_mixer_changes(seed, mixed_ids);
     bench_unanswered();
+    bench_burst();
     return bench_check_exit(0);
 }

@@ -66,12 +66,14 @@ inline bool fuzz_link_input_left()
     return fuzz_link_input.left > 0;
 }
 
-// The transport's poll: one chunk per pass into the ring, lost when it does not fit, as the
-// FIFO drain of the serial and UDP transports does.
+// The transport's poll: one chunk per pass into the ring, no more than it has room for (the
+// rest waits for the next pass), as the FIFO drain of the serial and UDP transports does.
 inline int32_t fuzz_link_poll(ringbuf_t *ring)
 {
     fuzz_link_input_t &in = fuzz_link_input;
-    const size_t n = in.left < in.chunk ? in.left : in.chunk;
+    const size_t room = static_cast<size_t>(ring->size - ringbuf_count(ring));
+    size_t n = in.left < in.chunk ? in.left : in.chunk;
+    n = n < room ? n : room;
     if (n == 0)
         return 0;
     ringbuf_write(ring, in.next, static_cast<int32_t>(n));

@@ -505,7 +505,9 @@ uint32_t sync_step_due_in(uint32_t now)
     // follow-up's end and an owed value's next ask come when they are due.
     const uint32_t grid = sync_send_due_in(now);
     uint32_t due_in = marked ? grid : UINT32_MAX;
-    for (uint32_t step : {sync_flight_due_in(now), sync_followup_due_in(now), link_due_in(now), media_due_in(now)})
+    // Received bytes that wait are taken in at once, pass after pass, so a burst drains quickly.
+    due_in = std::min(due_in, link_due_in(now));
+    for (uint32_t step : {sync_flight_due_in(now), sync_followup_due_in(now), media_due_in(now)})
         due_in = std::min(due_in, step == 0 ? grid : step);
     return due_in;
 }

@@ -2,6 +2,7 @@
 // link_mode, and the serial, UDP and TCP transports behind them.
 #include "app/protocol/link.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -95,7 +96,7 @@ void link_serial_open()
     fifo_init(&link_serial->fifo, link_serial->fifo_buf.data(), LINK_FIFO_SIZE);
     link_serial->port = serial_open(app_opt_com_name, app_opt_baud);
     if (link_serial->port) {
-        serial_set_callback(link_serial->port.get(), link_serial_rx_cb);
+        serial_set_callback(link_serial->port.get(), link_serial_rx_cb, link_serial_room_cb);
         std::printf("open serial port '%s' success!\r\n", app_opt_com_name);
     } else {
         std::printf("open serial port '%s' fail\r\n", app_opt_com_name);
@@ -112,7 +113,10 @@ int32_t link_serial_poll(ringbuf_t *ring)
 {
     if (!link_serial || !link_serial->port)
         return 0;
-    return link_drain_fifo(ring, &link_serial->fifo);
+    const int32_t n = link_drain_fifo(ring, &link_serial->fifo);
+    if (n > 0 && fifo_room_freed(&link_serial->fifo))
+        serial_wake(link_serial->port.get());
+    return n;
 }
 
 void link_serial_close()
@@ -140,8 +144,9 @@ void link_udp_open()
     sockaddr_in any{};
     any.sin_family = AF_INET;
     bind(sock, reinterpret_cast<const sockaddr *>(&any), sizeof any);
+    link_rcvbuf_request(sock, LINK_UDP_RCVBUF);
     link_udp->sock.store(sock);
-    link_udp->stop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    link_udp->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     link_udp_running.store(1);
     if (plat_thread_create(&link_udp->thread, nullptr, link_udp_rx_thread, nullptr) != 0) {
         link_udp_running.store(0);
@@ -164,9 +169,20 @@ void link_udp_send(const uint8_t *bytes, int32_t length)
     sendto(sock, bytes, static_cast<size_t>(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
 }
 
+void link_udp_wake_thread()
+{
+    if (link_udp->wake_fd >= 0)
+        eventfd_write(link_udp->wake_fd, 1);
+}
+
 int32_t link_udp_poll(ringbuf_t *ring)
 {
-    return link_udp ? link_drain_fifo(ring, &link_udp->fifo) : 0;
+    if (!link_udp)
+        return 0;
+    const int32_t n = link_drain_fifo(ring, &link_udp->fifo);
+    if (n > 0 && fifo_room_freed(&link_udp->fifo))
+        link_udp_wake_thread();
+    return n;
 }
 
 void link_udp_close()
@@ -174,16 +190,51 @@ void link_udp_close()
     if (!link_udp)
         return;
     link_udp_running.store(0);
-    if (link_udp->stop_fd >= 0)
-        eventfd_write(link_udp->stop_fd, 1);
+    link_udp_wake_thread();
     if (link_udp->thread != 0)
         plat_thread_join(link_udp->thread, nullptr);
     int sock = link_udp->sock.exchange(-1);
     if (sock >= 0)
         close(sock);
-    if (link_udp->stop_fd >= 0)
-        close(link_udp->stop_fd);
+    if (link_udp->wake_fd >= 0)
+        close(link_udp->wake_fd);
     link_udp.reset();
+}
+
+// Takes the datagrams waiting in the socket into the FIFO, each whole, and wakes the main loop
+// after every few of them and at the end. False when the next datagram waits in the socket for
+// room in the FIFO (the main loop wakes the thread once it has taken enough).
+bool link_udp_take(link_udp_t *udp, int sock)
+{
+    bool room = true;
+    int32_t taken = 0;
+    for (;;) {
+        const int32_t free = fifo_room(&udp->fifo);
+        if (free < LINK_UDP_DATAGRAM_MAX) {
+            const ssize_t len = recv(sock, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+            if (len < 0)
+                break;
+            if (len > free && fifo_wait_room(&udp->fifo, static_cast<int32_t>(len)) < len) {
+                room = false;
+                break;
+            }
+        }
+        sockaddr_in from{};
+        socklen_t from_len = sizeof from;
+        const ssize_t n = recvfrom(sock, udp->rx_buf.data(), udp->rx_buf.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr *>(&from), &from_len);
+        if (n < 0)
+            break;
+        const uint32_t target = link_target_ip.load();
+        if (n == 0 || target == 0 || from.sin_family != AF_INET || from.sin_addr.s_addr != target)
+            continue;
+        fifo_write(&udp->fifo, udp->rx_buf.data(), static_cast<int32_t>(n));
+        if (++taken % LINK_UDP_WAKE_EVERY == 0)
+            app_wake();
+    }
+    if (taken % LINK_UDP_WAKE_EVERY != 0)
+        app_wake();
+    return room;
 }
 
 // TCP.
@@ -410,18 +461,25 @@ int32_t link_poll(ringbuf_t *ring)
 
 int32_t link_drain_fifo(ringbuf_t *ring, fifo_t *fifo)
 {
-    int32_t n = fifo_count(fifo);
-    if (n > LINK_DRAIN_CHUNK)
-        n = LINK_DRAIN_CHUNK;
+    std::array<uint8_t, LINK_DRAIN_CHUNK> chunk;
+    const int32_t room = ring->size - ringbuf_count(ring);
+    const int32_t n = fifo_read(fifo, chunk.data(), std::min(room, LINK_DRAIN_CHUNK));
     if (n == 0)
         return 0;
-    std::array<uint8_t, LINK_DRAIN_CHUNK> chunk;
-    for (int32_t i = 0; i < n; ++i)
-        fifo_pop(fifo, &chunk[static_cast<size_t>(i)]);
     if (app_opt_print_rx)
         trace_masked("R: ", chunk.data(), n, &link_rx_mask);
     ringbuf_write(ring, chunk.data(), n);
     return n;
+}
+
+int link_rcvbuf_request(int sock, int bytes)
+{
+    if (setsockopt(sock, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    int granted = 0;
+    socklen_t len = sizeof granted;
+    getsockopt(sock, SOL_SOCKET, SO_RCVBUF, &granted, &len);
+    return granted;
 }
 
 bool link_probe_local()
@@ -453,37 +511,40 @@ bool link_wait_datacenter()
 
 void link_serial_rx_cb(serial_port_t *, const uint8_t *bytes, int32_t length)
 {
-    for (int32_t i = 0; i < length; ++i)
-        fifo_push(&link_serial->fifo, bytes[i]);
+    // The reader read no more than link_serial_room_cb gave room for.
+    fifo_write(&link_serial->fifo, bytes, length);
     app_wake();
+}
+
+int32_t link_serial_room_cb(serial_port_t *)
+{
+    fifo_t *fifo = &link_serial->fifo;
+    const int32_t room = fifo_room(fifo);
+    return room > 0 ? room : fifo_wait_room(fifo, 1);
 }
 
 int32_t link_udp_rx_thread(void *)
 {
     link_udp_t *udp = link_udp.get();
     int sock = udp->sock.load();
-    // The thread sleeps until a datagram arrives or the close asks it to end; without a stop
-    // descriptor it looks at the running flag every LINK_UDP_WAIT_MS.
-    const int timeout = udp->stop_fd >= 0 ? -1 : static_cast<int>(LINK_UDP_WAIT_MS);
+    // The thread sleeps until a datagram arrives (while the FIFO has room for it), room is freed
+    // or the close asks it to end; without a wake-up descriptor it looks again every
+    // LINK_UDP_WAIT_MS.
+    const int timeout = udp->wake_fd >= 0 ? -1 : static_cast<int>(LINK_UDP_WAIT_MS);
+    bool room = true;
     while (link_udp_running.load()) {
-        std::array<pollfd, 2> fds{{{sock, POLLIN, 0}, {udp->stop_fd, POLLIN, 0}}};
+        std::array<pollfd, 2> fds{{{room ? sock : -1, POLLIN, 0}, {udp->wake_fd, POLLIN, 0}}};
         int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0) {
             plat_sleep_ms(LINK_UDP_WAIT_MS);
             continue;
         }
-        if (fds[0].revents == 0)
-            continue;
-        sockaddr_in from{};
-        socklen_t from_len = sizeof from;
-        ssize_t n = recvfrom(sock, udp->rx_buf.data(), udp->rx_buf.size(), MSG_DONTWAIT,
-                             reinterpret_cast<sockaddr *>(&from), &from_len);
-        uint32_t target = link_target_ip.load();
-        if (n <= 0 || target == 0 || from.sin_family != AF_INET || from.sin_addr.s_addr != target)
-            continue;
-        for (ssize_t i = 0; i < n; ++i)
-            fifo_push(&udp->fifo, udp->rx_buf[static_cast<size_t>(i)]);
-        app_wake();
+        if (fds[1].revents) {
+            eventfd_t woken;
+            eventfd_read(udp->wake_fd, &woken);
+        }
+        if (link_udp_running.load() && (fds[0].revents || !room))
+            room = link_udp_take(udp, sock);
     }
     close(udp->sock.exchange(-1));
     return 0;
@@ -500,7 +561,7 @@ uint32_t link_due_in(uint32_t now)
         if (!link_tcp || link_tcp->state == LINK_TCP_CONNECTED)
             return UINT32_MAX;
         if (link_tcp->state == LINK_TCP_CONNECTING)
-            return 0;
+            return LINK_TCP_CONNECT_POLL_MS;
         return now - link_tcp->tick > LINK_TCP_RETRY_MS ? 0 : LINK_TCP_RETRY_MS + 1 - (now - link_tcp->tick);
     default:
         return UINT32_MAX;

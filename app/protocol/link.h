@@ -31,10 +31,21 @@ enum link_tcp_state_t : uint8_t {
 constexpr uint16_t LINK_UDP_PORT = 8086;
 constexpr uint16_t LINK_TCP_PORT = 8087;
 constexpr uint16_t LINK_PROBE_PORT = 1080;
-constexpr int32_t LINK_FIFO_SIZE = 1024;
+// A datagram is taken whole or waits in the socket: the receive buffer holds the largest one,
+// and the FIFO a burst of some 14,000 nine-byte pushes as well as any datagram.
+constexpr int32_t LINK_UDP_DATAGRAM_MAX = 65536;
+constexpr int32_t LINK_FIFO_SIZE = 2 * LINK_UDP_DATAGRAM_MAX;
+// The socket buffer asked for, which holds a burst while the receive thread waits for room: the
+// kernel grants twice the size and counts some 830 bytes of it for a nine-byte datagram, so about
+// 10,000 of them (where the system allows that size; its default keeps some 256).
+constexpr int LINK_UDP_RCVBUF = 4 * 1024 * 1024;
 constexpr int32_t LINK_RX_BUF_SIZE = 1024;
-constexpr int32_t LINK_DRAIN_CHUNK = 320;
+// Received bytes a main-loop pass takes at most from a receive FIFO, and never more than the
+// ring has room for: the rest waits for the next pass, which follows at once.
+constexpr int32_t LINK_DRAIN_CHUNK = 1024;
 constexpr uint32_t LINK_UDP_WAIT_MS = 10;  // pause of the receive thread after a failed wait
+constexpr int32_t LINK_UDP_WAKE_EVERY = 64;  // datagrams taken between two wake-ups of the main loop
+constexpr uint32_t LINK_TCP_CONNECT_POLL_MS = 20;  // a connect in progress is looked at this often
 constexpr uint32_t LINK_TCP_RETRY_MS = 5000;    // an idle connection tries again after more than this
 constexpr uint32_t LINK_TCP_CONNECT_MS = 2000;  // a connect attempt is abandoned after more than this
 constexpr uint32_t LINK_PROBE_WAIT_MS = 100;
@@ -77,8 +88,8 @@ struct link_serial_t {
 
 struct link_udp_t {
     std::atomic<int> sock{-1};  // closed by the receive thread when it ends
-    int stop_fd = -1;           // readable once the receive thread is asked to end
-    std::array<uint8_t, LINK_RX_BUF_SIZE> rx_buf{};
+    int wake_fd = -1;           // readable once the receive thread is asked to end or room was freed
+    std::array<uint8_t, LINK_UDP_DATAGRAM_MAX> rx_buf{};
     fifo_t fifo;
     std::array<uint8_t, LINK_FIFO_SIZE> fifo_buf{};
     plat_thread_t thread = 0;
@@ -97,11 +108,16 @@ void link_close();
 // stopped for another model keeps its transport open), and joins their receive threads.
 void link_shutdown();
 void link_send(const uint8_t *bytes, int32_t length);
-// Moves received bytes into the ring; returns how many were taken in (0: nothing new).
+// Moves received bytes into the ring, as many as it has room for; returns how many were taken in
+// (0: nothing new).
 int32_t link_poll(ringbuf_t *ring);
-// Takes at most LINK_DRAIN_CHUNK bytes from the FIFO into the ring (a chunk that does
-// not fit the ring is lost); returns how many were taken.
+// Takes at most LINK_DRAIN_CHUNK bytes from the FIFO into the ring, no more than the ring has
+// room for (the rest stays in the FIFO); returns how many were taken.
 int32_t link_drain_fifo(ringbuf_t *ring, fifo_t *fifo);
+// Asks for a receive buffer of the size on the socket, beyond the system's limit
+// (net.core.rmem_max) where the process may; returns the size the kernel granted (it doubles what
+// is asked, for its bookkeeping).
+int link_rcvbuf_request(int sock, int bytes);
 // Does an engine on this computer answer the heartbeat? Blocks for at most about 300 ms.
 bool link_probe_local();
 // Blocks until the local engine has answered three heartbeats, or until the program is asked
@@ -109,10 +125,13 @@ bool link_probe_local();
 // be bound.
 bool link_wait_datacenter();
 void link_serial_rx_cb(serial_port_t *port, const uint8_t *bytes, int32_t length);
+// The serial reader's room: what the FIFO takes now (0: the reader waits until a drain frees room).
+int32_t link_serial_room_cb(serial_port_t *port);
 int32_t link_udp_rx_thread(void *unused);
 // Milliseconds from the tick now until link_poll has work that no wake-up announces: 0 while
-// received bytes wait in a receive FIFO (a pass takes at most LINK_DRAIN_CHUNK of them) or a TCP
-// connect is in progress, the next connect attempt while TCP is idle; UINT32_MAX otherwise.
+// received bytes wait in a receive FIFO (a pass takes at most LINK_DRAIN_CHUNK of them, and the
+// next pass follows at once), LINK_TCP_CONNECT_POLL_MS while a TCP connect is in progress, the
+// next connect attempt while TCP is idle; UINT32_MAX otherwise.
 uint32_t link_due_in(uint32_t now);
 // Whether bytes taken off the line, or waiting in the connected socket, have not been moved into
 // the ring yet: answers may be among them, so none can be judged overdue now.

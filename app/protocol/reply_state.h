@@ -18,22 +18,26 @@ extern uint8_t reply_read_running;
 // The end-of-full-read actions already ran for this full read, and the link has not been down
 // since.
 extern uint8_t reply_read_done;
+// A full read was asked for since the link was last down (the one a new connection or the
+// device list's Connect starts): the link's coming up needs no other.
+extern uint8_t reply_read_asked;
 // The values a full read could not get were reported on the console.
 extern uint8_t reply_read_missing_told;
 // The lock state last seen in the lock parameter.
 extern uint8_t reply_locked;
 
-// The four above at one time.
+// The five above at one time.
 struct reply_state_t {
     uint8_t read_running;
     uint8_t read_done;
     uint8_t read_missing_told;
     uint8_t locked;
+    uint8_t read_asked;
 };
 
 // A new full read starts: the end-of-read actions may run again.
 void reply_read_done_reset();
-// The link went down: a finished full read no longer shows what the mixer holds.
+// The link went down: a finished or asked full read no longer shows what the mixer holds.
 void reply_read_outdated();
 reply_state_t reply_state();
 // Back to the state before the first reply, for a core started afresh.

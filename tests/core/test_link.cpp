@@ -1,8 +1,8 @@
 // Link transport over real sockets on loopback: the UDP sender filter and receive
-// thread, the FIFO drain in 320-byte passes, the TCP connection states with their retry
-// timing on an injected tick, the modes without a transport, the traces and the
-// local-engine probes, also the one started ahead of the start-up. The test plays the mixer
-// and the local engine.
+// thread, the FIFO drain in passes of what the ring holds, datagrams that wait in the socket
+// for room, the TCP connection states with their retry timing on an injected tick, the modes
+// without a transport, the traces and the local-engine probes, also the one started ahead of
+// the start-up. The test plays the mixer and the local engine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -195,28 +195,33 @@ protected:
     ringbuf_ptr ring;
 };
 
-TEST_F(LinkTest, DrainTracesItsChunkAndLosesOneThatDoesNotFitTheRing)
+TEST_F(LinkTest, DrainTracesItsChunkAndTakesNoMoreThanTheRingHolds)
 {
     std::array<uint8_t, 1024> storage{};
     fifo_t fifo;
     fifo_init(&fifo, storage.data(), 1024);
-    for (uint8_t b : {0x01, 0x02, 0x03, 0xAB, 0x80})
-        fifo_push(&fifo, b);
+    const bytes first = {0x01, 0x02, 0x03, 0xAB, 0x80};
+    fifo_write(&fifo, first.data(), 5);
     app_opt_print_rx = 1;
     fake_now = 7;
     testing::internal::CaptureStdout();
     EXPECT_EQ(link_drain_fifo(ring.get(), &fifo), 5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "R: 010203AB80 ts: 7\n");
-    EXPECT_EQ(ring_bytes(ring.get()), (bytes{0x01, 0x02, 0x03, 0xAB, 0x80}));
+    EXPECT_EQ(ring_bytes(ring.get()), first);
     EXPECT_EQ(link_drain_fifo(ring.get(), &fifo), 0);
 
+    // The rest waits in the FIFO until the ring has room again.
     app_opt_print_rx = 0;
     ringbuf_ptr small = ringbuf_create(8, 0);
     ringbuf_write(small.get(), pattern(5, 1).data(), 5);
-    for (int i = 0; i < 5; ++i)
-        fifo_push(&fifo, 0xEE);
-    EXPECT_EQ(link_drain_fifo(small.get(), &fifo), 5);
-    EXPECT_EQ(ring_bytes(small.get()), pattern(5, 1));
+    const bytes next = pattern(5, 0xE0);
+    fifo_write(&fifo, next.data(), 5);
+    EXPECT_EQ(link_drain_fifo(small.get(), &fifo), 3);
+    EXPECT_EQ(fifo_count(&fifo), 2);
+    EXPECT_EQ(link_drain_fifo(small.get(), &fifo), 0);
+    ringbuf_drop(small.get(), 5);
+    EXPECT_EQ(link_drain_fifo(small.get(), &fifo), 2);
+    EXPECT_EQ(ring_bytes(small.get()), next);
     EXPECT_EQ(fifo_count(&fifo), 0);
 }
 
@@ -309,14 +314,61 @@ TEST_F(LinkUdpTest, OnlyTheTargetAddressIsAccepted)
     EXPECT_EQ(link_poll(ring.get()), 0);
 }
 
-TEST_F(LinkUdpTest, LargeDatagramReachesTheRingOver320BytePasses)
+// Each pass takes what the ring has room for; the parser frees it between passes.
+TEST_F(LinkUdpTest, LargeDatagramReachesTheRingWholeOverPassesOfTheRingsRoom)
 {
-    bytes big = pattern(1000, 3);
+    bytes big = pattern(3000, 3);
     send_to_link(mixer.fd(), big);
     ASSERT_TRUE(woken());
-    for (int32_t expected : {320, 320, 320, 40, 0})
-        EXPECT_EQ(link_poll(ring.get()), expected);
-    EXPECT_EQ(ring_bytes(ring.get()), big);
+    bytes got;
+    std::vector<int32_t> passes;
+    for (int32_t n; (n = link_poll(ring.get())) > 0;) {
+        passes.push_back(n);
+        bytes part = ring_bytes(ring.get());
+        got.insert(got.end(), part.begin(), part.end());
+        ringbuf_clear(ring.get());
+    }
+    EXPECT_EQ(passes, (std::vector<int32_t>{1024, 1024, 952}));
+    EXPECT_EQ(got, big);
+}
+
+// Datagrams of more than the FIFO holds at once, each larger than the receive buffer of old:
+// what does not fit waits in the socket, and every datagram reaches the ring whole and in order
+// while the main loop drains slowly.
+TEST_F(LinkUdpTest, DatagramsBeyondTheFifoWaitInTheSocketAndArriveWhole)
+{
+    constexpr size_t DATAGRAM = 40000;
+    constexpr int COUNT = 5;  // 200000 bytes, the FIFO holds 131071
+    bytes sent;
+    for (int i = 0; i < COUNT; ++i) {
+        const bytes d = pattern(DATAGRAM, static_cast<uint8_t>(i * 31));
+        send_to_link(mixer.fd(), d);
+        sent.insert(sent.end(), d.begin(), d.end());
+    }
+    bytes got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS * 5);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < deadline) {
+        if (link_poll(ring.get()) == 0) {
+            woken(ABSENT_MS);
+            continue;
+        }
+        bytes part = ring_bytes(ring.get());
+        got.insert(got.end(), part.begin(), part.end());
+        ringbuf_clear(ring.get());
+    }
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+}
+
+// A receive thread that waits for room ends at once when the link closes.
+TEST_F(LinkUdpTest, CloseEndsAReceiveThreadThatWaitsForRoom)
+{
+    for (int i = 0; i < 5; ++i)  // 200000 bytes, the FIFO holds 131071
+        send_to_link(mixer.fd(), pattern(40000, static_cast<uint8_t>(i)));
+    ASSERT_TRUE(woken());
+    link_close();
+    EXPECT_FALSE(link_udp_is_running());
+    EXPECT_EQ(link_poll(ring.get()), 0);
 }
 
 TEST_F(LinkUdpTest, WithoutTargetNothingIsSentButTheSendIsTraced)

@@ -2,8 +2,11 @@
 // port opens the terminal side, the test plays the device on the master side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <asm/termbits.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +30,7 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 constexpr int WAIT_MS = 2000;
+constexpr int ABSENT_MS = 100;  // how long to look for something that must not happen
 
 bytes pattern(size_t n)
 {
@@ -50,6 +55,20 @@ void rx_log_cb(serial_port_t *, const uint8_t *data, int32_t length)
         rx_log.chunks.emplace_back(data, data + length);
     }
     plat_sem_post(rx_log.sem);
+}
+
+// A receiver with a given room: it takes no more than that, and each chunk uses it up.
+std::atomic<int32_t> rx_room{0};
+
+int32_t rx_room_cb(serial_port_t *)
+{
+    return rx_room.load();
+}
+
+void rx_room_log_cb(serial_port_t *port, const uint8_t *data, int32_t length)
+{
+    rx_room -= length;
+    rx_log_cb(port, data, length);
 }
 
 class SerialTest : public ::testing::Test {
@@ -134,6 +153,39 @@ TEST_F(SerialTest, CarriesBytesBothWaysInChunksOfAtMost256)
     EXPECT_FALSE(port->reader.joinable());
     EXPECT_EQ(serial_write(port.get(), out.data(), 3), -1);
     serial_close(port.get());
+}
+
+// The reader reads no more than the receiver takes; the rest waits on the line until the
+// receiver tells of room again. A close ends a reader that waits for room.
+TEST_F(SerialTest, ReadsNoMoreThanTheReceiverTakesAndWaitsOnTheLineForRoom)
+{
+    serial_port_ptr port = serial_open(slave_name.c_str(), 128000);
+    ASSERT_TRUE(port);
+    rx_room = 0;
+    serial_set_callback(port.get(), rx_room_log_cb, rx_room_cb);
+    // Waits until no chunk came for ABSENT_MS; everything received by then.
+    auto settled = [this] {
+        while (plat_sem_wait(rx_log.sem, ABSENT_MS) == -1) {
+        }
+        return received(0);
+    };
+    const bytes burst = pattern(600);
+    ASSERT_EQ(write(master, burst.data(), burst.size()), 600);
+    EXPECT_EQ(settled().size(), 0u);
+
+    rx_room = 100;
+    serial_wake(port.get());
+    EXPECT_EQ(received(100), bytes(burst.begin(), burst.begin() + 100));
+    EXPECT_EQ(settled().size(), 100u);
+
+    rx_room = 1000;
+    serial_wake(port.get());
+    EXPECT_EQ(received(600), burst);
+
+    rx_room = 0;
+    ASSERT_EQ(write(master, burst.data(), 10), 10);
+    serial_close(port.get());
+    EXPECT_FALSE(port->reader.joinable());
 }
 
 // Line settings as the device sees them. Opening the terminal a second time is refused
@@ -258,6 +310,54 @@ TEST_F(LinkSerialTest, FramesBothWays)
     const bytes reply = {0x80, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x13};
     link_send(reply.data(), 9);
     EXPECT_EQ(master_read(9), reply);
+}
+
+// More bytes than the FIFO holds arrive while the main loop takes none: the reader leaves them on
+// the line until the FIFO has room, and every byte reaches the ring in order as the loop drains.
+TEST_F(LinkSerialTest, StreamBeyondTheFifoReachesTheRingWholeWhileTheLoopLagsBehind)
+{
+    set_port_name(slave_name);
+    testing::internal::CaptureStdout();
+    link_open();
+    testing::internal::GetCapturedStdout();
+    bytes stream(static_cast<size_t>(LINK_FIFO_SIZE) + 60000);
+    for (size_t i = 0; i < stream.size(); ++i)
+        stream[i] = static_cast<uint8_t>(i * 13 + (i >> 8) * 7 + 1);
+    plat_sem_t filled = plat_sem_create();
+    std::thread device([&] {
+        size_t done = 0;
+        bool told = false;
+        while (done < stream.size()) {
+            // In pieces: a blocking write to the terminal returns only once all of it went.
+            const ssize_t n = write(master, stream.data() + done, std::min<size_t>(stream.size() - done, 4096));
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+            if (!told && done >= static_cast<size_t>(LINK_FIFO_SIZE)) {
+                plat_sem_post(filled);
+                told = true;
+            }
+        }
+    });
+    // Nothing is taken until the device has written what the FIFO holds.
+    EXPECT_EQ(plat_sem_wait(filled, WAIT_MS * 5), -1);
+    bytes got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS * 5);
+    while (got.size() < stream.size() && std::chrono::steady_clock::now() < deadline) {
+        if (link_poll(ring.get()) == 0) {
+            plat_sem_wait(app_wake_sem, WAIT_MS);
+            continue;
+        }
+        bytes part(static_cast<size_t>(ringbuf_count(ring.get())));
+        ringbuf_read_at(ring.get(), part.data(), static_cast<int32_t>(part.size()), 0);
+        got.insert(got.end(), part.begin(), part.end());
+        ringbuf_clear(ring.get());
+    }
+    link_close();  // a device still blocked in its write sees the line hang up
+    device.join();
+    plat_sem_destroy(filled);
+    ASSERT_EQ(got.size(), stream.size());
+    EXPECT_TRUE(got == stream);
 }
 
 TEST_F(LinkSerialTest, PortThatDoesNotOpenIsReportedAndLeavesTheLinkQuiet)

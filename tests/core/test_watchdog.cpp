@@ -109,6 +109,14 @@ protected:
         fake_now = t;
         app_link_watchdog_cb(nullptr);
     }
+    // A reply brings the link up, and it goes down when no other follows.
+    void up_then_down()
+    {
+        read_reply();
+        run_at(fake_now + 1000);
+        run_at(fake_now + 5100);
+        EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0}));
+    }
 
     send_recorder_t recorder;
     const std::vector<frame_bytes_t> &sent = recorder.frames();
@@ -242,6 +250,30 @@ TEST_F(WatchdogTest, FullReadOfTheConnectIsNotRepeatedAtLinkUpButAfterAnOutage)
     EXPECT_TRUE(full_read_marked());
 }
 
+// On a slow line the full read of the Connect (or of a new TCP connection) is still running when
+// the watchdog's re-read comes due: it goes on as it is instead of starting over. After an outage
+// all is read again.
+TEST_F(WatchdogTest, FullReadStillRunningAtLinkUpIsNotStartedOver)
+{
+    app_link_watchdog_start();
+    sync_request_all();
+    for (uint16_t id = 0; id < SYNC_BATCH; ++id)  // the first batch is answered
+        sync_bit_clear(sync_read_bits, id);
+    read_reply();
+    advance(3000);
+    EXPECT_EQ(icons, std::vector<uint8_t>{1});
+    EXPECT_FALSE(read_marked(0));
+    EXPECT_TRUE(read_marked(PARAM_ID_LAST));
+    EXPECT_EQ(reply_state().read_running, 1);
+    EXPECT_EQ(app_link_watchdog_state().synced_once, 1);
+
+    advance(6000);
+    read_reply();
+    advance(2000);
+    EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0, 1}));
+    EXPECT_TRUE(read_marked(0));
+}
+
 TEST_F(WatchdogTest, NoReconnectOptionRereadsOnlyAfterTheFirstLinkUp)
 {
     app_opt_no_reconnect = 1;
@@ -291,12 +323,15 @@ TEST_F(WatchdogTest, NoneModeCountsDownToEachReopen)
 // A loopback listener standing in for the local engine: counts the connections made to it.
 class engine_listener_t {
 public:
-    engine_listener_t()
+    explicit engine_listener_t(uint16_t at = 0)
     {
         fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(at);
         bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
         listen(fd, 16);
         socklen_t len = sizeof addr;
@@ -332,7 +367,9 @@ public:
     std::vector<int> accepted;
 };
 
-TEST_F(WatchdogTest, TcpDownEdgeClosesAndReopensNineRunsLaterThenEveryTen)
+// An engine that keeps its connection but no longer answers: the down edge gives the connection
+// up for a new one at once, and while the link stays down a new one is made every ten runs.
+TEST_F(WatchdogTest, TcpDownEdgeConnectsAgainAtOnceThenEveryTenRuns)
 {
     engine_listener_t engine;
     ASSERT_NE(engine.port, 0);
@@ -342,11 +379,9 @@ TEST_F(WatchdogTest, TcpDownEdgeClosesAndReopensNineRunsLaterThenEveryTen)
     link_open();
     EXPECT_EQ(engine.take(2000), 1);
 
-    read_reply();
-    run_at(fake_now + 1000);
-    run_at(fake_now + 5100);
-    EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0}));
-    EXPECT_EQ(link_tcp_state(), LINK_TCP_IDLE);
+    up_then_down();
+    EXPECT_EQ(link_tcp_state(), LINK_TCP_CONNECTING);
+    EXPECT_EQ(engine.take(2000), 1);
 
     std::vector<int32_t> reopen_runs;
     for (int32_t run = 1; run <= 29; ++run) {
@@ -365,6 +400,42 @@ TEST_F(WatchdogTest, TcpDownEdgeClosesAndReopensNineRunsLaterThenEveryTen)
     }
     EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0, 1}));
     EXPECT_EQ(engine.take(0), 0);
+
+    link_close();
+    link_tcp_port = saved_port;
+}
+
+// The engine is gone when the link goes down and comes back later: the transport keeps trying on
+// its own, so it connects within its retry period of the engine's return, not at the watchdog's
+// next reopen.
+TEST_F(WatchdogTest, TcpEngineBackAfterTheDownEdgeIsConnectedWithinTheRetryPeriod)
+{
+    const uint16_t saved_port = link_tcp_port;
+    uint16_t port = 0;
+    {
+        engine_listener_t engine;
+        port = engine.port;
+        link_tcp_port = port;
+        link_mode = LINK_MODE_TCP;
+        link_open();
+        ASSERT_EQ(engine.take(2000), 1);
+    }
+    up_then_down();
+    ringbuf_ptr ring = ringbuf_create(64, 0);
+    link_poll(ring.get());
+    ASSERT_EQ(link_tcp_state(), LINK_TCP_IDLE);  // refused: nothing listens
+
+    run_at(fake_now + 1000);
+    engine_listener_t back(port);
+    ASSERT_EQ(back.port, port);
+    const uint32_t idle_since = fake_now - 1000;
+    fake_now = idle_since + LINK_TCP_RETRY_MS;
+    link_poll(ring.get());
+    EXPECT_EQ(back.take(0), 0);
+    fake_now = idle_since + LINK_TCP_RETRY_MS + 1;
+    link_poll(ring.get());
+    EXPECT_EQ(link_tcp_state(), LINK_TCP_CONNECTING);
+    EXPECT_EQ(back.take(2000), 1);
 
     link_close();
     link_tcp_port = saved_port;

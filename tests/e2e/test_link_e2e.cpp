@@ -1,6 +1,7 @@
 // End-to-end tests of the device link: the program's core as the client of the mixer simulator
 // over UDP on loopback, TCP on loopback and a pseudo-terminal serial line. Full reads, channel
-// names, pushed changes, many writes and the link watchdog against a peer that falls silent.
+// names, pushed changes, a burst of pushes, many writes and the link watchdog against a peer that
+// falls silent.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "app/model/sync_state.h"
 #include "app/protocol/link_events.h"
 #include "app/protocol/mixer_reports.h"
+#include "app/protocol/msg_type.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
@@ -118,9 +120,11 @@ std::string e2e_set(uint16_t id, uint16_t value)
 struct link_e2e_test : ::testing::Test {
     e2e_sim_t sim;
 
-    void start(link_mode_t mode)
+    void start(link_mode_t mode, const std::vector<std::string> &extra = {})
     {
-        ASSERT_TRUE(sim.start(e2e_sim_link_args(mode)));
+        std::vector<std::string> args = e2e_sim_link_args(mode);
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(sim.start(args));
         ASSERT_TRUE(e2e_link_attach(mode, sim));
         const model_events_t events{.param_changed = e2e_hook_param_changed};
         model_events_install(&events);
@@ -203,6 +207,40 @@ TEST_P(transport_e2e_test, full_read_equals_simulator_and_pushed_changes_reach_s
     if (GetParam() == LINK_MODE_SERIAL) {
         EXPECT_TRUE(e2e_run_until([&] { return sim.stat("heartbeats_answered") > 0; }, E2E_WAIT_MS));
     }
+}
+
+// A burst of pushes sent back to back, a frame each, as when many values change on the mixer at
+// once: the program takes in every byte the mixer put on the line, echoes every push it took, and
+// its store ends equal to the mixer. A frame lost on the way in would keep the link from falling
+// quiet (its bytes never taken in), as would a lost echo (its push still waiting).
+TEST_P(transport_e2e_test, burst_of_pushes_is_stored_and_echoed_in_full)
+{
+    constexpr int32_t BURST = 2000;
+    const std::string burst_ids = "100-2099";  // channel words: no meter, lock or scene id among them
+    // The serial engine's polls are left out: only pushes cross the line during the burst.
+    start(GetParam(), GetParam() == LINK_MODE_SERIAL ? std::vector<std::string>{"--heartbeat", "0"}
+                                                     : std::vector<std::string>{});
+    if (GetParam() == LINK_MODE_TCP) {
+        ASSERT_TRUE(e2e_run_until([] { return reply_state().read_done == 1; }, E2E_WAIT_MS));
+    } else {
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+    }
+    // A program is served once it has spoken.
+    param_request(1);
+    ASSERT_TRUE(e2e_run_until([&] { return !sync_read_any && e2e_link_quiet(sim); }, E2E_WAIT_MS));
+    const long long echoes_before = sim.stat("echoes_received");
+    const long long echoes_sent_before = e2e_traffic.frames_sent_of_type[MSG_PARAM_PUSH];
+
+    ASSERT_EQ(sim.command("burst " + std::to_string(BURST) + " " + burst_ids), "ok");
+    ASSERT_TRUE(e2e_run_until([&] { return e2e_link_quiet(sim); }, E2E_WAIT_MS))
+        << "bytes taken in " << e2e_traffic.bytes_received << " of " << sim.stat("tx_bytes")
+        << ", pushes waiting for their echo " << sim.stat("pushes_pending");
+    const long long echoed = sim.stat("echoes_received") - echoes_before;
+    // A push whose echo came later than the mixer waits is sent again: no loss, but counted here.
+    RecordProperty("pushes_sent_again", static_cast<int>(echoed - BURST));
+    EXPECT_GE(echoed, BURST);
+    EXPECT_EQ(echoed, e2e_traffic.frames_sent_of_type[MSG_PARAM_PUSH] - echoes_sent_before);
+    EXPECT_EQ(e2e_unlike(sim.values(), param_values.data()), std::vector<uint16_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(transports, transport_e2e_test,

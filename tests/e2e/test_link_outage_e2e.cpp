@@ -17,17 +17,20 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/base/app_timer.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/link.h"
+#include "app/protocol/link_events.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_followup.h"
 #include "app/protocol/sync_pace.h"
 #include "app/watchdog.h"
+#include "platform/linux/posix/plat.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/core_reset.h"
 
@@ -256,6 +259,66 @@ INSTANTIATE_TEST_SUITE_P(outages, restart_e2e_test,
                                            restart_row_t{"gone_4_s", 4000, false},
                                            restart_row_t{"gone_during_a_full_read", 300, true}),
                          [](const ::testing::TestParamInfo<restart_row_t> &row_info) { return std::string(row_info.param.name); });
+
+// The engine behind the TCP connection is gone longer than the link watchdog waits, so the link
+// goes down, and it comes back behind a slow line. The link connects again within the
+// transport's retry period of the engine's return, and the new connection's full read is the only
+// one: the watchdog's re-read after the link comes up does not start it over.
+TEST_F(outage_e2e_test, engine_back_after_a_long_outage_is_connected_within_the_retry_period_and_read_once)
+{
+    constexpr uint32_t OUTAGE_MS = 6000;
+    // Time for the pass that connects once the retry is due.
+    constexpr uint32_t PASS_MS = 500;
+    start(LINK_MODE_TCP);
+    ASSERT_TRUE(e2e_run_until([] { return reply_state().read_done == 1; }, E2E_WAIT_MS));
+    static std::vector<uint32_t> ups;
+    ups.clear();
+    const link_events_t events{.state_changed = [](uint8_t online) {
+        if (online)
+            ups.push_back(plat_tick_ms());
+    }};
+    link_events_install(&events);
+    app_link_watchdog_start();
+    ASSERT_TRUE(e2e_run_until([] { return !ups.empty(); }, E2E_WAIT_MS));
+
+    const uint16_t port = sim.tcp_port;
+    const uint32_t connections = link_connections();
+    kill(sim.pid, SIGKILL);
+    sim.wait_exit();
+    e2e_run_until([] { return false; }, OUTAGE_MS);
+    ASSERT_EQ(app_link_alive, 0) << "the link never went down";
+
+    e2e_sim_t engine;
+    ASSERT_TRUE(engine.start({"--tcp", std::to_string(port), "--bind", "127.0.0.1"}));
+    // Four bytes a millisecond: the full read takes longer than the watchdog's re-read waits.
+    ASSERT_EQ(engine.command("pace 4:1"), "ok");
+    const uint32_t back = plat_tick_ms();
+    ASSERT_TRUE(e2e_run_until([&] { return link_connections() > connections; }, E2E_WAIT_MS));
+    const uint32_t reconnect_ms = plat_tick_ms() - back;
+    RecordProperty("reconnect_ms_after_engine_back", static_cast<int>(reconnect_ms));
+    EXPECT_LE(reconnect_ms, LINK_TCP_RETRY_MS + PASS_MS);
+
+    // A full read starts with id 0 asked for: count how often that happens until the read has
+    // finished and a pass has run since the watchdog's re-read came due.
+    ups.clear();
+    int32_t starts = 0;
+    bool asked = false;
+    bool reread_due = false;
+    const bool done = e2e_run_until(
+        [&] {
+            const bool now_asked = sync_bit_test(sync_read_bits, 0);
+            starts += now_asked && !asked ? 1 : 0;
+            asked = now_asked;
+            const bool finished = reply_state().read_done == 1 && reread_due;
+            reread_due = !ups.empty() && plat_tick_ms() - ups.front() > APP_SYNC_AFTER_CONNECT_MS;
+            return finished;
+        },
+        E2E_WAIT_MS);
+    app_timers_clear();
+    ASSERT_TRUE(done) << "read done " << int{reply_state().read_done} << ", link up " << ups.size();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(e2e_unlike(engine.values(), param_values.data()), std::vector<uint16_t>{});
+}
 
 // ---------------------------------------------------------------------------------------------
 

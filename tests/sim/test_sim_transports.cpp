@@ -1,11 +1,12 @@
 // The mixer simulator's other links and its command line: TCP clients, several programs served at
 // once as a mixer serves them, the serial line over a pseudo-terminal with the heartbeat poll, a
 // serial device at any rate, stream bytes sent in pieces, identity requests sent to a broadcast
-// address, the frame trace, and option errors.
+// address, the frame trace, a burst of pushes, and option errors.
 #include <gtest/gtest.h>
 
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -177,6 +178,80 @@ TEST(sim_clients, PacedStreamBytesArriveInPiecesAndWhole)
     ASSERT_EQ(sim.command("pace off"), "ok");
     for (const char *bad : {"pace 0", "pace 4:x", "pace"})
         EXPECT_EQ(sim.command(bad).rfind("error", 0), 0u) << bad;
+}
+
+// A burst changes the ids of its range in turn, one step up each time, and pushes every change in a
+// frame of its own, back to back, to every program served.
+TEST(sim_clients, BurstPushesEachChangeInAFrameOfItsOwn)
+{
+    sim_process_t sim;
+    ASSERT_TRUE(sim.start({"--udp", "0", "--bind", "127.0.0.1"}));
+    udp_client_t c;
+    ASSERT_TRUE(c.send_to(READ_ZERO, sim.udp_port));  // served once it has spoken
+    ASSERT_TRUE(is_read_reply_of_zero(c.recv()));
+    // Each push is echoed as it comes, so that none is sent again.
+    auto next_push = [&] {
+        std::optional<bytes_t> f = c.recv();
+        if (f)
+            c.send_to(*f, sim.udp_port);
+        return f;
+    };
+    ASSERT_EQ(sim.command("set 200 7"), "ok");
+    ASSERT_EQ(sim.command("set 201 16383"), "ok");
+    ASSERT_TRUE(next_push());
+    ASSERT_TRUE(next_push());
+    ASSERT_EQ(sim.command("burst 5 200-201"), "ok");
+    const std::vector<std::vector<uint16_t>> pushed = {{200, 8}, {201, 0}, {200, 9}, {201, 1}, {200, 10}};
+    for (const auto &pair : pushed)
+        EXPECT_EQ(next_push(), make_frame(MSG_PARAM_PUSH, words(pair)));
+    EXPECT_EQ(sim.command("get 200"), "value 200 10");
+    // One id alone.
+    ASSERT_EQ(sim.command("burst 2 201"), "ok");
+    EXPECT_EQ(next_push(), make_frame(MSG_PARAM_PUSH, words({201, 2})));
+    EXPECT_EQ(next_push(), make_frame(MSG_PARAM_PUSH, words({201, 3})));
+    for (const char *bad : {"burst", "burst 0 1", "burst 5 3-1", "burst 5 4000", "burst x 1", "burst 100001 1"})
+        EXPECT_EQ(sim.command(bad).rfind("error", 0), 0u) << bad;
+    EXPECT_NE(sim.command("help").find("burst COUNT FIRST[-LAST]"), std::string::npos);
+}
+
+// A burst larger than a stream's line holds, while the program reads nothing: what the line cannot
+// take waits in the simulator, and every frame arrives whole and in order once the program reads.
+TEST(sim_clients, StreamBurstBeyondWhatTheLineHoldsArrivesWhole)
+{
+    constexpr int BURST = 20000;  // 180000 bytes
+    for (const bool pty : {false, true}) {
+        SCOPED_TRACE(pty ? "pty" : "tcp");
+        sim_process_t sim;
+        ASSERT_TRUE(sim.start(pty ? std::vector<std::string>{"--pty", "--heartbeat", "0"}
+                                  : std::vector<std::string>{"--tcp", "0"}));
+        stream_client_t c;
+        if (pty) {
+            ASSERT_TRUE(c.open_line(sim.pty_path));
+        } else {
+            // A small window, so that the line holds little of the burst.
+            c.fd = socket(AF_INET, SOCK_STREAM, 0);
+            const int small = 4096;
+            setsockopt(c.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(sim.tcp_port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(connect(c.fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+            ASSERT_TRUE(c.send(READ_ZERO));  // the reply shows the simulator serves the client
+            ASSERT_TRUE(is_read_reply_of_zero(c.recv()));
+        }
+        const std::string before = sim.command("get 100");
+        const auto v100 = static_cast<uint16_t>(std::stoul(before.substr(before.rfind(' ') + 1)));
+        ASSERT_EQ(sim.command("burst " + std::to_string(BURST) + " 100"), "ok");
+        int whole = 0;
+        for (int i = 0; i < BURST; ++i) {
+            const std::optional<bytes_t> f = c.recv();
+            if (f != make_frame(MSG_PARAM_PUSH, words({100, static_cast<uint16_t>((v100 + i + 1) & 0x3FFF)})))
+                break;
+            ++whole;
+        }
+        EXPECT_EQ(whole, BURST);
+    }
 }
 
 TEST(sim_pty, AnswersReadsOnTheLineAndCountsHeartbeatAnswers)

@@ -18,12 +18,16 @@ namespace {
 const char *const SIM_CMD_HELP =
     "commands: set ID VALUE | get ID | push ID... | limit ID MAX | ignore FIRST[-LAST]|off | event ID VALUE | "
     "late FIRST[-LAST] MS|off | "
-    "kv KEY=VALUE | pace BYTES[:MS]|off | "
+    "kv KEY=VALUE | pace BYTES[:MS]|off | burst COUNT FIRST[-LAST] | "
     "silent on|off | drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS|MIN-MAX[:PCT] [in|out] | "
     "model CODE:TYPE | key N [long] | fader F V (F from 0) | encoder E STEP (E from 0) | panel | "
     "media [disk in|out | usbaudio on|off | bt on|off | rec on|off | drop-next] | stats | help | quit; "
     "panel events go to the first program still there that sent more than identity requests and heartbeats "
     "(to all while none has)";
+
+// The most changes one burst makes, and the bits its values keep.
+constexpr unsigned long SIM_BURST_MAX = 100000;
+constexpr uint16_t SIM_BURST_VALUE_MASK = 0x3FFF;
 
 // The longest hold of a late answer, as for a delay.
 constexpr unsigned long SIM_CMD_LATE_MAX_MS = 600000;
@@ -126,6 +130,27 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
         std::vector<sim_frame_t> frames;
         sim_proto_push(*sim.state, ids, frames);
         sim_transport_push(sim, frames);
+        return "ok";
+    }
+    if (cmd == "burst") {
+        // COUNT changes made at once, the ids of the range in turn, each one step up (14 bits,
+        // wrapping) and pushed in a frame of its own, back to back.
+        if (argc != 2)
+            return "error: burst takes COUNT FIRST[-LAST]";
+        unsigned long count = 0;
+        uint16_t last = 0;
+        if (!sim_cmd_parse_uint(w[1].c_str(), SIM_BURST_MAX, count) || count == 0)
+            return sim_cmd_bad("count", w[1], "1-" + std::to_string(SIM_BURST_MAX));
+        if (!sim_cmd_range(w[2], id, last))
+            return sim_cmd_bad("range", w[2], SIM_CMD_RANGE_RULE);
+        for (unsigned long i = 0; i < count; ++i) {
+            const auto at = static_cast<uint16_t>(id + i % (last - id + 1u));
+            const auto next = static_cast<uint16_t>((sim_state_get(*sim.state, at) + 1) & SIM_BURST_VALUE_MASK);
+            sim_state_set(*sim.state, at, next);
+            std::vector<sim_frame_t> frames;
+            sim_proto_push(*sim.state, {at}, frames);
+            sim_transport_push(sim, frames);
+        }
         return "ok";
     }
     if (cmd == "limit") {

@@ -59,6 +59,8 @@ constexpr int32_t SIM_RING_SIZE = 4096;
 constexpr size_t SIM_RX_CHUNK = 2048;
 constexpr int32_t SIM_UDP_BURST = 64;  // datagrams taken per wake-up at most
 constexpr int SIM_MAX_WAIT_MS = 1000;
+// Bytes a stream keeps for a line that takes nothing; beyond them they are lost, as on a real line.
+constexpr size_t SIM_UNSENT_MAX = 4 * 1024 * 1024;
 
 bool sim_due(uint32_t now, uint32_t due)
 {
@@ -159,7 +161,27 @@ void sim_udp_take_errors(sim_t &sim, size_t li)
     }
 }
 
-// Puts bytes on the wire now.
+// Writes what a stream kept for its line, as far as the line takes it now.
+void sim_flush(sim_t &sim, sim_link_t &link)
+{
+    size_t done = 0;
+    while (link.io.fd >= 0 && done < link.unsent.size()) {
+        const uint8_t *at = link.unsent.data() + done;
+        const size_t left = link.unsent.size() - done;
+        const ssize_t n = link.kind == SIM_LINK_TCP ? send(link.io.fd, at, left, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                                    : write(link.io.fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    sim.counters.tx_bytes += done;
+    link.unsent.erase(link.unsent.begin(), link.unsent.begin() + static_cast<long>(done));
+}
+
+// Puts bytes on the wire now; a stream keeps what its line cannot take yet and writes it, in
+// order, once the line has room.
 void sim_write_now(sim_t &sim, size_t li, const sockaddr_in &to, const std::vector<uint8_t> &bytes)
 {
     sim_link_t &link = sim.links[li];
@@ -167,21 +189,23 @@ void sim_write_now(sim_t &sim, size_t li, const sockaddr_in &to, const std::vect
         return;
     if (sim.verbose)
         trace_hex("S: ", bytes.data(), static_cast<int32_t>(bytes.size()));
-    ssize_t n;
-    if (link.kind == SIM_LINK_UDP) {
-        auto send_udp = [&] {
-            return sendto(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-        };
+    if (link.kind != SIM_LINK_UDP) {
+        if (link.unsent.size() + bytes.size() > SIM_UNSENT_MAX)
+            return;
+        link.unsent.insert(link.unsent.end(), bytes.begin(), bytes.end());
+        ++sim.counters.tx_frames;
+        sim_flush(sim, link);
+        return;
+    }
+    auto send_udp = [&] {
+        return sendto(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    };
+    ssize_t n = send_udp();
+    // An error reported for an earlier datagram fails this send: take it, and send again.
+    if (n < 0) {
+        sim_udp_take_errors(sim, li);
         n = send_udp();
-        // An error reported for an earlier datagram fails this send: take it, and send again.
-        if (n < 0) {
-            sim_udp_take_errors(sim, li);
-            n = send_udp();
-        }
-    } else if (link.kind == SIM_LINK_TCP)
-        n = send(link.io.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    else
-        n = write(link.io.fd, bytes.data(), bytes.size());
+    }
     if (n > 0) {
         ++sim.counters.tx_frames;
         sim.counters.tx_bytes += static_cast<uint64_t>(n);
@@ -434,6 +458,7 @@ void sim_service_stream(sim_t &sim, size_t li)
     // The program went away: nothing more leaves for it, it gives up the panel, and its slot may
     // serve another.
     link.io.reset();
+    link.unsent.clear();
     link.panel_claim = 0;
     ringbuf_clear(link.ring.get());
     std::erase_if(sim.delayed, [li](const sim_delayed_t &d) { return d.link == li; });
@@ -460,6 +485,7 @@ void sim_service_accept(sim_t &sim, size_t li)
     client.io.reset(fd);
     client.panel_claim = 0;
     client.paced_until = 0;
+    client.unsent.clear();
     ringbuf_clear(client.ring.get());
 }
 
@@ -470,6 +496,8 @@ bool sim_transport_open_udp(sim_t &sim, const std::string &bind_addr, uint16_t p
     sim_fd_t sock;
     if (!sim_bind_socket(SOCK_DGRAM, bind_addr, port, sock, bound, err))
         return false;
+    // The echoes of a burst of pushes arrive while it is still being sent.
+    link_rcvbuf_request(sock.fd, LINK_UDP_RCVBUF);
     // The network's reports of undeliverable datagrams tell which programs went away.
     int on = 1;
     if (setsockopt(sock.fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0) {
@@ -534,13 +562,17 @@ bool sim_transport_open_serial(sim_t &sim, const std::string &device, int32_t ba
 
 void sim_transport_poll_fds(const sim_t &sim, std::vector<pollfd> &fds)
 {
-    for (const sim_link_t &link : sim.links)
-        fds.push_back({link.listener.fd >= 0 ? link.listener.fd : link.io.fd, POLLIN, 0});
+    for (const sim_link_t &link : sim.links) {
+        const short out = link.unsent.empty() ? 0 : POLLOUT;
+        fds.push_back({link.listener.fd >= 0 ? link.listener.fd : link.io.fd, static_cast<short>(POLLIN | out), 0});
+    }
 }
 
 void sim_transport_service(sim_t &sim, const std::vector<pollfd> &fds)
 {
     for (size_t li = 0; li < sim.links.size() && li < fds.size(); ++li) {
+        if (fds[li].fd >= 0 && (fds[li].revents & POLLOUT))
+            sim_flush(sim, sim.links[li]);
         if (fds[li].fd < 0 || !(fds[li].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         if (sim.links[li].kind == SIM_LINK_UDP)

@@ -60,6 +60,7 @@ struct sim_link_t {
     uint64_t panel_claim = 0;  // stream: its program's place in the line for the front panel
     ringbuf_ptr ring;    // bytes received and not yet parsed
     uint32_t paced_until = 0;  // stream: when its last paced piece leaves
+    std::vector<uint8_t> unsent;  // stream: bytes the line could not take yet, written first
 };
 
 // A UDP program the network reported gone, whose waiting frames are still to be dropped.

@@ -3,10 +3,13 @@
 // This file uses the kernel's termios structures and must not include <termios.h>.
 #include "platform/linux/posix/serial.h"
 
+#include <algorithm>
+#include <array>
 #include <asm/termbits.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -50,6 +53,13 @@ void serial_reader_lost(serial_port_t *port)
     serial_close_fd(port);
 }
 
+// How many bytes the reader may read now: what the receiver takes, at most a chunk.
+int32_t serial_reader_room(serial_port_t *port)
+{
+    const serial_room_cb_t room = port->room.load();
+    return room ? std::min(room(port), SERIAL_RX_CHUNK) : SERIAL_RX_CHUNK;
+}
+
 } // namespace
 
 serial_port_t::~serial_port_t()
@@ -72,6 +82,7 @@ serial_port_ptr serial_open(const char *name, int32_t baud)
 
     auto port = std::make_unique<serial_port_t>();
     port->fd = fd;
+    port->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     port->running.store(1);
     try {
         port->reader = std::thread(serial_reader_thread, port.get());
@@ -82,10 +93,19 @@ serial_port_ptr serial_open(const char *name, int32_t baud)
     return port;
 }
 
-void serial_set_callback(serial_port_t *port, serial_rx_cb_t callback)
+void serial_set_callback(serial_port_t *port, serial_rx_cb_t callback, serial_room_cb_t room)
 {
-    if (port)
-        port->callback.store(callback);
+    if (!port)
+        return;
+    // The callback first: a chunk read in between goes to it rather than being discarded.
+    port->callback.store(callback);
+    port->room.store(room);
+}
+
+void serial_wake(serial_port_t *port)
+{
+    if (port && port->wake_fd >= 0)
+        eventfd_write(port->wake_fd, 1);
 }
 
 int32_t serial_write(serial_port_t *port, const uint8_t *bytes, int32_t length)
@@ -129,6 +149,7 @@ void serial_close(serial_port_t *port)
     if (!port)
         return;
     port->running.store(0);
+    serial_wake(port);
     if (port->reader.joinable()) {
         if (port->reader.get_id() == std::this_thread::get_id())
             port->reader.detach();
@@ -137,21 +158,38 @@ void serial_close(serial_port_t *port)
     }
     std::lock_guard lock(port->fd_lock);
     serial_close_fd(port);
+    if (port->wake_fd >= 0) {
+        close(port->wake_fd);
+        port->wake_fd = -1;
+    }
 }
 
 int32_t serial_reader_thread(serial_port_t *port)
 {
     while (port->running.load()) {
-        pollfd p{port->fd, POLLIN, 0};
-        int ready = poll(&p, 1, SERIAL_POLL_MS);
+        // Without room the line is not looked at: its bytes (and a hang-up after them) wait there.
+        const bool room_before = serial_reader_room(port) > 0;
+        std::array<pollfd, 2> fds{{{room_before ? port->fd : -1, POLLIN, 0}, {port->wake_fd, POLLIN, 0}}};
+        int ready = poll(fds.data(), fds.size(), SERIAL_POLL_MS);
         if (ready == 0 || (ready < 0 && errno == EINTR))
             continue;
         if (ready < 0) {
             serial_reader_lost(port);
             break;
         }
-        if (p.revents & POLLIN) {
-            ssize_t n = read(port->fd, port->rx_buf.data(), port->rx_buf.size());
+        if (fds[1].revents) {
+            eventfd_t taken;
+            eventfd_read(port->wake_fd, &taken);
+        }
+        const short revents = fds[0].revents;
+        if (revents == 0)
+            continue;
+        if (revents & POLLIN) {
+            // The room as it is now: the receiver may have been set up while the reader waited.
+            const int32_t room = serial_reader_room(port);
+            if (room == 0)
+                continue;
+            ssize_t n = read(port->fd, port->rx_buf.data(), static_cast<size_t>(room));
             if (n > 0) {
                 serial_rx_cb_t cb = port->callback.load();
                 if (cb)
