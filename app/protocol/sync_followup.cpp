@@ -109,10 +109,12 @@ bool sync_is_meter(uint16_t id)
     return id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
 }
 
-// The link counts as up while read replies keep coming, as the link watchdog judges it.
+// The mixer is there while read replies keep coming, as the link watchdog judges it, or while
+// anything else of it does (answers of writes, pushes) within the watchdog's limit.
 bool sync_link_up(uint32_t now)
 {
-    return app_link_alive && now - app_link_tick < APP_LINK_TIMEOUT_MS;
+    return (app_link_alive && now - app_link_tick < APP_LINK_TIMEOUT_MS) ||
+           sync_pace_heard_within(now, APP_LINK_TIMEOUT_MS);
 }
 
 bool sync_phase_timed(sync_phase_t phase)

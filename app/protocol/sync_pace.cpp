@@ -23,6 +23,9 @@ struct sync_pace_state_t {
     // bytes by their round trips (a lower bound: the line delivered at least that fast).
     double stretch_rate = 0;
     double answer_rate = 0;
+    // The tick bytes last came, and whether any came.
+    uint32_t heard_ms = 0;
+    bool heard = false;
     // The stretch of arrivals under way: when it began and last grew, and the bytes that came
     // after its first arrival.
     bool stretch = false;
@@ -57,6 +60,8 @@ void sync_pace_received(int32_t bytes, plat_tick_fine_t at, bool reply_awaited)
 {
     if (bytes <= 0)
         return;
+    pace.heard_ms = at.ms;
+    pace.heard = true;
     const uint64_t t = sync_pace_us(at);
     if (!reply_awaited) {
         pace.stretch = false;
@@ -96,6 +101,11 @@ void sync_pace_round_trip(uint32_t ms, int32_t reply_bytes)
     ++pace.samples;
     const double rto = std::ceil(pace.srtt_ms + std::max(1.0, SYNC_PACE_VAR_MARGIN * pace.rttvar_ms));
     pace.rto_ms = static_cast<uint32_t>(std::clamp(rto, double{SYNC_RTO_MIN_MS}, double{SYNC_RTO_MAX_MS}));
+}
+
+bool sync_pace_heard_within(uint32_t now, uint32_t ms)
+{
+    return pace.heard && now - pace.heard_ms < ms;
 }
 
 uint32_t sync_pace_rto()

@@ -43,6 +43,8 @@ void sync_pace_received(int32_t bytes, plat_tick_fine_t at, bool reply_awaited);
 // The round trip of an answer to an ask made once (a read reply or a write acknowledgement), and
 // the bytes of the frame that brought it: the line delivered at least those in that time.
 void sync_pace_round_trip(uint32_t ms, int32_t reply_bytes);
+// Whether the line brought any bytes within ms before the tick now.
+bool sync_pace_heard_within(uint32_t now, uint32_t ms);
 // How long an ask waits for its answer before it is asked again, on a line without a queue.
 uint32_t sync_pace_rto();
 // How long this many bytes take to arrive at the line's rate; 0 while the rate is not known.

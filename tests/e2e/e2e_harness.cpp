@@ -135,6 +135,13 @@ void e2e_core_init()
     sync_link_poll = e2e_link_poll;
 }
 
+namespace {
+
+bool e2e_keep_alive_on = false;
+e2e_clock_t::time_point e2e_keep_alive_at{};
+
+} // namespace
+
 bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim)
 {
     e2e_core_init();
@@ -146,6 +153,7 @@ bool e2e_link_attach(link_mode_t mode, const e2e_sim_t &sim)
     while (plat_sem_wait(app_wake_sem, 0) != 0) {
     }
     e2e_traffic = e2e_traffic_t{};
+    e2e_keep_alive(false);
 
     link_mode = mode;
     link_target_ip.store(mode == LINK_MODE_UDP ? htonl(INADDR_LOOPBACK) : 0);
@@ -165,12 +173,23 @@ void e2e_link_detach()
     link_target_ip.store(0);
 }
 
+void e2e_keep_alive(bool on)
+{
+    e2e_keep_alive_on = on;
+    e2e_keep_alive_at = e2e_clock_t::now();
+}
+
 bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms)
 {
     const auto deadline = e2e_clock_t::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
-        if (e2e_clock_t::now() >= deadline)
+        const auto now = e2e_clock_t::now();
+        if (now >= deadline)
             return done();
+        if (e2e_keep_alive_on && now - e2e_keep_alive_at >= std::chrono::milliseconds(APP_LINK_WATCHDOG_PERIOD_MS)) {
+            e2e_keep_alive_at = now;
+            param_request(APP_LINK_KEEPALIVE_ID);
+        }
         app_tick();
     }
     return true;

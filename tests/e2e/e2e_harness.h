@@ -51,6 +51,10 @@ void e2e_link_detach();
 // Runs main-loop steps (wake-up wait, core timers, sync step) until done() holds or
 // timeout_ms have passed; whether done() held.
 bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms);
+// While on, e2e_run_until asks for the keep-alive value once a second, as the link watchdog of the
+// program does, so that a link that carries only writes for a while still counts as up. Off at
+// every attach.
+void e2e_keep_alive(bool on);
 // Nothing is pending in the core (its read and write edges seen too) and nothing is on its way
 // between the two ends: every frame the core sent was taken or dropped by the simulator, and
 // every byte the simulator sent was taken by the core, and no push of the simulator waits for

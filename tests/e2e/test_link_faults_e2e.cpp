@@ -50,6 +50,9 @@ struct link_faults_e2e_test : ::testing::Test {
         args.insert(args.end(), faults.begin(), faults.end());
         ASSERT_TRUE(sim.start(args));
         ASSERT_TRUE(e2e_link_attach(LINK_MODE_UDP, sim));
+        // The program's link watchdog asks for the keep-alive value once a second: through these
+        // faults the link counts as up as in the program, and what is owed is asked for.
+        e2e_keep_alive(true);
         const model_events_t events{.param_changed = e2e_hook_param_changed};
         model_events_install(&events);
         e2e_shown.fill(E2E_NOT_SHOWN);
