@@ -16,6 +16,7 @@
 //   --minutes  length of the mixed actions, warm-up included (default 30)
 //   --warmup   minutes of mixed actions before the memory is taken as settled (default 5)
 //   --seed     seed of the action mix, the user's choices and the simulator's faults (default 1)
+//   --program  the executable to run (default: this build's program), e.g. to compare builds
 //   --under    a command the program runs under, its words split at spaces, for a profiler:
 //              --under "heaptrack -o /tmp/soak"; the program is then killed at the end, so that
 //              the profile holds what it kept alive, not what it freed on the way out
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include "app/protocol/link.h"
+#include "app/protocol/sync.h"
 #include "tests/support/program.h"
 #include "tests/support/sim_harness.h"
 
@@ -77,6 +79,7 @@ struct soak_args_t {
     int warmup = 5;
     uint32_t seed = 1;
     std::vector<std::string> under;
+    std::string program = VELLANTO_EXE;
 };
 
 // The descriptors the user inside the program talks on, and its seed; set before the program
@@ -111,6 +114,10 @@ bool soak_parse(int argc, char **argv, soak_args_t *args)
         const std::string a = argv[i];
         if (i + 1 >= argc)
             return false;
+        if (a == "--program") {
+            args->program = argv[++i];
+            continue;
+        }
         if (a == "--under") {
             std::istringstream words(argv[++i]);
             for (std::string w; words >> w;)
@@ -192,6 +199,7 @@ struct soak_replies_t {
 struct soak_kind_t {
     int tried = 0;
     int done = 0;
+    std::string last_fail;  // the user's word on the last one that failed
 };
 
 struct soak_sample_t {
@@ -253,7 +261,15 @@ bool soak_user_action(soak_run_t &run, const std::string &kind)
     }
     if (*answer == "ok " + kind)
         ++k.done;
-    else if (answer->rfind("fail " + kind, 0) != 0) {
+    else if (*answer == "fail " + kind + ": locked") {
+        // The mixer locked the screen (its lock word came with a scene or a restart): unlocked
+        // at the mixer, as a user would, and counted.
+        ++run.kinds["unlock"].tried;
+        if (run.sim && run.sim->command("set " + std::to_string(SYNC_LOCK_STATE_ID) + " 0") == "ok")
+            ++run.kinds["unlock"].done;
+    } else if (answer->rfind("fail " + kind, 0) == 0)
+        k.last_fail = answer->substr(5);
+    else {
         std::printf("the program's user answered \"%s\" to \"%s\"\n", answer->c_str(), kind.c_str());
         return false;
     }
@@ -429,7 +445,7 @@ int main(int argc, char **argv)
 {
     soak_run_t run;
     if (!soak_parse(argc, argv, &run.args)) {
-        std::printf("usage: bench_soak [--minutes N] [--warmup N] [--seed N] [--under CMD] (warm-up shorter than the "
+        std::printf("usage: bench_soak [--minutes N] [--warmup N] [--seed N] [--program PATH] [--under CMD] (warm-up shorter than the "
                     "run)\n");
         return 2;
     }
@@ -459,8 +475,8 @@ int main(int argc, char **argv)
         // Under a profiler: env finds its command on the path and runs the program under it.
         std::vector<std::string> under = run.args.under;
         if (!under.empty())
-            under.push_back(VELLANTO_EXE);
-        program_child_t program(under, "", soak_setup, under.empty() ? nullptr : "/usr/bin/env");
+            under.push_back(run.args.program);
+        program_child_t program(under, "", soak_setup, under.empty() ? run.args.program.c_str() : "/usr/bin/env");
         close(cmd_pipe[0]);
         close(reply_pipe[1]);
         const std::optional<std::string> hello = run.replies.line(SOAK_HELLO_LIMIT_MS);
@@ -502,6 +518,9 @@ int main(int argc, char **argv)
             kind_broken = kind_broken || (k.tried >= SOAK_KIND_TRIES && k.done == 0);
         }
         std::printf("\n");
+        for (const auto &[kind, k] : run.kinds)
+            if (!k.last_fail.empty())
+                std::printf("  last failed %s\n", k.last_fail.substr(0, 600).c_str());
         if (!ran || warm == 0 || total_done == 0 || kind_broken) {
             std::printf("FAILED: %s\n", !ran ? "the run broke off"
                                         : warm == 0 ? "no sample after the warm-up"

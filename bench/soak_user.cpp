@@ -9,6 +9,7 @@
 //   build       shows every page, view and editor once (the pages are built on their first show)
 //   tap, drag, wheel, key, page, editor, text, scene, reconnect
 //               one action of that kind (see soak_user_actions)
+// An action that finds the mixer's lock screen up answers "fail WHAT: locked".
 //   stats       "stats widgets=N heap_used=B heap_free=B heap_mmap=B arenas=N"
 //   quit        closes the window
 // Between steps it lets the program's own main loop run (each step is a timer of its own): it
@@ -377,18 +378,21 @@ void soak_add_type_text()
     soak_add([] { return soak_edit_box() == nullptr; });
 }
 
-// A layer view's strip's name button: opens its editor.
-void soak_add_open_strip_editor(const char *tab)
+// A layer view's strip's name button (DCA1-4: an EDIT button) opens its editor: the strip at
+// index of the layer, a random one for -1.
+void soak_add_open_strip_editor(const char *tab, int index = -1)
 {
     soak_add_home();
     soak_add_tab(tab);
     soak_add_wait(100);
-    soak_add([tab] {
+    soak_add([tab, index] {
         if (std::strcmp(tab, "DCA1-4") == 0)
             return soak_tap_label("EDIT");
         // The stereo and effect layer has five strips: three above, two below.
         static constexpr std::array<size_t, 5> st_fx = {0, 1, 2, 4, 5};
-        soak_click(std::strcmp(tab, "ST-FX") == 0 ? SOAK_STRIP_NAMES[soak_pick(st_fx)] : soak_pick(SOAK_STRIP_NAMES));
+        const bool five = std::strcmp(tab, "ST-FX") == 0;
+        const size_t at = index >= 0 ? static_cast<size_t>(index) : five ? soak_pick(st_fx) : soak_rand(0, 7);
+        soak_click(SOAK_STRIP_NAMES[at]);
         return true;
     });
     soak_add([] {
@@ -529,10 +533,13 @@ void soak_action_text()
         soak_add_tap("RENAME");
     } else {
         soak_add_open_strip_editor(soak_rand(0, 1) ? "CH1-8" : "CH9-16");
+        // The name button is on the editor's input view, which its INPUT tile shows.
         soak_add([] {
             QPoint at;
-            if (!soak_find_label([](const QString &t) { return t.startsWith(QStringLiteral("Name:")); }, &at))
+            if (!soak_find_label([](const QString &t) { return t.startsWith(QStringLiteral("Name:")); }, &at)) {
+                soak_tap_label("INPUT");
                 return false;
+            }
             soak_click(at);
             return true;
         });
@@ -600,8 +607,11 @@ void soak_action_build()
         soak_add_tap(page);
         soak_add_wait(300);
     }
-    for (const char *layer : {"CH1-8", "ST-FX", "AUX1-8", "DCA1-4"}) {
-        soak_add_open_strip_editor(layer);
+    // An editor of each kind: an input channel, a stereo input, an effect, an output, a DCA.
+    static constexpr std::array<std::pair<const char *, int>, 5> editors = {
+        {{"CH1-8", 0}, {"ST-FX", 0}, {"ST-FX", 4}, {"AUX1-8", 0}, {"DCA1-4", 0}}};
+    for (const auto &[layer, index] : editors) {
+        soak_add_open_strip_editor(layer, index);
         soak_add_wait(300);
     }
     soak_add_home();
@@ -661,6 +671,12 @@ void soak_run_steps()
     // A step that opened a dialog of its own event loop is still running: the timer fires inside it.
     if (soak->in_step)
         return;
+    // The mixer locked the screen: nothing gets past it but the password (the mixer unlocks
+    // it, the benchmark's side asks the simulator to).
+    if (soak_shows("Unlock")) {
+        soak_finish(false, "locked");
+        return;
+    }
     while (!soak->steps.empty()) {
         soak_step_t step = soak->steps.front();
         soak->in_step = true;
