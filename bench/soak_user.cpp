@@ -269,12 +269,28 @@ QPoint soak_random_point()
     return {w / 2, h / 2};
 }
 
-bool soak_device_list_open()
+// The device list's first row that shows a mixer (its address is a property of the row).
+QWidget *soak_device_row()
 {
     for (QWidget *w : QApplication::allWidgets())
         if (w->isVisible() && w->property("devlist_ip").isValid())
-            return true;
-    return soak_shows("Connect");
+            return w;
+    return nullptr;
+}
+
+bool soak_device_list_open()
+{
+    return soak_device_row() || soak_shows("Connect");
+}
+
+// Taps the middle of a widget of the window.
+bool soak_tap_widget(QWidget *w)
+{
+    QWidget *top = soak_window();
+    if (!w || !top)
+        return false;
+    soak_click(w->mapTo(top, w->rect().center()));
+    return true;
 }
 
 QLineEdit *soak_edit_box()
@@ -333,17 +349,11 @@ void soak_add_home()
         if (soak_at_tabs())
             return true;
         if (soak_device_list_open()) {
-            for (QWidget *w : QApplication::allWidgets()) {
-                auto *row = qobject_cast<QAbstractButton *>(w);
-                if (row && row->isVisible() && row->property("devlist_ip").isValid()) {
-                    row->click();
-                    break;
-                }
-            }
+            soak_tap_widget(soak_device_row());
             soak_tap_label("Connect");
             return false;
         }
-        if (QLineEdit *e = soak_edit_box()) {
+        if (soak_edit_box()) {
             soak_key(Qt::Key_Escape);
             return false;
         }
@@ -559,16 +569,7 @@ void soak_action_scene()
 
 void soak_action_connect()
 {
-    soak_add([] {
-        for (QWidget *w : QApplication::allWidgets()) {
-            auto *row = qobject_cast<QAbstractButton *>(w);
-            if (row && row->isVisible() && row->property("devlist_ip").isValid()) {
-                row->click();
-                return true;
-            }
-        }
-        return false;
-    });
+    soak_add([] { return soak_tap_widget(soak_device_row()); });
     soak_add_tap("Connect");
     soak_add([] { return !soak_device_list_open(); });
 }
@@ -576,14 +577,7 @@ void soak_action_connect()
 void soak_action_reconnect()
 {
     soak_add_home();
-    soak_add([] {
-        QWidget *icon = soak_named(SOAK_LINK_ICON);
-        QWidget *top = soak_window();
-        if (!icon || !top)
-            return false;
-        soak_click(icon->mapTo(top, icon->rect().center()));
-        return true;
-    });
+    soak_add([] { return soak_tap_widget(soak_named(SOAK_LINK_ICON)); });
     soak_add([] { return soak_device_list_open(); });
     soak_action_connect();
 }
@@ -653,12 +647,6 @@ std::string soak_stuck_at()
 {
     std::string text = "a step did not come about (" + std::to_string(soak->steps.size()) + " left); the screen shows:";
     if (QWidget *top = soak_window()) {
-        QWidget *w = top->childAt(SOAK_SUBPAGE_CLOSE);
-        for (QWidget *t : QApplication::topLevelWidgets())
-            if (t->isVisible())
-                text += std::string(" top ") + t->metaObject()->className() + " " + std::to_string(t->width()) + "x" + std::to_string(t->height());
-        text += std::string(" at the close: ") + (w ? w->metaObject()->className() : "nothing") + " " +
-                (w ? std::to_string(w->mapTo(top, QPoint(0,0)).x()) + "," + std::to_string(w->mapTo(top, QPoint(0,0)).y()) + " " + std::to_string(w->width()) : "");
         for (QLabel *label : top->findChildren<QLabel *>())
             if (label->isVisible() && !label->text().isEmpty() && text.size() < 400)
                 text += " [" + label->text().toStdString() + "]";
