@@ -50,6 +50,8 @@ namespace {
 // How often a step that waits for the screen looks again, and how long it may wait.
 constexpr int SOAK_STEP_MS = 40;
 constexpr int SOAK_STEP_LIMIT_MS = 10000;
+// How often the device list's search is started again while it shows no mixer.
+constexpr qint64 SOAK_REFRESH_MS = 3000;
 // Held this long, a press is a long press.
 constexpr int SOAK_LONG_PRESS_MS = 700;
 
@@ -98,6 +100,7 @@ struct soak_user_t {
     bool busy = false;
     bool pressed = false;  // the finger is down
     bool in_step = false;
+    qint64 refreshed_ms = 0;  // when the device list's search was last started again
 };
 
 soak_user_t *soak = nullptr;
@@ -293,6 +296,23 @@ bool soak_tap_widget(QWidget *w)
     return true;
 }
 
+// Taps the mixer's row and "Connect"; with no row (the search met a mixer that did not answer),
+// "Refresh" now and then, as a user would, until one shows. True once tapped.
+bool soak_tap_device()
+{
+    if (!soak_tap_widget(soak_device_row())) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - soak->refreshed_ms >= SOAK_REFRESH_MS) {
+            soak->refreshed_ms = now;
+            soak_tap_label("Refresh");
+        }
+        return false;
+    }
+    soak_tap_label("Connect");
+    return true;
+}
+
+
 QLineEdit *soak_edit_box()
 {
     for (QWidget *w : QApplication::allWidgets())
@@ -349,8 +369,7 @@ void soak_add_home()
         if (soak_at_tabs())
             return true;
         if (soak_device_list_open()) {
-            soak_tap_widget(soak_device_row());
-            soak_tap_label("Connect");
+            soak_tap_device();
             return false;
         }
         if (soak_edit_box()) {
@@ -569,8 +588,7 @@ void soak_action_scene()
 
 void soak_action_connect()
 {
-    soak_add([] { return soak_tap_widget(soak_device_row()); });
-    soak_add_tap("Connect");
+    soak_add(soak_tap_device);
     soak_add([] { return !soak_device_list_open(); });
 }
 
