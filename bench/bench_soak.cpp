@@ -63,7 +63,8 @@ constexpr int SOAK_REPORT_MIN = 5;
 // An action that takes longer is stuck (a full read after a reconnect takes a few seconds).
 constexpr int SOAK_ACTION_LIMIT_MS = 60000;
 constexpr int SOAK_HELLO_LIMIT_MS = 60000;
-// A kind of action tried this often without one success cannot be right.
+// A kind of action tried this often without one success, or that failed more often than it
+// succeeded, cannot be right: the user was stuck (behind a dialog, a list), not using the program.
 constexpr int SOAK_KIND_TRIES = 5;
 
 // The simulator as in a show: meters moving ten times a second, a USB disk with songs.
@@ -515,7 +516,7 @@ int main(int argc, char **argv)
         for (const auto &[kind, k] : run.kinds) {
             std::printf(" %s %d/%d", kind.c_str(), k.done, k.tried);
             total_done += k.done;
-            kind_broken = kind_broken || (k.tried >= SOAK_KIND_TRIES && k.done == 0);
+            kind_broken = kind_broken || (k.tried >= SOAK_KIND_TRIES && (k.done == 0 || 2 * k.done < k.tried));
         }
         std::printf("\n");
         for (const auto &[kind, k] : run.kinds)
@@ -525,7 +526,7 @@ int main(int argc, char **argv)
             std::printf("FAILED: %s\n", !ran ? "the run broke off"
                                         : warm == 0 ? "no sample after the warm-up"
                                         : total_done == 0 ? "no action was done"
-                                                          : "a kind of action never succeeded");
+                                                          : "a kind of action failed more often than it succeeded");
             std::ifstream log(program.dir() + "/program.log");
             const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
             std::printf("program's console (end):\n%s\n", text.substr(text.size() > 3000 ? text.size() - 3000 : 0).c_str());
