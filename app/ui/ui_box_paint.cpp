@@ -205,3 +205,11 @@ void ui_box_pics_t::draw(QPainter *p, const QRegion &region) const
     for (const QRect &c : cover)
         ui_blit_in(p, region, c, pic, QPoint(0, 0));
 }
+
+int64_t ui_box_pics_t::bytes() const
+{
+    int64_t n = pic.sizeInBytes();
+    for (const ui_box_corner_t &c : corners)
+        n += c.under.sizeInBytes() + c.over.sizeInBytes();
+    return n;
+}

@@ -101,4 +101,7 @@ struct ui_box_pics_t {
 
     // Draws pic into the region being painted.
     void draw(QPainter *p, const QRegion &region) const;
+
+    // The bytes of pixels kept: the picture and its corners' backdrops.
+    int64_t bytes() const;
 };

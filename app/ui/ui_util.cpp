@@ -54,6 +54,8 @@ public:
 
     ui_style_t style;
 
+    int64_t picture_bytes() const { return pics[0].bytes() + pics[1].bytes(); }
+
     bool eventFilter(QObject *obj, QEvent *event) override
     {
         if (obj != owner)
@@ -65,6 +67,12 @@ public:
         case QEvent::Resize:
             apply_mask();
             resize_children();
+            break;
+        case QEvent::Hide:
+            // Out of sight (its page left, a view switched): the pictures go, and are drawn
+            // again when it shows. Kept, every box of every page once shown, in each look once
+            // pressed, would stay in memory for the whole run.
+            pics = {};
             break;
         case QEvent::ChildAdded:
             adopt(static_cast<QChildEvent *>(event)->child());
@@ -269,6 +277,12 @@ const ui_style_t *ui_style_find(const QWidget *w)
 {
     const ui_style_holder_t *h = ui_holder_find(w);
     return h ? &h->style : nullptr;
+}
+
+int64_t ui_box_picture_bytes(const QWidget *w)
+{
+    const ui_style_holder_t *h = ui_holder_find(w);
+    return h ? h->picture_bytes() : 0;
 }
 
 void ui_style_refresh(QWidget *w)

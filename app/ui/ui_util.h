@@ -119,6 +119,10 @@ QWidget *ui_box_create(QWidget *parent);
 ui_style_t *ui_style(QWidget *w);
 // The style record when the widget has one, else NULL.
 const ui_style_t *ui_style_find(const QWidget *w);
+// The bytes of the pictures the widget's styled box keeps to paint from (its background and
+// border, drawn once per look and size): none while it is hidden, so that what is kept is
+// what the screen shows.
+int64_t ui_box_picture_bytes(const QWidget *w);
 // Applies a style record that was changed in place: margins, size, layout, repaint.
 void ui_style_refresh(QWidget *w);
 // Makes the widget look like a plain object of the theme: the card style.

@@ -325,6 +325,45 @@ TEST_F(UiUtilTest, BoxPicturesFollowTheLookAndTheSize)
     EXPECT_EQ(pixel_at(root.get(), {179, 130}), ui_color(0xFFFF)) << "the border follows the new size";
 }
 
+// A box keeps its pictures only while shown: a page left (its container hidden) lets the
+// pictures of every box on it go, in both looks, and shown again it paints as before. Kept,
+// each page's boxes once shown and each button once pressed held memory for the whole run.
+TEST_F(UiUtilTest, HiddenBoxesKeepNoPictures)
+{
+    QWidget *page = ui_box_create(root.get());
+    ui_set_box(page, 300, 200, 0, UI_OPA_TRANSP, 0x0000, 0, 0);
+    std::vector<QWidget *> boxes;
+    for (int i = 0; i < 3; ++i) {
+        QWidget *box = ui_box_create(page);
+        ui_set_box(box, 60, 40, 0, UI_OPA_COVER, 0xF800, 8, 2);
+        ui_set_border(box, 2, 0xFFFF, UI_OPA_COVER);
+        ui_set_active_bg(box, 0x001F);
+        box->move(10 + 80 * i, 50);
+        boxes.push_back(box);
+    }
+    settle();
+    const QImage shown = root->grab().toImage();
+    ui_set_checked(boxes[1], true);
+    root->grab();
+    ui_set_checked(boxes[1], false);
+    const QImage drawn = root->grab().toImage();
+    EXPECT_EQ(image_diff(drawn, shown), "");
+    for (QWidget *box : boxes)
+        EXPECT_GT(ui_box_picture_bytes(box), 0) << "painted: the box keeps its picture";
+    const int64_t both_looks = ui_box_picture_bytes(boxes[1]);
+    EXPECT_GT(both_looks, ui_box_picture_bytes(boxes[0])) << "pressed once: the active look is kept beside";
+
+    page->hide();
+    for (QWidget *box : boxes)
+        EXPECT_EQ(ui_box_picture_bytes(box), 0) << "its page hidden: nothing kept";
+
+    page->show();
+    EXPECT_EQ(image_diff(root->grab().toImage(), shown), "") << "shown again: painted as before";
+    for (QWidget *box : boxes)
+        EXPECT_GT(ui_box_picture_bytes(box), 0);
+    EXPECT_EQ(ui_box_picture_bytes(boxes[1]), ui_box_picture_bytes(boxes[0])) << "the active look not drawn again";
+}
+
 TEST_F(UiUtilTest, PercentSizeFollowsTheParent)
 {
     QWidget *child = ui_box_create(root.get());
