@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // One byte per pending item: bits 0-2 countdown (visits before the next send), bits 3-5 tries
 // left, bits 6-7 left as they are by every operation. An item is pending while its tries are not 0.
@@ -52,4 +54,26 @@ template <size_t N>
 constexpr void sync_bit_clear(std::array<uint32_t, N> &bits, int32_t item)
 {
     bits[static_cast<size_t>(item) / 32] &= ~(1u << (item % 32));
+}
+
+// Calls fn(item) for each item whose bit is set, in ascending order, as the words were when each
+// was reached (fn may clear bits). An fn that returns bool stops the walk by returning false;
+// returns whether the walk went through every word.
+template <size_t N, typename Fn>
+bool sync_each_bit(const std::array<uint32_t, N> &bits, Fn fn)
+{
+    for (size_t w = 0; w < N; ++w) {
+        uint32_t word = bits[w];
+        while (word != 0) {
+            const auto item = static_cast<int32_t>(w * 32) + std::countr_zero(word);
+            word &= word - 1;
+            if constexpr (std::is_same_v<decltype(fn(item)), bool>) {
+                if (!fn(item))
+                    return false;
+            } else {
+                fn(item);
+            }
+        }
+    }
+    return true;
 }

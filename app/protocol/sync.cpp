@@ -168,15 +168,11 @@ bool sync_read_due(uint16_t id)
 int32_t sync_read_want()
 {
     int32_t due = 0;
-    for (int32_t w = 0; w < SYNC_PARAM_WORDS && due < SYNC_BATCH; ++w) {
-        uint32_t word = sync_read_bits[static_cast<size_t>(w)];
-        while (word != 0 && due < SYNC_BATCH) {
-            const int32_t b = std::countr_zero(word);
-            word &= word - 1;
-            const auto id = static_cast<uint16_t>(w * 32 + b);
-            due += sync_read_due(id) && !sync_read_reserved(id) && !sync_flight_skipped(id);
-        }
-    }
+    sync_each_bit(sync_read_bits, [&due](int32_t item) {
+        const auto id = static_cast<uint16_t>(item);
+        due += sync_read_due(id) && !sync_read_reserved(id) && !sync_flight_skipped(id);
+        return due < SYNC_BATCH;
+    });
     return due > 0 ? SYNC_FLIGHT_FRAME_BYTES + SYNC_FLIGHT_VALUE_BYTES * due : 0;
 }
 
@@ -343,14 +339,7 @@ void sync_send_reads()
         for (uint16_t id = SYNC_STATUS_FIRST; id <= SYNC_STATUS_LAST; ++id)
             sync_read_take(batch, id, room);
         // The scan goes on past a full window for the ids that cost nothing in it.
-        for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
-            uint32_t word = sync_read_bits[static_cast<size_t>(w)];
-            while (word != 0) {
-                const int32_t b = std::countr_zero(word);
-                word &= word - 1;
-                sync_read_take(batch, static_cast<uint16_t>(w * 32 + b), room);
-            }
-        }
+        sync_each_bit(sync_read_bits, [&](int32_t id) { sync_read_take(batch, static_cast<uint16_t>(id), room); });
     }
     // Owed values due again, in a frame of their own in what room is left (the reads just taken
     // are awaited by then).
@@ -369,18 +358,12 @@ bool sync_reads_ready()
         return false;
     const int32_t room = sync_pace_window() - sync_flight_window_bytes();
     const int32_t threshold = sync_read_threshold();
-    for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
-        uint32_t word = sync_read_bits[static_cast<size_t>(w)];
-        while (word != 0) {
-            const int32_t b = std::countr_zero(word);
-            word &= word - 1;
-            const auto id = static_cast<uint16_t>(w * 32 + b);
-            if (sync_read_due(id) && (sync_read_reserved(id) || sync_flight_skipped(id) || !sync_flight_any() ||
-                                      room >= std::max(threshold, 1)))
-                return true;
-        }
-    }
-    return false;
+    const bool open = !sync_flight_any() || room >= std::max(threshold, 1);
+    // The walk stops at the first read that would go.
+    return !sync_each_bit(sync_read_bits, [&](int32_t item) {
+        const auto id = static_cast<uint16_t>(item);
+        return !(sync_read_due(id) && (open || sync_read_reserved(id) || sync_flight_skipped(id)));
+    });
 }
 
 void sync_send_writes()

@@ -3,7 +3,6 @@
 #include "app/protocol/sync_flight.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
@@ -138,24 +137,19 @@ int32_t sync_flight_answered(uint16_t id, uint32_t now)
 
 void sync_flight_expire(uint32_t now, void (*overdue)(uint16_t id, uint32_t now))
 {
-    for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
-        uint32_t word = sync_flight_bits[static_cast<size_t>(w)];
-        while (word != 0) {
-            const int32_t b = std::countr_zero(word);
-            word &= word - 1;
-            const auto id = static_cast<uint16_t>(w * 32 + b);
-            sync_flight_t &f = sync_flights[id];
-            if (static_cast<int32_t>(now - sync_flight_due_at(f)) < 0)
-                continue;
-            f.awaited = 0;
-            sync_bit_clear(sync_flight_bits, id);
-            sync_flight_release(id);
-            if (sync_flight_answer_seen && static_cast<int32_t>(sync_flight_last_answer - f.sent_at) > 0)
-                f.skipped = 1;
-            if (overdue)
-                overdue(id, now);
-        }
-    }
+    sync_each_bit(sync_flight_bits, [now, overdue](int32_t item) {
+        const auto id = static_cast<uint16_t>(item);
+        sync_flight_t &f = sync_flights[id];
+        if (static_cast<int32_t>(now - sync_flight_due_at(f)) < 0)
+            return;
+        f.awaited = 0;
+        sync_bit_clear(sync_flight_bits, id);
+        sync_flight_release(id);
+        if (sync_flight_answer_seen && static_cast<int32_t>(sync_flight_last_answer - f.sent_at) > 0)
+            f.skipped = 1;
+        if (overdue)
+            overdue(id, now);
+    });
 }
 
 bool sync_flight_awaited(uint16_t id)
@@ -194,15 +188,10 @@ uint32_t sync_flight_retry_ms()
 uint32_t sync_flight_due_in(uint32_t now)
 {
     uint32_t due_in = UINT32_MAX;
-    for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
-        uint32_t word = sync_flight_bits[static_cast<size_t>(w)];
-        while (word != 0) {
-            const int32_t b = std::countr_zero(word);
-            word &= word - 1;
-            const int32_t left = static_cast<int32_t>(sync_flight_due_at(sync_flights[static_cast<size_t>(w * 32 + b)]) - now);
-            due_in = std::min(due_in, left > 0 ? static_cast<uint32_t>(left) : 0u);
-        }
-    }
+    sync_each_bit(sync_flight_bits, [&](int32_t id) {
+        const int32_t left = static_cast<int32_t>(sync_flight_due_at(sync_flights[static_cast<size_t>(id)]) - now);
+        due_in = std::min(due_in, left > 0 ? static_cast<uint32_t>(left) : 0u);
+    });
     return due_in;
 }
 

@@ -496,20 +496,6 @@ bool sync_in_owed(uint16_t id, sync_event_t event, uint16_t value, bool pending,
     return false;
 }
 
-// Calls fn(id) for each id whose bit is set; fn may clear the bit.
-template <typename Fn>
-void sync_each_bit(const std::array<uint32_t, SYNC_PARAM_WORDS> &bits, Fn fn)
-{
-    for (int32_t w = 0; w < SYNC_PARAM_WORDS; ++w) {
-        uint32_t word = bits[static_cast<size_t>(w)];
-        while (word != 0) {
-            const int32_t b = std::countr_zero(word);
-            word &= word - 1;
-            fn(static_cast<uint16_t>(w * 32 + b));
-        }
-    }
-}
-
 // An owed value the owed sender may ask for now, or give up: neither the read table nor an ask
 // on its way waits for it.
 bool sync_owed_free(uint16_t id)

@@ -110,6 +110,13 @@ struct sync_fixture : ::testing::Test {
         app_opt_no_reconnect = 0;
     }
 
+    // The link is up: a read reply came just now.
+    static void link_up()
+    {
+        app_link_alive = 1;
+        app_link_tick = now;
+    }
+
     static void drain_wakes()
     {
         while (plat_sem_wait(app_wake_sem, 0) == -1) {

@@ -49,12 +49,6 @@ struct SyncFollowupTest : sync_fixture {
         sync_fixture::TearDown();
     }
 
-    // The link is up: a read reply came just now.
-    static void link_up()
-    {
-        app_link_alive = 1;
-        app_link_tick = now;
-    }
     // Starts a row afresh.
     static void restart()
     {

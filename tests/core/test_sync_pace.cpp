@@ -28,12 +28,20 @@ struct SyncPaceTest : sync_fixture {
         app_timers_clear();
         sync_fixture::TearDown();
     }
-    static void link_up()
-    {
-        app_link_alive = 1;
-        app_link_tick = now;
-    }
 };
+
+// A value the store does not hold yet, before a full read.
+constexpr uint16_t NOT_READ = 0xDEAD;
+
+// Whether every value but those of the ids left out has been read into the store.
+template <typename Left>
+bool others_read(Left left_out)
+{
+    for (int32_t id = 0; id <= PARAM_ID_LAST; ++id)
+        if (param_values[static_cast<size_t>(id)] == NOT_READ && !left_out(static_cast<uint16_t>(id)))
+            return false;
+    return true;
+}
 
 // Reply bytes of a full read in full frames: the line's own time for it is these at its rate.
 constexpr double FULL_READ_REPLY_BYTES = PARAM_COUNT * SYNC_FLIGHT_VALUE_BYTES +
@@ -257,7 +265,7 @@ TEST_F(SyncPaceTest, ValuesTheMixerNeverAnswersStallNothing)
         const uint32_t start = now;
         const size_t sent_before = sent.size();
         sync_request_all();
-        param_values.fill(0xDEAD);
+        param_values.fill(NOT_READ);
         uint32_t others_read_at = 0;
         uint32_t ended_at = 0;
         std::vector<uint32_t> status_reads;
@@ -270,13 +278,8 @@ TEST_F(SyncPaceTest, ValuesTheMixerNeverAnswersStallNothing)
                     for (uint16_t id : frame_ids(sent[f]))
                         if (id == APP_LINK_STATUS_FIRST && now - start > 1500)  // after the full read's own
                             status_reads.push_back(now);
-            if (!others_read_at) {
-                int32_t unread = 0;
-                for (int32_t id = 0; id <= PARAM_ID_LAST; ++id)
-                    unread += param_values[static_cast<size_t>(id)] == 0xDEAD && !mixer.ignored.count(static_cast<uint16_t>(id));
-                if (unread == 0)
-                    others_read_at = now;
-            }
+            if (!others_read_at && others_read([&](uint16_t id) { return mixer.ignored.count(id) > 0; }))
+                others_read_at = now;
             if (reply_state().read_done)
                 ended_at = now;
         }
@@ -315,19 +318,14 @@ TEST_F(SyncPaceTest, LateAnswersOfABusyMixerAreTakenAndHoldBackNothing)
     link_up();
     testing::internal::CaptureStdout();
     sync_request_all_values();
-    param_values.fill(0xDEAD);
+    param_values.fill(NOT_READ);
     const uint32_t start = now;
     uint32_t others_read_at = 0;
     while (!reply_state().read_done && now - start < 30000) {
         link_up();
         mixer.pass(1);
-        if (!others_read_at) {
-            int32_t unread = 0;
-            for (int32_t id = 0; id <= PARAM_ID_LAST; ++id)
-                unread += param_values[static_cast<size_t>(id)] == 0xDEAD && !mixer.late.count(static_cast<uint16_t>(id));
-            if (unread == 0)
-                others_read_at = now;
-        }
+        if (!others_read_at && others_read([&](uint16_t id) { return mixer.late.count(id) > 0; }))
+            others_read_at = now;
     }
     const std::string said = testing::internal::GetCapturedStdout();
     ASSERT_EQ(reply_state().read_done, 1);
