@@ -6,13 +6,18 @@
 // one id overlap), how many values a full read through a lossy link leaves unread, how often a
 // value written twice ends at the older value when frames to the mixer arrive late, whether
 // changes made on the mixer itself while the program edits (their pushes lost and late) are
-// ever written over or left unlike in the store, and how a full read fares against a mixer that
-// leaves a range of ids unanswered.
-// Usage: bench_link [mixer|unanswered] (one phase only); run it inside the network jail.
+// ever written over or left unlike in the store, how a full read fares against a mixer that
+// never answers a thousand ids and against a busy mixer that answers some ids seconds late (the
+// link watchdog running), and whether two programs on one mixer end with its values while its
+// front-panel fader moves.
+// Usage: bench_link [mixer|unanswered|late|writers] (one phase only); run it inside the network jail.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <random>
@@ -20,6 +25,8 @@
 #include <vector>
 
 #include "app/base/app_timer.h"
+#include "app/base/options.h"
+#include "app/model/group.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
@@ -28,6 +35,7 @@
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply_state.h"
+#include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/sync_followup.h"
@@ -67,9 +75,24 @@ constexpr int32_t BENCH_MIXER_CHANGES = 100;
 constexpr uint32_t BENCH_MIXER_CHANGE_AFTER_MS = 100;
 const std::vector<std::string> BENCH_MIXER_FAULTS = {"--drop-in", "30", "--drop-out", "30", "--delay-out", "0-80:50",
                                                      "--dup-in", "10", "--dup-out", "10"};
-// The ids a mixer leaves unanswered.
+// The ids a mixer never answers; every other value is read within this long, and the link
+// watchdog's status reads go out at most this far apart meanwhile.
 constexpr uint16_t BENCH_UNANSWERED_FIRST = 100;
-constexpr uint16_t BENCH_UNANSWERED_LAST = 179;
+constexpr uint16_t BENCH_UNANSWERED_LAST = 1099;
+constexpr uint32_t BENCH_UNANSWERED_OTHERS_GOAL_MS = 3000;
+constexpr uint32_t BENCH_STATUS_GAP_GOAL_MS = 1100;
+// The ids a busy mixer answers this late; every other value is read within this long.
+constexpr uint16_t BENCH_LATE_ANSWER_FIRST = 700;
+constexpr int32_t BENCH_LATE_ANSWER_COUNT = 62;
+constexpr uint32_t BENCH_LATE_ANSWER_MS = 5000;
+constexpr uint32_t BENCH_LATE_OTHERS_GOAL_MS = 1000;
+// Two programs on one mixer: rounds of front-panel fader moves, a few a round, a short drag's
+// moves apart.
+constexpr int32_t BENCH_WRITERS_FADER = 0;
+constexpr int32_t BENCH_WRITERS_ROUNDS = 12;
+constexpr int32_t BENCH_WRITERS_MOVES = 5;
+constexpr uint32_t BENCH_WRITERS_MOVE_GAP_MS = 10;
+constexpr uint32_t BENCH_WRITERS_SEED = 12;
 
 // What the core sent: frames by message type, and per parameter the write sends since the
 // value it carries last changed.
@@ -79,6 +102,41 @@ struct bench_sent_t {
     std::map<uint16_t, uint16_t> write_value;
 };
 bench_sent_t bench_sent;
+
+// A full read of the core, watched: when each value first arrived (ms after the read's start, 0:
+// never), the watchdog's status reads sent, and the values the core gave up (asked for their tries
+// and never answered) and whether an answer came after all.
+struct bench_watch_t {
+    uint32_t start = 0;
+    std::array<uint32_t, PARAM_COUNT> arrived{};
+    std::array<uint32_t, PARAM_COUNT> arrivals{};
+    std::array<uint8_t, PARAM_COUNT> phase{};
+    std::array<uint32_t, PARAM_COUNT> arrivals_seen{};
+    std::vector<uint16_t> given_up;
+    std::vector<uint32_t> status_reads;  // ticks of the read frames that carried the status words
+    bool on = false;
+};
+bench_watch_t bench_watch;
+
+void bench_note_arrival(uint16_t id, uint16_t, uint8_t)
+{
+    if (id >= PARAM_COUNT)
+        return;
+    ++bench_watch.arrivals[id];
+    if (bench_watch.arrived[id] == 0)
+        bench_watch.arrived[id] = plat_tick_ms() - bench_watch.start + 1;
+}
+
+void bench_note_status_read(const uint8_t *bytes, int32_t length)
+{
+    if (!bench_watch.on || length < 5 || bytes[2] != MSG_PARAM_READ)
+        return;
+    for (int32_t at = 3; at + 2 <= length - 2; at += 2)
+        if (util_load16_be(bytes + at) == APP_LINK_STATUS_FIRST) {
+            bench_watch.status_reads.push_back(plat_tick_ms());
+            return;
+        }
+}
 
 void bench_count_send(const uint8_t *bytes, int32_t length)
 {
@@ -97,6 +155,7 @@ void bench_count_send(const uint8_t *bytes, int32_t length)
             }
         }
     }
+    bench_note_status_read(bytes, length);
     e2e_link_send(bytes, length);
 }
 
@@ -424,90 +483,342 @@ void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &i
     e2e_link_detach();
 }
 
-// A full read against a mixer that leaves a range of ids unanswered, the link watchdog running:
-// how long until the read ends, the slowest read of any other value, and the read frames a second.
-std::array<uint32_t, PARAM_COUNT> bench_arrived;
-uint32_t bench_read_start = 0;
+// What the core says on the standard output while a read runs, taken aside into a temporary file
+// so that its lines can be shown beside the figures they belong to.
+struct bench_said_t {
+    FILE *file = nullptr;
+    int saved = -1;
 
-void bench_note_arrival(uint16_t id, uint16_t, uint8_t)
+    bench_said_t()
+    {
+        std::fflush(stdout);
+        file = std::tmpfile();
+        saved = file ? dup(STDOUT_FILENO) : -1;
+        if (saved >= 0)
+            dup2(fileno(file), STDOUT_FILENO);
+    }
+    bench_said_t(const bench_said_t &) = delete;
+    bench_said_t &operator=(const bench_said_t &) = delete;
+    ~bench_said_t() { take(); }
+    // What was said since; the standard output is the terminal's again.
+    std::string take()
+    {
+        std::string text;
+        if (saved < 0)
+            return text;
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        saved = -1;
+        std::rewind(file);
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+            text += static_cast<char>(c);
+        std::fclose(file);
+        file = nullptr;
+        return text;
+    }
+};
+
+// The lines of text that contain what, joined by " / "; "nothing" when none does.
+std::string bench_lines_with(const std::string &text, const std::string &what)
 {
-    if (id < PARAM_COUNT && bench_arrived[id] == 0)
-        bench_arrived[id] = plat_tick_ms() - bench_read_start + 1;
+    std::string found;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.find(what) != std::string::npos)
+            found += (found.empty() ? "" : " / ") + line;
+        at = end + 1;
+    }
+    return found.empty() ? "nothing" : found;
 }
 
-void bench_unanswered()
+bool bench_owed_phase(uint8_t phase)
 {
-    e2e_sim_t sim;
-    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP)) || !e2e_link_attach(LINK_MODE_UDP, sim) ||
-        sim.command("ignore " + std::to_string(BENCH_UNANSWERED_FIRST) + "-" + std::to_string(BENCH_UNANSWERED_LAST)) !=
-            "ok") {
-        bench_fail("unanswered ids: the simulator or the link did not start");
-        return;
+    return phase == SYNC_PHASE_OWED || phase == SYNC_PHASE_CHECKING;
+}
+
+// Between two main-loop passes: an owed value that went idle while no value of it arrived was
+// given up.
+void bench_watch_pass()
+{
+    for (size_t id = 0; id < PARAM_COUNT; ++id) {
+        const uint8_t now_phase = sync_followups[id].phase;
+        if (bench_owed_phase(bench_watch.phase[id]) && now_phase == SYNC_PHASE_IDLE &&
+            bench_watch.arrivals[id] == bench_watch.arrivals_seen[id])
+            bench_watch.given_up.push_back(static_cast<uint16_t>(id));
+        bench_watch.phase[id] = now_phase;
+        bench_watch.arrivals_seen[id] = bench_watch.arrivals[id];
     }
-    param_request(APP_LINK_KEEPALIVE_ID);
-    e2e_run_until([] { return app_link_alive != 0; }, BENCH_WAIT_MS);
-    app_link_watchdog_start();
-    // The watchdog's own full read a second after the link came up goes first.
-    e2e_run_until([] { return false; }, APP_LINK_WATCHDOG_PERIOD_MS + APP_SYNC_AFTER_CONNECT_MS + 100);
-    const model_events_t events{.param_changed = bench_note_arrival};
-    model_events_install(&events);
-    bench_arrived.fill(0);
+}
+
+const model_events_t bench_watch_events{.param_changed = bench_note_arrival};
+
+// The full read starts now (sync_request_all), watched.
+void bench_watch_read()
+{
+    bench_watch = bench_watch_t{};
+    model_events_install(&bench_watch_events);
     bench_sent = bench_sent_t{};
-    bench_read_start = plat_tick_ms();
+    e2e_traffic.reads_of.fill(0);
+    bench_watch.start = plat_tick_ms();
+    bench_watch.on = true;
     sync_request_all();
-    const bool ended = e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS);
-    const uint32_t took = plat_tick_ms() - bench_read_start;
+    for (size_t id = 0; id < PARAM_COUNT; ++id)
+        bench_watch.phase[id] = sync_followups[id].phase;
+}
+
+void bench_watch_end()
+{
+    bench_watch.on = false;
+    model_events_install(nullptr);
+}
+
+// The slowest first arrival (ms after the read's start) of the values outside first..last, level
+// meters left out, and how many of them never arrived.
+uint32_t bench_slowest_other(uint16_t first, uint16_t last, int32_t &never)
+{
     uint32_t slowest = 0;
-    int32_t never = 0;
+    never = 0;
     for (int32_t id = 0; id < PARAM_COUNT; ++id) {
         const bool meter = id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
-        const bool ignored = id >= BENCH_UNANSWERED_FIRST && id <= BENCH_UNANSWERED_LAST;
-        if (meter || ignored)
+        if (meter || (id >= first && id <= last))
             continue;
-        if (bench_arrived[static_cast<size_t>(id)] == 0)
-            ++never;
-        slowest = std::max(slowest, bench_arrived[static_cast<size_t>(id)]);
+        never += bench_watch.arrived[static_cast<size_t>(id)] == 0;
+        slowest = std::max(slowest, bench_watch.arrived[static_cast<size_t>(id)]);
     }
-    std::printf("ids %u-%u never answered: the full read %s in %u ms (values given up after %u asks, %u ms at the "
-                "line's retry time); slowest read of any other value %u ms, %d never read; read frames %lld, %.1f a second\n",
-                BENCH_UNANSWERED_FIRST, BENCH_UNANSWERED_LAST, ended ? "ended" : "did NOT end", took,
-                SYNC_TRIES + SYNC_OWED_TRIES, sync_owed_span_ms(sync_pace_rto()), slowest, never, bench_sent.frames[MSG_PARAM_READ],
-                bench_sent.frames[MSG_PARAM_READ] * 1000.0 / took);
-    bench_check_settled("unanswered ids", ended, bench_sent.frames[MSG_PARAM_READ], "read");
-    // Every other value was read, so the slowest of them took a time.
+    return slowest;
+}
+
+// The link up with the watchdog running, as in the program, and the watchdog's own full read a
+// second after the link came up ended: the measured read starts on a quiet link.
+bool bench_watchdog_up()
+{
+    param_request(APP_LINK_KEEPALIVE_ID);
+    if (!e2e_run_until([] { return app_link_alive != 0; }, BENCH_WAIT_MS))
+        return false;
+    app_link_watchdog_start();
+    e2e_run_until([] { return false; }, APP_LINK_WATCHDOG_PERIOD_MS + APP_SYNC_AFTER_CONNECT_MS + 100);
+    return e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS);
+}
+
+// A full read against a mixer that never answers a range of ids, the link watchdog running: how
+// long until the read ends and what it says, the slowest read of any other value, the largest gap
+// between the watchdog's status reads, and the read frames a second.
+void bench_unanswered()
+{
+    constexpr int32_t count = BENCH_UNANSWERED_LAST - BENCH_UNANSWERED_FIRST + 1;
+    const std::string range = std::to_string(BENCH_UNANSWERED_FIRST) + "-" + std::to_string(BENCH_UNANSWERED_LAST);
+    e2e_sim_t sim;
+    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP)) || !e2e_link_attach(LINK_MODE_UDP, sim) || !bench_watchdog_up() ||
+        sim.command("ignore " + range) != "ok") {
+        bench_fail("unanswered ids: the simulator, the link or the watchdog's first full read did not start or end");
+        app_timers_clear();
+        return;
+    }
+    std::string said;
+    bool ended = false;
+    {
+        bench_said_t capture;
+        bench_watch_read();
+        ended = e2e_run_until(
+            [] {
+                bench_watch_pass();
+                return reply_state().read_done == 1;
+            },
+            BENCH_WAIT_MS);
+        said = capture.take();
+    }
+    const uint32_t end = plat_tick_ms();
+    const uint32_t took = end - bench_watch.start;
+    bench_watch_end();
+    int32_t never = 0;
+    const uint32_t slowest = bench_slowest_other(BENCH_UNANSWERED_FIRST, BENCH_UNANSWERED_LAST, never);
+    // The largest gap between the status reads, and from the last of them to the read's end.
+    uint32_t gap = 0;
+    for (size_t i = 0; i < bench_watch.status_reads.size(); ++i) {
+        const uint32_t next = i + 1 < bench_watch.status_reads.size() ? bench_watch.status_reads[i + 1] : end;
+        gap = std::max(gap, next - bench_watch.status_reads[i]);
+    }
+    int32_t given_up_inside = 0;
+    for (uint16_t id : bench_watch.given_up)
+        given_up_inside += id >= BENCH_UNANSWERED_FIRST && id <= BENCH_UNANSWERED_LAST;
+    const long long frames = bench_sent.frames[MSG_PARAM_READ];
+    std::printf("ids %s never answered (%d ids), the link watchdog running: the full read %s in %u ms (values given up "
+                "after %u asks, %u ms at the line's retry time); slowest read of any other value %u ms (goal within "
+                "%u), %d never read; status reads %zu, largest gap %u ms up to the read's end (goal at most %u); "
+                "values given up %zu, of them outside the ids never answered %zu (goal 0); the program said: %s; "
+                "read frames %lld, %.1f a second\n",
+                range.c_str(), count, ended ? "ended" : "did NOT end", took, SYNC_TRIES + SYNC_OWED_TRIES,
+                sync_owed_span_ms(sync_pace_rto()), slowest, BENCH_UNANSWERED_OTHERS_GOAL_MS, never,
+                bench_watch.status_reads.size(), gap, BENCH_STATUS_GAP_GOAL_MS, bench_watch.given_up.size(),
+                bench_watch.given_up.size() - static_cast<size_t>(given_up_inside),
+                bench_lines_with(said, "values given up").c_str(), frames, frames * 1000.0 / std::max(took, 1u));
+    bench_check_settled("unanswered ids", ended, frames, "read");
+    // Every other value was read, so the slowest of them took a time; the read's own asks carry the
+    // status words, so the gaps are between reads that were sent.
     bench_check(slowest > 0 && took > 0, "unanswered ids: the read took %u ms, the slowest other value %u ms", took,
                 slowest);
-    model_events_install(nullptr);
+    bench_check(!bench_watch.status_reads.empty(), "unanswered ids: the full read sent no read of the status words");
+    // A value is given up only after its asks: a read that ended gave up at most the ids never
+    // answered and the ones never read.
+    bench_check(!ended || bench_watch.given_up.size() <= static_cast<size_t>(count + never),
+                "unanswered ids: %zu values given up, more than the %d never answered and %d never read",
+                bench_watch.given_up.size(), count, never);
     app_timers_clear();
     e2e_link_detach();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// A full read against a busy mixer that answers the reads of some ids seconds late, the link
+// watchdog running: how long until every other value was read, when the read ends, the values
+// given up (none was unanswered), and whether the store ends equal to the mixer.
+void bench_late_answers()
 {
-    const std::string only = argc == 2 ? argv[1] : "";
-    if (argc > 2 || (argc == 2 && only != "mixer" && only != "unanswered")) {
-        std::fprintf(stderr, "usage: bench_link [mixer|unanswered]\n");
-        return 2;
+    constexpr uint16_t last = BENCH_LATE_ANSWER_FIRST + BENCH_LATE_ANSWER_COUNT - 1;
+    const std::string range = std::to_string(BENCH_LATE_ANSWER_FIRST) + "-" + std::to_string(last);
+    e2e_sim_t sim;
+    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP)) || !e2e_link_attach(LINK_MODE_UDP, sim) || !bench_watchdog_up() ||
+        sim.command("late " + range + " " + std::to_string(BENCH_LATE_ANSWER_MS)) != "ok") {
+        bench_fail("late answers: the simulator, the link or the watchdog's first full read did not start or end");
+        app_timers_clear();
+        return;
     }
-    bench_print_load();
-    e2e_core_init();
-    sync_link_send = bench_count_send;
+    param_values.fill(BENCH_NOT_READ);
+    std::string said;
+    bool ended = false;
+    {
+        bench_said_t capture;
+        bench_watch_read();
+        ended = e2e_run_until(
+            [] {
+                bench_watch_pass();
+                return reply_state().read_done == 1;
+            },
+            BENCH_WAIT_MS);
+        said = capture.take();
+    }
+    const uint32_t took = plat_tick_ms() - bench_watch.start;
+    bench_watch_end();
+    int32_t never = 0;
+    const uint32_t others = bench_slowest_other(BENCH_LATE_ANSWER_FIRST, last, never);
+    int32_t late_read = 0;
+    for (uint16_t id = BENCH_LATE_ANSWER_FIRST; id <= last; ++id)
+        late_read += bench_watch.arrived[id] != 0;
+    int32_t late_given_up = 0;
+    int32_t answered_after = 0;
+    for (uint16_t id : bench_watch.given_up) {
+        late_given_up += id >= BENCH_LATE_ANSWER_FIRST && id <= last;
+        answered_after += bench_watch.arrivals[id] > 0;
+    }
+    const std::vector<uint16_t> unlike = e2e_unlike(sim.values(), param_values.data());
+    const long long frames = bench_sent.frames[MSG_PARAM_READ];
+    std::printf("ids %s answered %u ms late (%d ids), the link watchdog running: every other value read in %u ms (goal "
+                "within %u), %d never read; the full read %s in %u ms, %d of the late ids read; values given up %zu "
+                "(goal 0), of them late ids %d, answered after being given up %d; the program said: %s; stored unlike "
+                "the simulator at the end: %zu (goal 0); read frames %lld, values asked again %d\n",
+                range.c_str(), BENCH_LATE_ANSWER_MS, BENCH_LATE_ANSWER_COUNT, others, BENCH_LATE_OTHERS_GOAL_MS, never,
+                ended ? "ended" : "did NOT end", took, late_read, bench_watch.given_up.size(), late_given_up,
+                answered_after, bench_lines_with(said, "read ").c_str(), unlike.size(), frames,
+                e2e_traffic.asked_again());
+    bench_check_settled("late answers", ended, frames, "read");
+    bench_check(others > 0, "late answers: no other value arrived, yet the slowest took %u ms", others);
+    // The late answers were held back: a read that took them all cannot have ended sooner.
+    bench_check(late_read < BENCH_LATE_ANSWER_COUNT || took >= BENCH_LATE_ANSWER_MS,
+                "late answers: all %d late ids were read and the read ended after %u ms, sooner than they were answered",
+                late_read, took);
+    bench_check(unlike.empty() || unlike.front() != 0xFFFF, "late answers: the simulator's values could not be read");
+    app_timers_clear();
+    e2e_link_detach();
+}
+
+// Two programs on one mixer while its front-panel fader is moved a few times a round: the panel's
+// events go to one program, which writes each move; the mixer must end each round at the last
+// move, and both programs' stores at the mixer's values.
+void bench_two_writers()
+{
+    e2e_sim_t sim;
+    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP))) {
+        bench_fail("two writers: the simulator did not start");
+        return;
+    }
+    app_opt_take_over_panel = 1;
+    e2e_second_program_t second;
+    // The second program speaks first; this one follows.
+    const bool started = second.start(sim, {}) && e2e_link_attach(LINK_MODE_UDP, sim);
+    if (started) {
+        param_request(APP_LINK_KEEPALIVE_ID);
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+    }
+    auto quiet = [&] { return e2e_link_quiet(sim, second); };
+    if (!started || !e2e_run_until(quiet, BENCH_WAIT_MS)) {
+        bench_fail("two writers: the second program or the link did not start");
+        app_opt_take_over_panel = 0;
+        return;
+    }
+    const uint16_t id = surface_fader_param(BENCH_WRITERS_FADER);
+    bench_sent = bench_sent_t{};
+    const long long their_writes_before = second.shared->write_frames.load();
+    std::mt19937 rng(BENCH_WRITERS_SEED);
+    std::uniform_int_distribution<uint32_t> level(0, LEVEL_WORD_LEVEL_MASK);
+    std::string older_rounds;
+    int32_t older = 0;
+    bool settled = true;
+    for (int32_t round = 1; round <= BENCH_WRITERS_ROUNDS; ++round) {
+        uint16_t move = 0;
+        for (int32_t m = 0; m < BENCH_WRITERS_MOVES; ++m) {
+            move = static_cast<uint16_t>(level(rng));
+            sim.command("fader " + std::to_string(BENCH_WRITERS_FADER) + " " + std::to_string(move));
+            e2e_run_until([] { return false; }, BENCH_WRITERS_MOVE_GAP_MS);
+        }
+        settled = e2e_run_until(quiet, BENCH_WAIT_MS) && settled;
+        unsigned got = 0;
+        unsigned value = 0;
+        const std::string line = sim.command("get " + std::to_string(id));
+        const bool read = std::sscanf(line.c_str(), "value %u %u", &got, &value) == 2 && got == id;
+        if (!read || (value & LEVEL_WORD_LEVEL_MASK) != move) {
+            ++older;
+            older_rounds += " " + std::to_string(round);
+        }
+    }
+    const std::vector<uint16_t> mixer = sim.values();
+    const std::vector<uint16_t> mine_unlike = e2e_unlike(mixer, param_values.data());
+    const std::vector<uint16_t> their_store = second.store();
+    const std::vector<uint16_t> theirs_unlike = e2e_unlike(mixer, their_store.data());
+    const long long their_writes = second.shared->write_frames.load() - their_writes_before;
+    const long long my_writes = bench_sent.frames[MSG_PARAM_WRITE];
+    const bool ended_well = second.stop();
+    std::printf("two programs on one mixer, its fader %d moved %d times a round %u ms apart, %d rounds: the mixer ended "
+                "at an older move in %d rounds (goal 0)%s%s; stored unlike the mixer at the end: this program %zu, the "
+                "other %zu (goal 0 and 0); write frames during the rounds: this program %lld, the other %lld (the "
+                "panel's events go to one of them); %s\n",
+                BENCH_WRITERS_FADER + 1, BENCH_WRITERS_MOVES, BENCH_WRITERS_MOVE_GAP_MS, BENCH_WRITERS_ROUNDS, older,
+                older ? ":" : "", older_rounds.c_str(), mine_unlike.size(), theirs_unlike.size(), my_writes,
+                their_writes, settled ? "settled" : "NOT settled");
+    bench_check_settled("two writers", settled, my_writes + their_writes, "write");
+    bench_check(ended_well, "two writers: the second program did not end well");
+    bench_check(mixer.size() == static_cast<size_t>(PARAM_COUNT), "two writers: the simulator's values could not be read");
+    app_opt_take_over_panel = 0;
+    e2e_link_detach();
+}
+
+void bench_mixer_phase()
+{
     const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
-    if (only == "mixer" || only == "unanswered") {
-        if (only == "mixer")
-            for (const char *seed : BENCH_FAULT_SEEDS)
-                bench_mixer_changes(seed, mixed_ids);
-        else
-            bench_unanswered();
-        return bench_check_exit(0);
-    }
+    for (const char *seed : BENCH_FAULT_SEEDS)
+        bench_mixer_changes(seed, mixed_ids);
+}
+
+void bench_all()
+{
     for (link_mode_t mode : {LINK_MODE_UDP, LINK_MODE_TCP, LINK_MODE_SERIAL})
         bench_full_read(mode);
     for (const char *loss : {"5", "30"})
         for (const char *seed : BENCH_FAULT_SEEDS)
             bench_lossy_writes(std::string("loss ") + loss + " % each way", {"--drop-in", loss, "--drop-out", loss}, seed);
+    const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
     for (const char *seed : BENCH_MIXED_SEEDS)
         bench_lossy_writes("loss 30 % each way, half the frames to the mixer 0-80 ms late, 10 % duplicated",
                            BENCH_MIXED_FAULTS, seed, mixed_ids);
@@ -515,8 +826,42 @@ int main(int argc, char **argv)
         bench_lossy_full_read("30", seed);
     for (const char *seed : BENCH_FAULT_SEEDS)
         bench_late_frames(seed);
-    for (const char *seed : BENCH_FAULT_SEEDS)
-        bench_mixer_changes(seed, mixed_ids);
+    bench_mixer_phase();
     bench_unanswered();
+    bench_late_answers();
+    bench_two_writers();
+}
+
+// The phases that run alone by name.
+struct bench_phase_t {
+    const char *name;
+    void (*run)();
+};
+constexpr bench_phase_t BENCH_PHASES[] = {
+    {"mixer", bench_mixer_phase},
+    {"unanswered", bench_unanswered},
+    {"late", bench_late_answers},
+    {"writers", bench_two_writers},
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    void (*run)() = argc == 1 ? bench_all : nullptr;
+    for (const bench_phase_t &phase : BENCH_PHASES)
+        if (argc == 2 && std::strcmp(argv[1], phase.name) == 0)
+            run = phase.run;
+    if (!run) {
+        std::string names;
+        for (const bench_phase_t &phase : BENCH_PHASES)
+            names += (names.empty() ? "" : "|") + std::string(phase.name);
+        std::fprintf(stderr, "usage: bench_link [%s]\n", names.c_str());
+        return 2;
+    }
+    bench_print_load();
+    e2e_core_init();
+    sync_link_send = bench_count_send;
+    run();
     return bench_check_exit(0);
 }
