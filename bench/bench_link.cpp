@@ -504,23 +504,24 @@ struct bench_said_t {
     std::string take()
     {
         std::string text;
-        if (saved < 0)
-            return text;
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        saved = -1;
-        std::rewind(file);
-        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-            text += static_cast<char>(c);
-        std::fclose(file);
+        if (saved >= 0) {
+            std::fflush(stdout);
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+            saved = -1;
+            std::rewind(file);
+            for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+                text += static_cast<char>(c);
+        }
+        if (file)
+            std::fclose(file);
         file = nullptr;
         return text;
     }
 };
 
-// The lines of text that contain what, joined by " / "; "nothing" when none does.
-std::string bench_lines_with(const std::string &text, const std::string &what)
+// The lines of text that contain one of whats, joined by " / "; "nothing" when none does.
+std::string bench_lines_with(const std::string &text, const std::vector<std::string> &whats)
 {
     std::string found;
     size_t at = 0;
@@ -529,7 +530,7 @@ std::string bench_lines_with(const std::string &text, const std::string &what)
         if (end == std::string::npos)
             end = text.size();
         const std::string line = text.substr(at, end - at);
-        if (line.find(what) != std::string::npos)
+        if (std::any_of(whats.begin(), whats.end(), [&](const std::string &w) { return line.find(w) != std::string::npos; }))
             found += (found.empty() ? "" : " / ") + line;
         at = end + 1;
     }
@@ -656,7 +657,7 @@ void bench_unanswered()
                 sync_owed_span_ms(sync_pace_rto()), slowest, BENCH_UNANSWERED_OTHERS_GOAL_MS, never,
                 bench_watch.status_reads.size(), gap, BENCH_STATUS_GAP_GOAL_MS, bench_watch.given_up.size(),
                 bench_watch.given_up.size() - static_cast<size_t>(given_up_inside),
-                bench_lines_with(said, "values given up").c_str(), frames, frames * 1000.0 / std::max(took, 1u));
+                bench_lines_with(said, {"given up", "read "}).c_str(), frames, frames * 1000.0 / std::max(took, 1u));
     bench_check_settled("unanswered ids", ended, frames, "read");
     // Every other value was read, so the slowest of them took a time; the read's own asks carry the
     // status words, so the gaps are between reads that were sent.
@@ -713,16 +714,27 @@ void bench_late_answers()
         late_given_up += id >= BENCH_LATE_ANSWER_FIRST && id <= last;
         answered_after += bench_watch.arrivals[id] > 0;
     }
+    // Values asked again, the keep-alive, status and meter words the watchdog and the core poll
+    // left out.
+    int32_t late_again = 0;
+    int32_t others_again = 0;
+    for (uint16_t id = 0; id <= PARAM_ID_LAST; ++id) {
+        const bool polled = id == APP_LINK_KEEPALIVE_ID || (id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST) ||
+                            (id >= APP_LINK_STATUS_FIRST && id <= APP_LINK_STATUS_LAST);
+        if (polled || e2e_traffic.reads_of[id] < 2)
+            continue;
+        (id >= BENCH_LATE_ANSWER_FIRST && id <= last ? late_again : others_again) += 1;
+    }
     const std::vector<uint16_t> unlike = e2e_unlike(sim.values(), param_values.data());
     const long long frames = bench_sent.frames[MSG_PARAM_READ];
     std::printf("ids %s answered %u ms late (%d ids), the link watchdog running: every other value read in %u ms (goal "
                 "within %u), %d never read; the full read %s in %u ms, %d of the late ids read; values given up %zu "
                 "(goal 0), of them late ids %d, answered after being given up %d; the program said: %s; stored unlike "
-                "the simulator at the end: %zu (goal 0); read frames %lld, values asked again %d\n",
+                "the simulator at the end: %zu (goal 0); read frames %lld, values asked again: late ids %d, others %d\n",
                 range.c_str(), BENCH_LATE_ANSWER_MS, BENCH_LATE_ANSWER_COUNT, others, BENCH_LATE_OTHERS_GOAL_MS, never,
                 ended ? "ended" : "did NOT end", took, late_read, bench_watch.given_up.size(), late_given_up,
-                answered_after, bench_lines_with(said, "read ").c_str(), unlike.size(), frames,
-                e2e_traffic.asked_again());
+                answered_after, bench_lines_with(said, {"given up", "read "}).c_str(), unlike.size(), frames, late_again,
+                others_again);
     bench_check_settled("late answers", ended, frames, "read");
     bench_check(others > 0, "late answers: no other value arrived, yet the slowest took %u ms", others);
     // The late answers were held back: a read that took them all cannot have ended sooner.
