@@ -161,6 +161,9 @@ struct bench_read_t {
     int32_t asked_again;  // values asked for more than once
     double cpu_pct;  // of one core, the whole process
     long long bytes;  // taken off the line meanwhile
+    // Of them, the replies to the read's own asks of values (4 bytes a value, 5 a frame); the rest
+    // answer the pages' and the watchdog's polls.
+    long long value_bytes;
 };
 
 double bench_cpu_ms()
@@ -186,8 +189,11 @@ bench_read_t bench_full_read()
     const bool ended = bench_run_until([] { return reply_state().read_done == 1; }, BENCH_LIMIT_MS);
     const double ms = bench_ms_since(t0);
     const auto again = std::count_if(bench_asked.begin(), bench_asked.end(), [](uint16_t n) { return n > 1; });
+    long long asks = 0;
+    for (uint16_t n : bench_asked)
+        asks += n;
     const bench_read_t r{ended, ms, bench_read_frames, bench_value_frames, static_cast<int32_t>(again),
-                         (bench_cpu_ms() - cpu0) / ms * 100.0, bench_bytes_received};
+                         (bench_cpu_ms() - cpu0) / ms * 100.0, bench_bytes_received, 4 * asks + 5 * bench_value_frames};
     // A read that ended has a time, asked for every value and worked meanwhile.
     if (bench_check(r.ended, "a full read did not end within %d ms: its time is no figure", BENCH_LIMIT_MS)) {
         bench_check_time(r.ms, 0.0, "a full read");
@@ -241,6 +247,8 @@ void bench_line_reads(e2e_sim_t &sim, const bench_line_t &line)
     std::vector<double> line_times;
     std::vector<double> ratios;
     std::vector<double> bytes;
+    std::vector<double> value_bytes;
+    std::vector<double> value_ratios;
     bench_read_t r{};
     for (int run = 0; run < BENCH_LINE_READS; ++run) {
         r = bench_full_read();
@@ -255,6 +263,12 @@ void bench_line_reads(e2e_sim_t &sim, const bench_line_t &line)
             const double line_ms = static_cast<double>(r.bytes) / rate;
             line_times.push_back(line_ms);
             ratios.push_back(r.ms / line_ms);
+            value_bytes.push_back(static_cast<double>(r.value_bytes));
+            value_ratios.push_back(r.ms * rate / static_cast<double>(r.value_bytes));
+            // Every ask answered once: its replies are among the bytes received.
+            bench_check(line.drop_pct > 0 || r.asked_again > 0 || r.value_bytes <= r.bytes,
+                        "%s: the replies to the read's own asks (%lld bytes) exceed the %lld bytes received",
+                        name.c_str(), r.value_bytes, r.bytes);
             // The simulator writes a piece every gap at most: the bytes cannot have come much sooner
             // than the line delivers them (pieces queued before the read may leave together late on a
             // loaded machine, hence a tenth of slack).
@@ -275,10 +289,12 @@ void bench_line_reads(e2e_sim_t &sim, const bench_line_t &line)
             std::snprintf(text, sizeof text, "%s%.2f", each.empty() ? "" : " ", q);
             each += text;
         }
-        std::printf(", the line's own time %.0f ms for %.0f reply bytes received, ratio %.2f (each %s)",
-                    bench_median(line_times), bench_median(bytes), bench_median(ratios), each.c_str());
+        std::printf("; the line's own time for the %.0f reply bytes received %.0f ms, ratio %.2f (each %s)",
+                    bench_median(bytes), bench_median(line_times), bench_median(ratios), each.c_str());
         if (line.drop_pct == 0)
             std::printf(" (goal within %.1fx)", BENCH_LINE_RATIO_GOAL);
+        std::printf("; for the %.0f bytes of the replies to the read's own asks alone %.0f ms, ratio %.2f",
+                    bench_median(value_bytes), bench_median(value_bytes) / rate, bench_median(value_ratios));
     }
     std::printf("; last read: read frames %lld, of them %lld for the values (at least %d), CPU %.0f %% of a core",
                 r.frames, r.value_frames, bench_value_frames_needed(), r.cpu_pct);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -159,6 +160,25 @@ void bench_count_send(const uint8_t *bytes, int32_t length)
     e2e_link_send(bytes, length);
 }
 
+// Main-loop steps as e2e_run_until, with the keep-alive read the link watchdog sends once a second
+// in the program: without it a link that brought no read reply for APP_LINK_TIMEOUT_MS (a lossy
+// line whose owed values are asked at growing intervals) counts as down, and the values still owed
+// wait for it to come back, which nothing else brings.
+bool bench_run_alive(const std::function<bool()> &done, uint32_t timeout_ms)
+{
+    uint32_t next = plat_tick_ms();
+    return e2e_run_until(
+        [&] {
+            const uint32_t now = plat_tick_ms();
+            if (static_cast<int32_t>(now - next) >= 0) {
+                param_request(APP_LINK_KEEPALIVE_ID);
+                next = now + APP_LINK_WATCHDOG_PERIOD_MS;
+            }
+            return done();
+        },
+        timeout_ms);
+}
+
 // The read frames that ask for n values at least.
 int32_t bench_frames_for(int32_t n)
 {
@@ -262,7 +282,7 @@ void bench_lossy_writes(const std::string &label, const std::vector<std::string>
 
     size_t next = 0;
     const auto t0 = bench_clock_t::now();
-    const bool drained = e2e_run_until(
+    const bool drained = bench_run_alive(
         [&] {
             for (int32_t i = 0; i < BENCH_WRITES_PER_PASS && next < writes.size(); ++i, ++next) {
                 param_set(writes[next].id, writes[next].value);
@@ -274,7 +294,7 @@ void bench_lossy_writes(const std::string &label, const std::vector<std::string>
     const double wall = bench_ms_since(t0);
 
     // Writes that ran out of tries are followed up by reads: wait until nothing is in flight.
-    const bool settled = e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+    const bool settled = bench_run_alive([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
         bench_fail("%s: the simulator's values could not be read", label.c_str());
@@ -326,10 +346,10 @@ void bench_lossy_full_read(const std::string &loss_pct, const std::string &seed)
     sync_request_all_values();
     // The read is over when it finished, or when its reads ran out and nothing is in flight.
     const bool ended =
-        e2e_run_until([&] { return reply_state().read_done == 1 || e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+        bench_run_alive([&] { return reply_state().read_done == 1 || e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const double wall = bench_ms_since(t0);
     const bool finished = reply_state().read_done == 1;
-    e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+    bench_run_alive([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     int32_t requested = 0;
     int32_t missing = 0;
@@ -378,7 +398,7 @@ void bench_late_frames(const std::string &seed)
     const std::vector<uint16_t> ids = e2e_spread_ids(BENCH_LATE_CASES);
     bench_sent = bench_sent_t{};
     const bool sent = e2e_write_each_twice(ids, BENCH_LATE_FIRST, BENCH_LATE_SECOND, BENCH_WAIT_MS);
-    const bool settled = e2e_run_until([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
+    const bool settled = bench_run_alive([&] { return e2e_link_quiet(sim); }, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
         bench_fail("late frames: the simulator's values could not be read");
@@ -453,7 +473,7 @@ void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &i
         }
         return next == writes.size() && made == static_cast<int32_t>(changes.size()) && e2e_link_quiet(sim);
     };
-    const bool settled = e2e_run_until(step, BENCH_WAIT_MS);
+    const bool settled = bench_run_alive(step, BENCH_WAIT_MS);
     const std::vector<uint16_t> sim_values = sim.values();
     if (sim_values.size() != static_cast<size_t>(PARAM_COUNT)) {
         bench_fail("mixer changes: the simulator's values could not be read");
