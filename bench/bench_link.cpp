@@ -109,6 +109,7 @@ bench_sent_t bench_sent;
 // and never answered) and whether an answer came after all.
 struct bench_watch_t {
     uint32_t start = 0;
+    uint32_t end = 0;
     std::array<uint32_t, PARAM_COUNT> arrived{};
     std::array<uint32_t, PARAM_COUNT> arrivals{};
     std::array<uint8_t, PARAM_COUNT> phase{};
@@ -578,26 +579,6 @@ void bench_watch_pass()
 
 const model_events_t bench_watch_events{.param_changed = bench_note_arrival};
 
-// The full read starts now (sync_request_all), watched.
-void bench_watch_read()
-{
-    bench_watch = bench_watch_t{};
-    model_events_install(&bench_watch_events);
-    bench_sent = bench_sent_t{};
-    e2e_traffic.reads_of.fill(0);
-    bench_watch.start = plat_tick_ms();
-    bench_watch.on = true;
-    sync_request_all();
-    for (size_t id = 0; id < PARAM_COUNT; ++id)
-        bench_watch.phase[id] = sync_followups[id].phase;
-}
-
-void bench_watch_end()
-{
-    bench_watch.on = false;
-    model_events_install(nullptr);
-}
-
 // The slowest first arrival (ms after the read's start) of the values outside first..last, level
 // meters left out, and how many of them never arrived.
 uint32_t bench_slowest_other(uint16_t first, uint16_t last, int32_t &never)
@@ -614,16 +595,54 @@ uint32_t bench_slowest_other(uint16_t first, uint16_t last, int32_t &never)
     return slowest;
 }
 
-// The link up with the watchdog running, as in the program, and the watchdog's own full read a
-// second after the link came up ended: the measured read starts on a quiet link.
-bool bench_watchdog_up()
+// The simulator started and the link up with the watchdog running, as in the program; once the
+// watchdog's own full read a second after the link came up has ended, the fault (a console
+// command) is set, so that the measured read starts on a quiet link. Whether all that went well;
+// when not, tells it as the phase what.
+bool bench_watchdog_up(e2e_sim_t &sim, const std::string &fault, const char *what)
 {
-    param_request(APP_LINK_KEEPALIVE_ID);
-    if (!e2e_run_until([] { return app_link_alive != 0; }, BENCH_WAIT_MS))
-        return false;
-    app_link_watchdog_start();
-    e2e_run_until([] { return false; }, APP_LINK_WATCHDOG_PERIOD_MS + APP_SYNC_AFTER_CONNECT_MS + 100);
-    return e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS);
+    bool up = sim.start(e2e_sim_link_args(LINK_MODE_UDP)) && e2e_link_attach(LINK_MODE_UDP, sim);
+    if (up) {
+        param_request(APP_LINK_KEEPALIVE_ID);
+        up = e2e_run_until([] { return app_link_alive != 0; }, BENCH_WAIT_MS);
+    }
+    if (up) {
+        app_link_watchdog_start();
+        e2e_run_until([] { return false; }, APP_LINK_WATCHDOG_PERIOD_MS + APP_SYNC_AFTER_CONNECT_MS + 100);
+        up = e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS) && sim.command(fault) == "ok";
+    }
+    if (!up) {
+        bench_fail("%s: the simulator, the link or the watchdog's first full read did not start or end", what);
+        app_timers_clear();
+    }
+    return up;
+}
+
+// A full read of everything (sync_request_all) starting now, watched until it ends or BENCH_WAIT_MS
+// have passed, with what the core said meanwhile; whether it ended. Its end is at bench_watch.end.
+bool bench_watched_read(std::string &said)
+{
+    bench_said_t capture;
+    bench_watch = bench_watch_t{};
+    model_events_install(&bench_watch_events);
+    bench_sent = bench_sent_t{};
+    e2e_traffic.reads_of.fill(0);
+    bench_watch.start = plat_tick_ms();
+    bench_watch.on = true;
+    sync_request_all();
+    for (size_t id = 0; id < PARAM_COUNT; ++id)
+        bench_watch.phase[id] = sync_followups[id].phase;
+    const bool ended = e2e_run_until(
+        [] {
+            bench_watch_pass();
+            return reply_state().read_done == 1;
+        },
+        BENCH_WAIT_MS);
+    bench_watch.end = plat_tick_ms();
+    bench_watch.on = false;
+    model_events_install(nullptr);
+    said = capture.take();
+    return ended;
 }
 
 // A full read against a mixer that never answers a range of ids, the link watchdog running: how
@@ -634,28 +653,12 @@ void bench_unanswered()
     constexpr int32_t count = BENCH_UNANSWERED_LAST - BENCH_UNANSWERED_FIRST + 1;
     const std::string range = std::to_string(BENCH_UNANSWERED_FIRST) + "-" + std::to_string(BENCH_UNANSWERED_LAST);
     e2e_sim_t sim;
-    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP)) || !e2e_link_attach(LINK_MODE_UDP, sim) || !bench_watchdog_up() ||
-        sim.command("ignore " + range) != "ok") {
-        bench_fail("unanswered ids: the simulator, the link or the watchdog's first full read did not start or end");
-        app_timers_clear();
+    if (!bench_watchdog_up(sim, "ignore " + range, "unanswered ids"))
         return;
-    }
     std::string said;
-    bool ended = false;
-    {
-        bench_said_t capture;
-        bench_watch_read();
-        ended = e2e_run_until(
-            [] {
-                bench_watch_pass();
-                return reply_state().read_done == 1;
-            },
-            BENCH_WAIT_MS);
-        said = capture.take();
-    }
-    const uint32_t end = plat_tick_ms();
+    const bool ended = bench_watched_read(said);
+    const uint32_t end = bench_watch.end;
     const uint32_t took = end - bench_watch.start;
-    bench_watch_end();
     int32_t never = 0;
     const uint32_t slowest = bench_slowest_other(BENCH_UNANSWERED_FIRST, BENCH_UNANSWERED_LAST, never);
     // The largest gap between the status reads, and from the last of them to the read's end.
@@ -701,28 +704,12 @@ void bench_late_answers()
     constexpr uint16_t last = BENCH_LATE_ANSWER_FIRST + BENCH_LATE_ANSWER_COUNT - 1;
     const std::string range = std::to_string(BENCH_LATE_ANSWER_FIRST) + "-" + std::to_string(last);
     e2e_sim_t sim;
-    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP)) || !e2e_link_attach(LINK_MODE_UDP, sim) || !bench_watchdog_up() ||
-        sim.command("late " + range + " " + std::to_string(BENCH_LATE_ANSWER_MS)) != "ok") {
-        bench_fail("late answers: the simulator, the link or the watchdog's first full read did not start or end");
-        app_timers_clear();
+    if (!bench_watchdog_up(sim, "late " + range + " " + std::to_string(BENCH_LATE_ANSWER_MS), "late answers"))
         return;
-    }
     param_values.fill(BENCH_NOT_READ);
     std::string said;
-    bool ended = false;
-    {
-        bench_said_t capture;
-        bench_watch_read();
-        ended = e2e_run_until(
-            [] {
-                bench_watch_pass();
-                return reply_state().read_done == 1;
-            },
-            BENCH_WAIT_MS);
-        said = capture.take();
-    }
-    const uint32_t took = plat_tick_ms() - bench_watch.start;
-    bench_watch_end();
+    const bool ended = bench_watched_read(said);
+    const uint32_t took = bench_watch.end - bench_watch.start;
     int32_t never = 0;
     const uint32_t others = bench_slowest_other(BENCH_LATE_ANSWER_FIRST, last, never);
     int32_t late_read = 0;
@@ -788,6 +775,7 @@ void bench_two_writers()
     if (!started || !e2e_run_until(quiet, BENCH_WAIT_MS)) {
         bench_fail("two writers: the second program or the link did not start");
         app_opt_take_over_panel = 0;
+        e2e_link_detach();
         return;
     }
     const uint16_t id = surface_fader_param(BENCH_WRITERS_FADER);
