@@ -6,23 +6,31 @@
 // one id overlap), how many values a full read through a lossy link leaves unread, how often a
 // value written twice ends at the older value when frames to the mixer arrive late, whether
 // changes made on the mixer itself while the program edits (their pushes lost and late) are
-// ever written over or left unlike in the store, and how a full read fares against a mixer that
-// leaves a range of ids unanswered, and the largest burst of pushes each transport takes without
-// loss with the time to drain it.
-// Usage: bench_link [mixer|unanswered|burst] (one phase only); run it inside the network jail.
+// ever written over or left unlike in the store, how a full read fares against a mixer that
+// never answers a thousand ids and against a busy mixer that answers some ids seconds late (the
+// link watchdog running), and whether two programs on one mixer end with its values while its
+// front-panel fader moves, and the largest burst of pushes each transport takes without loss with
+// the time to drain it.
+// Usage: bench_link [mixer|unanswered|late|writers|burst] (one phase only); run it inside the network
+// jail.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <string>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/base/app_timer.h"
+#include "app/base/options.h"
+#include "app/model/group.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"
 #include "app/model/param_store.h"
@@ -31,6 +39,7 @@
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply_state.h"
+#include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/sync_followup.h"
@@ -70,9 +79,24 @@ constexpr int32_t BENCH_MIXER_CHANGES = 100;
 constexpr uint32_t BENCH_MIXER_CHANGE_AFTER_MS = 100;
 const std::vector<std::string> BENCH_MIXER_FAULTS = {"--drop-in", "30", "--drop-out", "30", "--delay-out", "0-80:50",
                                                      "--dup-in", "10", "--dup-out", "10"};
-// The ids a mixer leaves unanswered.
+// The ids a mixer never answers; every other value is read within this long, and the link
+// watchdog's status reads go out at most this far apart meanwhile.
 constexpr uint16_t BENCH_UNANSWERED_FIRST = 100;
-constexpr uint16_t BENCH_UNANSWERED_LAST = 179;
+constexpr uint16_t BENCH_UNANSWERED_LAST = 1099;
+constexpr uint32_t BENCH_UNANSWERED_OTHERS_GOAL_MS = 3000;
+constexpr uint32_t BENCH_STATUS_GAP_GOAL_MS = 1100;
+// The ids a busy mixer answers this late; every other value is read within this long.
+constexpr uint16_t BENCH_LATE_ANSWER_FIRST = 700;
+constexpr int32_t BENCH_LATE_ANSWER_COUNT = 62;
+constexpr uint32_t BENCH_LATE_ANSWER_MS = 5000;
+constexpr uint32_t BENCH_LATE_OTHERS_GOAL_MS = 1000;
+// Two programs on one mixer: rounds of front-panel fader moves, a few a round, a short drag's
+// moves apart.
+constexpr int32_t BENCH_WRITERS_FADER = 0;
+constexpr int32_t BENCH_WRITERS_ROUNDS = 12;
+constexpr int32_t BENCH_WRITERS_MOVES = 5;
+constexpr uint32_t BENCH_WRITERS_MOVE_GAP_MS = 10;
+constexpr uint32_t BENCH_WRITERS_SEED = 12;
 
 // What the core sent: frames by message type, and per parameter the write sends since the
 // value it carries last changed.
@@ -82,6 +106,42 @@ struct bench_sent_t {
     std::map<uint16_t, uint16_t> write_value;
 };
 bench_sent_t bench_sent;
+
+// A full read of the core, watched: when each value first arrived (ms after the read's start, 0:
+// never), the watchdog's status reads sent, and the values the core gave up (asked for their tries
+// and never answered) and whether an answer came after all.
+struct bench_watch_t {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    std::array<uint32_t, PARAM_COUNT> arrived{};
+    std::array<uint32_t, PARAM_COUNT> arrivals{};
+    std::array<uint8_t, PARAM_COUNT> phase{};
+    std::array<uint32_t, PARAM_COUNT> arrivals_seen{};
+    std::vector<uint16_t> given_up;
+    std::vector<uint32_t> status_reads;  // ticks of the read frames that carried the status words
+    bool on = false;
+};
+bench_watch_t bench_watch;
+
+void bench_note_arrival(uint16_t id, uint16_t, uint8_t)
+{
+    if (id >= PARAM_COUNT)
+        return;
+    ++bench_watch.arrivals[id];
+    if (bench_watch.arrived[id] == 0)
+        bench_watch.arrived[id] = plat_tick_ms() - bench_watch.start + 1;
+}
+
+void bench_note_status_read(const uint8_t *bytes, int32_t length)
+{
+    if (!bench_watch.on || length < 5 || bytes[2] != MSG_PARAM_READ)
+        return;
+    for (int32_t at = 3; at + 2 <= length - 2; at += 2)
+        if (util_load16_be(bytes + at) == APP_LINK_STATUS_FIRST) {
+            bench_watch.status_reads.push_back(plat_tick_ms());
+            return;
+        }
+}
 
 void bench_count_send(const uint8_t *bytes, int32_t length)
 {
@@ -100,6 +160,7 @@ void bench_count_send(const uint8_t *bytes, int32_t length)
             }
         }
     }
+    bench_note_status_read(bytes, length);
     e2e_link_send(bytes, length);
 }
 
@@ -199,6 +260,11 @@ void bench_lossy_writes(const std::string &label, const std::vector<std::string>
         bench_fail("%s: the simulator or the link did not start", label.c_str());
         return;
     }
+    // The keep-alive read the link watchdog sends once a second in the program: without it a lossy
+    // link whose owed values are asked at growing intervals could go without a word from the mixer
+    // for the watchdog's limit, and the values still owed would wait for a link that nothing brings
+    // back.
+    e2e_keep_alive(true);
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     bench_sent = bench_sent_t{};
     const std::vector<e2e_write_t> writes = ids.empty() ? e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES)
@@ -264,6 +330,11 @@ void bench_lossy_full_read(const std::string &loss_pct, const std::string &seed)
         bench_fail("full read, loss %s %%: the simulator or the link did not start", loss_pct.c_str());
         return;
     }
+    // The keep-alive read the link watchdog sends once a second in the program: without it a lossy
+    // link whose owed values are asked at growing intervals could go without a word from the mixer
+    // for the watchdog's limit, and the values still owed would wait for a link that nothing brings
+    // back.
+    e2e_keep_alive(true);
     param_values.fill(BENCH_NOT_READ);
     bench_sent = bench_sent_t{};
     const auto t0 = bench_clock_t::now();
@@ -318,6 +389,11 @@ void bench_late_frames(const std::string &seed)
         bench_fail("late frames: the simulator or the link did not start");
         return;
     }
+    // The keep-alive read the link watchdog sends once a second in the program: without it a lossy
+    // link whose owed values are asked at growing intervals could go without a word from the mixer
+    // for the watchdog's limit, and the values still owed would wait for a link that nothing brings
+    // back.
+    e2e_keep_alive(true);
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     const std::vector<uint16_t> ids = e2e_spread_ids(BENCH_LATE_CASES);
     bench_sent = bench_sent_t{};
@@ -356,6 +432,11 @@ void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &i
         bench_fail("mixer changes: the simulator or the link did not start");
         return;
     }
+    // The keep-alive read the link watchdog sends once a second in the program: without it a lossy
+    // link whose owed values are asked at growing intervals could go without a word from the mixer
+    // for the watchdog's limit, and the values still owed would wait for a link that nothing brings
+    // back.
+    e2e_keep_alive(true);
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     const std::vector<e2e_write_t> writes = e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES, ids);
     // Each id's last write, and the mixer's change planned for it: ids spread over the edited ones,
@@ -427,62 +508,331 @@ void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &i
     e2e_link_detach();
 }
 
-// A full read against a mixer that leaves a range of ids unanswered, the link watchdog running:
-// how long until the read ends, the slowest read of any other value, and the read frames a second.
-std::array<uint32_t, PARAM_COUNT> bench_arrived;
-uint32_t bench_read_start = 0;
+// What the core says on the standard output while a read runs, taken aside into a temporary file
+// so that its lines can be shown beside the figures they belong to.
+struct bench_said_t {
+    FILE *file = nullptr;
+    int saved = -1;
 
-void bench_note_arrival(uint16_t id, uint16_t, uint8_t)
+    bench_said_t()
+    {
+        std::fflush(stdout);
+        file = std::tmpfile();
+        saved = file ? dup(STDOUT_FILENO) : -1;
+        if (saved >= 0)
+            dup2(fileno(file), STDOUT_FILENO);
+    }
+    bench_said_t(const bench_said_t &) = delete;
+    bench_said_t &operator=(const bench_said_t &) = delete;
+    ~bench_said_t() { take(); }
+    // What was said since; the standard output is the terminal's again.
+    std::string take()
+    {
+        std::string text;
+        if (saved >= 0) {
+            std::fflush(stdout);
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+            saved = -1;
+            std::rewind(file);
+            for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+                text += static_cast<char>(c);
+        }
+        if (file)
+            std::fclose(file);
+        file = nullptr;
+        return text;
+    }
+};
+
+// The lines of text that contain one of whats, joined by " / "; "nothing" when none does.
+std::string bench_lines_with(const std::string &text, const std::vector<std::string> &whats)
 {
-    if (id < PARAM_COUNT && bench_arrived[id] == 0)
-        bench_arrived[id] = plat_tick_ms() - bench_read_start + 1;
+    std::string found;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (std::any_of(whats.begin(), whats.end(), [&](const std::string &w) { return line.find(w) != std::string::npos; }))
+            found += (found.empty() ? "" : " / ") + line;
+        at = end + 1;
+    }
+    return found.empty() ? "nothing" : found;
 }
 
-void bench_unanswered()
+bool bench_owed_phase(uint8_t phase)
 {
-    e2e_sim_t sim;
-    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP)) || !e2e_link_attach(LINK_MODE_UDP, sim) ||
-        sim.command("ignore " + std::to_string(BENCH_UNANSWERED_FIRST) + "-" + std::to_string(BENCH_UNANSWERED_LAST)) !=
-            "ok") {
-        bench_fail("unanswered ids: the simulator or the link did not start");
-        return;
+    return phase == SYNC_PHASE_OWED || phase == SYNC_PHASE_CHECKING;
+}
+
+// Between two main-loop passes: an owed value that went idle while no value of it arrived was
+// given up.
+void bench_watch_pass()
+{
+    for (size_t id = 0; id < PARAM_COUNT; ++id) {
+        const uint8_t now_phase = sync_followups[id].phase;
+        if (bench_owed_phase(bench_watch.phase[id]) && now_phase == SYNC_PHASE_IDLE &&
+            bench_watch.arrivals[id] == bench_watch.arrivals_seen[id])
+            bench_watch.given_up.push_back(static_cast<uint16_t>(id));
+        bench_watch.phase[id] = now_phase;
+        bench_watch.arrivals_seen[id] = bench_watch.arrivals[id];
     }
-    param_request(APP_LINK_KEEPALIVE_ID);
-    e2e_run_until([] { return app_link_alive != 0; }, BENCH_WAIT_MS);
-    app_link_watchdog_start();
-    // The watchdog's own full read a second after the link came up goes first.
-    e2e_run_until([] { return false; }, APP_LINK_WATCHDOG_PERIOD_MS + APP_SYNC_AFTER_CONNECT_MS + 100);
-    const model_events_t events{.param_changed = bench_note_arrival};
-    model_events_install(&events);
-    bench_arrived.fill(0);
-    bench_sent = bench_sent_t{};
-    bench_read_start = plat_tick_ms();
-    sync_request_all();
-    const bool ended = e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS);
-    const uint32_t took = plat_tick_ms() - bench_read_start;
+}
+
+const model_events_t bench_watch_events{.param_changed = bench_note_arrival};
+
+// The slowest first arrival (ms after the read's start) of the values outside first..last, level
+// meters left out, and how many of them never arrived.
+uint32_t bench_slowest_other(uint16_t first, uint16_t last, int32_t &never)
+{
     uint32_t slowest = 0;
-    int32_t never = 0;
+    never = 0;
     for (int32_t id = 0; id < PARAM_COUNT; ++id) {
         const bool meter = id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
-        const bool ignored = id >= BENCH_UNANSWERED_FIRST && id <= BENCH_UNANSWERED_LAST;
-        if (meter || ignored)
+        if (meter || (id >= first && id <= last))
             continue;
-        if (bench_arrived[static_cast<size_t>(id)] == 0)
-            ++never;
-        slowest = std::max(slowest, bench_arrived[static_cast<size_t>(id)]);
+        never += bench_watch.arrived[static_cast<size_t>(id)] == 0;
+        slowest = std::max(slowest, bench_watch.arrived[static_cast<size_t>(id)]);
     }
-    std::printf("ids %u-%u never answered: the full read %s in %u ms (values given up after %u asks, %u ms at the "
-                "line's retry time); slowest read of any other value %u ms, %d never read; read frames %lld, %.1f a second\n",
-                BENCH_UNANSWERED_FIRST, BENCH_UNANSWERED_LAST, ended ? "ended" : "did NOT end", took,
-                SYNC_TRIES + SYNC_OWED_TRIES, sync_owed_span_ms(sync_pace_rto()), slowest, never, bench_sent.frames[MSG_PARAM_READ],
-                bench_sent.frames[MSG_PARAM_READ] * 1000.0 / took);
-    bench_check_settled("unanswered ids", ended, bench_sent.frames[MSG_PARAM_READ], "read");
-    // Every other value was read, so the slowest of them took a time.
+    return slowest;
+}
+
+// The simulator started and the link up with the watchdog running, as in the program; once the
+// watchdog's own full read a second after the link came up has ended, the fault (a console
+// command) is set, so that the measured read starts on a quiet link. Whether all that went well;
+// when not, tells it as the phase what.
+bool bench_watchdog_up(e2e_sim_t &sim, const std::string &fault, const char *what)
+{
+    bool up = sim.start(e2e_sim_link_args(LINK_MODE_UDP)) && e2e_link_attach(LINK_MODE_UDP, sim);
+    if (up) {
+        param_request(APP_LINK_KEEPALIVE_ID);
+        up = e2e_run_until([] { return app_link_alive != 0; }, BENCH_WAIT_MS);
+    }
+    if (up) {
+        app_link_watchdog_start();
+        e2e_run_until([] { return false; }, APP_LINK_WATCHDOG_PERIOD_MS + APP_SYNC_AFTER_CONNECT_MS + 100);
+        up = e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS) && sim.command(fault) == "ok";
+    }
+    if (!up) {
+        bench_fail("%s: the simulator, the link or the watchdog's first full read did not start or end", what);
+        app_timers_clear();
+    }
+    return up;
+}
+
+// A full read of everything (sync_request_all) starting now, watched until it ends or BENCH_WAIT_MS
+// have passed, with what the core said meanwhile; whether it ended. Its end is at bench_watch.end.
+bool bench_watched_read(std::string &said)
+{
+    bench_said_t capture;
+    bench_watch = bench_watch_t{};
+    model_events_install(&bench_watch_events);
+    bench_sent = bench_sent_t{};
+    e2e_traffic.reads_of.fill(0);
+    bench_watch.start = plat_tick_ms();
+    bench_watch.on = true;
+    sync_request_all();
+    for (size_t id = 0; id < PARAM_COUNT; ++id)
+        bench_watch.phase[id] = sync_followups[id].phase;
+    const bool ended = e2e_run_until(
+        [] {
+            bench_watch_pass();
+            return reply_state().read_done == 1;
+        },
+        BENCH_WAIT_MS);
+    bench_watch.end = plat_tick_ms();
+    bench_watch.on = false;
+    model_events_install(nullptr);
+    said = capture.take();
+    return ended;
+}
+
+// A full read against a mixer that never answers a range of ids, the link watchdog running: how
+// long until the read ends and what it says, the slowest read of any other value, the largest gap
+// between the watchdog's status reads, and the read frames a second.
+void bench_unanswered()
+{
+    constexpr int32_t count = BENCH_UNANSWERED_LAST - BENCH_UNANSWERED_FIRST + 1;
+    const std::string range = std::to_string(BENCH_UNANSWERED_FIRST) + "-" + std::to_string(BENCH_UNANSWERED_LAST);
+    e2e_sim_t sim;
+    if (!bench_watchdog_up(sim, "ignore " + range, "unanswered ids"))
+        return;
+    std::string said;
+    const bool ended = bench_watched_read(said);
+    const uint32_t end = bench_watch.end;
+    const uint32_t took = end - bench_watch.start;
+    int32_t never = 0;
+    const uint32_t slowest = bench_slowest_other(BENCH_UNANSWERED_FIRST, BENCH_UNANSWERED_LAST, never);
+    // The largest gap between the status reads, and from the last of them to the read's end.
+    uint32_t gap = 0;
+    for (size_t i = 0; i < bench_watch.status_reads.size(); ++i) {
+        const uint32_t next = i + 1 < bench_watch.status_reads.size() ? bench_watch.status_reads[i + 1] : end;
+        gap = std::max(gap, next - bench_watch.status_reads[i]);
+    }
+    int32_t given_up_inside = 0;
+    for (uint16_t id : bench_watch.given_up)
+        given_up_inside += id >= BENCH_UNANSWERED_FIRST && id <= BENCH_UNANSWERED_LAST;
+    const long long frames = bench_sent.frames[MSG_PARAM_READ];
+    std::printf("ids %s never answered (%d ids), the link watchdog running: the full read %s in %u ms (values given up "
+                "after %u asks, %u ms at the line's retry time); slowest read of any other value %u ms (goal within "
+                "%u), %d never read; status reads %zu, largest gap %u ms up to the read's end (goal at most %u); "
+                "values given up %zu, of them outside the ids never answered %zu (goal 0); the program said: %s; "
+                "read frames %lld, %.1f a second\n",
+                range.c_str(), count, ended ? "ended" : "did NOT end", took, SYNC_TRIES + SYNC_OWED_TRIES,
+                sync_owed_span_ms(sync_pace_rto()), slowest, BENCH_UNANSWERED_OTHERS_GOAL_MS, never,
+                bench_watch.status_reads.size(), gap, BENCH_STATUS_GAP_GOAL_MS, bench_watch.given_up.size(),
+                bench_watch.given_up.size() - static_cast<size_t>(given_up_inside),
+                bench_lines_with(said, {"given up", "read "}).c_str(), frames, frames * 1000.0 / std::max(took, 1u));
+    bench_check_settled("unanswered ids", ended, frames, "read");
+    // Every other value was read, so the slowest of them took a time; the read's own asks carry the
+    // status words, so the gaps are between reads that were sent.
     bench_check(slowest > 0 && took > 0, "unanswered ids: the read took %u ms, the slowest other value %u ms", took,
                 slowest);
-    model_events_install(nullptr);
+    bench_check(!bench_watch.status_reads.empty(), "unanswered ids: the full read sent no read of the status words");
+    // A value is given up only after its asks: a read that ended gave up at most the ids never
+    // answered and the ones never read.
+    bench_check(!ended || bench_watch.given_up.size() <= static_cast<size_t>(count + never),
+                "unanswered ids: %zu values given up, more than the %d never answered and %d never read",
+                bench_watch.given_up.size(), count, never);
     app_timers_clear();
     e2e_link_detach();
+}
+
+// A full read against a busy mixer that answers the reads of some ids seconds late, the link
+// watchdog running: how long until every other value was read, when the read ends, the values
+// given up (none was unanswered), and whether the store ends equal to the mixer.
+void bench_late_answers()
+{
+    constexpr uint16_t last = BENCH_LATE_ANSWER_FIRST + BENCH_LATE_ANSWER_COUNT - 1;
+    const std::string range = std::to_string(BENCH_LATE_ANSWER_FIRST) + "-" + std::to_string(last);
+    e2e_sim_t sim;
+    if (!bench_watchdog_up(sim, "late " + range + " " + std::to_string(BENCH_LATE_ANSWER_MS), "late answers"))
+        return;
+    param_values.fill(BENCH_NOT_READ);
+    std::string said;
+    const bool ended = bench_watched_read(said);
+    const uint32_t took = bench_watch.end - bench_watch.start;
+    int32_t never = 0;
+    const uint32_t others = bench_slowest_other(BENCH_LATE_ANSWER_FIRST, last, never);
+    int32_t late_read = 0;
+    for (uint16_t id = BENCH_LATE_ANSWER_FIRST; id <= last; ++id)
+        late_read += bench_watch.arrived[id] != 0;
+    int32_t late_given_up = 0;
+    int32_t answered_after = 0;
+    for (uint16_t id : bench_watch.given_up) {
+        late_given_up += id >= BENCH_LATE_ANSWER_FIRST && id <= last;
+        answered_after += bench_watch.arrivals[id] > 0;
+    }
+    // Values asked again, the keep-alive, status and meter words the watchdog and the core poll
+    // left out.
+    int32_t late_again = 0;
+    int32_t others_again = 0;
+    for (uint16_t id = 0; id <= PARAM_ID_LAST; ++id) {
+        const bool polled = id == APP_LINK_KEEPALIVE_ID || (id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST) ||
+                            (id >= APP_LINK_STATUS_FIRST && id <= APP_LINK_STATUS_LAST);
+        if (polled || e2e_traffic.reads_of[id] < 2)
+            continue;
+        (id >= BENCH_LATE_ANSWER_FIRST && id <= last ? late_again : others_again) += 1;
+    }
+    const std::vector<uint16_t> unlike = e2e_unlike(sim.values(), param_values.data());
+    const long long frames = bench_sent.frames[MSG_PARAM_READ];
+    std::printf("ids %s answered %u ms late (%d ids), the link watchdog running: every other value read in %u ms (goal "
+                "within %u), %d never read; the full read %s in %u ms, %d of the late ids read; values given up %zu "
+                "(goal 0), of them late ids %d, answered after being given up %d; the program said: %s; stored unlike "
+                "the simulator at the end: %zu (goal 0); read frames %lld, values asked again: late ids %d, others %d\n",
+                range.c_str(), BENCH_LATE_ANSWER_MS, BENCH_LATE_ANSWER_COUNT, others, BENCH_LATE_OTHERS_GOAL_MS, never,
+                ended ? "ended" : "did NOT end", took, late_read, bench_watch.given_up.size(), late_given_up,
+                answered_after, bench_lines_with(said, {"given up", "read "}).c_str(), unlike.size(), frames, late_again,
+                others_again);
+    bench_check_settled("late answers", ended, frames, "read");
+    bench_check(others > 0, "late answers: no other value arrived, yet the slowest took %u ms", others);
+    // The late answers were held back: a read that took them all cannot have ended sooner.
+    bench_check(late_read < BENCH_LATE_ANSWER_COUNT || took >= BENCH_LATE_ANSWER_MS,
+                "late answers: all %d late ids were read and the read ended after %u ms, sooner than they were answered",
+                late_read, took);
+    bench_check(unlike.empty() || unlike.front() != 0xFFFF, "late answers: the simulator's values could not be read");
+    app_timers_clear();
+    e2e_link_detach();
+}
+
+// Two programs on one mixer while its front-panel fader is moved a few times a round: the panel's
+// events go to one program, which writes each move; the mixer must end each round at the last
+// move, and both programs' stores at the mixer's values.
+void bench_two_writers()
+{
+    e2e_sim_t sim;
+    if (!sim.start(e2e_sim_link_args(LINK_MODE_UDP))) {
+        bench_fail("two writers: the simulator did not start");
+        return;
+    }
+    app_opt_take_over_panel = 1;
+    e2e_second_program_t second;
+    // The second program speaks first; this one follows.
+    const bool started = second.start(sim, {}) && e2e_link_attach(LINK_MODE_UDP, sim);
+    if (started) {
+        param_request(APP_LINK_KEEPALIVE_ID);
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+    }
+    auto quiet = [&] { return e2e_link_quiet(sim, second); };
+    if (!started || !e2e_run_until(quiet, BENCH_WAIT_MS)) {
+        bench_fail("two writers: the second program or the link did not start");
+        app_opt_take_over_panel = 0;
+        e2e_link_detach();
+        return;
+    }
+    const uint16_t id = surface_fader_param(BENCH_WRITERS_FADER);
+    bench_sent = bench_sent_t{};
+    const long long their_writes_before = second.shared->write_frames.load();
+    std::mt19937 rng(BENCH_WRITERS_SEED);
+    std::uniform_int_distribution<uint32_t> level(0, LEVEL_WORD_LEVEL_MASK);
+    std::string older_rounds;
+    int32_t older = 0;
+    bool settled = true;
+    for (int32_t round = 1; round <= BENCH_WRITERS_ROUNDS; ++round) {
+        uint16_t move = 0;
+        for (int32_t m = 0; m < BENCH_WRITERS_MOVES; ++m) {
+            move = static_cast<uint16_t>(level(rng));
+            sim.command("fader " + std::to_string(BENCH_WRITERS_FADER) + " " + std::to_string(move));
+            e2e_run_until([] { return false; }, BENCH_WRITERS_MOVE_GAP_MS);
+        }
+        settled = e2e_run_until(quiet, BENCH_WAIT_MS) && settled;
+        unsigned got = 0;
+        unsigned value = 0;
+        const std::string line = sim.command("get " + std::to_string(id));
+        const bool read = std::sscanf(line.c_str(), "value %u %u", &got, &value) == 2 && got == id;
+        if (!read || (value & LEVEL_WORD_LEVEL_MASK) != move) {
+            ++older;
+            older_rounds += " " + std::to_string(round);
+        }
+    }
+    const std::vector<uint16_t> mixer = sim.values();
+    const std::vector<uint16_t> mine_unlike = e2e_unlike(mixer, param_values.data());
+    const std::vector<uint16_t> their_store = second.store();
+    const std::vector<uint16_t> theirs_unlike = e2e_unlike(mixer, their_store.data());
+    const long long their_writes = second.shared->write_frames.load() - their_writes_before;
+    const long long my_writes = bench_sent.frames[MSG_PARAM_WRITE];
+    const bool ended_well = second.stop();
+    std::printf("two programs on one mixer, its fader %d moved %d times a round %u ms apart, %d rounds: the mixer ended "
+                "at an older move in %d rounds (goal 0)%s%s; stored unlike the mixer at the end: this program %zu, the "
+                "other %zu (goal 0 and 0); write frames during the rounds: this program %lld, the other %lld (the "
+                "panel's events go to one of them); %s\n",
+                BENCH_WRITERS_FADER + 1, BENCH_WRITERS_MOVES, BENCH_WRITERS_MOVE_GAP_MS, BENCH_WRITERS_ROUNDS, older,
+                older ? ":" : "", older_rounds.c_str(), mine_unlike.size(), theirs_unlike.size(), my_writes,
+                their_writes, settled ? "settled" : "NOT settled");
+    bench_check_settled("two writers", settled, my_writes + their_writes, "write");
+    bench_check(ended_well, "two writers: the second program did not end well");
+    bench_check(mixer.size() == static_cast<size_t>(PARAM_COUNT), "two writers: the simulator's values could not be read");
+    app_opt_take_over_panel = 0;
+    e2e_link_detach();
+}
+
+void bench_mixer_phase()
+{
+    const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
+    for (const char *seed : BENCH_FAULT_SEEDS)
+        bench_mixer_changes(seed, mixed_ids);
 }
 
 // Bursts of pushes sent back to back, a frame each, over every transport, doubling in size: for
@@ -584,36 +934,14 @@ void bench_burst()
     }
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void bench_all()
 {
-    const std::string only = argc == 2 ? argv[1] : "";
-    if (argc > 2 || (argc == 2 && only != "mixer" && only != "unanswered" && only != "burst")) {
-        std::fprintf(stderr, "usage: bench_link [mixer|unanswered|burst]\n");
-        return 2;
-    }
-    bench_print_load();
-    e2e_core_init();
-    sync_link_send = bench_count_send;
-    const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
-    if (only == "burst") {
-        bench_burst();
-        return bench_check_exit(0);
-    }
-    if (only == "mixer" || only == "unanswered") {
-        if (only == "mixer")
-            for (const char *seed : BENCH_FAULT_SEEDS)
-                bench_mixer_changes(seed, mixed_ids);
-        else
-            bench_unanswered();
-        return bench_check_exit(0);
-    }
     for (link_mode_t mode : {LINK_MODE_UDP, LINK_MODE_TCP, LINK_MODE_SERIAL})
         bench_full_read(mode);
     for (const char *loss : {"5", "30"})
         for (const char *seed : BENCH_FAULT_SEEDS)
             bench_lossy_writes(std::string("loss ") + loss + " % each way", {"--drop-in", loss, "--drop-out", loss}, seed);
+    const std::vector<uint16_t> mixed_ids = e2e_spread_ids(BENCH_MIXED_IDS);
     for (const char *seed : BENCH_MIXED_SEEDS)
         bench_lossy_writes("loss 30 % each way, half the frames to the mixer 0-80 ms late, 10 % duplicated",
                            BENCH_MIXED_FAULTS, seed, mixed_ids);
@@ -621,9 +949,44 @@ int main(int argc, char **argv)
         bench_lossy_full_read("30", seed);
     for (const char *seed : BENCH_FAULT_SEEDS)
         bench_late_frames(seed);
-    for (const char *seed : BENCH_FAULT_SEEDS)
-        bench_mixer_changes(seed, mixed_ids);
+    bench_mixer_phase();
     bench_unanswered();
+    bench_late_answers();
+    bench_two_writers();
     bench_burst();
+}
+
+// The phases that run alone by name.
+struct bench_phase_t {
+    const char *name;
+    void (*run)();
+};
+constexpr bench_phase_t BENCH_PHASES[] = {
+    {"mixer", bench_mixer_phase},
+    {"unanswered", bench_unanswered},
+    {"late", bench_late_answers},
+    {"writers", bench_two_writers},
+    {"burst", bench_burst},
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    void (*run)() = argc == 1 ? bench_all : nullptr;
+    for (const bench_phase_t &phase : BENCH_PHASES)
+        if (argc == 2 && std::strcmp(argv[1], phase.name) == 0)
+            run = phase.run;
+    if (!run) {
+        std::string names;
+        for (const bench_phase_t &phase : BENCH_PHASES)
+            names += (names.empty() ? "" : "|") + std::string(phase.name);
+        std::fprintf(stderr, "usage: bench_link [%s]\n", names.c_str());
+        return 2;
+    }
+    bench_print_load();
+    e2e_core_init();
+    sync_link_send = bench_count_send;
+    run();
     return bench_check_exit(0);
 }

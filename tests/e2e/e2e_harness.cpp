@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <random>
 
 #include "app/app.h"
@@ -22,6 +24,7 @@
 #include "app/model/chan.h"
 #include "app/model/group.h"
 #include "app/model/param_store.h"
+#include "app/model/preset.h"
 #include "app/model/sync_state.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
@@ -195,16 +198,109 @@ bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms)
     return true;
 }
 
-bool e2e_link_quiet(e2e_sim_t &sim)
+bool e2e_core_idle()
 {
     const sync_edges_t edges = sync_step_edges();
-    if (sync_write_any || sync_read_any || sync_followup_busy() || edges.prev_read_any || edges.prev_write_any)
-        return false;
-    // The core does not step while the simulator is asked, so its counts stand still meanwhile.
+    return !sync_write_any && !sync_read_any && !sync_followup_busy() && !edges.prev_read_any && !edges.prev_write_any;
+}
+
+namespace {
+
+// Every frame sent (by this core and, beside it, frames_other) was taken or dropped by the
+// simulator, every byte it sent was taken (bytes_other by the other program), and nothing waits in
+// it. The core does not step while the simulator is asked, so its counts stand still meanwhile.
+bool e2e_sim_drained(e2e_sim_t &sim, long long frames_other, long long bytes_other)
+{
     const std::vector<long long> s =
         sim.stats({"rx_frames", "dropped_in", "duplicated_in", "tx_bytes", "held", "pushes_pending"});
-    return e2e_traffic.frames_sent + s[2] == s[0] + s[1] && e2e_traffic.bytes_received == s[3] && s[4] == 0 &&
-           s[5] == 0;
+    return e2e_traffic.frames_sent + frames_other + s[2] == s[0] + s[1] &&
+           e2e_traffic.bytes_received + bytes_other == s[3] && s[4] == 0 && s[5] == 0;
+}
+
+// The second program: attaches, speaks first, makes its writes, and runs its loop until told to end.
+[[noreturn]] void e2e_second_run(const e2e_sim_t &sim, e2e_second_shared_t *shared, const std::vector<e2e_write_t> &writes)
+{
+    int status = 1;
+    if (e2e_link_attach(LINK_MODE_UDP, sim)) {
+        preset_build_defaults(param_values.data(), PARAM_COUNT);
+        param_request(APP_LINK_KEEPALIVE_ID);
+        size_t next = 0;
+        while (!shared->done.load()) {
+            for (int32_t i = 0; i < 10 && next < writes.size(); ++i, ++next)
+                param_set(writes[next].id, writes[next].value);
+            app_tick();
+            std::copy(param_values.begin(), param_values.end(), shared->values);
+            shared->frames_sent.store(e2e_traffic.frames_sent);
+            shared->write_frames.store(e2e_traffic.frames_sent_of_type[MSG_PARAM_WRITE]);
+            shared->bytes_received.store(e2e_traffic.bytes_received);
+            shared->idle.store(next == writes.size() && e2e_core_idle() ? 1 : 0);
+        }
+        status = 0;
+    }
+    e2e_link_detach();
+    _exit(status);
+}
+
+} // namespace
+
+bool e2e_link_quiet(e2e_sim_t &sim)
+{
+    return e2e_core_idle() && e2e_sim_drained(sim, 0, 0);
+}
+
+e2e_second_program_t::~e2e_second_program_t()
+{
+    if (pid > 0)
+        stop();
+    if (shared) {
+        shared->~e2e_second_shared_t();
+        munmap(shared, sizeof(e2e_second_shared_t));
+    }
+}
+
+bool e2e_second_program_t::start(const e2e_sim_t &sim, const std::vector<e2e_write_t> &writes)
+{
+    if (!shared) {
+        void *mem = mmap(nullptr, sizeof(e2e_second_shared_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (mem == MAP_FAILED)
+            return false;
+        shared = new (mem) e2e_second_shared_t{};
+    }
+    // What is buffered now would be written twice, once by each process.
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid == 0)
+        e2e_second_run(sim, shared, writes);
+    return pid > 0;
+}
+
+std::vector<uint16_t> e2e_second_program_t::store() const
+{
+    return shared ? std::vector<uint16_t>(shared->values, shared->values + PARAM_COUNT) : std::vector<uint16_t>{};
+}
+
+bool e2e_second_program_t::stop()
+{
+    if (pid <= 0)
+        return false;
+    shared->done.store(1);
+    int status = -1;
+    const bool waited = waitpid(pid, &status, 0) == pid;
+    pid = -1;
+    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool e2e_link_quiet(e2e_sim_t &sim, const e2e_second_program_t &second)
+{
+    if (!e2e_core_idle() || !second.shared || !second.shared->idle.load())
+        return false;
+    const e2e_second_shared_t &other = *second.shared;
+    const long long their_sent = other.frames_sent.load();
+    const long long their_received = other.bytes_received.load();
+    const bool drained = e2e_sim_drained(sim, their_sent, their_received);
+    const bool stood_still =
+        other.idle.load() && other.frames_sent.load() == their_sent && other.bytes_received.load() == their_received;
+    return drained && stood_still;
 }
 
 std::vector<uint16_t> e2e_unlike(const std::vector<uint16_t> &mixer, const uint16_t *store)

@@ -3,7 +3,10 @@
 // real transport, driven one main-loop step at a time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +40,12 @@ extern e2e_traffic_t e2e_traffic;
 void e2e_link_send(const uint8_t *bytes, int32_t length);
 int32_t e2e_link_poll(ringbuf_t *ring);
 
+// One write of a value to a parameter.
+struct e2e_write_t {
+    uint16_t id;
+    uint16_t value;
+};
+
 // Simulator options that open one transport of the given link mode on a free port of 127.0.0.1.
 std::vector<std::string> e2e_sim_link_args(link_mode_t mode);
 
@@ -55,11 +64,47 @@ bool e2e_run_until(const std::function<bool()> &done, uint32_t timeout_ms);
 // program does, so that a link that carries only writes for a while still counts as up. Off at
 // every attach.
 void e2e_keep_alive(bool on);
+// Nothing is pending in the core: no read, write or follow-up, its read and write edges seen.
+bool e2e_core_idle();
 // Nothing is pending in the core (its read and write edges seen too) and nothing is on its way
 // between the two ends: every frame the core sent was taken or dropped by the simulator, and
 // every byte the simulator sent was taken by the core, and no push of the simulator waits for
 // its echo. Holds for lost, delayed and duplicated frames (not for corrupted ones).
 bool e2e_link_quiet(e2e_sim_t &sim);
+
+// What a second program shares with the process that started it, in memory both map.
+struct e2e_second_shared_t {
+    std::atomic<int> done;          // set by the starter: the second program ends
+    std::atomic<int> idle;          // its writes made and nothing pending in its core
+    std::atomic<long long> frames_sent;
+    std::atomic<long long> write_frames;
+    std::atomic<long long> bytes_received;
+    uint16_t values[PARAM_COUNT];   // its store, copied on every pass
+};
+
+// A second program on the same simulator, as a second screen on one mixer: a child process with
+// a core of its own, attached over UDP, that first reads the keep-alive word (so the simulator
+// hears from it), then makes its writes ten a pass and runs its main loop until told to end.
+struct e2e_second_program_t {
+    pid_t pid = -1;
+    e2e_second_shared_t *shared = nullptr;
+
+    e2e_second_program_t() = default;
+    e2e_second_program_t(const e2e_second_program_t &) = delete;
+    e2e_second_program_t &operator=(const e2e_second_program_t &) = delete;
+    // Ends the program if it still runs.
+    ~e2e_second_program_t();
+    // Starts it (before this process attaches its own link); false when it could not be.
+    bool start(const e2e_sim_t &sim, const std::vector<e2e_write_t> &writes);
+    // Its store as it last copied it.
+    std::vector<uint16_t> store() const;
+    // Tells it to end and waits for it: whether it attached and ended well.
+    bool stop();
+};
+// e2e_link_quiet with a second program on the simulator: both cores idle, every frame either sent
+// taken or dropped by the simulator, every byte it sent taken by one of them, and the second
+// program's counts stood still while the simulator was asked.
+bool e2e_link_quiet(e2e_sim_t &sim, const e2e_second_program_t &second);
 
 // The ids, level meters left out, whose value in the store (PARAM_COUNT values) differs from the
 // mixer's; {0xFFFF} when the mixer's values could not be read.
@@ -76,10 +121,6 @@ std::vector<uint16_t> e2e_spread_ids(int32_t count);
 // values leave in two frames one send run apart, and the next id's first value leaves with
 // this id's second. Whether both values of every id were sent within timeout_ms.
 bool e2e_write_each_twice(const std::vector<uint16_t> &ids, uint16_t first, uint16_t second, uint32_t timeout_ms);
-struct e2e_write_t {
-    uint16_t id;
-    uint16_t value;
-};
 // count writes of random writable ids with random 14-bit values, the same for the same seed.
 std::vector<e2e_write_t> e2e_random_writes(uint32_t seed, int32_t count);
 // The same over the given ids.

@@ -7,12 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -322,93 +318,33 @@ TEST_F(outage_e2e_test, engine_back_after_a_long_outage_is_connected_within_the_
 
 // ---------------------------------------------------------------------------------------------
 
-// What a second program, a child process with a core of its own, shares with the test.
-struct e2e_second_t {
-    std::atomic<int> done;             // set by the test: the second program ends
-    std::atomic<int> idle;             // nothing pending in the second program's core
-    std::atomic<long long> frames_sent;
-    std::atomic<long long> bytes_received;
-    uint16_t values[PARAM_COUNT];      // its store, copied on every pass
-};
-
-// Whether the core has nothing pending, its read and write edges seen.
-bool e2e_core_idle()
-{
-    const sync_edges_t edges = sync_step_edges();
-    return !sync_write_any && !sync_read_any && !sync_followup_busy() && !edges.prev_read_any && !edges.prev_write_any;
-}
-
-// The second program: attaches, writes its values, and runs its loop until told to end.
-[[noreturn]] void e2e_second_program(e2e_sim_t &sim, e2e_second_t *shared, const std::vector<e2e_write_t> &writes)
-{
-    int status = 1;
-    if (e2e_link_attach(LINK_MODE_UDP, sim)) {
-        preset_build_defaults(param_values.data(), PARAM_COUNT);
-        size_t next = 0;
-        while (!shared->done.load()) {
-            for (int32_t i = 0; i < 10 && next < writes.size(); ++i, ++next)
-                param_set(writes[next].id, writes[next].value);
-            app_tick();
-            std::copy(param_values.begin(), param_values.end(), shared->values);
-            shared->frames_sent.store(e2e_traffic.frames_sent);
-            shared->bytes_received.store(e2e_traffic.bytes_received);
-            shared->idle.store(next == writes.size() && e2e_core_idle() ? 1 : 0);
-        }
-        status = 0;
-    }
-    e2e_link_detach();
-    _exit(status);
-}
-
 TEST_F(outage_e2e_test, two_programs_on_one_mixer_both_end_with_its_values)
 {
     constexpr int32_t IDS = 60;
     constexpr int32_t WRITES = 400;
     ASSERT_TRUE(sim.start(e2e_sim_link_args(LINK_MODE_UDP)));
-    void *mem = mmap(nullptr, sizeof(e2e_second_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mem, MAP_FAILED);
-    auto *second = new (mem) e2e_second_t{};
     // Both programs edit the same ids.
     const std::vector<uint16_t> ids = e2e_spread_ids(IDS);
     const std::vector<e2e_write_t> mine = e2e_random_writes(1, WRITES, ids);
     const std::vector<e2e_write_t> theirs = e2e_random_writes(2, WRITES, ids);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        e2e_second_program(sim, second, theirs);
+    e2e_second_program_t second;
+    ASSERT_TRUE(second.start(sim, theirs));
 
     ASSERT_TRUE(e2e_link_attach(LINK_MODE_UDP, sim));
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     size_t next = 0;
-    // Quiet: both cores idle, every frame either sent was taken by the mixer, every byte the mixer
-    // sent was taken by one of them, and the second program's figures stood still meanwhile.
-    auto quiet = [&] {
-        if (next < mine.size() || !e2e_core_idle() || !second->idle.load())
-            return false;
-        const long long their_sent = second->frames_sent.load();
-        const long long their_received = second->bytes_received.load();
-        const std::vector<long long> s =
-            sim.stats({"rx_frames", "dropped_in", "duplicated_in", "tx_bytes", "held", "pushes_pending"});
-        const bool stood_still = second->idle.load() && second->frames_sent.load() == their_sent &&
-                                 second->bytes_received.load() == their_received;
-        return stood_still && e2e_traffic.frames_sent + their_sent + s[2] == s[0] + s[1] &&
-               e2e_traffic.bytes_received + their_received == s[3] && s[4] == 0 && s[5] == 0;
-    };
     const bool settled = e2e_run_until(
         [&] {
             for (int32_t i = 0; i < 10 && next < mine.size(); ++i, ++next)
                 param_set(mine[next].id, mine[next].value);
-            return quiet();
+            return next == mine.size() && e2e_link_quiet(sim, second);
         },
         E2E_WAIT_MS);
     const std::vector<uint16_t> mixer = sim.values();
-    std::vector<uint16_t> their_store(second->values, second->values + PARAM_COUNT);
-    second->done.store(1);
-    int status = -1;
-    waitpid(child, &status, 0);
-    munmap(mem, sizeof(e2e_second_t));
+    const std::vector<uint16_t> their_store = second.store();
+    const bool ended_well = second.stop();
     ASSERT_TRUE(settled);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(ended_well);
     EXPECT_EQ(e2e_unlike(mixer, param_values.data()), std::vector<uint16_t>{});
     EXPECT_EQ(e2e_unlike(mixer, their_store.data()), std::vector<uint16_t>{});
     // The mixer pushed each program's writes to the other.
