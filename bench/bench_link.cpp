@@ -260,11 +260,7 @@ void bench_lossy_writes(const std::string &label, const std::vector<std::string>
         bench_fail("%s: the simulator or the link did not start", label.c_str());
         return;
     }
-    // The keep-alive read the link watchdog sends once a second in the program: without it a lossy
-    // link whose owed values are asked at growing intervals could go without a word from the mixer
-    // for the watchdog's limit, and the values still owed would wait for a link that nothing brings
-    // back.
-    e2e_keep_alive(true);
+    e2e_keep_alive(true);  // the program's link watchdog keeps a lossy link counted as up
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     bench_sent = bench_sent_t{};
     const std::vector<e2e_write_t> writes = ids.empty() ? e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES)
@@ -330,11 +326,7 @@ void bench_lossy_full_read(const std::string &loss_pct, const std::string &seed)
         bench_fail("full read, loss %s %%: the simulator or the link did not start", loss_pct.c_str());
         return;
     }
-    // The keep-alive read the link watchdog sends once a second in the program: without it a lossy
-    // link whose owed values are asked at growing intervals could go without a word from the mixer
-    // for the watchdog's limit, and the values still owed would wait for a link that nothing brings
-    // back.
-    e2e_keep_alive(true);
+    e2e_keep_alive(true);  // the program's link watchdog keeps a lossy link counted as up
     param_values.fill(BENCH_NOT_READ);
     bench_sent = bench_sent_t{};
     const auto t0 = bench_clock_t::now();
@@ -389,11 +381,7 @@ void bench_late_frames(const std::string &seed)
         bench_fail("late frames: the simulator or the link did not start");
         return;
     }
-    // The keep-alive read the link watchdog sends once a second in the program: without it a lossy
-    // link whose owed values are asked at growing intervals could go without a word from the mixer
-    // for the watchdog's limit, and the values still owed would wait for a link that nothing brings
-    // back.
-    e2e_keep_alive(true);
+    e2e_keep_alive(true);  // the program's link watchdog keeps a lossy link counted as up
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     const std::vector<uint16_t> ids = e2e_spread_ids(BENCH_LATE_CASES);
     bench_sent = bench_sent_t{};
@@ -432,11 +420,7 @@ void bench_mixer_changes(const std::string &seed, const std::vector<uint16_t> &i
         bench_fail("mixer changes: the simulator or the link did not start");
         return;
     }
-    // The keep-alive read the link watchdog sends once a second in the program: without it a lossy
-    // link whose owed values are asked at growing intervals could go without a word from the mixer
-    // for the watchdog's limit, and the values still owed would wait for a link that nothing brings
-    // back.
-    e2e_keep_alive(true);
+    e2e_keep_alive(true);  // the program's link watchdog keeps a lossy link counted as up
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     const std::vector<e2e_write_t> writes = e2e_random_writes(BENCH_WRITE_SEED, BENCH_WRITES, ids);
     // Each id's last write, and the mixer's change planned for it: ids spread over the edited ones,
