@@ -137,16 +137,23 @@ public:
     void reset()
     {
         frames = 0;
-        painted = QRegion();
+        painted.clear();
         meter_paints = 0;
         meter_pixels = 0;
     }
-    // Whether every pixel of the window was painted.
-    bool whole() const { return (QRegion(window->rect()) - painted).isEmpty(); }
+    // Whether every pixel of the window was painted. Worked out here, after the timing: joining
+    // the regions as they come costs more than some widgets' own painting.
+    bool whole() const
+    {
+        QRegion left(window->rect());
+        for (const QRect &r : painted)
+            left -= r;
+        return left.isEmpty();
+    }
 
     QWidget *window;
     int64_t frames = 0;
-    QRegion painted;  // in the window's coordinates
+    std::vector<QRect> painted;  // in the window's coordinates, as the paint events came
     int64_t meter_paints = 0;
     int64_t meter_pixels = 0;
 
@@ -164,7 +171,9 @@ protected:
                 ++frames;
             }
             const QRegion &region = static_cast<QPaintEvent *>(event)->region();
-            painted += region.translated(w->mapTo(window, QPoint(0, 0)));
+            const QPoint at = w->mapTo(window, QPoint(0, 0));
+            for (const QRect &r : region)
+                painted.push_back(r.translated(at));
             if (dynamic_cast<meter_widget_t *>(w)) {
                 ++meter_paints;
                 for (const QRect &r : region)
