@@ -251,6 +251,7 @@ void link_tcp_drop_socket(uint32_t now)
         close(link_tcp->sock);
         link_tcp->sock = -1;
     }
+    link_tcp->tx_tail.clear();
     link_tcp_set_state(LINK_TCP_IDLE, now);
 }
 
@@ -282,14 +283,33 @@ void link_tcp_open()
     link_tcp_connect();
 }
 
+// Sends what is left of a frame the socket took only in part; true when nothing is left.
+bool link_tcp_flush_tail()
+{
+    std::vector<uint8_t> &tail = link_tcp->tx_tail;
+    if (tail.empty())
+        return true;
+    const ssize_t n = send(link_tcp->sock, tail.data(), tail.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0)
+        tail.erase(tail.begin(), tail.begin() + n);
+    return tail.empty();
+}
+
+// A frame goes out whole or not at all: the rest of one the socket took in part goes first, and
+// a frame that finds the socket full is left out whole (the senders' retries cover it). A frame
+// cut off in the middle would make the mixer read the next one's bytes as its end.
 void link_tcp_send(const uint8_t *bytes, int32_t length)
 {
-    if (link_tcp && link_tcp->sock >= 0)
-        send(link_tcp->sock, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (!link_tcp || link_tcp->sock < 0 || !link_tcp_flush_tail())
+        return;
+    const ssize_t n = send(link_tcp->sock, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0 && n < length)
+        link_tcp->tx_tail.assign(bytes + n, bytes + length);
 }
 
 int32_t link_tcp_poll_connected(ringbuf_t *ring, uint32_t now)
 {
+    link_tcp_flush_tail();
     // Take no more than the ring can hold: the rest waits in the socket, so the byte
     // stream keeps no holes.
     int32_t room = ring->size - ringbuf_count(ring);

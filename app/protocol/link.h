@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "app/protocol/fifo.h"
 #include "app/protocol/ringbuf.h"
@@ -100,6 +101,7 @@ struct link_tcp_t {
     uint32_t tick = 0;  // of the last state change
     int sock = -1;
     std::array<uint8_t, LINK_RX_BUF_SIZE> rx_buf{};
+    std::vector<uint8_t> tx_tail;  // the rest of a frame the socket took only in part
 };
 
 void link_open();

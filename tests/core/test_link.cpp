@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -561,6 +562,51 @@ TEST_F(LinkTcpTest, TakesNoMoreThanTheRingHoldsAndLosesNothing)
     ringbuf_drop(ring.get(), 16);
     EXPECT_EQ(poll_bytes(), 6);
     EXPECT_EQ(ring_bytes(ring.get()), bytes(data.begin() + 6, data.end()));
+}
+
+// A mixer that stops reading for a while: the socket fills up, and what the link sends meanwhile
+// arrives as whole frames, those the full socket could not take left out whole, never the start
+// of one followed by another.
+TEST_F(LinkTcpTest, FramesGoOutWholeOrNotAtAllWhileTheMixerStopsReading)
+{
+    const int small = 4096;  // the mixer's receive buffer: the line fills sooner
+    ASSERT_EQ(setsockopt(listener.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    test_socket_t peer = connect_link();
+    constexpr size_t FRAME = 245;
+    constexpr uint32_t FRAMES = 20000;
+    const auto frame_of = [](uint32_t k) {
+        bytes f = pattern(FRAME, static_cast<uint8_t>(k));
+        std::memcpy(f.data(), &k, sizeof k);
+        return f;
+    };
+    for (uint32_t k = 0; k < FRAMES; ++k)
+        link_send(frame_of(k).data(), FRAME);
+
+    // The mixer reads again while the link's passes go on.
+    bytes got;
+    while (readable(peer.fd(), 200)) {
+        uint8_t buf[65536];
+        const ssize_t n = recv(peer.fd(), buf, sizeof buf, 0);
+        ASSERT_GT(n, 0);
+        got.insert(got.end(), buf, buf + n);
+        link_poll(ring.get());
+    }
+    ASSERT_EQ(got.size() % FRAME, 0u);
+    int64_t last = -1;
+    for (size_t at = 0; at < got.size(); at += FRAME) {
+        uint32_t k = 0;
+        std::memcpy(&k, &got[at], sizeof k);
+        ASSERT_TRUE(k < FRAMES && k > last) << "byte " << at << " starts no frame in order";
+        ASSERT_EQ(bytes(got.begin() + static_cast<ptrdiff_t>(at), got.begin() + static_cast<ptrdiff_t>(at + FRAME)),
+                  frame_of(k))
+            << "frame " << k << " at byte " << at;
+        last = k;
+    }
+    EXPECT_LT(got.size() / FRAME, FRAMES) << "the socket never filled";
+    EXPECT_GT(got.size(), 0u);
+
+    link_send(frame_of(FRAMES).data(), FRAME);
+    EXPECT_EQ(read_stream(peer.fd(), FRAME), frame_of(FRAMES));
 }
 
 // The local engine for the probes: answers each heartbeat as its script says.
