@@ -1,6 +1,8 @@
-// The level bar: clamped value, track, indicator and knob.
+// The level bar: clamped value, track, indicator and knob, drawn or copied from its last painting.
 #include "app/widgets/level_bar.h"
 
+#include <QHideEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -31,7 +33,18 @@ void level_bar_t::set_value(int32_t v)
     update();
 }
 
-void level_bar_t::paintEvent(QPaintEvent *)
+void level_bar_t::paintEvent(QPaintEvent *event)
+{
+    memo.paint(this, event->region(), {size(), level}, [&] { draw(); });
+}
+
+void level_bar_t::hideEvent(QHideEvent *event)
+{
+    memo.clear();
+    QWidget::hideEvent(event);
+}
+
+void level_bar_t::draw()
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

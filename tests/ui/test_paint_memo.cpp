@@ -1,9 +1,9 @@
-// Widgets that copy their last painting (labels, send bars, faders) show exactly what drawing
-// them shows: after every change of what they draw or of what lies under them, and on every
-// screen of the tour. The window is drawn into a picture (the widgets draw, as into a pixmap),
-// rendered twice into an image (the widgets keep their pixels the first time and copy them the
-// second) and painted twice into its backing store, where the copies go straight into the
-// store's image.
+// Widgets that copy their last painting (labels, send bars, level bars, faders) show exactly
+// what drawing them shows: after every change of what they draw or of what lies under them, and
+// on every screen of the tour. The window is drawn into a picture (the widgets draw, as into a
+// pixmap), rendered twice into an image (the widgets keep their pixels the first time and copy
+// them the second) and painted twice into its backing store, where the copies go straight into
+// the store's image; a change is painted into the backing store over the pixels kept there.
 #include <QCoreApplication>
 #include <QImage>
 #include <QLayout>
@@ -22,6 +22,7 @@
 #include "app/widgets/fader.h"
 #include "app/widgets/fit_label.h"
 #include "app/widgets/label.h"
+#include "app/widgets/level_bar.h"
 #include "app/widgets/sendbars.h"
 #include "platform/linux/window.h"
 #include "tools/ui_review/screen_tour.h"
@@ -166,12 +167,16 @@ TEST_F(PaintMemoTest, HiddenLabelsLetGoAndSelectableOnesAlwaysDraw)
     expect_paints_as_drawn(backdrop.get(), "shown again");
 }
 
-// A send bar's value, colours and backdrop; a fader's value, look, font and knob.
-TEST_F(PaintMemoTest, SendBarsAndFadersShowEveryChange)
+// A send bar's value, colours and backdrop; a level bar's value and size; a fader's value, look,
+// font and knob.
+TEST_F(PaintMemoTest, SendBarsLevelBarsAndFadersShowEveryChange)
 {
     auto *bar = new sendbars_bar_t(backdrop.get());
     bar->setGeometry(10, 8, 99, 8);
     bar->set_value(50);
+    auto *level = new level_bar_t(backdrop.get(), 0x07FF, 100, 40);
+    level->setGeometry(180, 30, 6, 120);
+    level->show();
     fader_t *fader = fader_create(backdrop.get());
     fader->setGeometry(10, 30, 130, 290);
     fader_set_value(fader, -10.0f);
@@ -184,6 +189,8 @@ TEST_F(PaintMemoTest, SendBarsAndFadersShowEveryChange)
         {"bar value", [&] { bar->set_value(73); }},
         {"bar colours", [&] { bar->set_colors(SENDBARS_PRE_COLOR, SENDBARS_PRE_COLOR); }},
         {"bar width", [&] { bar->setGeometry(10, 8, 80, 8); }},
+        {"level bar value", [&] { level->set_value(85); }},
+        {"level bar size", [&] { level->setGeometry(180, 30, 8, 90); }},
         {"backdrop", [&] { ui_set_bg(backdrop.get(), 0x39E8, UI_OPA_COVER); }},
         {"fader value", [&] { fader_set_value(fader, 3.6f); }},
         {"fader look", [&] {
@@ -192,15 +199,22 @@ TEST_F(PaintMemoTest, SendBarsAndFadersShowEveryChange)
              look.tick_len = 4;
              fader_set_look(fader, look);
          }},
-        {"fader range (no labels)", [&] { fader_set_range(fader, 0, 60); }},
         {"fader font", [&] { ui_set_font_px(fader, 14); }},
+        {"fader range (no labels)", [&] { fader_set_range(fader, 0, 60); }},
         {"fader knob", [&] { fader_set_knob_image(fader, res_path("res/common/img_slider_small.png")); }},
         {"fader background", [&] { ui_set_bg(fader, 0x1988, UI_OPA_COVER); }},
     };
     for (const memo_change_t &c : changes) {
         SCOPED_TRACE(c.name);
+        // The widgets keep what they painted into the backing store; the change is painted there
+        // next (a widget that missed it would copy its old pixels) and must show.
+        backdrop->repaint();
+        const QImage before = backdrop->screen()->grabWindow(backdrop->winId()).toImage();
         c.change();
         settle();
+        const QImage shown = backdrop->screen()->grabWindow(backdrop->winId()).toImage();
+        EXPECT_NE(image_diff(shown, before), "") << "the change does not show";
+        EXPECT_EQ(image_diff(shown, render_into_image(backdrop.get())), "") << "the change is painted as rendered";
         expect_paints_as_drawn(backdrop.get(), std::string("after a change of the ") + c.name);
     }
 }
