@@ -43,14 +43,20 @@ QImage *ui_redirect_image(const QWidget *w, QPoint *origin)
     return img;
 }
 
-// Puts pixels (of rect's size and dev's format) into dev's rect, where the painter open on dev
-// writes too: the image is not detached.
-void ui_put_pixels(const QImage &dev, const QRect &rect, const QImage &pixels)
+// Puts the pixels (of the size of area, in dev's format, area's top left at on_dev's) into dev
+// within painted (in area's coordinates), where the painter open on dev writes too: the image
+// is not detached.
+void ui_put_pixels(const QImage &dev, const QRect &on_dev, const QRect &area, const QRegion &painted,
+                   const QImage &pixels)
 {
-    const size_t row = size_t(rect.width()) * 4;
-    for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(const_cast<uchar *>(dev.constScanLine(rect.top() + y)) + size_t(rect.left()) * 4,
-                    pixels.constScanLine(y), row);
+    const QPoint shift = on_dev.topLeft() - area.topLeft();
+    for (const QRect &r : painted) {
+        const size_t row = size_t(r.width()) * 4;
+        const int from_x = r.left() - area.left();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(const_cast<uchar *>(dev.constScanLine(y + shift.y())) + size_t(r.left() + shift.x()) * 4,
+                        pixels.constScanLine(y - area.top()) + size_t(from_x) * 4, row);
+    }
 }
 
 } // namespace
@@ -59,11 +65,13 @@ bool ui_paint_shot_copy(ui_paint_shot_t &shot, QWidget *widget, const QRegion &r
                         ui_paint_target_t *target)
 {
     *target = {};
-    // What is painted of the widget must be one rectangle (a widget that reaches out of its
-    // parent is painted in part): the paint's clip is that rectangle, so the copy stays inside it.
+    // What is painted of the widget (a widget that reaches out of its parent is painted in part,
+    // one at the edge of a parent that clips its rounded corners without them): the copy stays
+    // inside it, and is taken only where the same was painted last time.
     const QRect area = region.boundingRect().intersected(widget->rect());
-    if (area.isEmpty() || ui_region_pixels_in(region, area) != int64_t(area.width()) * area.height())
+    if (area.isEmpty())
         return false;
+    const QRegion painted = region.intersected(area);
     // Painted into the backing store: found and copied straight; rendered through a shared
     // painter: found and copied with a painter of its own.
     QPoint origin;
@@ -76,18 +84,20 @@ bool ui_paint_shot_copy(ui_paint_shot_t &shot, QWidget *widget, const QRegion &r
     const QRect on_dev = area.translated(origin);
     if (!dev || !dev->rect().contains(on_dev))
         return false;
-    if (same && shot.valid && shot.on_dev == on_dev && shot.area == area && ui_same_pixels(*dev, on_dev, shot.under)) {
+    if (same && shot.valid && shot.on_dev == on_dev && shot.area == area && shot.painted == painted &&
+        ui_same_pixels(*dev, on_dev, shot.under)) {
         if (p) {
+            p->setClipRegion(painted, Qt::IntersectClip);
             p->setCompositionMode(QPainter::CompositionMode_Source);
             p->drawImage(area.topLeft(), shot.over);
         } else {
-            ui_put_pixels(*dev, on_dev, shot.over);
+            ui_put_pixels(*dev, on_dev, area, painted, shot.over);
         }
         return true;
     }
     shot.valid = false;
     ui_copy_pixels(*dev, on_dev, &shot.under);
-    *target = {dev, on_dev, area};
+    *target = {dev, on_dev, area, painted};
     return false;
 }
 
@@ -98,6 +108,7 @@ bool ui_paint_shot_take(ui_paint_shot_t &shot, const ui_paint_target_t &target)
     ui_copy_pixels(*target.dev, target.on_dev, &shot.over);
     shot.on_dev = target.on_dev;
     shot.area = target.area;
+    shot.painted = target.painted;
     shot.valid = true;
     return true;
 }

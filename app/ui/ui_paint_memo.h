@@ -2,9 +2,10 @@
 // pixel with what lies under the widget, so the same drawing over the same pixels gives the
 // same pixels: a widget that would draw just what it drew last time, over the very pixels it
 // drew it over, copies the pixels it kept then instead of drawing again (no text laid out and
-// shaped, no rounded shape filled or stroked). A widget keeps its pixels only where what is
-// painted of it is one rectangle straight in a 32-bit image (the window's backing store, an
-// image the window is rendered into); anywhere else it is drawn as ever.
+// shaped, no rounded shape filled or stroked), within what is painted of it now, which must be
+// what was painted then. A widget keeps its pixels only where it is painted straight into a
+// 32-bit image (the window's backing store, an image the window is rendered into); anywhere
+// else it is drawn as ever.
 #pragma once
 
 #include <QImage>
@@ -19,18 +20,20 @@
 struct ui_paint_shot_t {
     QImage under;       // the device's pixels under the widget before it was drawn
     QImage over;        // the same pixels after
-    QRect area;         // the part of the widget painted (all of it unless it reaches out of its parent)
-    QRect on_dev;       // where that part lay on the device
+    QRect area;         // the bounds of what was painted (all of the widget unless it reaches out of its parent)
+    QRegion painted;    // what was painted (without the corners a parent clips off)
+    QRect on_dev;       // where area lay on the device
     bool valid = false;
 };
 
-// Where a widget is being painted: the image its painter draws into, the part of the widget
-// painted and where that lies on the image; no image when what is painted of the widget is not
-// one rectangle of an image.
+// Where a widget is being painted: the image its painter draws into, what is painted of the
+// widget, its bounds and where they lie on the image; no image when the widget is not painted
+// straight into a 32-bit image.
 struct ui_paint_target_t {
     const QImage *dev = nullptr;
     QRect on_dev;
     QRect area;
+    QRegion painted;
 };
 
 // Starts painting widget over region (its paint event's). When same (the widget would draw what

@@ -138,6 +138,54 @@ TEST_F(PaintMemoTest, LabelsShowEveryChangeAndDrawOnlyAfterOne)
     }
 }
 
+// A label along the top of a box that clips its children to its rounded corners is painted
+// without the corners: it copies its pixels within what is painted of it and leaves the corners
+// to what lies beyond the box.
+TEST_F(PaintMemoTest, LabelsInRoundedCornersCopyOnlyWhatIsPaintedOfThem)
+{
+    auto *box = new ui_box_t(backdrop.get());
+    ui_set_box(box, 150, 90, 0, UI_OPA_COVER, 0x2945, 0, 0);
+    ui_set_radius(box, 12);
+    box->move(30, 40);
+    ui_style(box)->clip_corner = 1;
+    ui_style_refresh(box);
+    auto *label = new counting_label_t(QStringLiteral("AUX1"), box);
+    label->setFont(*res_font_get(16, false));
+    ui_set_text_color(label, 0xFFFF);
+    ui_set_bg(label, 0xF800, UI_OPA_COVER);
+    label->setGeometry(0, 0, 150, 24);
+    box->show();
+    label->show();
+    settle();
+    ASSERT_FALSE(box->mask().isEmpty());
+
+    // The backing store: the label is painted there, then copies its pixels.
+    backdrop->repaint();
+    const int draws = label->draws;
+    backdrop->repaint();
+    EXPECT_EQ(label->draws, draws) << "nothing changed: copied";
+    expect_shows_as_drawn(backdrop.get(), "copied");
+    expect_paints_as_drawn(backdrop.get(), "copied");
+
+    const std::vector<memo_change_t> changes = {
+        {"text", [&] { label->setText(QStringLiteral("AUX2")); }},
+        {"backdrop beyond the corners", [&] { ui_set_bg(backdrop.get(), 0x07E0, UI_OPA_COVER); }},
+        {"label's own background", [&] { ui_set_bg(label, 0x001F, UI_OPA_COVER); }},
+    };
+    for (const memo_change_t &c : changes) {
+        SCOPED_TRACE(c.name);
+        backdrop->repaint();
+        c.change();
+        settle();
+        const QImage shown = backdrop->screen()->grabWindow(backdrop->winId()).toImage();
+        const int before = label->draws;
+        backdrop->repaint();
+        EXPECT_EQ(label->draws, before) << "nothing changed since: copied";
+        EXPECT_EQ(image_diff(shown, render_into_image(backdrop.get())), "") << "the change is painted as rendered";
+        expect_shows_as_drawn(backdrop.get(), std::string("after a change of the ") + c.name);
+    }
+}
+
 // A hidden label lets its pixels go (its page left: drawn again when shown); a label whose
 // text the user can select keeps none (its selection is not in what it compares).
 TEST_F(PaintMemoTest, HiddenLabelsLetGoAndSelectableOnesAlwaysDraw)
