@@ -4,7 +4,6 @@
 #include "app/protocol/sync_followup.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -377,22 +376,16 @@ void sync_send_writes()
     const int64_t gap_us = int64_t{sync_flight_retry_ms()} * 1000;
     const bool backlog = sync_link_pending && sync_link_pending();
     bool all_empty = true;
-    for (int32_t w = 0; w < SYNC_PARAM_WORDS && visited < SYNC_BATCH && collected < SYNC_BATCH; ++w) {
-        uint32_t word = sync_write_bits[static_cast<size_t>(w)];
-        if (word != 0)
-            all_empty = false;
-        while (word != 0 && visited < SYNC_BATCH && collected < SYNC_BATCH) {
-            const int32_t b = std::countr_zero(word);
-            word &= word - 1;
-            const auto id = static_cast<uint16_t>(w * 32 + b);
-            sync_state_t &state = sync_write_state[id];
-            if (sync_state_tries(state) == 0) {
-                sync_bit_clear(sync_write_bits, id);
-                continue;
-            }
-            ++visited;
-            if (sync_state_countdown(state) > 0 && (backlog || sync_elapsed_us(sync_write_sent_at[id], run) < gap_us))
-                continue;
+    sync_each_bit(sync_write_bits, [&](int32_t item) {
+        all_empty = false;
+        const auto id = static_cast<uint16_t>(item);
+        sync_state_t &state = sync_write_state[id];
+        if (sync_state_tries(state) == 0) {
+            sync_bit_clear(sync_write_bits, id);
+            return true;
+        }
+        ++visited;
+        if (sync_state_countdown(state) == 0 || (!backlog && sync_elapsed_us(sync_write_sent_at[id], run) >= gap_us)) {
             const bool last = sync_use_try(sync_write_bits, state, id);
             sync_write_sent_at[id] = run;
             const uint16_t value = param_values[id];
@@ -409,7 +402,8 @@ void sync_send_writes()
             if (last)
                 sync_followup_event(id, SYNC_EVENT_LAST_TRY, 0, run.ms);
         }
-    }
+        return visited < SYNC_BATCH && collected < SYNC_BATCH;
+    });
     if (all_empty)
         sync_write_any = 0;
     if (collected > 0)

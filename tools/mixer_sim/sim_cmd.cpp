@@ -88,6 +88,15 @@ std::string sim_cmd_stats(const sim_counters_t &c, size_t held, size_t pushes_pe
     return out.str();
 }
 
+// The mixer's own change of one value, pushed to the programs in a frame of its own.
+void sim_cmd_change(sim_t &sim, uint16_t id, uint16_t value)
+{
+    sim_state_set(*sim.state, id, value);
+    std::vector<sim_frame_t> frames;
+    sim_proto_push(*sim.state, {id}, frames);
+    sim_transport_push(sim, frames);
+}
+
 // The answer line of one command.
 std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
 {
@@ -105,10 +114,7 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
             return "error: set takes ID VALUE";
         if (!(refused = sim_cmd_id_value(w[1], w[2], id, value)).empty())
             return refused;
-        sim_state_set(*sim.state, id, value);
-        std::vector<sim_frame_t> frames;
-        sim_proto_push(*sim.state, {id}, frames);
-        sim_transport_push(sim, frames);
+        sim_cmd_change(sim, id, value);
         return "ok";
     }
     if (cmd == "get") {
@@ -145,11 +151,7 @@ std::string sim_cmd_exec(sim_t &sim, const std::vector<std::string> &w)
             return sim_cmd_bad("range", w[2], SIM_CMD_RANGE_RULE);
         for (unsigned long i = 0; i < count; ++i) {
             const auto at = static_cast<uint16_t>(id + i % (last - id + 1u));
-            const auto next = static_cast<uint16_t>((sim_state_get(*sim.state, at) + 1) & SIM_BURST_VALUE_MASK);
-            sim_state_set(*sim.state, at, next);
-            std::vector<sim_frame_t> frames;
-            sim_proto_push(*sim.state, {at}, frames);
-            sim_transport_push(sim, frames);
+            sim_cmd_change(sim, at, static_cast<uint16_t>((sim_state_get(*sim.state, at) + 1) & SIM_BURST_VALUE_MASK));
         }
         return "ok";
     }
