@@ -33,9 +33,11 @@
 #include "app/model/group.h"
 #include "app/model/model_events.h"
 #include "app/model/names.h"
+#include "app/model/param_desc.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
 #include "app/model/sync_state.h"
+#include "app/model/value.h"
 #include "app/protocol/dispatch.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/reply_state.h"
@@ -770,7 +772,13 @@ void bench_two_writers()
     bench_sent = bench_sent_t{};
     const long long their_writes_before = second.shared->write_frames.load();
     std::mt19937 rng(BENCH_WRITERS_SEED);
-    std::uniform_int_distribution<uint32_t> level(0, LEVEL_WORD_LEVEL_MASK);
+    // Moves within the level's range: the program keeps a panel field beyond it within it, and the
+    // mixer then ends at the kept level rather than at the move.
+    const int32_t kind = param_kind(id);
+    const value_kind_t *range = value_kind_get(kind);
+    std::uniform_int_distribution<uint32_t> level(
+        value_float_to_raw(kind, static_cast<double>(range->min) / range->scale),
+        value_float_to_raw(kind, static_cast<double>(range->max) / range->scale));
     std::string older_rounds;
     int32_t older = 0;
     bool settled = true;
