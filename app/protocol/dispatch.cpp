@@ -21,7 +21,6 @@
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
-#include "app/protocol/sync_flight.h"
 #include "app/protocol/sync_followup.h"
 #include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
@@ -39,8 +38,10 @@ uint8_t sync_prev_write_any = 0;
 // builds in frame_buf) while it still reads what it received.
 std::array<uint8_t, SYNC_FRAME_BUF_SIZE> sync_rx_frame{};
 
-// Connections of the transport seen so far: a new one is a link of its own.
+// Connections and byte streams of the transport seen so far: a new connection is a link of its
+// own, read again; a new stream is a line of its own, paced afresh.
 uint32_t sync_connections_seen = 0;
+uint32_t sync_streams_seen = 0;
 
 constexpr int32_t PAYLOAD_AT = 3;
 constexpr int32_t PAIRS_MIN_LEN = 9;  // a frame carries at least one (id, value) pair
@@ -67,30 +68,25 @@ int32_t pair_count(int32_t frame_len)
 // Values of types 6 and 37 are stored before any handler or page hears of them, as each one's
 // follow-up decides: a read reply does not overwrite a value whose write is still pending (the
 // user's edit would be lost), nor the newest edit while only a fresh read may decide what the
-// mixer holds. A read reply ends the wait of its ask; the first ask of the frame made once gives
-// the line's round trip.
+// mixer holds. A read reply ends the wait of its asks, and answers the read frames it answers.
 void store_values(const uint8_t *frame, int32_t frame_len, uint32_t now)
 {
     const bool pushed = frame[2] == MSG_PARAM_PUSH;
     const int32_t pairs = pair_count(frame_len);
-    bool timed = false;
     for (int32_t p = 0; p < pairs; ++p) {
         const uint16_t id = pair_id(frame, p);
         if (id > PARAM_ID_LAST)
             continue;
         const uint16_t value = pair_value(frame, p);
-        if (!pushed) {
-            const int32_t round_trip = sync_flight_answered(id, now);
-            if (round_trip >= 0 && !timed) {
-                sync_pace_round_trip(static_cast<uint32_t>(round_trip), frame_len);
-                timed = true;
-            }
-        }
+        if (!pushed)
+            sync_pace_answered(id, now);
         if (sync_followup_event(id, pushed ? SYNC_EVENT_PUSHED : SYNC_EVENT_READ, value, now))
             param_store(id, value);
         sync_bit_clear(sync_read_bits, id);
         sync_read_state[id] = sync_state_cleared(sync_read_state[id]);
     }
+    if (!pushed)
+        sync_pace_reply_done(now);
 }
 
 // Copies a received name of length bytes (may be negative: none) into a terminated slot of
@@ -323,7 +319,7 @@ void extract_all(int32_t scan, uint32_t now)
 // Reads, in the read table or owed, are outstanding.
 bool sync_reads_outstanding()
 {
-    return sync_read_any || sync_owed_report().owed > 0;
+    return sync_read_any || sync_owed_any();
 }
 
 // Microseconds until the 20 ms senders are due, at the time (ms, sub_us); 0 when they are.
@@ -427,13 +423,18 @@ void sync_step()
 {
     const uint32_t now = plat_tick_ms();
     const int32_t n = sync_link_poll && sync_rx_ring ? sync_link_poll(sync_rx_ring.get()) : 0;
+    // A new stream is another line, or another mixer: nothing measured of the one before holds.
+    if (sync_link_streams && sync_link_streams() != sync_streams_seen) {
+        sync_streams_seen = sync_link_streams();
+        sync_pace_reset();
+    }
     // A new connection of the transport is a new link: what the engine holds is read again.
     if (link_connections() != sync_connections_seen) {
         sync_connections_seen = link_connections();
         reply_reconnected();
     }
     if (n > 0) {
-        sync_pace_received(n, plat_tick_fine(), sync_flight_any());
+        sync_pace_received(n, plat_tick_fine());
         extract_all(0, now);
         if (ringbuf_count(sync_rx_ring.get()) > 0)
             extract_all(1, now);
@@ -483,6 +484,7 @@ void sync_step_reset()
     sync_prev_read_any = 0;
     sync_prev_write_any = 0;
     sync_connections_seen = link_connections();
+    sync_streams_seen = sync_link_streams ? sync_link_streams() : 0;
 }
 
 uint32_t sync_send_due_in(uint32_t now)
@@ -507,7 +509,7 @@ uint32_t sync_step_due_in(uint32_t now)
     uint32_t due_in = marked ? grid : UINT32_MAX;
     // Received bytes that wait are taken in at once, pass after pass, so a burst drains quickly.
     due_in = std::min(due_in, link_due_in(now));
-    for (uint32_t step : {sync_flight_due_in(now), sync_followup_due_in(now), media_due_in(now)})
+    for (uint32_t step : {sync_pace_due_in(now), sync_followup_due_in(now), media_due_in(now)})
         due_in = std::min(due_in, step == 0 ? grid : step);
     return due_in;
 }

@@ -55,6 +55,7 @@ std::unique_ptr<link_udp_t> link_udp;
 std::unique_ptr<link_tcp_t> link_tcp;
 // Connections the TCP transport completed since the program started.
 uint32_t link_tcp_connections = 0;
+uint32_t link_streams_begun = 0;
 
 // Closes a socket that a function opened for itself when the function returns.
 struct link_socket_guard_t {
@@ -86,6 +87,13 @@ short link_wait_fd(int fd, short events, int timeout_ms)
     return ready > 0 ? p.revents : 0;
 }
 
+// A new byte stream begins: nothing of the one before stays in front of it.
+void link_stream_begins(ringbuf_t *ring)
+{
+    ringbuf_clear(ring);
+    ++link_streams_begun;
+}
+
 // Serial.
 
 void link_serial_open()
@@ -96,6 +104,7 @@ void link_serial_open()
     fifo_init(&link_serial->fifo, link_serial->fifo_buf.data(), LINK_FIFO_SIZE);
     link_serial->port = serial_open(app_opt_com_name, app_opt_baud);
     if (link_serial->port) {
+        link_serial->fresh = true;
         serial_set_callback(link_serial->port.get(), link_serial_rx_cb, link_serial_room_cb);
         std::printf("open serial port '%s' success!\r\n", app_opt_com_name);
     } else {
@@ -113,6 +122,10 @@ int32_t link_serial_poll(ringbuf_t *ring)
 {
     if (!link_serial || !link_serial->port)
         return 0;
+    if (link_serial->fresh) {
+        link_serial->fresh = false;
+        link_stream_begins(ring);
+    }
     const int32_t n = link_drain_fifo(ring, &link_serial->fifo);
     if (n > 0 && fifo_room_freed(&link_serial->fifo))
         serial_wake(link_serial->port.get());
@@ -179,6 +192,14 @@ int32_t link_udp_poll(ringbuf_t *ring)
 {
     if (!link_udp)
         return 0;
+    // Another mixer is another line. Its datagrams hold whole frames, and the receive thread took
+    // only those of the mixer chosen when each came: nothing is emptied.
+    const uint32_t target = link_target_ip.load();
+    if (target != 0 && target != link_udp->mixer) {
+        if (link_udp->mixer != 0)
+            ++link_streams_begun;
+        link_udp->mixer = target;
+    }
     const int32_t n = link_drain_fifo(ring, &link_udp->fifo);
     if (n > 0 && fifo_room_freed(&link_udp->fifo))
         link_udp_wake_thread();
@@ -353,6 +374,7 @@ int32_t link_tcp_poll(ringbuf_t *ring)
         if (getsockopt(link_tcp->sock, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
             link_tcp_set_state(LINK_TCP_CONNECTED, now);
             ++link_tcp_connections;
+            link_stream_begins(ring);
         } else
             link_tcp_drop_socket(now);
         return 0;
@@ -615,6 +637,11 @@ bool link_udp_is_running()
 uint32_t link_connections()
 {
     return link_tcp_connections;
+}
+
+uint32_t link_streams()
+{
+    return link_streams_begun;
 }
 
 link_tcp_state_t link_tcp_state()

@@ -83,6 +83,7 @@ extern uint16_t link_probe_port;
 
 struct link_serial_t {
     serial_port_ptr port;  // empty when the port did not open
+    bool fresh = false;    // opened since the last poll: a new stream begins
     fifo_t fifo;
     std::array<uint8_t, LINK_FIFO_SIZE> fifo_buf{};
 };
@@ -94,6 +95,7 @@ struct link_udp_t {
     fifo_t fifo;
     std::array<uint8_t, LINK_FIFO_SIZE> fifo_buf{};
     plat_thread_t thread = 0;
+    uint32_t mixer = 0;         // the chosen mixer as the last poll saw it (0: none chosen yet)
 };
 
 struct link_tcp_t {
@@ -145,6 +147,11 @@ link_tcp_state_t link_tcp_state();
 // Connections the transport has completed since the program started (TCP; the other transports
 // make none): each one is a new link to the engine.
 uint32_t link_connections();
+// Byte streams begun since the program started: a TCP connection made, a serial port opened,
+// another mixer chosen over UDP (the same one chosen again goes on with its stream). Where a TCP
+// or serial stream begins the receive ring is emptied, so that nothing of the old stream (a frame
+// cut off in the middle) is read in front of the new.
+uint32_t link_streams();
 // The descriptor that becomes readable when received bytes wait for link_poll and no receive
 // thread wakes the main loop for them (the connected TCP socket); -1 otherwise.
 int link_wake_fd();

@@ -132,7 +132,7 @@ constexpr std::array<reply_cmd_t, 4> REPLY_CMDS = {{
 // One line for the values given up: how many, and the first of them.
 void reply_print_given_up(const sync_owed_report_t &owed)
 {
-    std::printf("%d values given up (not answered by the mixer):", static_cast<int>(owed.given_up));
+    std::printf("%d values given up (no answer received):", static_cast<int>(owed.given_up));
     const int32_t named = std::min<int32_t>(owed.given_up, SYNC_GIVEN_UP_NAMED);
     for (int32_t i = 0; i < named; ++i)
         std::printf(" %u", static_cast<unsigned>(owed.first[static_cast<size_t>(i)]));

@@ -17,7 +17,6 @@
 #include "app/protocol/reply_state.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
-#include "app/protocol/sync_flight.h"
 #include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
@@ -121,45 +120,16 @@ int64_t sync_elapsed_us(plat_tick_fine_t from, plat_tick_fine_t to)
     return int64_t{static_cast<int32_t>(to.ms - from.ms)} * 1000 + int64_t{to.sub_us} - int64_t{from.sub_us};
 }
 
-// One read frame being filled: sent when full or flushed, and then awaited.
-struct sync_read_batch_t {
-    uint32_t now = 0;
-    int32_t threshold = 0;  // the room a new frame needs while answers are awaited (sync_read_threshold)
-    std::array<uint16_t, SYNC_BATCH> ids{};
-    int32_t count = 0;
-
-    void flush()
-    {
-        if (count == 0)
-            return;
-        for (int32_t i = 0; i < count; ++i)
-            util_store16_be(frame_buf + PAYLOAD_AT + 2 * i, ids[static_cast<size_t>(i)]);
-        sync_send_frame(MSG_PARAM_READ, 2 * count);
-        sync_flight_sent(ids.data(), count, now);
-        count = 0;
-    }
-    // The reply bytes the next id adds.
-    int32_t cost() const { return SYNC_FLIGHT_VALUE_BYTES + (count == 0 ? SYNC_FLIGHT_FRAME_BYTES : 0); }
-    void add(uint16_t id)
-    {
-        ids[static_cast<size_t>(count++)] = id;
-        if (count == SYNC_BATCH)
-            flush();
-    }
-};
-
 // The link watchdog's keep-alive and status reads: they go whatever the window holds.
 bool sync_read_reserved(uint16_t id)
 {
     return id == SYNC_KEEPALIVE_ID || (id >= SYNC_STATUS_FIRST && id <= SYNC_STATUS_LAST);
 }
 
-// A read of the read table that may go out now: it has tries left, and neither is a try of it
-// waiting for its answer (the countdown bits) nor is any other ask of it awaited.
+// A read of the read table that may go out now: it has tries left and no ask of it is awaited.
 bool sync_read_due(uint16_t id)
 {
-    const sync_state_t state = sync_read_state[id];
-    return sync_state_tries(state) > 0 && sync_state_countdown(state) == 0 && !sync_flight_awaited(id);
+    return sync_state_tries(sync_read_state[id]) > 0 && !sync_pace_awaited(id);
 }
 
 // The reply bytes the reads of the read table that are due would bring, up to a whole frame:
@@ -169,42 +139,24 @@ int32_t sync_read_want()
     int32_t due = 0;
     sync_each_bit(sync_read_bits, [&due](int32_t item) {
         const auto id = static_cast<uint16_t>(item);
-        due += sync_read_due(id) && !sync_read_reserved(id) && !sync_flight_skipped(id);
+        due += sync_read_due(id) && !sync_read_reserved(id) && !sync_pace_skipped(id);
         return due < SYNC_BATCH;
     });
-    return due > 0 ? SYNC_FLIGHT_FRAME_BYTES + SYNC_FLIGHT_VALUE_BYTES * due : 0;
+    return due > 0 ? SYNC_PACE_HEADER_BYTES + SYNC_PACE_VALUE_BYTES * due : 0;
 }
 
-// The room a new read frame needs before it starts while answers are awaited: a whole frame, or
-// the whole window on a line too slow for a frame within half a retry time, or what is due when
-// that is less. So the room an answer frees is not spent on frames of a few ids each.
-int32_t sync_read_threshold()
+// Puts the read into the frame when it is due and the window takes it; it then uses a try.
+void sync_read_take(sync_pace_batch_t &batch, uint16_t id)
 {
-    return std::min({SYNC_PACE_FRAME_BYTES, sync_pace_window(), sync_read_want()});
+    if (sync_read_due(id) && sync_pace_batch_take(batch, id, sync_read_reserved(id)))
+        sync_use_try(sync_read_bits, sync_read_state[id], id);
 }
 
-// Puts the read into the batch when it is due; room is the reply bytes the window still takes
-// (the keep-alive and status reads go whatever it says, and count in it all the same; an id the
-// mixer leaves unanswered costs nothing). A new frame starts only where the window is open.
-void sync_read_take(sync_read_batch_t &batch, uint16_t id, int32_t &room)
-{
-    const bool reserved = sync_read_reserved(id);
-    const int32_t cost = sync_flight_skipped(id) ? 0 : batch.cost();
-    const bool starts = batch.count == 0 && cost > 0;
-    if (!sync_read_due(id) || (!reserved && (cost > room || (starts && room < batch.threshold && sync_flight_any()))))
-        return;
-    room -= cost;
-    sync_use_try(sync_read_bits, sync_read_state[id], id);
-    batch.add(id);
-}
-
-// The answer of a read is overdue: it may go again while it has tries; after its last try an owed
+// The answer of a read is overdue: it is due again while it has tries; after its last try an owed
 // value is asked again later by the owed sender.
 void sync_read_overdue(uint16_t id, uint32_t now)
 {
-    if (sync_bit_test(sync_read_bits, id))
-        sync_read_state[id] = static_cast<sync_state_t>(sync_read_state[id] & ~SYNC_STATE_COUNTDOWN_MASK);
-    else
+    if (!sync_bit_test(sync_read_bits, id))
         sync_read_renew(id, now);
 }
 
@@ -262,7 +214,6 @@ void send_scene_cmd(uint8_t type, uint32_t &num, uint8_t &tries, uint8_t &countd
 void sync_init()
 {
     sync_pace_reset();
-    sync_flight_clear();
     preset_build_defaults(param_values.data(), PARAM_COUNT);
     names_init();
     sync_rx_ring = ringbuf_create(SYNC_RX_RING_SIZE, 0);
@@ -323,45 +274,54 @@ void sync_send_reads()
     // takes only part of a backlog judges nothing.
     const bool backlog = sync_link_pending && sync_link_pending();
     if (!backlog)
-        sync_flight_expire(now, sync_read_overdue);
-    sync_read_batch_t batch;
-    batch.now = now;
-    int32_t room = sync_pace_window() - sync_flight_window_bytes();
+        sync_pace_expire(now, sync_read_overdue);
+    sync_pace_batch_t batch;
+    sync_pace_batch_start(batch, now, sync_read_any ? sync_read_want() : 0);
+    // A line that may have gone quiet while reads are outstanding is asked whether it still
+    // answers: the next frame carries the keep-alive read, which every mixer answers.
+    if (batch.probe && (sync_read_any || (sync_owed_any() && sync_link_up(now))) && !sync_pace_awaited(SYNC_KEEPALIVE_ID)) {
+        sync_read_take(batch, SYNC_LOCK_STATE_ID);
+        sync_pace_batch_take(batch, SYNC_KEEPALIVE_ID, true);
+    }
     if (sync_read_any) {
-        batch.threshold = sync_read_threshold();
         // The table runs empty on the first pass that finds every word empty.
         sync_read_any = std::any_of(sync_read_bits.begin(), sync_read_bits.end(), [](uint32_t w) { return w != 0; }) ? 1 : 0;
         // The lock state goes first, then the keep-alive and status reads, each whenever it is
-        // due; then the scan goes up the ids while the window has room.
-        sync_read_take(batch, SYNC_LOCK_STATE_ID, room);
-        sync_read_take(batch, SYNC_KEEPALIVE_ID, room);
+        // due; then the scan goes up the ids while the window has room, and on past a full
+        // window for the ids that cost nothing in it.
+        sync_read_take(batch, SYNC_LOCK_STATE_ID);
+        sync_read_take(batch, SYNC_KEEPALIVE_ID);
         for (uint16_t id = SYNC_STATUS_FIRST; id <= SYNC_STATUS_LAST; ++id)
-            sync_read_take(batch, id, room);
-        // The scan goes on past a full window for the ids that cost nothing in it.
-        sync_each_bit(sync_read_bits, [&](int32_t id) { sync_read_take(batch, static_cast<uint16_t>(id), room); });
+            sync_read_take(batch, id);
+        sync_each_bit(sync_read_bits, [&](int32_t id) { sync_read_take(batch, static_cast<uint16_t>(id)); });
     }
     // Owed values due again, in a frame of their own in what room is left (the reads just taken
     // are awaited by then).
-    batch.flush();
+    sync_pace_batch_flush(batch);
     std::array<uint16_t, SYNC_BATCH> owed{};
-    const int32_t fit = room >= batch.cost() ? std::min<int32_t>((room - SYNC_FLIGHT_FRAME_BYTES) / SYNC_FLIGHT_VALUE_BYTES, SYNC_BATCH) : 0;
-    const int32_t n = sync_owed_collect(now, owed.data(), fit);
+    const int32_t n = sync_owed_collect(now, owed.data(), sync_pace_batch_fits(batch));
     for (int32_t i = 0; i < n; ++i)
-        batch.add(owed[static_cast<size_t>(i)]);
-    batch.flush();
+        sync_pace_batch_take(batch, owed[static_cast<size_t>(i)], false);
+    sync_pace_batch_flush(batch);
 }
 
 bool sync_reads_ready()
 {
     if (!sync_read_any)
         return false;
-    const int32_t room = sync_pace_window() - sync_flight_window_bytes();
-    const int32_t threshold = sync_read_threshold();
-    const bool open = !sync_flight_any() || room >= std::max(threshold, 1);
-    // The walk stops at the first read that would go.
-    return !sync_each_bit(sync_read_bits, [&](int32_t item) {
+    // The walks stop at the first read that would go.
+    if (sync_pace_open(sync_read_want()))
+        return !sync_each_bit(sync_read_bits, [](int32_t item) { return !sync_read_due(static_cast<uint16_t>(item)); });
+    // A closed window still takes the keep-alive and status reads, and ids that cost nothing.
+    for (uint16_t id : {SYNC_KEEPALIVE_ID, SYNC_LOCK_STATE_ID})
+        if (sync_bit_test(sync_read_bits, id) && sync_read_due(id))
+            return true;
+    for (uint16_t id = SYNC_STATUS_FIRST; id <= SYNC_STATUS_LAST; ++id)
+        if (sync_bit_test(sync_read_bits, id) && sync_read_due(id))
+            return true;
+    return sync_pace_any_skipped() && !sync_each_bit(sync_read_bits, [](int32_t item) {
         const auto id = static_cast<uint16_t>(item);
-        return !(sync_read_due(id) && (open || sync_read_reserved(id) || sync_flight_skipped(id)));
+        return !(sync_read_due(id) && sync_pace_skipped(id));
     });
 }
 
@@ -373,7 +333,7 @@ void sync_send_writes()
     int32_t collected = 0;
     uint8_t *out = frame_buf + PAYLOAD_AT;
     const plat_tick_fine_t run{sync_last_send_tick, sync_last_send_sub_us};
-    const int64_t gap_us = int64_t{sync_flight_retry_ms()} * 1000;
+    const int64_t gap_us = int64_t{sync_pace_retry_ms()} * 1000;
     const bool backlog = sync_link_pending && sync_link_pending();
     bool all_empty = true;
     sync_each_bit(sync_write_bits, [&](int32_t item) {

@@ -11,6 +11,9 @@
 // | SENT v      | any     | SENDING; v kept with its tick (a value other than the newest is a new |
 // |             |         | edit: its fixes start at 0)                                           |
 // | FORGET      | any     | IDLE; nothing is kept                                                 |
+// | READ_BACK   | any     | OWED: asked for until it arrives (a record already owed or checked    |
+// |             |         | keeps its asks); an effect return's type choice also owes the words   |
+// |             |         | the choice loads                                                      |
 // | READ, PUSHED| any     | (first) an id given up is no longer counted as never answered         |
 //
 // Per phase ("stored": the value equals the store's; "older": a value this program sent for the
@@ -45,8 +48,10 @@
 // |          |              | no      | taken; when it differs, CHECKING (the push may have     |
 // |          |              |         | left the mixer before the edit reached it)              |
 // |          | WINDOW_END   | yes     | SENDING                                                 |
-// |          |              | no      | CHECKING when older tries of other values went out      |
-// |          |              |         | within the late bound before the answer, else IDLE      |
+// |          |              | no      | CHECKING while checks are left (older tries of other    |
+// |          |              |         | values went out within the late bound before the        |
+// |          |              |         | answer: a retry time after it, and at the late bound's  |
+// |          |              |         | end), else IDLE                                         |
 // |          | LAST_TRY, GIVE_UP |    | impossible                                              |
 // | CHECKING | ANSWERED     | yes/no  | stored: confirmed, SETTLING / nothing: the read decides |
 // |          | READ         | yes     | not taken; IDLE: the new edit has its own follow-ups    |
@@ -62,8 +67,8 @@
 // |          | GIVE_UP      | any     | IDLE, given up; the store keeps its value               |
 // |          | LAST_TRY, WINDOW_END |  | impossible                                             |
 //
-// (*) settled: SETTLING again, without a further check, while the late bound after the newest's
-// answer lasts (a push that differs within it is read back once more), else IDLE.
+// (*) settled: SETTLING again until the late bound after the newest's answer has passed (a push
+// that differs within it is read back once more, and a check left is made at its end), else IDLE.
 // (**) fix: only a read asked after the newest's answer that still shows an older value of this
 // program makes it write again. While fewer than SYNC_WRITE_FIXES fixes were made for the edit,
 // the stored value is marked for writing again (SENDING); after that the mixer's value is taken.
@@ -85,7 +90,6 @@
 #include "app/model/param_desc.h"
 #include "app/model/sync_state.h"
 #include "app/protocol/link.h"
-#include "app/protocol/sync_flight.h"
 #include "app/protocol/sync_pace.h"
 
 std::array<sync_followup_t, PARAM_COUNT> sync_followups{};
@@ -101,20 +105,16 @@ constexpr std::array<uint8_t, 3> SYNC_FX_LOADED_CODES = {FX_CODE_TYPE, FX_CODE_P
 
 // Ids given up and not answered since.
 std::array<uint32_t, SYNC_PARAM_WORDS> sync_given_up_bits{};
+// Records in the timed and owed phases, and ids given up: kept as the bits change.
+int32_t sync_timed_count = 0;
+int32_t sync_owed_count = 0;
+int32_t sync_given_up_count = 0;
 // Where the owed sender's next scan starts: each owed value gets its turn.
 uint16_t sync_owed_cursor = 0;
 
 bool sync_is_meter(uint16_t id)
 {
     return id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST;
-}
-
-// The mixer is there while read replies keep coming, as the link watchdog judges it, or while
-// anything else of it does (answers of writes, pushes) within the watchdog's limit.
-bool sync_link_up(uint32_t now)
-{
-    return (app_link_alive && now - app_link_tick < APP_LINK_TIMEOUT_MS) ||
-           sync_pace_heard_within(now, APP_LINK_TIMEOUT_MS);
 }
 
 bool sync_phase_timed(sync_phase_t phase)
@@ -132,19 +132,25 @@ bool sync_due(uint32_t now, uint32_t at)
     return static_cast<int32_t>(now - at) >= 0;
 }
 
+// Sets or clears the id's bit, keeping the count of bits set.
+void sync_bit_put(std::array<uint32_t, SYNC_PARAM_WORDS> &bits, int32_t &count, uint16_t id, bool on)
+{
+    if (sync_bit_test(bits, id) == on)
+        return;
+    if (on)
+        sync_bit_set(bits, id);
+    else
+        sync_bit_clear(bits, id);
+    count += on ? 1 : -1;
+}
+
 // Every change of phase goes through here, so the index bits always match the records.
 void sync_phase_set(uint16_t id, sync_phase_t phase)
 {
     sync_followup_t &f = sync_followups[id];
     f.phase = phase;
-    if (sync_phase_timed(phase))
-        sync_bit_set(sync_timed_bits, id);
-    else
-        sync_bit_clear(sync_timed_bits, id);
-    if (sync_phase_owed(phase))
-        sync_bit_set(sync_owed_bits, id);
-    else
-        sync_bit_clear(sync_owed_bits, id);
+    sync_bit_put(sync_timed_bits, sync_timed_count, id, sync_phase_timed(phase));
+    sync_bit_put(sync_owed_bits, sync_owed_count, id, sync_phase_owed(phase));
     if (phase == SYNC_PHASE_IDLE)
         f.fixes = 0;
 }
@@ -190,14 +196,14 @@ void sync_owe(uint16_t id, sync_phase_t phase, uint32_t now)
         f.owed_asks = 0;
         f.tick = now;
     }
-    f.stale = phase == SYNC_PHASE_CHECKING ? sync_flight_asks_out(id, now) : 0;
-    f.stale_until = sync_flights[id].sent_at + SYNC_LATE_BOUND_MS;
+    f.stale = phase == SYNC_PHASE_CHECKING ? sync_pace_asks_out(id, now) : 0;
+    f.stale_until = sync_pace_sent_at(id) + SYNC_LATE_BOUND_MS;
     sync_phase_set(id, phase);
     for (uint8_t fx = 0; fx < SYNC_FX_RETURNS; ++fx) {
         if (id != param_id(CHAN_TYPE_FX, fx, FX_CODE_SELECT))
             continue;
         for (uint8_t code : SYNC_FX_LOADED_CODES)
-            sync_owe(param_id(CHAN_TYPE_FX, fx, code), SYNC_PHASE_OWED, now);
+            sync_followup_event(param_id(CHAN_TYPE_FX, fx, code), SYNC_EVENT_READ_BACK, 0, now);
     }
 }
 
@@ -215,10 +221,10 @@ void sync_write_again(uint16_t id)
 void sync_settle(uint16_t id, uint32_t now)
 {
     sync_followup_t &f = sync_followups[id];
-    f.to_check = sync_overlapped(f, now) ? 1 : 0;
+    f.checks = sync_overlapped(f, now) ? 2 : 0;
     f.answered = 1;
     f.answered_at = now;
-    f.tick = now + SYNC_LATE_BOUND_MS;
+    f.tick = now + (f.checks > 0 ? sync_pace_retry_ms() : SYNC_LATE_BOUND_MS);
     sync_phase_set(id, SYNC_PHASE_SETTLING);
 }
 
@@ -230,19 +236,20 @@ void sync_write_confirmed(uint16_t id, uint32_t now)
         const sync_followup_t &f = sync_followups[id];
         if (sync_state_tries(sync_write_state[id]) == SYNC_TRIES - 1 && f.sent_count > 0 &&
             f.sent_value[0] == param_values[id])
-            sync_pace_round_trip(now - f.sent_tick[0], 0);
+            sync_pace_write_round_trip(now - f.sent_tick[0]);
         sync_bit_clear(sync_write_bits, id);
         sync_write_state[id] = sync_state_cleared(sync_write_state[id]);
     }
     sync_settle(id, now);
 }
 
-// A check ended: SETTLING again while the late bound after the newest's answer lasts, else IDLE.
+// A check ended: SETTLING again while the late bound after the newest's answer lasts (a check left
+// is made at its end), else IDLE.
 void sync_settled(uint16_t id, uint32_t now)
 {
     sync_followup_t &f = sync_followups[id];
     if (f.answered && now - f.answered_at < SYNC_LATE_BOUND_MS) {
-        f.to_check = 0;
+        f.checks = std::min<uint8_t>(f.checks, 1);
         f.tick = f.answered_at + SYNC_LATE_BOUND_MS;
         sync_phase_set(id, SYNC_PHASE_SETTLING);
     } else {
@@ -252,7 +259,7 @@ void sync_settled(uint16_t id, uint32_t now)
 
 void sync_give_up(uint16_t id)
 {
-    sync_bit_set(sync_given_up_bits, id);
+    sync_bit_put(sync_given_up_bits, sync_given_up_count, id, true);
     sync_phase_set(id, SYNC_PHASE_IDLE);
 }
 
@@ -306,6 +313,7 @@ bool sync_in_idle(uint16_t id, sync_event_t event, uint16_t value, bool pending,
         return true;
     case SYNC_EVENT_SENT:
     case SYNC_EVENT_FORGET:
+    case SYNC_EVENT_READ_BACK:
         return false;  // moved alike in every phase
     case SYNC_EVENT_LAST_TRY:
     case SYNC_EVENT_WINDOW_END:
@@ -328,11 +336,12 @@ bool sync_in_sending(uint16_t id, sync_event_t event, uint16_t value, uint32_t n
     case SYNC_EVENT_PUSHED:
         return true;
     case SYNC_EVENT_LAST_TRY:
-        sync_followups[id].tick = now + sync_flight_retry_ms();
+        sync_followups[id].tick = now + sync_pace_retry_ms();
         sync_phase_set(id, SYNC_PHASE_LOST);
         return false;
     case SYNC_EVENT_SENT:
     case SYNC_EVENT_FORGET:
+    case SYNC_EVENT_READ_BACK:
         return false;
     case SYNC_EVENT_WINDOW_END:
     case SYNC_EVENT_GIVE_UP:
@@ -366,6 +375,7 @@ bool sync_in_lost(uint16_t id, sync_event_t event, uint16_t value, bool pending,
         return false;
     case SYNC_EVENT_SENT:
     case SYNC_EVENT_FORGET:
+    case SYNC_EVENT_READ_BACK:
         return false;
     case SYNC_EVENT_LAST_TRY:
     case SYNC_EVENT_GIVE_UP:
@@ -400,9 +410,11 @@ bool sync_in_settling(uint16_t id, sync_event_t event, uint16_t value, bool pend
     case SYNC_EVENT_WINDOW_END:
         if (pending) {
             sync_phase_set(id, SYNC_PHASE_SENDING);
-        } else if (f.to_check) {
-            // Any older frame had time to land: the mixer's value is checked against the edit.
-            f.to_check = 0;
+        } else if (f.checks > 0) {
+            // An older frame may have landed after the newest: the mixer's value is checked
+            // against the edit, a retry time after the answer and once more when any older frame
+            // had time to land.
+            --f.checks;
             sync_owe(id, SYNC_PHASE_CHECKING, now);
         } else {
             sync_phase_set(id, SYNC_PHASE_IDLE);
@@ -410,6 +422,7 @@ bool sync_in_settling(uint16_t id, sync_event_t event, uint16_t value, bool pend
         return false;
     case SYNC_EVENT_SENT:
     case SYNC_EVENT_FORGET:
+    case SYNC_EVENT_READ_BACK:
         return false;
     case SYNC_EVENT_LAST_TRY:
     case SYNC_EVENT_GIVE_UP:
@@ -460,6 +473,7 @@ bool sync_in_checking(uint16_t id, sync_event_t event, uint16_t value, bool pend
         return false;
     case SYNC_EVENT_SENT:
     case SYNC_EVENT_FORGET:
+    case SYNC_EVENT_READ_BACK:
         return false;
     case SYNC_EVENT_LAST_TRY:
     case SYNC_EVENT_WINDOW_END:
@@ -487,6 +501,7 @@ bool sync_in_owed(uint16_t id, sync_event_t event, uint16_t value, bool pending,
         return false;
     case SYNC_EVENT_SENT:
     case SYNC_EVENT_FORGET:
+    case SYNC_EVENT_READ_BACK:
         return false;
     case SYNC_EVENT_LAST_TRY:
     case SYNC_EVENT_WINDOW_END:
@@ -496,11 +511,23 @@ bool sync_in_owed(uint16_t id, sync_event_t event, uint16_t value, bool pending,
     return false;
 }
 
-// An owed value the owed sender may ask for now, or give up: neither the read table nor an ask
-// on its way waits for it.
-bool sync_owed_free(uint16_t id)
+// Calls fn(id) for each owed id in [from, to) that the owed sender may ask for now, or give up:
+// neither the read table nor an ask on its way waits for it. A word at a time, so a full read,
+// which owes every value while the read table holds them, costs a few words a call.
+template <typename Fn>
+void sync_each_owed_free(int32_t from, int32_t to, Fn fn)
 {
-    return !sync_bit_test(sync_read_bits, id) && !sync_flight_awaited(id);
+    const std::array<uint32_t, SYNC_PARAM_WORDS> &awaited = sync_pace_awaited_bits();
+    for (int32_t w = from / 32; w * 32 < to; ++w) {
+        const auto i = static_cast<size_t>(w);
+        uint32_t word = sync_owed_bits[i] & ~sync_read_bits[i] & ~awaited[i];
+        while (word != 0) {
+            const int32_t id = w * 32 + std::countr_zero(word);
+            word &= word - 1;
+            if (id >= from && id < to && !fn(static_cast<uint16_t>(id)))
+                return;
+        }
+    }
 }
 
 // The owed sender's interval after its k-th ask at the retry time rto: two retry times, doubling,
@@ -511,15 +538,13 @@ uint32_t sync_owed_interval(uint8_t asks, uint32_t rto)
     return static_cast<uint32_t>(std::min<uint64_t>(interval, SYNC_RTO_MAX_MS));
 }
 
-int32_t sync_popcount(const std::array<uint32_t, SYNC_PARAM_WORDS> &bits)
-{
-    int32_t n = 0;
-    for (uint32_t word : bits)
-        n += std::popcount(word);
-    return n;
-}
-
 } // namespace
+
+bool sync_link_up(uint32_t now)
+{
+    return (app_link_alive && now - app_link_tick < APP_LINK_TIMEOUT_MS) ||
+           sync_pace_heard_within(now, APP_LINK_TIMEOUT_MS);
+}
 
 bool sync_followup_event(uint16_t id, sync_event_t event, uint16_t value, uint32_t now)
 {
@@ -534,11 +559,14 @@ bool sync_followup_event(uint16_t id, sync_event_t event, uint16_t value, uint32
     case SYNC_EVENT_FORGET:
         f = sync_followup_t{};
         sync_phase_set(id, SYNC_PHASE_IDLE);
-        sync_bit_clear(sync_given_up_bits, id);
+        sync_bit_put(sync_given_up_bits, sync_given_up_count, id, false);
+        return false;
+    case SYNC_EVENT_READ_BACK:
+        sync_owe(id, SYNC_PHASE_OWED, now);
         return false;
     case SYNC_EVENT_READ:
     case SYNC_EVENT_PUSHED:
-        sync_bit_clear(sync_given_up_bits, id);  // the value came after all
+        sync_bit_put(sync_given_up_bits, sync_given_up_count, id, false);  // the value came after all
         break;
     case SYNC_EVENT_LAST_TRY:
     case SYNC_EVENT_ANSWERED:
@@ -569,26 +597,31 @@ bool sync_followup_event(uint16_t id, sync_event_t event, uint16_t value, uint32
 
 void sync_read_back(uint16_t id)
 {
-    if (id <= PARAM_ID_LAST)
-        sync_owe(id, SYNC_PHASE_OWED, plat_tick_ms());
+    sync_followup_event(id, SYNC_EVENT_READ_BACK, 0, plat_tick_ms());
 }
 
 sync_owed_report_t sync_owed_report()
 {
     sync_owed_report_t r{};
-    r.owed = sync_popcount(sync_owed_bits);
-    r.given_up = sync_popcount(sync_given_up_bits);
+    r.owed = sync_owed_count;
+    r.given_up = sync_given_up_count;
     int32_t named = 0;
     sync_each_bit(sync_given_up_bits, [&](uint16_t id) {
-        if (named < SYNC_GIVEN_UP_NAMED)
-            r.first[static_cast<size_t>(named++)] = id;
+        r.first[static_cast<size_t>(named++)] = id;
+        return named < SYNC_GIVEN_UP_NAMED;
     });
     return r;
+}
+
+bool sync_owed_any()
+{
+    return sync_owed_count > 0;
 }
 
 void sync_given_up_forget()
 {
     sync_given_up_bits.fill(0);
+    sync_given_up_count = 0;
 }
 
 void sync_read_renew(uint16_t id, uint32_t now)
@@ -610,22 +643,26 @@ uint32_t sync_owed_span_ms(uint32_t rto)
 
 int32_t sync_owed_collect(uint32_t now, uint16_t *out, int32_t max)
 {
-    if (max <= 0 || !sync_link_up(now) || std::none_of(sync_owed_bits.begin(), sync_owed_bits.end(), [](uint32_t w) { return w != 0; }))
+    if (max <= 0 || sync_owed_count == 0 || !sync_link_up(now))
         return 0;
     int32_t collected = 0;
-    int32_t id = sync_owed_cursor;
-    for (int32_t seen = 0; seen < PARAM_COUNT && collected < max; ++seen, id = (id + 1) % PARAM_COUNT) {
-        const auto pid = static_cast<uint16_t>(id);
-        if (!sync_bit_test(sync_owed_bits, pid) || !sync_owed_free(pid))
-            continue;
-        sync_followup_t &f = sync_followups[pid];
-        if (f.owed_asks >= SYNC_OWED_TRIES || !sync_due(now, f.tick))
-            continue;
-        ++f.owed_asks;
-        f.tick = now + sync_owed_interval(f.owed_asks, sync_pace_rto());
-        out[collected++] = pid;
-    }
-    sync_owed_cursor = static_cast<uint16_t>(id);
+    int32_t next = sync_owed_cursor;
+    auto take = [&](uint16_t id) {
+        sync_followup_t &f = sync_followups[id];
+        if (f.owed_asks < SYNC_OWED_TRIES && sync_due(now, f.tick)) {
+            ++f.owed_asks;
+            f.tick = now + sync_owed_interval(f.owed_asks, sync_pace_rto());
+            out[collected++] = id;
+            next = id + 1;
+        }
+        return collected < max;
+    };
+    // From where the last scan stopped round to it again: each owed value gets its turn.
+    const int32_t cursor = sync_owed_cursor;
+    sync_each_owed_free(cursor, PARAM_COUNT, take);
+    if (collected < max)
+        sync_each_owed_free(0, cursor, take);
+    sync_owed_cursor = static_cast<uint16_t>(next % PARAM_COUNT);
     return collected;
 }
 
@@ -635,9 +672,10 @@ void sync_followup_run(uint32_t now)
         if (sync_due(now, sync_followups[id].tick))
             sync_followup_event(id, SYNC_EVENT_WINDOW_END, 0, now);
     });
-    sync_each_bit(sync_owed_bits, [now](uint16_t id) {
-        if (sync_followups[id].owed_asks >= SYNC_OWED_TRIES && sync_owed_free(id))
+    sync_each_owed_free(0, PARAM_COUNT, [now](uint16_t id) {
+        if (sync_followups[id].owed_asks >= SYNC_OWED_TRIES)
             sync_followup_event(id, SYNC_EVENT_GIVE_UP, 0, now);
+        return true;
     });
 }
 
@@ -649,29 +687,28 @@ uint32_t sync_followup_due_in(uint32_t now)
         due_in = std::min(due_in, left > 0 ? static_cast<uint32_t>(left) : 0u);
     };
     sync_each_bit(sync_timed_bits, [&](uint16_t id) { at(sync_followups[id].tick); });
+    if (sync_owed_count == 0)
+        return due_in;
     const bool up = sync_link_up(now);
-    sync_each_bit(sync_owed_bits, [&](uint16_t id) {
-        if (!sync_owed_free(id))
-            return;
+    sync_each_owed_free(0, PARAM_COUNT, [&](uint16_t id) {
         const sync_followup_t &f = sync_followups[id];
         if (f.owed_asks >= SYNC_OWED_TRIES)
             at(now);
         else if (up)
             at(f.tick);
+        return true;
     });
     return due_in;
 }
 
 bool sync_followup_busy()
 {
-    return sync_popcount(sync_timed_bits) > 0 || sync_popcount(sync_owed_bits) > 0;
+    return sync_timed_count > 0 || sync_owed_count > 0;
 }
 
 void sync_followup_clear()
 {
-    sync_followups.fill(sync_followup_t{});
-    sync_timed_bits.fill(0);
-    sync_owed_bits.fill(0);
-    sync_given_up_forget();
+    for (int32_t id = 0; id <= PARAM_ID_LAST; ++id)
+        sync_followup_event(static_cast<uint16_t>(id), SYNC_EVENT_FORGET, 0, 0);
     sync_owed_cursor = 0;
 }

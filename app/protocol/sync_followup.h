@@ -43,6 +43,7 @@ enum sync_event_t : uint8_t {
     SYNC_EVENT_WINDOW_END,  // the phase's time ran out (LOST, SETTLING)
     SYNC_EVENT_GIVE_UP,     // asked for its tries and never answered (OWED, CHECKING)
     SYNC_EVENT_FORGET,      // a full read or a cancel of everything starts over
+    SYNC_EVENT_READ_BACK,   // the value must arrive: the mixer's value is to be read back
     SYNC_EVENT_COUNT,
 };
 
@@ -50,9 +51,10 @@ struct sync_followup_t {
     sync_phase_t phase = SYNC_PHASE_IDLE;
     // Fixes made for the id's newest edit (its newest value written again).
     uint8_t fixes = 0;
-    // SETTLING: older tries of other values went out within the late bound before the answer, so
-    // the id is read back once the phase ends.
-    uint8_t to_check = 0;
+    // SETTLING: checks still to make of the mixer's value. Older tries of other values went out
+    // within the late bound before the answer, so one of them may land after the newest: the id
+    // is read back a retry time after the answer, and again at the end of the late bound.
+    uint8_t checks = 0;
     // CHECKING: replies still due to reads asked before the check (they do not decide), until the
     // late bound after the last of those asks.
     uint8_t stale = 0;
@@ -84,6 +86,11 @@ extern std::array<uint32_t, SYNC_PARAM_WORDS> sync_owed_bits;
 // of the id is pending the store keeps the user's edit and a read is not taken.
 bool sync_followup_event(uint16_t id, sync_event_t event, uint16_t value, uint32_t now);
 
+// Whether the mixer is there at the tick now: read replies keep coming, as the link watchdog judges
+// it, or anything else of it does (answers of writes, pushes) within the watchdog's limit. Owed
+// values are asked for only then.
+bool sync_link_up(uint32_t now);
+
 // What the read table's end needs to know of the owed values.
 struct sync_owed_report_t {
     int32_t owed;       // values still owed
@@ -97,6 +104,8 @@ struct sync_owed_report_t {
 // choosing a type loads on the mixer (the effect type and its parameters 1 and 2).
 void sync_read_back(uint16_t id);
 sync_owed_report_t sync_owed_report();
+// Whether any value is owed.
+bool sync_owed_any();
 // The given-up values were told: the next report counts from none.
 void sync_given_up_forget();
 // An ask of the id that the read table no longer holds was not answered in time (at the tick now):
@@ -117,6 +126,6 @@ void sync_followup_run(uint32_t now);
 uint32_t sync_followup_due_in(uint32_t now);
 // Whether any record waits for time to pass (a phase that ends by time, or an owed value).
 bool sync_followup_busy();
-// Forgets every follow-up: nothing is owed, awaited or checked, and no write counts as on its
-// way.
+// Forgets every follow-up (each record is sent FORGET): nothing is owed, awaited or checked, and no
+// write counts as on its way.
 void sync_followup_clear();

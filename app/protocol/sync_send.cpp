@@ -9,6 +9,7 @@ uint8_t frame_buf[SYNC_FRAME_BUF_SIZE] = {};
 void (*sync_link_send)(const uint8_t *bytes, int32_t length) = link_send;
 int32_t (*sync_link_poll)(ringbuf_t *ring) = link_poll;
 bool (*sync_link_pending)() = link_rx_pending;
+uint32_t (*sync_link_streams)() = link_streams;
 
 namespace {
 

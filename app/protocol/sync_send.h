@@ -30,6 +30,8 @@ extern void (*sync_link_send)(const uint8_t *bytes, int32_t length);
 extern int32_t (*sync_link_poll)(ringbuf_t *ring);
 // Whether received bytes wait for sync_link_poll (link_rx_pending): no retry is due meanwhile.
 extern bool (*sync_link_pending)();
+// The byte streams the transport has begun (link_streams): each new one is a new line.
+extern uint32_t (*sync_link_streams)();
 
 // Builds a frame of the type around the payload already at frame_buf + 3 and sends it.
 void sync_send_frame(uint8_t type, int32_t payload_length);

@@ -1,6 +1,7 @@
 // A mixer played by the core tests over the sync fixture's recording transport: it takes the
-// frames the core sent, applies writes, and answers writes and reads a latency later (later for
-// ids it is busy with, never for ids it ignores, not at all for frames the line loses), handing
+// frames the core sent, applies writes as they land (some held on their way), and answers writes
+// and reads a latency later (later for ids it is busy with, never for ids it ignores, not at all
+// for frames the line loses), handing
 // its bytes to the core whole, a few at a time, or at a line's rate. It can change a value on its
 // own and push the change, late or never.
 #pragma once
@@ -34,10 +35,20 @@ struct scripted_mixer_t {
     std::mt19937 rng{7};
     // Extra delay of the answer to one write pair (answers that overtake each other).
     std::function<uint32_t(uint16_t id, uint16_t value)> answer_delay;
+    // How long one write pair is held on its way to the mixer: it lands (and is answered) that
+    // much later, after writes sent after it.
+    std::function<uint32_t(uint16_t id, uint16_t value)> land_delay;
+    // Replies to reads of these ids that the line loses, per id.
+    std::map<uint16_t, int32_t> lose_reads;
     int64_t writes_of[PARAM_COUNT]{};      // write pairs taken, per id
     int32_t asks_of[PARAM_COUNT]{};        // read asks taken, per id
     long long read_frames = 0;             // read frames taken
     std::deque<out_t> out;
+    struct landing_t {
+        uint32_t due;
+        pair_t pair;
+    };
+    std::deque<landing_t> landing;         // writes held on their way to the mixer
     bytes stream;                          // bytes on their way to the core
     double allowance = 0;                  // bytes the line may still deliver now
     size_t taken = 0;                      // frames of `sent` already taken
@@ -54,11 +65,11 @@ struct scripted_mixer_t {
             if (f[2] == MSG_PARAM_WRITE) {
                 std::vector<pair_t> pairs = frame_pairs(f);
                 for (const pair_t &p : pairs) {
-                    values[p.id] = p.value;
-                    ++writes_of[p.id];
-                    const uint32_t extra = answer_delay ? answer_delay(p.id, p.value) : 0;
-                    if (!lost())
-                        out.push_back({now + latency_ms + extra, pairs_frame(MSG_PARAM_WRITE, {p})});
+                    const uint32_t held = land_delay ? land_delay(p.id, p.value) : 0;
+                    if (held > 0)
+                        landing.push_back({now + held, p});
+                    else
+                        land(p, now);
                 }
             } else if (f[2] == MSG_PARAM_READ) {
                 ++read_frames;
@@ -69,6 +80,10 @@ struct scripted_mixer_t {
                     ++asks_of[id];
                     if (ignored.count(id))
                         continue;
+                    if (auto l = lose_reads.find(id); l != lose_reads.end() && l->second > 0) {
+                        --l->second;
+                        continue;
+                    }
                     if (auto l = late.find(id); l != late.end())
                         out.push_back({now + latency_ms + l->second, pairs_frame(MSG_PARAM_READ, {{id, values[id]}})});
                     else
@@ -78,6 +93,15 @@ struct scripted_mixer_t {
                     out.push_back({now + latency_ms, pairs_frame(MSG_PARAM_READ, reply)});
             }
         }
+    }
+    // A write pair lands on the mixer at the tick now and is answered.
+    void land(const pair_t &p, uint32_t now)
+    {
+        values[p.id] = p.value;
+        ++writes_of[p.id];
+        const uint32_t extra = answer_delay ? answer_delay(p.id, p.value) : 0;
+        if (!lost())
+            out.push_back({now + latency_ms + extra, pairs_frame(MSG_PARAM_WRITE, {p})});
     }
     // The mixer's own change; its push reaches the core after delay_ms, or never.
     void change(uint16_t id, uint16_t value, uint32_t now, bool push_lost, uint32_t delay_ms = 0)
@@ -89,6 +113,11 @@ struct scripted_mixer_t {
     // Hands what is due to the core, ms milliseconds after the previous hand-over.
     void deliver(uint32_t now, uint32_t ms)
     {
+        std::stable_sort(landing.begin(), landing.end(), [](const landing_t &a, const landing_t &b) { return a.due < b.due; });
+        while (!landing.empty() && static_cast<int32_t>(now - landing.front().due) >= 0) {
+            land(landing.front().pair, now);
+            landing.pop_front();
+        }
         std::stable_sort(out.begin(), out.end(), [](const out_t &a, const out_t &b) { return a.due < b.due; });
         while (!out.empty() && static_cast<int32_t>(now - out.front().due) >= 0) {
             stream.insert(stream.end(), out.front().frame.begin(), out.front().frame.end());

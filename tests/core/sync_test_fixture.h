@@ -24,6 +24,7 @@
 #include "app/protocol/reply_state.h"
 #include "app/protocol/request.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "app/watchdog.h"
@@ -40,6 +41,8 @@ struct sync_fixture : ::testing::Test {
     static inline uint32_t now = 0;
     static inline std::vector<bytes> sent;
     static inline bytes incoming;
+    // Byte streams the transport has begun.
+    static inline uint32_t streams = 0;
 
     static uint32_t tick() { return now; }
     static void record(const uint8_t *b, int32_t n) { sent.emplace_back(b, b + n); }
@@ -52,6 +55,7 @@ struct sync_fixture : ::testing::Test {
         incoming.clear();
         return n;
     }
+    static uint32_t streams_begun() { return streams; }
 
     link_mode_t saved_mode = LINK_MODE_UDP;
 
@@ -66,6 +70,7 @@ struct sync_fixture : ::testing::Test {
         plat_tick_set_source(tick);
         sync_link_send = record;
         sync_link_poll = inject;
+        sync_link_streams = streams_begun;
         app_opt_print_writes = 0;
         app_opt_no_spectrum = 0;
         app_opt_take_over_panel = 0;
@@ -78,6 +83,7 @@ struct sync_fixture : ::testing::Test {
 
         sync_init();
         core_reset();
+        line_measured();
         scene_call_num = scene_save_num = 0;
         scene_call_tries = scene_call_countdown = scene_call_ok = 0;
         scene_save_tries = scene_save_countdown = scene_save_ok = 0;
@@ -101,6 +107,7 @@ struct sync_fixture : ::testing::Test {
         plat_tick_set_source(nullptr);
         sync_link_send = link_send;
         sync_link_poll = link_poll;
+        sync_link_streams = link_streams;
         core_reset();
         link_mode = saved_mode;
         app_opt_print_writes = 0;
@@ -108,6 +115,14 @@ struct sync_fixture : ::testing::Test {
         app_opt_heartbeat = 1;
         app_opt_no_online_lock = 0;
         app_opt_no_reconnect = 0;
+    }
+
+    // A fresh line that has shown one quick round trip (a write answered at once): the retry time
+    // is the quiet line's.
+    static void line_measured()
+    {
+        sync_pace_reset();
+        sync_pace_write_round_trip(1);
     }
 
     // The link is up: a read reply came just now.

@@ -316,6 +316,24 @@ TEST_F(LinkUdpTest, OnlyTheTargetAddressIsAccepted)
 }
 
 // Each pass takes what the ring has room for; the parser frees it between passes.
+// Another mixer chosen is another stream; the same one chosen again (after the device list took the
+// choice away) goes on with its own.
+TEST_F(LinkUdpTest, AnotherMixerIsANewStreamAndTheSameOneAgainIsNot)
+{
+    const uint32_t streams = link_streams();
+    struct step_t {
+        const char *target;
+        uint32_t begun;
+    };
+    const step_t steps[] = {{"127.0.0.1", 0}, {"0.0.0.0", 0}, {"127.0.0.1", 0}, {"127.0.0.2", 1}, {"127.0.0.1", 2}};
+    for (const step_t &step : steps) {
+        SCOPED_TRACE(step.target);
+        link_target_ip = ip_of(step.target);
+        link_poll(ring.get());
+        EXPECT_EQ(link_streams(), streams + step.begun);
+    }
+}
+
 TEST_F(LinkUdpTest, LargeDatagramReachesTheRingWholeOverPassesOfTheRingsRoom)
 {
     bytes big = pattern(3000, 3);
@@ -497,6 +515,30 @@ TEST_F(LinkTcpTest, PeerCloseReconnectsMoreThanFiveSecondsLater)
     test_socket_t again = accept_within(listener.fd(), WAIT_MS);
     EXPECT_GE(again.fd(), 0);
     EXPECT_TRUE(reaches(LINK_TCP_CONNECTED));
+}
+
+// Each connection is a stream of its own: what is left of a frame the engine cut off when the old
+// connection ended is not read in front of the new connection's first frame.
+TEST_F(LinkTcpTest, NewConnectionStartsItsStreamWithNothingOfTheOldInFront)
+{
+    const uint32_t streams = link_streams();
+    test_socket_t peer = connect_link();
+    EXPECT_EQ(link_streams(), streams + 1);
+    const bytes cut = {0x80, 0xC8, 0x06, 0x00, 0x01};  // the first bytes of a 200-byte frame
+    ASSERT_EQ(send(peer.fd(), cut.data(), cut.size(), 0), static_cast<ssize_t>(cut.size()));
+    ASSERT_EQ(poll_bytes(), static_cast<int32_t>(cut.size()));
+    peer.reset();
+    fake_now = 3000;
+    ASSERT_TRUE(reaches(LINK_TCP_IDLE));
+    fake_now = 8001;
+    link_poll(ring.get());
+    test_socket_t again = accept_within(listener.fd(), WAIT_MS);
+    ASSERT_GE(again.fd(), 0);
+    ASSERT_TRUE(reaches(LINK_TCP_CONNECTED));
+    EXPECT_EQ(link_streams(), streams + 2);
+    ASSERT_EQ(send(again.fd(), value_reply.data(), value_reply.size(), 0), 9);
+    EXPECT_EQ(poll_bytes(), 9);
+    EXPECT_EQ(ring_bytes(ring.get()), value_reply);
 }
 
 TEST_F(LinkTcpTest, WithoutEngineRetriesEveryFiveSeconds)

@@ -312,6 +312,36 @@ TEST_F(LinkSerialTest, FramesBothWays)
     EXPECT_EQ(master_read(9), reply);
 }
 
+// A port opened again is a stream of its own: what is left of a frame cut off before is not read in
+// front of the first frame that comes after.
+TEST_F(LinkSerialTest, PortOpenedAgainStartsItsStreamWithNothingOfTheOldInFront)
+{
+    set_port_name(slave_name);
+    const uint32_t streams = link_streams();
+    testing::internal::CaptureStdout();
+    link_open();
+    const bytes cut = {0x80, 0xC8, 0x06, 0x00, 0x01};  // the first bytes of a 200-byte frame
+    ASSERT_EQ(write(master, cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
+    int32_t got = 0;
+    while (got < 5 && plat_sem_wait(app_wake_sem, WAIT_MS) == -1)
+        got += link_poll(ring.get());
+    ASSERT_EQ(got, 5);
+    EXPECT_EQ(link_streams(), streams + 1);
+    link_close();
+    link_open();
+    testing::internal::GetCapturedStdout();
+    const bytes reply = {0x80, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x13};
+    ASSERT_EQ(write(master, reply.data(), reply.size()), 9);
+    got = 0;
+    while (got < 9 && plat_sem_wait(app_wake_sem, WAIT_MS) == -1)
+        got += link_poll(ring.get());
+    ASSERT_EQ(got, 9);
+    EXPECT_EQ(link_streams(), streams + 2);
+    bytes in(static_cast<size_t>(ringbuf_count(ring.get())));
+    ringbuf_read_at(ring.get(), in.data(), static_cast<int32_t>(in.size()), 0);
+    EXPECT_EQ(in, reply);
+}
+
 // More bytes than the FIFO holds arrive while the main loop takes none: the reader leaves them on
 // the line until the FIFO has room, and every byte reaches the ring in order as the loop drains.
 TEST_F(LinkSerialTest, StreamBeyondTheFifoReachesTheRingWholeWhileTheLoopLagsBehind)

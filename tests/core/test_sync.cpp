@@ -11,7 +11,6 @@
 #include "app/model/sync_state.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/reply_state.h"
-#include "app/protocol/sync_flight.h"
 #include "tests/core/sync_test_fixture.h"
 
 using namespace sync_test;
@@ -53,7 +52,10 @@ TEST_F(SyncTest, InitFillsDefaultsAndSceneNamesAndMarksNothing)
     EXPECT_TRUE(sent.empty());
 }
 
-// Retry rule on every table that uses it: sent at visits 1, 7, 13, 19, then dropped.
+// Retry rule on every table that uses it: sent at visits 1, 7, 13, 19, then dropped. A read
+// goes again when its answer is overdue by the line's retry time (here the quiet line's): on a
+// line that answers nothing, its third try goes out when the probe of the line that went with
+// the second timed out too, and the fourth a doubled retry time later.
 TEST_F(SyncTest, UnansweredItemsAreSentFourTimesSixVisitsApart)
 {
     struct row_t {
@@ -61,20 +63,23 @@ TEST_F(SyncTest, UnansweredItemsAreSentFourTimesSixVisitsApart)
         uint8_t type;
         void (*mark)();
         bool (*pending)();
+        std::vector<int> runs;
     };
     const row_t rows[] = {
-        {"write", MSG_PARAM_WRITE, [] { param_store_pending(100, 7); }, [] { return sync_write_pending(100); }},
-        {"read", MSG_PARAM_READ, [] { param_request(100); }, [] { return sync_bit_test(sync_read_bits, 100); }},
-        {"fader", MSG_SURFACE_UPDATE, [] { sync_fader_mark(3, 500); }, [] { return (sync_fader_bits & 8u) != 0; }},
+        {"write", MSG_PARAM_WRITE, [] { param_store_pending(100, 7); }, [] { return sync_write_pending(100); }, {1, 7, 13, 19}},
+        {"read", MSG_PARAM_READ, [] { param_request(200); }, [] { return sync_bit_test(sync_read_bits, 200); }, {1, 7, 13, 25}},
+        {"fader", MSG_SURFACE_UPDATE, [] { sync_fader_mark(3, 500); }, [] { return (sync_fader_bits & 8u) != 0; }, {1, 7, 13, 19}},
         {"scene name read", MSG_SCENE_NAME_READ, [] { names_scene_request(2); },
-         [] { return (names_scene_read_bits[0] & 2u) != 0; }},
+         [] { return (names_scene_read_bits[0] & 2u) != 0; }, {1, 7, 13, 19}},
         {"chan name write", MSG_CHAN_NAME_WRITE, [] { names_chan_set(7, "Kick"); },
-         [] { return (names_chan_write_bits[0] & 0x80u) != 0; }},
+         [] { return (names_chan_write_bits[0] & 0x80u) != 0; }, {1, 7, 13, 19}},
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.what);
+        sync_cancel_all();
+        line_measured();
         row.mark();
-        EXPECT_EQ(runs_with_frame(row.type, 30), (std::vector<int>{1, 7, 13, 19}));
+        EXPECT_EQ(runs_with_frame(row.type, 30), row.runs);
         EXPECT_FALSE(row.pending());
     }
 }
@@ -232,7 +237,7 @@ TEST_F(SyncTest, FullReadStartsWithLockStateAndLeavesMetersOutWhileNotAllowed)
     for (const row_t &row : rows) {
         SCOPED_TRACE(testing::Message() << "no_spectrum " << int(row.no_spectrum) << ", call " << row.pending_call);
         sync_cancel_all();
-        sync_flight_clear();
+        line_measured();
         sync_read_state.fill(0);
         sent.clear();
         app_opt_no_spectrum = row.no_spectrum;
@@ -441,7 +446,7 @@ TEST_F(SyncTest, CancelAllLeavesFadersAndSceneCommands)
 TEST_F(SyncTest, ReadTableRunsEmptyAfterTheLastTry)
 {
     param_request(7);
-    for (int r = 0; r < 19; ++r)
+    for (int r = 0; r < 40 && sync_bit_test(sync_read_bits, 7); ++r)
         run();
     EXPECT_FALSE(sync_bit_test(sync_read_bits, 7));
     EXPECT_EQ(sync_read_any, 1);  // cleared by the next scan that finds every word empty
@@ -473,7 +478,8 @@ TEST_F(SyncTest, ReadRetriesGoByTheClockNotByPasses)
         sync_step();
     }
     ASSERT_EQ(sent_of_type(MSG_PARAM_READ).size(), 3u);
-    EXPECT_EQ(frame_ids(sent_of_type(MSG_PARAM_READ).back()), (std::vector<uint16_t>{7}));
+    // With it goes the keep-alive read that probes a line from which no answer came.
+    EXPECT_EQ(frame_ids(sent_of_type(MSG_PARAM_READ).back()), (std::vector<uint16_t>{SYNC_KEEPALIVE_ID, 7}));
     EXPECT_GE(now - first, SYNC_GAP * SYNC_SEND_PERIOD_MS);
     EXPECT_LE(now - first, (SYNC_GAP + 1) * SYNC_SEND_PERIOD_MS);
 }

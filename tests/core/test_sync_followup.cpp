@@ -14,7 +14,6 @@
 #include "app/model/param_codes.h"
 #include "app/model/param_desc.h"
 #include "app/protocol/reply_state.h"
-#include "app/protocol/sync_flight.h"
 #include "app/protocol/sync_followup.h"
 #include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
@@ -39,6 +38,7 @@ struct SyncFollowupTest : sync_fixture {
     void SetUp() override
     {
         sync_fixture::SetUp();
+        answers_probes = true;
         shown.clear();
         const model_events_t events{.param_changed = [](uint16_t id, uint16_t value, uint8_t) { shown.push_back({id, value}); }};
         model_events_install(&events);
@@ -52,14 +52,14 @@ struct SyncFollowupTest : sync_fixture {
     // Starts a row afresh.
     static void restart()
     {
+        answers_probes = true;
         sync_cancel_all();
-        sync_flight_clear();
-        sync_pace_reset();
+        line_measured();
         sent.clear();
         link_up();
     }
 
-    // The pairs of the write frames and the ids of the read frames sent since the last clear.
+    // The pairs of the write frames sent since the last clear.
     static std::vector<pair_t> writes_sent()
     {
         std::vector<pair_t> out;
@@ -68,12 +68,15 @@ struct SyncFollowupTest : sync_fixture {
                 out.push_back(p);
         return out;
     }
-    static std::vector<uint16_t> reads_sent()
+    // The ids of the read frames sent since the last clear, the keep-alive probe left out unless
+    // asked for.
+    static std::vector<uint16_t> reads_sent(bool with_probe = false)
     {
         std::vector<uint16_t> out;
         for (const bytes &f : sent_of_type(MSG_PARAM_READ))
             for (uint16_t id : frame_ids(f))
-                out.push_back(id);
+                if (with_probe || id != SYNC_KEEPALIVE_ID)
+                    out.push_back(id);
         return out;
     }
 
@@ -105,6 +108,27 @@ struct SyncFollowupTest : sync_fixture {
     }
 
     static sync_phase_t phase() { return sync_followups[ID].phase; }
+
+    // Whether the mixer answers the keep-alive read, with which the sync engine probes a line that
+    // may have gone quiet: then it leaves the values the tests ask for unanswered by its own
+    // choice, and the line's retry time stays the quiet line's. A silent mixer answers nothing.
+    static inline bool answers_probes = true;
+
+    // One run of the 20 ms senders against the mixer.
+    static void run()
+    {
+        const size_t before = sent.size();
+        sync_fixture::run();
+        for (size_t f = before; answers_probes && f < sent.size(); ++f) {
+            if (sent[f][2] != MSG_PARAM_READ)
+                continue;
+            const std::vector<uint16_t> ids = frame_ids(sent[f]);
+            if (std::find(ids.begin(), ids.end(), SYNC_KEEPALIVE_ID) != ids.end()) {
+                const bytes reply = pairs_frame(MSG_PARAM_READ, {{SYNC_KEEPALIVE_ID, 1}});
+                incoming.insert(incoming.end(), reply.begin(), reply.end());
+            }
+        }
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -438,6 +462,10 @@ TEST_F(SyncFollowupTest, ChangeMadeOnTheMixerIsNeverWrittenOver)
         uint32_t push_delay_ms;
         uint32_t stale_answer_ms;   // a copy of the answer of FIRST arrives this long after the
                                     // answer of SECOND (0: none)
+        bool mixer_changes = true;  // the mixer changes the value itself (else it ends with the edit)
+        uint32_t first_held_ms = 0; // the write of FIRST is held this long on its way (lands late)
+        uint32_t second_answer_late = 0;  // the answer of SECOND comes this much later
+        int32_t read_backs_lost = 0;      // replies to the program's reads of the id that are lost
     };
     const row_t rows[] = {
         {"push lost", true, 20, 0, 0, true, 0, 0},
@@ -458,13 +486,31 @@ TEST_F(SyncFollowupTest, ChangeMadeOnTheMixerIsNeverWrittenOver)
         {"change made before the edit, push 300 ms late", false, 0, 0, -10, false, 300, 0},
         {"change made before the edit, push 1000 ms late", false, 0, 0, -10, false, 1000, 0},
         {"change made before an overlapped edit, push 300 ms late", true, 25, 0, -10, false, 300, 0},
+        // The older write lands after the newest and undoes it: the newest stands again within a
+        // few retry times, its answer before or after the older one's, a read-back lost or not.
+        {"older write lands after the newest, answers in that order", true, 25, 0, 0, false, 0, 0, false, 60},
+        {"older write lands after the newest, answers in that order, read-back lost", true, 25, 0, 0, false, 0, 0,
+         false, 60, 0, 1},
+        {"older write lands after the newest, its answer first", true, 25, 0, 0, false, 0, 0, false, 60, 80},
+        {"older write lands after the newest, its answer first, read-back lost", true, 25, 0, 0, false, 0, 0, false,
+         60, 80, 1},
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.what);
         restart();
         scripted_mixer_t mixer;
         mixer.latency_ms = 1;
-        mixer.answer_delay = [&row](uint16_t, uint16_t value) { return value == FIRST ? row.first_answer_late : 0u; };
+        mixer.answer_delay = [&row](uint16_t, uint16_t value) {
+            return value == FIRST ? row.first_answer_late : value == SECOND ? row.second_answer_late : 0u;
+        };
+        // Only the first landing of FIRST is held: a copy of the edit it undid is the fix.
+        mixer.land_delay = [&row, held = false](uint16_t, uint16_t value) mutable {
+            const bool hold = value == FIRST && !held;
+            held = held || hold;
+            return hold ? row.first_held_ms : 0u;
+        };
+        if (row.read_backs_lost > 0)
+            mixer.lose_reads[ID] = row.read_backs_lost;
         // The mixer's change made before the edit: it holds MIXER, its push is still on its way.
         if (row.change_at_ms < 0)
             mixer.change(ID, MIXER, now, row.push_lost, row.push_delay_ms);
@@ -478,12 +524,13 @@ TEST_F(SyncFollowupTest, ChangeMadeOnTheMixerIsNeverWrittenOver)
         param_set(ID, SECOND);
         for (int t = 0; t < 40 && (writes_sent().empty() || writes_sent().back().value != SECOND); ++t)
             mixer.pass(1);
-        for (int t = 0; t < 40 && sync_write_pending(ID); ++t)
+        for (int t = 0; t < 400 && sync_write_pending(ID); ++t)
             mixer.pass(1);
         ASSERT_FALSE(sync_write_pending(ID));
         const uint32_t answered = now;
+        const uint32_t retry = sync_pace_retry_ms();
         int64_t writes_before = mixer.writes_of[ID];
-        if (row.change_at_ms >= 0) {
+        if (row.mixer_changes && row.change_at_ms >= 0) {
             while (now - answered < static_cast<uint32_t>(row.change_at_ms)) {
                 link_up();
                 mixer.pass(1);
@@ -491,18 +538,27 @@ TEST_F(SyncFollowupTest, ChangeMadeOnTheMixerIsNeverWrittenOver)
             writes_before = mixer.writes_of[ID];
             mixer.change(ID, MIXER, now, row.push_lost, row.push_delay_ms);
         }
+        // When the mixer last came to hold what it ends with.
+        uint32_t holds_since = 0;
         for (uint32_t t = 0; t < 4000; ++t) {
             if (row.stale_answer_ms && now - answered == row.stale_answer_ms)
                 incoming = pairs_frame(MSG_PARAM_WRITE, {{ID, FIRST}});
+            const uint16_t before = mixer.values[ID];
             link_up();
             mixer.pass(1);
+            if (mixer.values[ID] != before)
+                holds_since = now;
         }
-        if (row.change_at_ms >= 0) {
+        if (row.mixer_changes && row.change_at_ms >= 0) {
             EXPECT_EQ(mixer.writes_of[ID], writes_before) << "the program wrote over the mixer's change";
         }
         // A change made before the edit is overwritten by the edit itself, as the user meant.
-        const uint16_t holds = row.change_at_ms >= 0 ? MIXER : SECOND;
+        const uint16_t holds = row.mixer_changes && row.change_at_ms >= 0 ? MIXER : SECOND;
         EXPECT_EQ(mixer.values[ID], holds);
+        if (row.first_held_ms > 0) {
+            EXPECT_LE(holds_since - answered, 3 * retry) << "the newest stood again only " << holds_since - answered
+                                                          << " ms after its answer";
+        }
         EXPECT_EQ(param_get(ID), mixer.values[ID]) << "the store ends unlike the mixer";
         EXPECT_FALSE(sync_followup_busy());
     }
@@ -728,7 +784,7 @@ TEST_F(SyncFollowupTest, LostEffectTypeChoiceIsReadBackWithTheWordsTheChoiceLoad
     }
 }
 
-TEST_F(SyncFollowupTest, EditThatOverlappedAnOlderWriteIsCheckedOnceTheLateBoundHasPassed)
+TEST_F(SyncFollowupTest, EditThatOverlappedAnOlderWriteIsCheckedARetryTimeAfterItsAnswerAndAtTheLateBound)
 {
     constexpr uint16_t OLD = 979;
     constexpr uint16_t NEW = 69;
@@ -736,8 +792,8 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnOlderWriteIsCheckedOnceTheLateBound
         const char *what;
         bool older_answered;        // the older write was answered before the edit left
         uint32_t older_sent_before; // the older write's last try, this long before the edit's
-        bool checked;               // the edit is read back once the late bound has passed
-        uint16_t mixer;             // what the check finds
+        bool checked;               // the edit is read back
+        uint16_t mixer;             // what the first check finds
         std::vector<pair_t> sent_again;
     };
     const row_t rows[] = {
@@ -763,6 +819,9 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnOlderWriteIsCheckedOnceTheLateBound
         receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEW}}));
         ASSERT_FALSE(sync_write_pending(ID));
         const uint32_t answered = now;
+        const uint32_t retry = sync_pace_retry_ms();
+        // The first check: a retry time after the answer, when an older frame that landed after
+        // the newest would have been answered.
         uint32_t read_at = 0;
         for (int r = 0; r <= LATE_BOUND_RUNS + 2 && read_at == 0; ++r) {
             sent.clear();
@@ -774,7 +833,8 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnOlderWriteIsCheckedOnceTheLateBound
         EXPECT_EQ(read_at != 0, row.checked);
         if (!row.checked)
             continue;
-        EXPECT_GE(read_at - answered, SYNC_LATE_BOUND_MS);
+        EXPECT_GE(read_at - answered, retry);
+        EXPECT_LE(read_at - answered, retry + SYNC_SEND_PERIOD_MS);
         EXPECT_EQ(reads_sent(), std::vector<uint16_t>{ID});
         sent.clear();
         receive(pairs_frame(MSG_PARAM_READ, {{ID, row.mixer}}));
@@ -785,13 +845,29 @@ TEST_F(SyncFollowupTest, EditThatOverlappedAnOlderWriteIsCheckedOnceTheLateBound
         EXPECT_EQ(shown.back(), (pair_t{ID, expected}));
         if (!row.sent_again.empty())
             receive(pairs_frame(MSG_PARAM_WRITE, {{ID, NEW}}));
-        // Every follow-up ends.
+        // Checked again once any older frame had time to land, and every follow-up ends; the
+        // mixer now holds what the store shows, and nothing more is written.
         sent.clear();
-        for (int r = 0; r < 2 * LATE_BOUND_RUNS && sync_followup_busy(); ++r) {
+        uint32_t last_read_at = 0;
+        for (int r = 0; r < 3 * LATE_BOUND_RUNS && sync_followup_busy(); ++r) {
+            const size_t before = sent.size();
             link_up();
             run();
+            for (size_t f = before; f < sent.size(); ++f) {
+                if (sent[f][2] != MSG_PARAM_READ)
+                    continue;
+                const std::vector<uint16_t> ids = frame_ids(sent[f]);
+                if (std::find(ids.begin(), ids.end(), ID) != ids.end()) {
+                    last_read_at = now;
+                    const bytes reply = pairs_frame(MSG_PARAM_READ, {{ID, expected}});
+                    incoming.insert(incoming.end(), reply.begin(), reply.end());
+                }
+            }
         }
         EXPECT_FALSE(sync_followup_busy());
+        EXPECT_GE(last_read_at - answered, SYNC_LATE_BOUND_MS);
+        EXPECT_TRUE(writes_sent().empty());
+        EXPECT_EQ(param_get(ID), expected);
     }
 }
 
@@ -818,13 +894,16 @@ TEST_F(SyncFollowupTest, ValueThatMustArriveIsAskedForUntilItArrivesOrIsGivenUp)
         const char *said;
     };
     const row_t rows[] = {
-        {"link up", true, 0, owed_runs, 0, "1 values given up (not answered by the mixer): 100\n"},
-        {"link down", false, 0, {1, 7, 13, 19}, 1, ""},
-        {"no reply for the watchdog's limit", true, APP_LINK_TIMEOUT_MS, {1, 7, 13, 19}, 1, ""},
+        {"link up", true, 0, owed_runs, 0, "1 values given up (no answer received): 100\n"},
+        // A mixer that is not there answers no probe either: the retry time backs off once the
+        // probe after the first try's timeout goes unanswered too.
+        {"link down", false, 0, {1, 7, 13, 25}, 1, ""},
+        {"no reply for the watchdog's limit", true, APP_LINK_TIMEOUT_MS, {1, 7, 13, 25}, 1, ""},
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.what);
         restart();
+        answers_probes = row.last_reply_ago_ms == 0 && row.alive;
         app_link_alive = row.alive ? 1 : 0;
         testing::internal::CaptureStdout();
         sync_read_back(ID);
@@ -878,6 +957,7 @@ TEST_F(SyncFollowupTest, OwedValuesKeepTheSendersRunningOnlyWhileTheLinkIsUp)
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.what);
         sync_cancel_all();
+        line_measured();
         const auto link_as_in_row = [&row] {
             app_link_alive = row.alive ? 1 : 0;
             app_link_tick = now - row.last_reply_ago_ms;
@@ -887,9 +967,12 @@ TEST_F(SyncFollowupTest, OwedValuesKeepTheSendersRunningOnlyWhileTheLinkIsUp)
             run();  // the edges of what earlier rows left
         ASSERT_EQ(sync_step_due_in(now), UINT32_MAX) << "nothing is due before";
         if (row.waiting == OWED) {
+            // A mixer that is not there answers no probe either.
+            answers_probes = row.alive && row.last_reply_ago_ms == 0;
             sync_read_back(ID);
-            // The read table's tries, until only the owed value is left.
-            for (int r = 0; r < SYNC_TRIES * (SYNC_GAP + 1) + 2; ++r) {
+            // The read table's tries (backing off where the mixer is not there), until only the
+            // owed value is left and nothing is awaited.
+            for (int r = 0; r < 3 * SYNC_TRIES * (SYNC_GAP + 1); ++r) {
                 link_as_in_row();
                 run();
             }
@@ -931,7 +1014,7 @@ TEST_F(SyncFollowupTest, FullReadFinishesOnlyOnceEveryValueArrived)
         // The mixer answers every read at once, but the replies for one id are lost a while
         // and the meters are never answered (they are live levels, not owed).
         std::vector<pair_t> reply;
-        for (uint16_t id : reads_sent()) {
+        for (uint16_t id : reads_sent(true)) {
             if (id == LATE_ID && ++late_sends <= LATE_SENDS_LOST)
                 continue;
             if (id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST)

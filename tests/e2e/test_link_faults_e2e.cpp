@@ -188,7 +188,7 @@ TEST_F(link_faults_e2e_test, effect_type_chosen_during_an_outage_longer_than_the
 {
     // Nothing reaches the mixer until the select word's read-back went out more often than one
     // round of tries: the write and the first reads of the word are all lost.
-    constexpr int32_t OUTAGE_READS = SYNC_TRIES + 2;
+    constexpr int32_t OUTAGE_READS = SYNC_TRIES + 1;
     constexpr uint16_t CHOSEN = 3;
     constexpr uint16_t SLOT_FIRST = 3090;  // the first return's slots, five words per type
     start({"--seed", "5"});

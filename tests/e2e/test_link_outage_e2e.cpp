@@ -136,7 +136,7 @@ TEST_F(outage_e2e_test, full_read_ends_when_the_mixer_never_answers_some_ids)
     ASSERT_TRUE(ended) << "the full read never ended";
     EXPECT_LE(took, sync_owed_span_ms(sync_pace_report().rto_ms) + 2000);
     EXPECT_NE(said.find("read incomplete: 80 values missing!\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("80 values given up (not answered by the mixer): 100 101"), std::string::npos) << said;
+    EXPECT_NE(said.find("80 values given up (no answer received): 100 101"), std::string::npos) << said;
     // The end-of-read work ran: the device name was asked for.
     EXPECT_GE(e2e_traffic.frames_sent_of_type[MSG_KV_READ], 1);
     // Every other value is the mixer's; the ones never answered kept what the store had.

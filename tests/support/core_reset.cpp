@@ -14,14 +14,12 @@
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
-#include "app/protocol/sync_flight.h"
 #include "app/protocol/sync_followup.h"
 #include "app/protocol/sync_pace.h"
 
 void core_reset()
 {
     sync_cancel_all();
-    sync_flight_clear();
     sync_pace_reset();
     sync_write_state.fill({});
     sync_read_state.fill({});
