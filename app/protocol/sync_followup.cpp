@@ -228,15 +228,14 @@ void sync_settle(uint16_t id, uint32_t now)
     sync_phase_set(id, SYNC_PHASE_SETTLING);
 }
 
-// A pending write is answered with its value: its mark is cleared, and an answer to its only try
-// is a round trip of the line.
+// A pending write is answered with its value: its mark is cleared, and the pacing hears of the
+// answer (after the only try, a round trip of the line).
 void sync_write_confirmed(uint16_t id, uint32_t now)
 {
     if (sync_write_pending(id)) {
         const sync_followup_t &f = sync_followups[id];
-        if (sync_state_tries(sync_write_state[id]) == SYNC_TRIES - 1 && f.sent_count > 0 &&
-            f.sent_value[0] == param_values[id])
-            sync_pace_write_round_trip(now - f.sent_tick[0]);
+        if (f.sent_count > 0 && f.sent_value[0] == param_values[id])
+            sync_pace_write_answered(f.sent_tick[0], now, sync_state_tries(sync_write_state[id]) == SYNC_TRIES - 1);
         sync_bit_clear(sync_write_bits, id);
         sync_write_state[id] = sync_state_cleared(sync_write_state[id]);
     }
@@ -628,7 +627,7 @@ void sync_read_renew(uint16_t id, uint32_t now)
 {
     // Once the owed sender asks, its own intervals hold.
     if (id <= PARAM_ID_LAST && sync_phase_owed(sync_followups[id].phase) && sync_followups[id].owed_asks == 0)
-        sync_followups[id].tick = now + sync_pace_rto();
+        sync_followups[id].tick = now + sync_pace_rto_measured();
 }
 
 uint32_t sync_owed_span_ms(uint32_t rto)
@@ -651,7 +650,7 @@ int32_t sync_owed_collect(uint32_t now, uint16_t *out, int32_t max)
         sync_followup_t &f = sync_followups[id];
         if (f.owed_asks < SYNC_OWED_TRIES && sync_due(now, f.tick)) {
             ++f.owed_asks;
-            f.tick = now + sync_owed_interval(f.owed_asks, sync_pace_rto());
+            f.tick = now + sync_owed_interval(f.owed_asks, sync_pace_rto_measured());
             out[collected++] = id;
             next = id + 1;
         }

@@ -47,6 +47,7 @@ struct sync_pace_ask_t {
 struct sync_pace_state_t {
     // The retry time and its estimators.
     uint32_t rto_ms = SYNC_RTO_INITIAL_MS;
+    uint32_t rto_measured_ms = SYNC_RTO_INITIAL_MS;  // without the back-off
     double srtt_ms = 0;
     double rttvar_ms = 0;
     uint32_t samples = 0;
@@ -62,7 +63,7 @@ struct sync_pace_state_t {
     uint32_t reduced_at = 0;
     bool backed_off = false;
     uint32_t backed_off_at = 0;
-    // The newest frame (by the time it left) of which an answer came.
+    // The newest ask (by the time it left: a read frame, a write's try) of which an answer came.
     bool answer_seen = false;
     uint32_t answered_sent_at = 0;
     // A probe is to be sent, or is on its way.
@@ -178,6 +179,16 @@ void sync_pace_sample(uint32_t ms, int32_t ahead)
     pace.backoffs_unsampled = 0;
     const double rto = std::ceil(pace.srtt_ms + std::max(SYNC_PACE_GRANULARITY_MS, SYNC_PACE_VAR_MARGIN * pace.rttvar_ms));
     pace.rto_ms = static_cast<uint32_t>(std::clamp(rto, double{SYNC_RTO_MIN_MS}, double{SYNC_RTO_MAX_MS}));
+    pace.rto_measured_ms = pace.rto_ms;
+}
+
+// An answer came of something sent at sent_at.
+void sync_pace_answer_of(uint32_t sent_at)
+{
+    if (!pace.answer_seen || sync_pace_after(sent_at, pace.answered_sent_at)) {
+        pace.answer_seen = true;
+        pace.answered_sent_at = sent_at;
+    }
 }
 
 // A frame was answered before it timed out: the window grows.
@@ -409,10 +420,7 @@ void sync_pace_reply_done(uint32_t now)
                 sync_pace_sample(now - frame->sent_at, frame->ahead);
                 timed = true;
             }
-            if (!pace.answer_seen || sync_pace_after(frame->sent_at, pace.answered_sent_at)) {
-                pace.answer_seen = true;
-                pace.answered_sent_at = frame->sent_at;
-            }
+            sync_pace_answer_of(frame->sent_at);
             // Answered before it timed out: the window grows.
             if (frame->open) {
                 sync_pace_grow(sync_pace_frame_bytes(frame->counted));
@@ -434,11 +442,12 @@ void sync_pace_reply_done(uint32_t now)
     pace.touched_count = 0;
 }
 
-void sync_pace_write_round_trip(uint32_t ms)
+void sync_pace_write_answered(uint32_t sent_at, uint32_t now, bool once)
 {
+    sync_pace_answer_of(sent_at);
     // Behind read replies the answer waited for them: no round trip of the line alone.
-    if (pace.in_flight == 0)
-        sync_pace_sample(ms, 0);
+    if (once && pace.in_flight == 0)
+        sync_pace_sample(now - sent_at, 0);
 }
 
 void sync_pace_expire(uint32_t now, void (*overdue)(uint16_t id, uint32_t now))
@@ -449,14 +458,17 @@ void sync_pace_expire(uint32_t now, void (*overdue)(uint16_t id, uint32_t now))
             return;
         bool skip = false;
         if (frame.open && (frame.counted > 0 || frame.probe)) {
-            // No answer of it came in time. Where a frame sent with it or after it was answered,
-            // the mixer answers: it left this one out, or the line lost its answer, and its ids
-            // cost nothing when asked again. Else the line may have gone quiet or slow: a probe
-            // asks whether it still answers, and only a probe that times out too backs off the
-            // retry time and halves the window (and is followed by another).
+            // No answer of it came in time. Where something sent with it or after it was
+            // answered, the mixer answers: it left this one out, or the line lost its answer, and
+            // its ids cost nothing when asked again. Else the line may have gone slow or quiet: a
+            // probe asks whether it still answers. A probe that times out while nothing at all
+            // came from the line since it left backs off the retry time and halves the window
+            // (and is followed by another); one that times out while the line still brings bytes
+            // was lost, or is on its way late and its answer will be a round trip to learn from.
             ++pace.timeouts;
             skip = pace.answer_seen && !sync_pace_after(frame.sent_at, pace.answered_sent_at);
-            if (!skip && frame.probe) {
+            const bool quiet = !pace.heard || sync_pace_after(frame.sent_at, pace.heard_ms);
+            if (!skip && frame.probe && quiet) {
                 sync_pace_back_off(frame.sent_at, now);
                 sync_pace_reduce(frame.sent_at, now);
             }
@@ -520,6 +532,11 @@ bool sync_pace_heard_within(uint32_t now, uint32_t ms)
 uint32_t sync_pace_rto()
 {
     return pace.rto_ms;
+}
+
+uint32_t sync_pace_rto_measured()
+{
+    return pace.rto_measured_ms;
 }
 
 uint32_t sync_pace_retry_ms()

@@ -115,9 +115,11 @@ void sync_pace_answered(uint16_t id, uint32_t now);
 // The read reply that brought those values has ended: the frames it answered are answered, the
 // round trip of the first measured, the ids the mixer left out of them skipped.
 void sync_pace_reply_done(uint32_t now);
-// A write answered after its only try, ms after it left: a round trip when no read reply was on
-// its way before it.
-void sync_pace_write_round_trip(uint32_t ms);
+// The mixer answered, at the tick now, a write whose newest try left at sent_at: the line answers
+// what was sent then (frames sent before that and still unanswered were left out or lost, not
+// held up). An answer after the only try (once) is a round trip, when no read reply was on its
+// way before it.
+void sync_pace_write_answered(uint32_t sent_at, uint32_t now, bool once);
 // Ends the wait of every ask whose answer is overdue at the tick now; overdue(id) is called for
 // each.
 void sync_pace_expire(uint32_t now, void (*overdue)(uint16_t id, uint32_t now));
@@ -139,8 +141,10 @@ uint8_t sync_pace_asks_out(uint16_t id, uint32_t now);
 uint32_t sync_pace_sent_at(uint16_t id);
 // Whether the line brought any bytes within ms before the tick now.
 bool sync_pace_heard_within(uint32_t now, uint32_t ms);
-// How long an ask waits for its answer on a line without a queue.
+// How long an ask waits for its answer on a line without a queue; and that time as the round trips
+// measured it, without the back-off (for the senders that space their asks out on their own).
 uint32_t sync_pace_rto();
+uint32_t sync_pace_rto_measured();
 // How long the answer of an ask made now may take: the retry time and the time the reply bytes on
 // their way take before it.
 uint32_t sync_pace_retry_ms();

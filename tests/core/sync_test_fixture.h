@@ -122,7 +122,7 @@ struct sync_fixture : ::testing::Test {
     static void line_measured()
     {
         sync_pace_reset();
-        sync_pace_write_round_trip(1);
+        sync_pace_write_answered(now - 1, now, true);
     }
 
     // The link is up: a read reply came just now.

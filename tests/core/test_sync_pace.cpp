@@ -554,7 +554,7 @@ TEST_F(SyncPaceTest, WriteRetriesFollowTheMeasuredRetryTime)
     // Answers that came back 250 ms after their ask make the retry time longer: a write's tries
     // leave at least that far apart, never at the quiet line's 120 ms.
     for (int i = 0; i < 8; ++i)
-        sync_pace_write_round_trip(250);
+        sync_pace_write_answered(now - 250, now, true);
     const uint32_t rto = sync_pace_rto();
     ASSERT_GT(rto, 250u);
     std::vector<uint32_t> at;

@@ -27,8 +27,11 @@
 
 namespace {
 
-// Upper bound for anything the link is expected to finish.
-constexpr uint32_t E2E_WAIT_MS = 30000;
+// Upper bound for anything the link is expected to finish. Through 30 % loss each way every edit
+// that overlapped an older one is read back twice, and a read-back whose four tries are all lost
+// waits for the owed sender's growing intervals: the slowest of some hundreds of them may take
+// ten seconds and more.
+constexpr uint32_t E2E_WAIT_MS = 60000;
 // A value no parameter holds at start: a value still equal to it never arrived.
 constexpr uint16_t E2E_NOT_READ = 0xDEAD;
 constexpr int32_t E2E_NOT_SHOWN = -1;
