@@ -400,8 +400,8 @@ TEST_F(LinkSerialTest, FramesGoOutWholeOrNotAtAllWhileTheDeviceStopsReading)
     testing::internal::CaptureStdout();
     link_open();
     testing::internal::GetCapturedStdout();
-    // Frames of 205 bytes, each numbered in its first payload bytes: no whole number of them fills
-    // the line, so one is taken in part.
+    // Frames of 205 bytes, each numbered in its first payload bytes: the line's room (some 17 KB on
+    // a pseudo-terminal) runs out in the middle of one, which it takes in part.
     constexpr uint8_t PAYLOAD = 200;
     constexpr uint32_t FRAMES = 2000;  // some 400 KB, far more than the line holds
     const auto frame_of = [](uint32_t k) {
