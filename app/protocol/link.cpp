@@ -94,6 +94,32 @@ void link_stream_begins(ringbuf_t *ring)
     ++link_streams_begun;
 }
 
+// Writes what the line takes now, without waiting; returns how many of the bytes it took.
+using link_write_fn_t = int32_t (*)(const uint8_t *bytes, int32_t length);
+
+// Sends what is left of a frame the line took only in part; true when nothing is left.
+bool link_flush_tail(std::vector<uint8_t> &tail, link_write_fn_t write)
+{
+    if (tail.empty())
+        return true;
+    const int32_t n = write(tail.data(), static_cast<int32_t>(tail.size()));
+    if (n > 0)
+        tail.erase(tail.begin(), tail.begin() + n);
+    return tail.empty();
+}
+
+// A frame goes out whole or not at all: the rest of one the line took in part goes first, and a
+// frame that finds the line full is left out whole (the senders' retries cover it). A frame cut
+// off in the middle would make the mixer read the next one's bytes as its end.
+void link_send_whole(std::vector<uint8_t> &tail, link_write_fn_t write, const uint8_t *bytes, int32_t length)
+{
+    if (!link_flush_tail(tail, write))
+        return;
+    const int32_t n = write(bytes, length);
+    if (n > 0 && n < length)
+        tail.assign(bytes + n, bytes + length);
+}
+
 // Serial.
 
 void link_serial_open()
@@ -112,10 +138,15 @@ void link_serial_open()
     }
 }
 
+int32_t link_serial_write(const uint8_t *bytes, int32_t length)
+{
+    return std::max(serial_write(link_serial->port.get(), bytes, length), 0);
+}
+
 void link_serial_send(const uint8_t *bytes, int32_t length)
 {
     if (link_serial && link_serial->port)
-        serial_write(link_serial->port.get(), bytes, length);
+        link_send_whole(link_serial->tx_tail, link_serial_write, bytes, length);
 }
 
 int32_t link_serial_poll(ringbuf_t *ring)
@@ -126,6 +157,7 @@ int32_t link_serial_poll(ringbuf_t *ring)
         link_serial->fresh = false;
         link_stream_begins(ring);
     }
+    link_flush_tail(link_serial->tx_tail, link_serial_write);
     const int32_t n = link_drain_fifo(ring, &link_serial->fifo);
     if (n > 0 && fifo_room_freed(&link_serial->fifo))
         serial_wake(link_serial->port.get());
@@ -304,33 +336,21 @@ void link_tcp_open()
     link_tcp_connect();
 }
 
-// Sends what is left of a frame the socket took only in part; true when nothing is left.
-bool link_tcp_flush_tail()
+int32_t link_tcp_write(const uint8_t *bytes, int32_t length)
 {
-    std::vector<uint8_t> &tail = link_tcp->tx_tail;
-    if (tail.empty())
-        return true;
-    const ssize_t n = send(link_tcp->sock, tail.data(), tail.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0)
-        tail.erase(tail.begin(), tail.begin() + n);
-    return tail.empty();
+    const ssize_t n = send(link_tcp->sock, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n > 0 ? static_cast<int32_t>(n) : 0;
 }
 
-// A frame goes out whole or not at all: the rest of one the socket took in part goes first, and
-// a frame that finds the socket full is left out whole (the senders' retries cover it). A frame
-// cut off in the middle would make the mixer read the next one's bytes as its end.
 void link_tcp_send(const uint8_t *bytes, int32_t length)
 {
-    if (!link_tcp || link_tcp->sock < 0 || !link_tcp_flush_tail())
-        return;
-    const ssize_t n = send(link_tcp->sock, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n >= 0 && n < length)
-        link_tcp->tx_tail.assign(bytes + n, bytes + length);
+    if (link_tcp && link_tcp->sock >= 0)
+        link_send_whole(link_tcp->tx_tail, link_tcp_write, bytes, length);
 }
 
 int32_t link_tcp_poll_connected(ringbuf_t *ring, uint32_t now)
 {
-    link_tcp_flush_tail();
+    link_flush_tail(link_tcp->tx_tail, link_tcp_write);
     // Take no more than the ring can hold: the rest waits in the socket, so the byte
     // stream keeps no holes.
     int32_t room = ring->size - ringbuf_count(ring);

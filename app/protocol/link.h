@@ -83,7 +83,8 @@ extern uint16_t link_probe_port;
 
 struct link_serial_t {
     serial_port_ptr port;  // empty when the port did not open
-    bool fresh = false;    // opened since the last poll: a new stream begins
+    bool fresh = false;            // opened since the last poll: a new stream begins
+    std::vector<uint8_t> tx_tail;  // the rest of a frame the line took only in part
     fifo_t fifo;
     std::array<uint8_t, LINK_FIFO_SIZE> fifo_buf{};
 };

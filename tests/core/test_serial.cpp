@@ -22,6 +22,7 @@
 #include "app/app.h"
 #include "app/base/options.h"
 #include "app/base/wake.h"
+#include "app/protocol/frame.h"
 #include "app/protocol/link.h"
 #include "platform/linux/posix/serial.h"
 
@@ -31,6 +32,13 @@ using bytes = std::vector<uint8_t>;
 
 constexpr int WAIT_MS = 2000;
 constexpr int ABSENT_MS = 100;  // how long to look for something that must not happen
+// The longest a write may take: it never waits for the line (a full line used to hold it 1 s).
+constexpr int64_t WRITE_MAX_MS = 50;
+
+int64_t ms_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 bytes pattern(size_t n)
 {
@@ -237,6 +245,29 @@ TEST_F(SerialTest, RefusesBadNamesAndRates)
     EXPECT_TRUE(serial_open(slave_name.c_str(), 128000));
 }
 
+// A device that stops reading: the line fills, and a write takes what still fits and returns at
+// once; on a full line it takes nothing, and once the device reads again it takes bytes again.
+TEST_F(SerialTest, WriteTakesWhatTheLineHoldsWithoutWaiting)
+{
+    serial_port_ptr port = serial_open(slave_name.c_str(), 128000);
+    ASSERT_TRUE(port);
+    serial_set_callback(port.get(), rx_log_cb);
+    const bytes out = pattern(1 << 20);  // far more than the line holds
+    auto start = std::chrono::steady_clock::now();
+    const int32_t taken = serial_write(port.get(), out.data(), static_cast<int32_t>(out.size()));
+    EXPECT_LT(ms_since(start), WRITE_MAX_MS);
+    ASSERT_GT(taken, 0);
+    ASSERT_LT(taken, static_cast<int32_t>(out.size()));
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(serial_write(port.get(), out.data(), 100), 0);
+    EXPECT_LT(ms_since(start), WRITE_MAX_MS);
+
+    EXPECT_EQ(master_read(static_cast<size_t>(taken)), bytes(out.begin(), out.begin() + taken));
+    EXPECT_EQ(serial_write(port.get(), out.data(), 100), 100);
+    EXPECT_EQ(master_read(100), bytes(out.begin(), out.begin() + 100));
+}
+
 TEST_F(SerialTest, RemovedDeviceClosesThePortWithoutCrash)
 {
     serial_port_ptr port = serial_open(slave_name.c_str(), 128000);
@@ -388,6 +419,69 @@ TEST_F(LinkSerialTest, StreamBeyondTheFifoReachesTheRingWholeWhileTheLoopLagsBeh
     plat_sem_destroy(filled);
     ASSERT_EQ(got.size(), stream.size());
     EXPECT_TRUE(got == stream);
+}
+
+// A device that stops reading for a while: the line fills up, and what the link sends meanwhile
+// reaches the device as whole frames in order, those the full line could not take left out whole,
+// never the start of one followed by another; no send waits for the line.
+TEST_F(LinkSerialTest, FramesGoOutWholeOrNotAtAllWhileTheDeviceStopsReading)
+{
+    set_port_name(slave_name);
+    testing::internal::CaptureStdout();
+    link_open();
+    testing::internal::GetCapturedStdout();
+    // Frames of 205 bytes, each numbered in its first payload bytes: the line's room (some 17 KB on
+    // a pseudo-terminal) runs out in the middle of one, which it takes in part.
+    constexpr uint8_t PAYLOAD = 200;
+    constexpr uint32_t FRAMES = 2000;  // some 400 KB, far more than the line holds
+    const auto frame_of = [](uint32_t k) {
+        bytes payload(PAYLOAD);
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<uint8_t>(k * 31 + i * 7);
+        std::memcpy(payload.data(), &k, sizeof k);
+        bytes f(FRAME_MAX_LEN);
+        f.resize(static_cast<size_t>(frame_build(f.data(), FRAME_MAX_LEN, 0x06, payload.data(), PAYLOAD)));
+        return f;
+    };
+    int64_t longest_ms = 0;
+    for (uint32_t k = 0; k < FRAMES && longest_ms < WRITE_MAX_MS; ++k) {
+        const bytes f = frame_of(k);
+        const auto start = std::chrono::steady_clock::now();
+        link_send(f.data(), static_cast<int32_t>(f.size()));
+        longest_ms = std::max(longest_ms, ms_since(start));
+    }
+    EXPECT_LT(longest_ms, WRITE_MAX_MS) << "a send waited for the line";
+
+    // The device reads again while the link's passes go on.
+    bytes got;
+    for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 200) > 0;) {
+        uint8_t buf[4096];
+        const ssize_t n = read(master, buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.insert(got.end(), buf, buf + n);
+        link_poll(ring.get());
+    }
+    // Every byte belongs to a whole frame, and the frames come in the order sent.
+    int64_t last = -1;
+    size_t at = 0;
+    while (at < got.size()) {
+        const int32_t left = static_cast<int32_t>(got.size() - at);
+        ASSERT_TRUE(frame_check(&got[at], left)) << "byte " << at << " of " << got.size() << " starts no whole frame";
+        const size_t length = got[at + 1] + 2u;
+        uint32_t k = 0;
+        std::memcpy(&k, &got[at + 3], sizeof k);
+        ASSERT_TRUE(k < FRAMES && k > last) << "frame " << k << " at byte " << at << " after " << last;
+        ASSERT_EQ(bytes(got.begin() + static_cast<ptrdiff_t>(at), got.begin() + static_cast<ptrdiff_t>(at + length)),
+                  frame_of(k));
+        last = k;
+        at += length;
+    }
+    EXPECT_LT(last + 1, static_cast<int64_t>(FRAMES)) << "the line never filled";
+    EXPECT_GT(got.size(), 0u);
+
+    const bytes next = frame_of(FRAMES);
+    link_send(next.data(), static_cast<int32_t>(next.size()));
+    EXPECT_EQ(master_read(next.size()), next);
 }
 
 TEST_F(LinkSerialTest, PortThatDoesNotOpenIsReportedAndLeavesTheLinkQuiet)

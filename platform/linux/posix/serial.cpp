@@ -115,22 +115,18 @@ int32_t serial_write(serial_port_t *port, const uint8_t *bytes, int32_t length)
     std::lock_guard lock(port->fd_lock);
     if (port->fd < 0)
         return -1;
+    // The device is open non-blocking: a full line takes part of the bytes or none, at once.
     int32_t done = 0;
     while (done < length) {
-        ssize_t n = write(port->fd, bytes + done, static_cast<size_t>(length - done));
-        if (n > 0) {
+        const ssize_t n = write(port->fd, bytes + done, static_cast<size_t>(length - done));
+        if (n > 0)
             done += static_cast<int32_t>(n);
+        else if (n < 0 && errno == EINTR)
             continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return 0;
-        pollfd p{port->fd, POLLOUT, 0};
-        if (poll(&p, 1, SERIAL_WRITE_TIMEOUT_MS) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-            return 0;
+        else
+            break;
     }
-    return 1;
+    return done;
 }
 
 bool serial_rx_waiting(serial_port_t *port)

@@ -1,7 +1,8 @@
 // Serial port driver: opens a tty device raw at 8N1 without flow control, runs one
-// reader thread per open port that hands each received chunk to a callback, writes
-// frames and closes the port. The reader reads no more than the receiver has room for and
-// waits, the bytes left on the line, until it is told of room again. It knows nothing of frames.
+// reader thread per open port that hands each received chunk to a callback, writes what
+// the line takes without waiting and closes the port. The reader reads no more than the
+// receiver has room for and waits, the bytes left on the line, until it is told of room
+// again. It knows nothing of frames.
 #pragma once
 
 #include <array>
@@ -13,7 +14,6 @@
 
 constexpr int32_t SERIAL_RX_CHUNK = 256;         // largest chunk handed to the callback
 constexpr int32_t SERIAL_POLL_MS = 100;          // the reader looks again at least this often
-constexpr int32_t SERIAL_WRITE_TIMEOUT_MS = 1000; // a write that cannot go on for this long fails
 constexpr int32_t SERIAL_BAUD_MAX = 12000000;    // no serial adapter runs faster
 
 struct serial_port_t;
@@ -52,7 +52,8 @@ serial_port_ptr serial_open(const char *name, int32_t baud);
 void serial_set_callback(serial_port_t *port, serial_rx_cb_t callback, serial_room_cb_t room = nullptr);
 // The receiver has room again: the reader looks at the line at once (any thread).
 void serial_wake(serial_port_t *port);
-// Non-zero when every byte was written, 0 on failure, -1 when the port is closed.
+// Writes as many of the bytes as the line takes now, without waiting for it: returns how many it
+// took (0 when the line is full or failed), -1 when the port is closed. The caller keeps the rest.
 int32_t serial_write(serial_port_t *port, const uint8_t *bytes, int32_t length);
 // Whether received bytes wait in the device for the reader thread (no wait).
 bool serial_rx_waiting(serial_port_t *port);
