@@ -3,7 +3,8 @@
 // device list and the scene-file dialog. The held press ends as the overlay appears; whatever
 // the finger still does until it lifts writes nothing, and once the overlay is gone a new press
 // works as usual. A text being typed closes without committing, and a scene-file dialog (a
-// window of its own) closes as if cancelled. The lock keeps every scene-file transfer from the
+// window of its own) closes as if cancelled; a text being typed into an overlay's own field
+// closes uncommitted as the overlay goes. The lock keeps every scene-file transfer from the
 // mixer: a dialog open, an import or export under way, a file read as the lock comes.
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 #include "app/ui/textentry.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/ovstrip.h"
+#include "app/widgets/secret_field.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/posix/scnfile_scramble.h"
 #include "platform/linux/scnfile.h"
@@ -245,6 +247,52 @@ TEST_F(PressModalTest, AnOverlayClosesAShownSceneFileDialogAsCancelled)
         ASSERT_TRUE(scnfile_import_start()) << "nothing of the closed dialog is left";
         shown_file_dialog()->reject();
         settle();
+    }
+}
+
+// An overlay that goes by itself while its own field is being typed in (the mixer unlocked from
+// the panel or another screen; the password dialog closed by the mixer's answer): the entry
+// closes without committing, and nothing typed reaches the hidden dialog afterwards.
+TEST_F(PressModalTest, AnOverlayThatGoesClosesTheEntryOfItsFieldUncommitted)
+{
+    struct field_case_t {
+        const char *name;
+        std::function<void()> open;
+        std::function<void()> go;
+    };
+    const field_case_t cases[] = {
+        {"lock screen, unlocked by the mixer", [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
+         [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
+        {"password dialog, closed by the mixer's answer", [] { pwddlg_open(shown_leaf_page()); },
+         [] { pwddlg_close(); }},
+    };
+    for (const field_case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        page_open_layer_view(0);
+        settle();
+        c.open();
+        settle();
+        secret_field_t *field = nullptr;
+        for (secret_field_t *f : window_get()->findChildren<secret_field_t *>())
+            if (f->isVisible() && !field)
+                field = f;
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        settle();
+        ASSERT_TRUE(textentry_is_open());
+        QLineEdit *edit = find_visible_line_edit(window_get());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, "abc");
+
+        c.go();
+        ASSERT_FALSE(field->isVisible()) << "the overlay is gone";
+        EXPECT_FALSE(textentry_is_open()) << "the entry closed with its overlay";
+        EXPECT_FALSE(edit->isVisible()) << "nothing of it stays over the page";
+        EXPECT_FALSE(textentry_get_catcher()->isVisible()) << "a tap on the page reaches the page";
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(field->text().isEmpty()) << "nothing committed into the hidden dialog";
+        textentry_close();
     }
 }
 
