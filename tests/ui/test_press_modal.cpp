@@ -5,7 +5,8 @@
 // works as usual. A text being typed closes without committing, and a scene-file dialog (a
 // window of its own) closes as if cancelled; a text being typed into an overlay's own field
 // closes uncommitted as the overlay goes. The lock keeps every scene-file transfer from the
-// mixer: a dialog open, an import or export under way, a file read as the lock comes.
+// mixer (a dialog open, an import or export under way, a file read as the lock comes); what it
+// stopped is told below the lock screen's controls.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -344,6 +345,27 @@ bool lock_screen_on_top()
     return at && (at == unlock || unlock->isAncestorOf(at));
 }
 
+// Whether the toast showing text leaves the lock screen's password field and Unlock button
+// uncovered.
+bool toast_clear_of_lock_screen(const char *text)
+{
+    const auto rect_in_window = [](const QWidget *w) { return QRect(w->mapTo(window_get(), QPoint()), w->size()); };
+    button_t *unlock = find_button(window_get(), "Unlock");
+    const QLabel *toast = nullptr;
+    for (QLabel *l : window_get()->findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == QString::fromUtf8(text))
+            toast = l;
+    const secret_field_t *field = nullptr;
+    for (secret_field_t *f : window_get()->findChildren<secret_field_t *>())
+        if (f->isVisible())
+            field = f;
+    if (!unlock || !unlock->isVisible() || !toast || !field)
+        return false;
+    const QRect box = rect_in_window(toast);
+    return !box.intersects(rect_in_window(unlock)) && !box.intersects(rect_in_window(field)) &&
+           window_get()->rect().contains(box);
+}
+
 // Scene-file transfers when the mixer locks, on the scene page with scene 3 chosen; the mixer
 // answers every transfer request at once, on the program's tick. Public: the cases' steps use it.
 class SceneLockTest : public PressModalTest {
@@ -540,6 +562,7 @@ void SceneLockTest::lock_every_transfer()
             EXPECT_TRUE(lock_screen_on_top());
             if (c.toast) {
                 EXPECT_TRUE(label_shown(c.toast)) << "the lock's stop is told";
+                EXPECT_TRUE(toast_clear_of_lock_screen(c.toast)) << "told beside the lock screen's controls";
                 EXPECT_NE(console.find(c.line), std::string::npos) << console;
             } else {
                 EXPECT_FALSE(label_shown(IMPORT_STOPPED) || label_shown(EXPORT_STOPPED)) << "nothing told";
