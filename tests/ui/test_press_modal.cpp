@@ -5,8 +5,9 @@
 // works as usual. A text being typed closes without committing, and a scene-file dialog (a
 // window of its own) closes as if cancelled; a text being typed into an overlay's own field
 // closes uncommitted as the overlay goes. The lock keeps every scene-file transfer from the
-// mixer (a dialog open, an import or export under way, a file read as the lock comes); what it
-// stopped is told below the lock screen's controls.
+// mixer (a dialog open, an import or export under way, a file read as the lock comes) and every
+// scene call and save it has not answered; what it stopped is told below the lock screen's
+// controls.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -583,6 +584,73 @@ void SceneLockTest::lock_every_transfer()
 TEST_F(SceneLockTest, NothingOfASceneFileTransferReachesALockedMixer)
 {
     lock_every_transfer();
+}
+
+// A scene call or save that the mixer has not answered when it locks: no try goes out once the
+// program knows of the lock (the mixer's lock state, or the panel's lock key), neither a first
+// one nor a retry; the page's watch ends and the stop is told, as for the scene-file transfers.
+TEST_F(SceneLockTest, NoSceneCallOrSaveGoesOutOnceTheMixerIsKnownLocked)
+{
+    struct command_t {
+        const char *name;
+        QWidget *set_scene_t::*button;
+        uint8_t type;
+        const char *toast;
+        const char *line;
+    };
+    const command_t commands[] = {
+        {"call", &set_scene_t::call, MSG_SCENE_CALL, "CALL SCENE STOPPED: MIXER LOCKED!",
+         "call scene 3 stopped: the mixer is locked!\n"},
+        {"save", &set_scene_t::save, MSG_SCENE_SAVE, "SAVE SCENE STOPPED: MIXER LOCKED!",
+         "save scene 3 stopped: the mixer is locked!\n"},
+    };
+    // The 20 ms runs of the senders before the lock: none (it comes before the first try), the
+    // first try out, the second try out.
+    const int32_t runs_before[] = {0, 1, SCENE_CMD_COUNTDOWN + 2};
+    const auto runs = [](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            sync_send_scene_call();
+            sync_send_scene_save();
+        }
+    };
+    const auto scene_frames = [this](uint8_t type, size_t from) {
+        size_t n = 0;
+        for (size_t i = from; i < sent.frames().size(); ++i)
+            n += sent.frames()[i][2] == type ? 1 : 0;
+        return n;
+    };
+    for (const lock_route_t &route : LOCK_ROUTES) {
+        for (const command_t &cmd : commands) {
+            for (int32_t before : runs_before) {
+                SCOPED_TRACE(std::string(cmd.name) + " after " + std::to_string(before) + " runs, locked by " +
+                             route.name);
+                sent.clear();
+                tap(rec->*cmd.button);
+                ASSERT_NE(set_scene_result_timer(), nullptr) << "the page watches the command";
+                runs(before);
+                EXPECT_EQ(scene_frames(cmd.type, 0), before == 0 ? 0u : before == 1 ? 1u : 2u);
+                const size_t at_lock = sent.frames().size();
+                testing::internal::CaptureStdout();
+                route.lock();
+                runs(SCENE_CMD_TRIES * (SCENE_CMD_COUNTDOWN + 1) + 1);
+                const std::string console = testing::internal::GetCapturedStdout();
+                ASSERT_TRUE(is_ui_locked());
+                EXPECT_EQ(scene_frames(cmd.type, at_lock), 0u) << "no try after the lock";
+                EXPECT_EQ(scene_call_pending() + scene_save_pending(), 0u) << "nothing left to send";
+                EXPECT_TRUE(label_shown(cmd.toast)) << "the stop is told";
+                EXPECT_TRUE(toast_clear_of_lock_screen(cmd.toast)) << "beside the lock screen's controls";
+                EXPECT_NE(console.find(cmd.line), std::string::npos) << console;
+                EXPECT_EQ(set_scene_result_timer(), nullptr) << "the watch ended";
+                EXPECT_FALSE(busy_overlay->isVisible());
+                EXPECT_TRUE(lock_screen_on_top());
+                route.unlock();
+                ASSERT_FALSE(is_ui_locked());
+                toast_hide();
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
 }
 
 // The same where the dialog is a window of the X server's own.
