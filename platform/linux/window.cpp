@@ -280,16 +280,12 @@ bool window_stacked_above(const QWidget *a, const QWidget *b)
     return false;
 }
 
-QRect window_rect_of(const QWidget *w)
-{
-    return {w->mapTo(window_state.window, QPoint()), w->size()};
-}
-
+// Whether one of the overlays lies above w. By the stacking alone: an overlay covers all that it
+// lies above (it takes the size of its parent, which may not be laid out yet as it appears).
 bool window_covered(const QWidget *w, const std::vector<QWidget *> &overlays)
 {
     for (const QWidget *overlay : overlays)
-        if (overlay != w && !overlay->isAncestorOf(w) && window_stacked_above(overlay, w) &&
-            window_rect_of(overlay).intersects(window_rect_of(w)))
+        if (overlay != w && !overlay->isAncestorOf(w) && window_stacked_above(overlay, w))
             return true;
     return false;
 }
@@ -334,16 +330,31 @@ void window_modal_focus_back(const QObject *gone)
         window->setFocus(Qt::OtherFocusReason);
 }
 
-// A widget appeared or was hidden: the modal handlers hear of a marked overlay, and the keyboard
-// focus moves onto the first overlay and back once the last one is gone. Shown again or hidden
-// by the window system (the window restored from or put to its icon) it appears or goes no more
-// than it did.
+// The overlay that has appeared or was raised takes the keyboard focus from a widget that an
+// overlay now covers (or from none).
+void window_modal_take_focus(QWidget *overlay, const std::vector<QWidget *> &shown)
+{
+    QWidget *focus = window_state.window->focusWidget();
+    if (!focus || !window_focusable(focus) || window_covered(focus, shown))
+        overlay->setFocus(Qt::OtherFocusReason);
+}
+
+// A widget appeared, was hidden or raised: the modal handlers hear of a marked overlay's
+// appearance and hiding, and the keyboard focus moves onto the first overlay (once it lies above
+// the focus: it may be raised after it appears) and back once the last one is gone. Shown again
+// or hidden by the window system (the window restored from or put to its icon) it appears or
+// goes no more than it did.
 void window_modal_event(QObject *target, const QEvent *event)
 {
     if (event->spontaneous() || !window_is_modal(target) || !window_state.window)
         return;
     auto *overlay = static_cast<QWidget *>(target);
     QWidget *window = window_state.window;
+    if (event->type() == QEvent::ZOrderChange) {
+        if (overlay->isVisible())
+            window_modal_take_focus(overlay, window_modals_shown(nullptr));
+        return;
+    }
     if (event->type() == QEvent::Hide) {
         if (window_state.modal_hidden)
             window_state.modal_hidden(overlay);
@@ -357,9 +368,7 @@ void window_modal_event(QObject *target, const QEvent *event)
         window_state.modal_shown(overlay); // may close other overlays (a scene-file dialog's cover)
     std::vector<QWidget *> shown = window_modals_shown(overlay);
     shown.push_back(overlay);
-    QWidget *focus = window->focusWidget();
-    if (!focus || !window_focusable(focus) || window_covered(focus, shown))
-        overlay->setFocus(Qt::OtherFocusReason);
+    window_modal_take_focus(overlay, shown);
 }
 
 // Tab and Backtab while an overlay is shown: the focus moves to the next (previous) widget of the
@@ -404,7 +413,7 @@ bool window_modal_key(QObject *target, QEvent *event)
 bool window_input_filter::eventFilter(QObject *target, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Show || type == QEvent::Hide) {
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::ZOrderChange) {
         window_modal_event(target, event);
         return false;
     }

@@ -73,8 +73,8 @@ void window_modal_mark(QWidget *w);
 // The handlers told of each appearance and each hiding of a marked overlay, with the overlay
 // (nullptr: nobody).
 void window_set_modal_handlers(void (*shown)(QWidget *overlay), void (*hidden)(QWidget *overlay));
-// True when a shown modal overlay lies above w (w neither is that overlay nor lies in it) over
-// any part of w.
+// True when a shown modal overlay lies above w in the window's stacking (w neither is that
+// overlay nor lies in it).
 bool window_modal_covers(const QWidget *w);
 
 // The keypad's state: the last key's code and whether it is held.

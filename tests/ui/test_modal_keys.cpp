@@ -2,8 +2,9 @@
 // reaches and that takes the keyboard's focus holds the focus as the mixer locks (by its lock
 // state, or by the front panel's lock key). Whatever the keyboard then does (Tab, arrows, space,
 // Return, Escape, letters, digits) reaches nothing beneath the lock screen: no frame goes to the
-// mixer, no value or page state changes, no list opens above the lock screen; once the lock
-// screen goes, the focus is back on the control.
+// mixer, no value or page state changes, no list opens above the lock screen (a drop-down list
+// left open closes as the lock comes); once the lock screen goes, the focus is back on the
+// control.
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "app/dialogs/lockdlg.h"
 #include "app/model/param_store.h"
 #include "app/protocol/dispatch.h"
+#include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/surface.h"
 #include "app/ui/textentry.h"
@@ -68,7 +70,8 @@ const key_lock_route_t KEY_LOCK_ROUTES[] = {
 
 // What a user's keys might change on the window: which widgets exist and show, what each
 // control holds (checked, chosen row, value, text), the open text entry, the model's values and
-// the writes waiting to go.
+// the writes waiting to go; all but the player's claim of the media unit, which the player's own
+// timer writes every second.
 std::string window_state()
 {
     std::ostringstream out;
@@ -88,10 +91,12 @@ std::string window_state()
     }
     out << "entry " << textentry_is_open() << '\n';
     for (size_t id = 0; id < param_values.size(); ++id)
-        out << param_values[id] << ' ';
+        if (id != MEDIA_PARAM_IN_USE)
+            out << param_values[id] << ' ';
     out << "\npending";
     for (uint16_t id : core_pending_writes())
-        out << ' ' << id;
+        if (id != MEDIA_PARAM_IN_USE)
+            out << ' ' << id;
     return out.str();
 }
 
@@ -238,6 +243,17 @@ TEST_F(ModalKeysTest, NoKeyReachesAControlBeneathTheLockScreenOnAnyScreen)
                 ASSERT_FALSE(is_ui_locked());
                 EXPECT_TRUE(window_state() == before) << "the page as it was";
                 EXPECT_EQ(QApplication::focusWidget(), control.data()) << "the focus back on the control";
+                if (auto *box = qobject_cast<QComboBox *>(control.data())) {
+                    // A list left open closes as the lock comes, and none opens beneath it.
+                    box->showPopup();
+                    settle();
+                    route.lock();
+                    box->showPopup();
+                    settle();
+                    EXPECT_TRUE(lock_screen_on_top(&above)) << "above the lock screen: " << above;
+                    route.unlock();
+                    EXPECT_TRUE(window_state() == before) << "no list left open";
+                }
                 if (HasFailure())
                     return;
             }

@@ -9,6 +9,7 @@
 // scene call and save it has not answered; what it stopped is told below the lock screen's
 // controls.
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -249,6 +250,36 @@ TEST_F(PressModalTest, AnOverlayClosesAShownSceneFileDialogAsCancelled)
         ASSERT_TRUE(scnfile_import_start()) << "nothing of the closed dialog is left";
         shown_file_dialog()->reject();
         settle();
+    }
+}
+
+// The keyboard's focus on a page's control (the player's source) as each overlay comes: it moves
+// onto the overlay, the keys reach the control no more, and it comes back to the control once the
+// overlay is gone, hidden or deleted.
+TEST_F(PressModalTest, TheKeyboardFocusMovesOntoEachOverlayAndComesBackWhenItGoes)
+{
+    page_open_player(0);
+    settle();
+    QComboBox *source = nullptr;
+    for (QComboBox *box : window_get()->findChildren<QComboBox *>())
+        if (box->isVisible())
+            source = box;
+    ASSERT_NE(source, nullptr);
+    for (const overlay_case_t &c : overlay_cases()) {
+        SCOPED_TRACE(c.name);
+        source->setFocus(Qt::MouseFocusReason);
+        const int chosen = source->currentIndex();
+        c.open();
+        settle();
+        ASSERT_TRUE(c.shown());
+        EXPECT_NE(window_get()->focusWidget(), source) << "the focus left the page";
+        QTest::keyClick(window_get()->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(source, Qt::Key_Down);
+        EXPECT_EQ(source->currentIndex(), chosen) << "no key reached the page";
+        c.close();
+        settle();
+        ASSERT_FALSE(c.shown());
+        EXPECT_EQ(window_get()->focusWidget(), source) << "the focus came back";
     }
 }
 
