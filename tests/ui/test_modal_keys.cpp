@@ -184,7 +184,8 @@ protected:
     void TearDown() override { screen_tour_end(); }
 };
 
-TEST_F(ModalKeysTest, NoKeyReachesAControlBeneathTheLockScreenOnAnyScreen)
+// Every control of every screen, each lock route, each key; the same on an X server below.
+void no_key_reaches_a_control_beneath_the_lock_screen()
 {
     // The lock screen once, so that it exists before the states are taken.
     KEY_LOCK_ROUTES[0].lock();
@@ -254,7 +255,7 @@ TEST_F(ModalKeysTest, NoKeyReachesAControlBeneathTheLockScreenOnAnyScreen)
                     route.unlock();
                     EXPECT_TRUE(window_state() == before) << "no list left open";
                 }
-                if (HasFailure())
+                if (::testing::Test::HasFailure())
                     return;
             }
         }
@@ -263,6 +264,22 @@ TEST_F(ModalKeysTest, NoKeyReachesAControlBeneathTheLockScreenOnAnyScreen)
     // The screens hold such controls: the player's source, the copy page's lists, the network
     // page's boxes, the demo page's buttons; a tour that found none would prove nothing.
     EXPECT_GE(found.size(), 9u);
+}
+
+TEST_F(ModalKeysTest, NoKeyReachesAControlBeneathTheLockScreenOnAnyScreen)
+{
+    no_key_reaches_a_control_beneath_the_lock_screen();
+}
+
+// The same where the window is one of the X server's, with its focus and its keyboard.
+TEST_F(ModalKeysTest, NoKeyReachesAControlBeneathTheLockScreenOnAnyScreenOnX11)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under Xvfb by the ui_tests_on_x11 test)";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_get()));
+    window_get()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_get()));
+    no_key_reaches_a_control_beneath_the_lock_screen();
 }
 
 } // namespace
