@@ -14,6 +14,8 @@
 #include "app/model/sync_state.h"
 #include "app/protocol/media.h"
 #include "app/protocol/msg_type.h"
+#include "app/protocol/notices.h"
+#include "app/protocol/panel_ui.h"
 #include "app/protocol/reply_state.h"
 #include "app/protocol/surface_in.h"
 #include "app/protocol/surface_out.h"
@@ -190,11 +192,22 @@ void send_name(uint8_t type, uint8_t number, const char *name)
     sync_send_frame(type, 1 + n);
 }
 
-// Scene call and save share one schedule: sent now, then again after 100 more runs.
+// Scene call and save share one schedule: sent now, then again after 100 more runs. Once the
+// mixer is known to be locked (it said so, or the panel's lock key locked it) neither goes out:
+// the one still pending is dropped, and the user and the console hear of it.
 void send_scene_cmd(uint8_t type, uint32_t &num, uint8_t &tries, uint8_t &countdown)
 {
     if (num == 0 || tries == 0)
         return;
+    if (reply_locked || panel_ui().screen().locked) {
+        const bool save = type == MSG_SCENE_SAVE;
+        std::printf("%s scene %u stopped: the mixer is locked!\n", save ? "save" : "call", num);
+        num = 0;
+        tries = 0;
+        countdown = 0;
+        app_notices().notice(save ? APP_NOTICE_SCENE_SAVE_LOCKED : APP_NOTICE_SCENE_CALL_LOCKED);
+        return;
+    }
     if (countdown != 0) {
         --countdown;
         return;

@@ -24,7 +24,8 @@ constexpr uint16_t SYNC_STATUS_LAST = 3086;
 // Parameter ids of the motor-fader positions in a panel update frame: 66 + fader.
 constexpr uint16_t SYNC_FADER_ID_FIRST = 66;
 
-// Scene call and save: sent at most 3 times, 101 runs apart (runs 1, 102, 203).
+// Scene call and save: sent at most 3 times, 101 runs apart (runs 1, 102, 203); none once the
+// mixer is known to be locked (the pending one is then dropped and told).
 constexpr uint8_t SCENE_CMD_TRIES = 3;
 constexpr uint8_t SCENE_CMD_COUNTDOWN = 100;
 

@@ -24,14 +24,18 @@ namespace {
 
 constexpr uint32_t SHELL_NOTICE_MS = 1500;
 constexpr uint32_t SHELL_NOTICE_RESET_MS = 5000;
+constexpr uint32_t SHELL_NOTICE_LOCKED_MS = 2000;
 
 // One notice: the toast (key translated; nullptr for none) in colour (RGB565) for ms, then the
-// action (nullptr for none).
+// action (nullptr for none). A command the lock stopped is told below the lock screen's
+// controls, by a toast that takes no taps (the user may unlock at once); the others in the
+// middle, taking every tap while shown.
 struct shell_notice_row_t {
     const char *key;
     uint16_t color;
     uint32_t ms;
     void (*then)();
+    bool lock_stop = false;
 };
 
 // In the order of app_notice_t.
@@ -43,6 +47,8 @@ constexpr std::array<shell_notice_row_t, APP_NOTICE_COUNT> SHELL_NOTICES = {{
      SHELL_NOTICE_RESET_MS, resetdlg_close},
     {nullptr, 0, 0, network_show_saved},
     {nullptr, 0, 0, model_mismatch_notice},
+    {"CALL SCENE STOPPED: MIXER LOCKED!", UI_COLOR_RED, SHELL_NOTICE_LOCKED_MS, set_scene_watch_stop, true},
+    {"SAVE SCENE STOPPED: MIXER LOCKED!", UI_COLOR_RED, SHELL_NOTICE_LOCKED_MS, set_scene_watch_stop, true},
 }};
 
 // The channel editor on screen: its type (CHAN_TYPE_NONE for none) and channel.
@@ -70,7 +76,8 @@ void shell_notice(app_notice_t what)
         return;
     const shell_notice_row_t &row = SHELL_NOTICES[what];
     if (row.key)
-        toast_show(i18n_get_text(row.key), row.color, row.ms, res_font_get(SHELL_NOTICE_FONT_PX, false), true);
+        toast_show_at(row.lock_stop ? TOAST_PLACE_LOW : TOAST_PLACE_MIDDLE, i18n_get_text(row.key), row.color, row.ms,
+                      res_font_get(SHELL_NOTICE_FONT_PX, false), !row.lock_stop);
     if (row.then)
         row.then();
 }

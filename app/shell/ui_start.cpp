@@ -73,7 +73,7 @@ void ui_fonts_init()
 void ui_start_install()
 {
     scnfile_set_outcome_handler(scene_xfer_file_outcome);
-    window_set_modal_handler(ui_modal_shown);
+    window_set_modal_handlers(ui_modal_shown, ui_modal_hidden);
     model_events_t events = model_events();
     events.param_changed = page_top_forward<&page_desc_t::param_changed, uint16_t, uint16_t, uint8_t>;
     events.scene_name_changed = page_top_forward<&page_desc_t::scene_name_changed, int32_t, const char *>;

@@ -109,9 +109,18 @@ void toast_build(const QFont *font)
 
 QWidget *toast_show(const char *text, uint16_t color, uint32_t timeout_ms, const QFont *font, bool modal)
 {
+    return toast_show_at(TOAST_PLACE_MIDDLE, text, color, timeout_ms, font, modal);
+}
+
+QWidget *toast_show_at(toast_place_t place, const char *text, uint16_t color, uint32_t timeout_ms, const QFont *font,
+                       bool modal)
+{
     if (!toast_state.holder)
         toast_build(font);
     QWidget *holder = toast_state.holder;
+    // The box is centred in what the holder's padding leaves: the whole screen, or its lower half.
+    const auto top = static_cast<int16_t>(place == TOAST_PLACE_LOW ? holder->height() / 2 : 0);
+    ui_set_pad_sides(holder, 0, 0, top, 0);
     ui_set_text_color(toast_state.label, color);
     toast_state.label->setText(QString::fromUtf8(text ? text : ""));
     ui_style_refresh(toast_state.label);

@@ -31,10 +31,21 @@ constexpr uint16_t BUSY_LABEL_BG = UI_COLOR_GREY_25;
 constexpr int16_t BUSY_LABEL_PAD = 12;
 constexpr int16_t BUSY_LABEL_RADIUS = 8;
 
+// Where the toast's box shows: in the middle of the screen, or in the middle of its lower half,
+// clear of what the lock screen keeps in the middle (its password field and Unlock button).
+enum toast_place_t : uint8_t {
+    TOAST_PLACE_MIDDLE = 0,
+    TOAST_PLACE_LOW = 1,
+};
+
 // Shows text in colour (RGB565) for timeout_ms milliseconds, above everything on the top
-// layer; a modal toast takes every tap while it is shown. The font of the first call (NULL:
-// the 16-pixel UI font) is the toast's font for the whole run. Returns the toast's holder.
+// layer, in the middle of the screen; a modal toast takes every tap while it is shown. The font
+// of the first call (NULL: the 16-pixel UI font) is the toast's font for the whole run. Returns
+// the toast's holder.
 QWidget *toast_show(const char *text, uint16_t color, uint32_t timeout_ms, const QFont *font, bool modal);
+// The same, shown at place.
+QWidget *toast_show_at(toast_place_t place, const char *text, uint16_t color, uint32_t timeout_ms, const QFont *font,
+                       bool modal);
 // Hides the toast at once.
 void toast_hide();
 // The toast's 100 ms check: hides the toast once its time is over.

@@ -161,3 +161,8 @@ bool textentry_is_open()
 {
     return textentry_req.cb != nullptr;
 }
+
+QWidget *textentry_get_target()
+{
+    return textentry_req.obj;
+}

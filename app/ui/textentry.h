@@ -42,3 +42,6 @@ void textentry_init();
 QWidget *textentry_get_catcher();
 // True while an entry is open.
 bool textentry_is_open();
+// The widget the entry belongs to: NULL when none, when it is gone or after
+// textentry_clear_target.
+QWidget *textentry_get_target();

@@ -147,6 +147,8 @@ void dropdown_t::choose(int row)
 void dropdown_t::showPopup()
 {
     hidePopup();
+    if (window_modal_covers(this))
+        return;
     QWidget *screen = window_screen();
     auto *holder = new dropdown_catcher_t(screen, this);
     ui_set_floating(holder, true);

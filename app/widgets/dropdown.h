@@ -5,7 +5,7 @@
 // popup window of its own shows neither a see-through background nor a shadow without a
 // compositing desktop, and the desktop style paints its options in the closed box's font.) A
 // tap on an option chooses it as the desktop list does (activated is sent); a tap beside the
-// list closes it.
+// list closes it. A box that a modal overlay covers (the lock screen) opens no list.
 #pragma once
 
 #include <QComboBox>

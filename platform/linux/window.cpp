@@ -100,7 +100,10 @@ struct window_state_t {
     bool wheel_handing = false; // a wheel event is being handed to a widget that scrolls by itself
     window_encoder_cb_t encoder_cb = nullptr;
     std::vector<QPointer<QWidget>> modals;
-    void (*modal_handler)(QWidget *overlay) = nullptr;
+    void (*modal_shown)(QWidget *overlay) = nullptr;
+    void (*modal_hidden)(QWidget *overlay) = nullptr;
+    // The widget that had the keyboard focus as the first of the shown overlays appeared.
+    QPointer<QWidget> focus_before;
 };
 
 window_state_t window_state;
@@ -243,24 +246,179 @@ QWidget *window_scroller_of(QObject *target)
     return nullptr;
 }
 
-// A widget appeared: the modal handler hears of a marked overlay. Shown again by the window
-// system (the window restored from its icon) it appears no more than it was.
-void window_modal_shown(QObject *target, const QEvent *event)
+bool window_is_modal(const QObject *w)
 {
-    if (!window_state.modal_handler || event->spontaneous())
+    return w && std::find(window_state.modals.begin(), window_state.modals.end(), w) != window_state.modals.end();
+}
+
+// The marked overlays shown now, but gone (being deleted, or being shown or hidden now).
+std::vector<QWidget *> window_modals_shown(const QObject *gone)
+{
+    std::vector<QWidget *> shown;
+    for (const QPointer<QWidget> &p : window_state.modals)
+        if (p && p.data() != gone && p->isVisible())
+            shown.push_back(p.data());
+    return shown;
+}
+
+// Whether a is drawn above b: a lies in b, or a's branch is a later child than b's of their
+// nearest common ancestor (children are drawn in their order).
+bool window_stacked_above(const QWidget *a, const QWidget *b)
+{
+    for (const QWidget *branch = a; branch; branch = branch->parentWidget()) {
+        const QWidget *parent = branch->parentWidget();
+        if (parent == b)
+            return true;
+        if (!parent || !parent->isAncestorOf(b))
+            continue;
+        const QWidget *other = b;
+        while (other->parentWidget() != parent)
+            other = other->parentWidget();
+        const QObjectList &children = parent->children();
+        return children.indexOf(branch) > children.indexOf(other);
+    }
+    return false;
+}
+
+// Whether one of the overlays lies above w. By the stacking alone: an overlay covers all that it
+// lies above (it takes the size of its parent, which may not be laid out yet as it appears).
+bool window_covered(const QWidget *w, const std::vector<QWidget *> &overlays)
+{
+    for (const QWidget *overlay : overlays)
+        if (overlay != w && !overlay->isAncestorOf(w) && window_stacked_above(overlay, w))
+            return true;
+    return false;
+}
+
+// Whether w can hold the keyboard focus: shown within the window and enabled.
+bool window_focusable(const QWidget *w)
+{
+    return w && w->isEnabled() && w->isVisibleTo(window_state.window);
+}
+
+// The shown overlay that no other covers (the last such one), NULL when none is shown.
+QWidget *window_modal_top(const std::vector<QWidget *> &overlays)
+{
+    QWidget *top = nullptr;
+    for (QWidget *overlay : overlays)
+        if (!window_covered(overlay, overlays))
+            top = overlay;
+    return top;
+}
+
+// Where the keyboard focus goes once an overlay is gone (gone: being deleted, or nullptr): to the
+// overlay that is on top now, or, with none left, back to the widget that had it before the
+// first one appeared. A focus that an overlay's going did not take away stays.
+void window_modal_focus_back(const QObject *gone)
+{
+    QWidget *window = window_state.window;
+    const std::vector<QWidget *> shown = window_modals_shown(gone);
+    QWidget *focus = window->focusWidget();
+    const bool lost = !focus || focus == window || !window_focusable(focus) || window_covered(focus, shown);
+    if (!shown.empty()) {
+        if (QWidget *top = window_modal_top(shown); top && lost)
+            top->setFocus(Qt::OtherFocusReason);
         return;
+    }
+    QWidget *before = window_state.focus_before;
+    window_state.focus_before = nullptr;
+    if (!lost)
+        return;
+    if (window_focusable(before))
+        before->setFocus(Qt::OtherFocusReason);
+    else
+        window->setFocus(Qt::OtherFocusReason);
+}
+
+// The overlay that has appeared or was raised takes the keyboard focus from a widget that an
+// overlay now covers (or from none).
+void window_modal_take_focus(QWidget *overlay, const std::vector<QWidget *> &shown)
+{
+    QWidget *focus = window_state.window->focusWidget();
+    if (!focus || !window_focusable(focus) || window_covered(focus, shown))
+        overlay->setFocus(Qt::OtherFocusReason);
+}
+
+// A widget appeared, was hidden or raised: the modal handlers hear of a marked overlay's
+// appearance and hiding, and the keyboard focus moves onto the first overlay (once it lies above
+// the focus: it may be raised after it appears) and back once the last one is gone. Shown again
+// or hidden by the window system (the window restored from or put to its icon) it appears or
+// goes no more than it did.
+void window_modal_event(QObject *target, const QEvent *event)
+{
+    if (event->spontaneous() || !window_is_modal(target) || !window_state.window)
+        return;
+    auto *overlay = static_cast<QWidget *>(target);
+    QWidget *window = window_state.window;
+    if (event->type() == QEvent::ZOrderChange) {
+        if (overlay->isVisible())
+            window_modal_take_focus(overlay, window_modals_shown(nullptr));
+        return;
+    }
+    if (event->type() == QEvent::Hide) {
+        if (window_state.modal_hidden)
+            window_state.modal_hidden(overlay);
+        window_modal_focus_back(nullptr);
+        return;
+    }
+    const std::vector<QWidget *> others = window_modals_shown(overlay);
+    if (others.empty())
+        window_state.focus_before = window->focusWidget();
+    if (window_state.modal_shown)
+        window_state.modal_shown(overlay); // may close other overlays (a scene-file dialog's cover)
+    std::vector<QWidget *> shown = window_modals_shown(overlay);
+    shown.push_back(overlay);
+    window_modal_take_focus(overlay, shown);
+}
+
+// Tab and Backtab while an overlay is shown: the focus moves to the next (previous) widget of the
+// window's focus chain that takes Tab focus and that no overlay covers; it stays where none does.
+void window_modal_tab(QWidget *from, bool forward, const std::vector<QWidget *> &overlays)
+{
+    for (QWidget *w = forward ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w->window() == window_state.window && (w->focusPolicy() & Qt::TabFocus) && window_focusable(w) &&
+            !window_covered(w, overlays)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+// A key while an overlay is shown: held back from a widget that an overlay covers; Tab kept
+// among the widgets none covers. True: the event goes no further.
+bool window_modal_key(QObject *target, QEvent *event)
+{
     auto *w = qobject_cast<QWidget *>(target);
-    if (w && std::find(window_state.modals.begin(), window_state.modals.end(), w) != window_state.modals.end())
-        window_state.modal_handler(w);
+    if (!w || !window_state.window || w->window() != window_state.window)
+        return false;
+    const std::vector<QWidget *> shown = window_modals_shown(nullptr);
+    if (shown.empty())
+        return false;
+    if (window_covered(w, shown))
+        return true;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *ke = static_cast<const QKeyEvent *>(event);
+    if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const bool backtab =
+        ke->key() == Qt::Key_Backtab || (ke->key() == Qt::Key_Tab && (ke->modifiers() & Qt::ShiftModifier));
+    if (!backtab && ke->key() != Qt::Key_Tab)
+        return false;
+    window_modal_tab(w, !backtab, shown);
+    return true;
 }
 
 bool window_input_filter::eventFilter(QObject *target, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Show) {
-        window_modal_shown(target, event);
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::ZOrderChange) {
+        window_modal_event(target, event);
         return false;
     }
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod)
+        return window_modal_key(target, event);
     if (type != QEvent::Wheel && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
         return false;
@@ -363,13 +521,26 @@ void window_modal_mark(QWidget *w)
     if (!w)
         return;
     std::erase_if(window_state.modals, [](const QPointer<QWidget> &p) { return p.isNull(); });
-    if (std::find(window_state.modals.begin(), window_state.modals.end(), w) == window_state.modals.end())
-        window_state.modals.emplace_back(w);
+    if (window_is_modal(w))
+        return;
+    window_state.modals.emplace_back(w);
+    // Deleted while shown, an overlay goes without a hiding.
+    QObject::connect(w, &QObject::destroyed, [](QObject *gone) {
+        if (window_state.window)
+            window_modal_focus_back(gone);
+    });
 }
 
-void window_set_modal_handler(void (*handler)(QWidget *overlay))
+void window_set_modal_handlers(void (*shown)(QWidget *overlay), void (*hidden)(QWidget *overlay))
 {
-    window_state.modal_handler = handler;
+    window_state.modal_shown = shown;
+    window_state.modal_hidden = hidden;
+}
+
+bool window_modal_covers(const QWidget *w)
+{
+    return w && window_state.window && w->window() == window_state.window &&
+           window_covered(w, window_modals_shown(nullptr));
 }
 
 void window_keypad_read(uint32_t *key, bool *pressed)

@@ -61,12 +61,21 @@ void window_layer_raise(QWidget *w);
 bool window_quit();
 
 // Modal overlays: widgets of the window that take every tap meant for what lies beneath them
-// while they are shown (the lock screen, the dialogs, the busy overlay). Each time a marked
-// widget appears, the modal handler hears of it, so that nothing begun beneath it (a press
-// held, a text being typed, a scene-file dialog) goes on acting once it covers the screen.
+// while they are shown (the lock screen, the dialogs, the busy overlay), and every key: no key
+// reaches a widget that a shown overlay covers, and Tab moves the keyboard focus only among
+// the widgets that none covers. As the first overlay appears, a focus beneath it moves onto
+// it; once the last one is gone (hidden or deleted), the focus goes back to the widget that had
+// it before, when that widget can still take it (else to the window). Each time a marked widget
+// appears or is hidden, the modal handlers hear of it, so that nothing begun beneath it (a
+// press held, a text being typed, a list or a scene-file dialog open) goes on acting once it
+// covers the screen, and nothing begun on it outlives it.
 void window_modal_mark(QWidget *w);
-// The handler told of each appearance of a marked overlay, with the overlay (nullptr: nobody).
-void window_set_modal_handler(void (*handler)(QWidget *overlay));
+// The handlers told of each appearance and each hiding of a marked overlay, with the overlay
+// (nullptr: nobody).
+void window_set_modal_handlers(void (*shown)(QWidget *overlay), void (*hidden)(QWidget *overlay));
+// True when a shown modal overlay lies above w in the window's stacking (w neither is that
+// overlay nor lies in it).
+bool window_modal_covers(const QWidget *w);
 
 // The keypad's state: the last key's code and whether it is held.
 void window_keypad_read(uint32_t *key, bool *pressed);

@@ -367,6 +367,66 @@ TEST_F(SyncTest, SceneCallAndSaveSchedule)
     }
 }
 
+// Once the program knows the mixer is locked (its lock state read as 1, or the lock screen up
+// after the panel's lock key), a pending scene call or save sends no more tries, not even its
+// first: it is dropped, told once as a notice and on the console.
+TEST_F(SyncTest, SceneCallAndSaveStopOnceTheMixerIsKnownLocked)
+{
+    struct row_t {
+        const char *what;
+        uint8_t type;
+        void (*start)(uint32_t);
+        uint32_t (*pending)();
+        app_notice_t notice;
+        const char *line;
+    };
+    const row_t rows[] = {
+        {"call", MSG_SCENE_CALL, scene_call, scene_call_pending, APP_NOTICE_SCENE_CALL_LOCKED,
+         "call scene 3 stopped: the mixer is locked!\n"},
+        {"save", MSG_SCENE_SAVE, scene_save, scene_save_pending, APP_NOTICE_SCENE_SAVE_LOCKED,
+         "save scene 3 stopped: the mixer is locked!\n"},
+    };
+    struct lock_t {
+        const char *what;
+        void (*lock)();
+    };
+    static bool screen_locked = false;
+    const lock_t locks[] = {
+        {"the mixer's lock state", [] { reply_lock_state(1); }},
+        {"the lock screen", [] { screen_locked = true; }},
+    };
+    static std::vector<app_notice_t> notices;
+    const app_notices_t record{.notice = [](app_notice_t what) { notices.push_back(what); }};
+    const panel_ui_t panel{.screen = [] { return panel_screen_t{.locked = screen_locked}; }};
+    for (const lock_t &lock : locks) {
+        for (const row_t &row : rows) {
+            // Runs before the lock: none (before the first try), the first try, two tries.
+            for (int before : {0, 1, SCENE_CMD_COUNTDOWN + 2}) {
+                SCOPED_TRACE(std::string(row.what) + " locked by " + lock.what + " after " + std::to_string(before));
+                core_reset();
+                app_notices_install(&record);
+                panel_ui_install(&panel);
+                notices.clear();
+                screen_locked = false;
+                row.start(3);
+                for (int r = 0; r < before; ++r)
+                    run();
+                sent.clear();
+                lock.lock();
+                testing::internal::CaptureStdout();
+                for (int r = 0; r < 320; ++r)
+                    run();
+                const std::string console = testing::internal::GetCapturedStdout();
+                EXPECT_TRUE(sent_of_type(row.type).empty());
+                EXPECT_EQ(row.pending(), 0u);
+                EXPECT_EQ(notices, std::vector<app_notice_t>{row.notice});
+                EXPECT_NE(console.find(row.line), std::string::npos) << console;
+            }
+        }
+    }
+    core_reset();
+}
+
 TEST_F(SyncTest, SecondSaveWhilePendingIsIgnoredButACallReplacesTheCall)
 {
     scene_save(2);

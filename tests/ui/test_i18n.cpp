@@ -67,13 +67,14 @@ TEST_F(I18nTest, TableHas209UniqueRowsEndedByNulls)
         ++count;
     }
     EXPECT_EQ(count, I18N_ZH_CN_COUNT);
-    EXPECT_EQ(count, 209);
-    EXPECT_EQ(i18n_zh_cn_singulars[209].text, nullptr);
+    EXPECT_EQ(count, 211);
+    EXPECT_EQ(i18n_zh_cn_singulars[211].text, nullptr);
     EXPECT_STREQ(i18n_zh_cn_singulars[0].key, "Local Scene");
     EXPECT_STREQ(i18n_zh_cn_singulars[203].key, "LOCK MIX1-6");
     EXPECT_STREQ(i18n_zh_cn_singulars[204].key, "Language not saved: the settings file cannot be written.");
     EXPECT_STREQ(i18n_zh_cn_singulars[206].key, "CLOSE");
     EXPECT_STREQ(i18n_zh_cn_singulars[208].key, "EXPORT SCENE STOPPED: MIXER LOCKED!");
+    EXPECT_STREQ(i18n_zh_cn_singulars[210].key, "SAVE SCENE STOPPED: MIXER LOCKED!");
     EXPECT_STREQ(i18n_zh_cn_singulars[47].key, "Phone: %s");
 }
 

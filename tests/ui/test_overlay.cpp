@@ -1,5 +1,5 @@
-// Overlays: toast timing on the injected tick, its font, modal and non-modal taps; the busy
-// overlay; the model-mismatch notice; delayed calls, their order and their context.
+// Overlays: toast timing on the injected tick, its font, its place, modal and non-modal taps;
+// the busy overlay; the model-mismatch notice; delayed calls, their order and their context.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -114,6 +114,34 @@ TEST_F(ToastTest, TheFirstFontStaysForTheWholeRun)
     small.setPixelSize(px == 20 ? 12 : 20);
     toast_show("B", 0xFFFF, 1000, &small, false);
     EXPECT_EQ(toast_label(holder)->font().pixelSize(), px);
+}
+
+// The one toast box shows in the middle of the screen, or centred in its lower half, as each
+// toast asks, whatever the toast before it asked.
+TEST_F(ToastTest, EachToastShowsAtItsOwnPlace)
+{
+    const QRect screen = window_get()->rect();
+    const auto centre_of = [](QWidget *holder) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QLabel *label = toast_label(holder);
+        return label->mapTo(window_get(), label->rect().center());
+    };
+    const struct {
+        toast_place_t place;
+        QPoint centre;
+    } steps[] = {
+        {TOAST_PLACE_LOW, {screen.center().x(), screen.height() * 3 / 4}},
+        {TOAST_PLACE_MIDDLE, screen.center()},
+        {TOAST_PLACE_LOW, {screen.center().x(), screen.height() * 3 / 4}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.place);
+        QWidget *holder = toast_show_at(step.place, "WHERE", 0xFFFF, 1500, nullptr, false);
+        const QPoint at = centre_of(holder);
+        EXPECT_LE((at - step.centre).manhattanLength(), 2) << at.x() << "," << at.y();
+    }
+    QWidget *holder = toast_show("MIDDLE", 0xFFFF, 1500, nullptr, false);
+    EXPECT_LE((centre_of(holder) - screen.center()).manhattanLength(), 2) << "toast_show: the middle";
 }
 
 TEST_F(ToastTest, ModalToastTakesTapsNonModalLetsThemThrough)

@@ -3,9 +3,13 @@
 // device list and the scene-file dialog. The held press ends as the overlay appears; whatever
 // the finger still does until it lifts writes nothing, and once the overlay is gone a new press
 // works as usual. A text being typed closes without committing, and a scene-file dialog (a
-// window of its own) closes as if cancelled. The lock keeps every scene-file transfer from the
-// mixer: a dialog open, an import or export under way, a file read as the lock comes.
+// window of its own) closes as if cancelled; a text being typed into an overlay's own field
+// closes uncommitted as the overlay goes. The lock keeps every scene-file transfer from the
+// mixer (a dialog open, an import or export under way, a file read as the lock comes) and every
+// scene call and save it has not answered; what it stopped is told below the lock screen's
+// controls.
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -40,6 +44,7 @@
 #include "app/ui/textentry.h"
 #include "app/widgets/fader.h"
 #include "app/widgets/ovstrip.h"
+#include "app/widgets/secret_field.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/posix/scnfile_scramble.h"
 #include "platform/linux/scnfile.h"
@@ -248,6 +253,82 @@ TEST_F(PressModalTest, AnOverlayClosesAShownSceneFileDialogAsCancelled)
     }
 }
 
+// The keyboard's focus on a page's control (the player's source) as each overlay comes: it moves
+// onto the overlay, the keys reach the control no more, and it comes back to the control once the
+// overlay is gone, hidden or deleted.
+TEST_F(PressModalTest, TheKeyboardFocusMovesOntoEachOverlayAndComesBackWhenItGoes)
+{
+    page_open_player(0);
+    settle();
+    QComboBox *source = nullptr;
+    for (QComboBox *box : window_get()->findChildren<QComboBox *>())
+        if (box->isVisible())
+            source = box;
+    ASSERT_NE(source, nullptr);
+    for (const overlay_case_t &c : overlay_cases()) {
+        SCOPED_TRACE(c.name);
+        source->setFocus(Qt::MouseFocusReason);
+        const int chosen = source->currentIndex();
+        c.open();
+        settle();
+        ASSERT_TRUE(c.shown());
+        EXPECT_NE(window_get()->focusWidget(), source) << "the focus left the page";
+        QTest::keyClick(window_get()->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(source, Qt::Key_Down);
+        EXPECT_EQ(source->currentIndex(), chosen) << "no key reached the page";
+        c.close();
+        settle();
+        ASSERT_FALSE(c.shown());
+        EXPECT_EQ(window_get()->focusWidget(), source) << "the focus came back";
+    }
+}
+
+// An overlay that goes by itself while its own field is being typed in (the mixer unlocked from
+// the panel or another screen; the password dialog closed by the mixer's answer): the entry
+// closes without committing, and nothing typed reaches the hidden dialog afterwards.
+TEST_F(PressModalTest, AnOverlayThatGoesClosesTheEntryOfItsFieldUncommitted)
+{
+    struct field_case_t {
+        const char *name;
+        std::function<void()> open;
+        std::function<void()> go;
+    };
+    const field_case_t cases[] = {
+        {"lock screen, unlocked by the mixer", [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
+         [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
+        {"password dialog, closed by the mixer's answer", [] { pwddlg_open(shown_leaf_page()); },
+         [] { pwddlg_close(); }},
+    };
+    for (const field_case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        page_open_layer_view(0);
+        settle();
+        c.open();
+        settle();
+        secret_field_t *field = nullptr;
+        for (secret_field_t *f : window_get()->findChildren<secret_field_t *>())
+            if (f->isVisible() && !field)
+                field = f;
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        settle();
+        ASSERT_TRUE(textentry_is_open());
+        QLineEdit *edit = find_visible_line_edit(window_get());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, "abc");
+
+        c.go();
+        ASSERT_FALSE(field->isVisible()) << "the overlay is gone";
+        EXPECT_FALSE(textentry_is_open()) << "the entry closed with its overlay";
+        EXPECT_FALSE(edit->isVisible()) << "nothing of it stays over the page";
+        EXPECT_FALSE(textentry_get_catcher()->isVisible()) << "a tap on the page reaches the page";
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(field->text().isEmpty()) << "nothing committed into the hidden dialog";
+        textentry_close();
+    }
+}
+
 namespace {
 
 constexpr uint8_t LOCK_TEST_SCENE = 3;
@@ -294,6 +375,27 @@ bool lock_screen_on_top()
         return false;
     const QWidget *at = window_get()->childAt(unlock->mapTo(window_get(), unlock->rect().center()));
     return at && (at == unlock || unlock->isAncestorOf(at));
+}
+
+// Whether the toast showing text leaves the lock screen's password field and Unlock button
+// uncovered.
+bool toast_clear_of_lock_screen(const char *text)
+{
+    const auto rect_in_window = [](const QWidget *w) { return QRect(w->mapTo(window_get(), QPoint()), w->size()); };
+    button_t *unlock = find_button(window_get(), "Unlock");
+    const QLabel *toast = nullptr;
+    for (QLabel *l : window_get()->findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == QString::fromUtf8(text))
+            toast = l;
+    const secret_field_t *field = nullptr;
+    for (secret_field_t *f : window_get()->findChildren<secret_field_t *>())
+        if (f->isVisible())
+            field = f;
+    if (!unlock || !unlock->isVisible() || !toast || !field)
+        return false;
+    const QRect box = rect_in_window(toast);
+    return !box.intersects(rect_in_window(unlock)) && !box.intersects(rect_in_window(field)) &&
+           window_get()->rect().contains(box);
 }
 
 // Scene-file transfers when the mixer locks, on the scene page with scene 3 chosen; the mixer
@@ -492,6 +594,7 @@ void SceneLockTest::lock_every_transfer()
             EXPECT_TRUE(lock_screen_on_top());
             if (c.toast) {
                 EXPECT_TRUE(label_shown(c.toast)) << "the lock's stop is told";
+                EXPECT_TRUE(toast_clear_of_lock_screen(c.toast)) << "told beside the lock screen's controls";
                 EXPECT_NE(console.find(c.line), std::string::npos) << console;
             } else {
                 EXPECT_FALSE(label_shown(IMPORT_STOPPED) || label_shown(EXPORT_STOPPED)) << "nothing told";
@@ -512,6 +615,73 @@ void SceneLockTest::lock_every_transfer()
 TEST_F(SceneLockTest, NothingOfASceneFileTransferReachesALockedMixer)
 {
     lock_every_transfer();
+}
+
+// A scene call or save that the mixer has not answered when it locks: no try goes out once the
+// program knows of the lock (the mixer's lock state, or the panel's lock key), neither a first
+// one nor a retry; the page's watch ends and the stop is told, as for the scene-file transfers.
+TEST_F(SceneLockTest, NoSceneCallOrSaveGoesOutOnceTheMixerIsKnownLocked)
+{
+    struct command_t {
+        const char *name;
+        QWidget *set_scene_t::*button;
+        uint8_t type;
+        const char *toast;
+        const char *line;
+    };
+    const command_t commands[] = {
+        {"call", &set_scene_t::call, MSG_SCENE_CALL, "CALL SCENE STOPPED: MIXER LOCKED!",
+         "call scene 3 stopped: the mixer is locked!\n"},
+        {"save", &set_scene_t::save, MSG_SCENE_SAVE, "SAVE SCENE STOPPED: MIXER LOCKED!",
+         "save scene 3 stopped: the mixer is locked!\n"},
+    };
+    // The 20 ms runs of the senders before the lock: none (it comes before the first try), the
+    // first try out, the second try out.
+    const int32_t runs_before[] = {0, 1, SCENE_CMD_COUNTDOWN + 2};
+    const auto runs = [](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            sync_send_scene_call();
+            sync_send_scene_save();
+        }
+    };
+    const auto scene_frames = [this](uint8_t type, size_t from) {
+        size_t n = 0;
+        for (size_t i = from; i < sent.frames().size(); ++i)
+            n += sent.frames()[i][2] == type ? 1 : 0;
+        return n;
+    };
+    for (const lock_route_t &route : LOCK_ROUTES) {
+        for (const command_t &cmd : commands) {
+            for (int32_t before : runs_before) {
+                SCOPED_TRACE(std::string(cmd.name) + " after " + std::to_string(before) + " runs, locked by " +
+                             route.name);
+                sent.clear();
+                tap(rec->*cmd.button);
+                ASSERT_NE(set_scene_result_timer(), nullptr) << "the page watches the command";
+                runs(before);
+                EXPECT_EQ(scene_frames(cmd.type, 0), before == 0 ? 0u : before == 1 ? 1u : 2u);
+                const size_t at_lock = sent.frames().size();
+                testing::internal::CaptureStdout();
+                route.lock();
+                runs(SCENE_CMD_TRIES * (SCENE_CMD_COUNTDOWN + 1) + 1);
+                const std::string console = testing::internal::GetCapturedStdout();
+                ASSERT_TRUE(is_ui_locked());
+                EXPECT_EQ(scene_frames(cmd.type, at_lock), 0u) << "no try after the lock";
+                EXPECT_EQ(scene_call_pending() + scene_save_pending(), 0u) << "nothing left to send";
+                EXPECT_TRUE(label_shown(cmd.toast)) << "the stop is told";
+                EXPECT_TRUE(toast_clear_of_lock_screen(cmd.toast)) << "beside the lock screen's controls";
+                EXPECT_NE(console.find(cmd.line), std::string::npos) << console;
+                EXPECT_EQ(set_scene_result_timer(), nullptr) << "the watch ended";
+                EXPECT_FALSE(busy_overlay->isVisible());
+                EXPECT_TRUE(lock_screen_on_top());
+                route.unlock();
+                ASSERT_FALSE(is_ui_locked());
+                toast_hide();
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
 }
 
 // The same where the dialog is a window of the X server's own.

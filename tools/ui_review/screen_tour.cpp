@@ -291,7 +291,7 @@ template <size_t N> void tour_toast()
     tour_toast_show(N);
 }
 
-// Toast n over the lock screen (a scene-file transfer the lock stopped).
+// Toast n over the lock screen (a scene-file transfer, call or save the lock stopped).
 template <size_t N> void tour_locked_toast()
 {
     lockdlg_open(0, 0);
@@ -409,6 +409,8 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"toast.record_active", tour_toast<18>, tour_opened_leave},
     {"toast.locked_import_stopped", tour_locked_toast<19>, tour_locked_toast_leave},
     {"toast.locked_export_stopped", tour_locked_toast<20>, tour_locked_toast_leave},
+    {"toast.locked_call_stopped", tour_locked_toast<21>, tour_locked_toast_leave},
+    {"toast.locked_save_stopped", tour_locked_toast<22>, tour_locked_toast_leave},
 };
 
 } // namespace

@@ -34,7 +34,7 @@ void tour_busy_saving();
 void tour_busy_import();
 void tour_busy_export();
 void tour_busy_leave();
-// Toast n of the program's toasts, with the font its caller gives it.
+// Toast n of the program's toasts, with the font and the place its caller gives it.
 void tour_toast_show(size_t n);
 void tour_opened_leave();
 void tour_network_toast_password();

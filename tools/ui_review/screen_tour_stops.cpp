@@ -70,11 +70,12 @@ void tour_busy_leave()
 
 namespace {
 
-// The toasts of the program: each text with the font its caller gives it.
+// The toasts of the program: each text with the font and the place its caller gives it.
 struct tour_toast_t {
     const char *key;
     int32_t font_px; // 0: the toast's default font
     uint16_t color;
+    toast_place_t place = TOAST_PLACE_MIDDLE;
 };
 
 constexpr tour_toast_t TOUR_TOASTS[] = {
@@ -97,8 +98,10 @@ constexpr tour_toast_t TOUR_TOASTS[] = {
     {"ERROR! Channel multiplexing not supported.", 0, 0xF800},
     {"ERROR!", 0, 0xF800},
     {"Recording settings are active!", 0, 0x07E0},
-    {"IMPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800},
-    {"EXPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800},
+    {"IMPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800, TOAST_PLACE_LOW},
+    {"EXPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800, TOAST_PLACE_LOW},
+    {"CALL SCENE STOPPED: MIXER LOCKED!", 20, 0xF800, TOAST_PLACE_LOW},
+    {"SAVE SCENE STOPPED: MIXER LOCKED!", 20, 0xF800, TOAST_PLACE_LOW},
 };
 
 } // namespace
@@ -107,8 +110,8 @@ void tour_toast_show(size_t n)
 {
     delete tour_opened.data();
     const tour_toast_t &t = TOUR_TOASTS[n];
-    tour_opened = toast_show(i18n_get_text(t.key), t.color, 60000, t.font_px ? res_font_get(t.font_px, false) : nullptr,
-                             false);
+    tour_opened = toast_show_at(t.place, i18n_get_text(t.key), t.color, 60000,
+                                t.font_px ? res_font_get(t.font_px, false) : nullptr, false);
 }
 
 void tour_opened_leave()

@@ -93,11 +93,13 @@ void scene_xfer_finish(QPointer<QTimer> &timer)
         busy_overlay->hide();
 }
 
-// A transfer kept from a locked mixer: the user and the console hear of it.
+// A transfer kept from a locked mixer: the user and the console hear of it. The toast shows
+// below the lock screen's password field and Unlock button.
 void scene_xfer_tell_locked(bool import, uint8_t scene)
 {
-    scene_xfer_toast(import ? "IMPORT SCENE STOPPED: MIXER LOCKED!" : "EXPORT SCENE STOPPED: MIXER LOCKED!",
-                     UI_COLOR_RED, SCENE_XFER_TOAST_MS, false);
+    toast_show_at(TOAST_PLACE_LOW,
+                  i18n_get_text(import ? "IMPORT SCENE STOPPED: MIXER LOCKED!" : "EXPORT SCENE STOPPED: MIXER LOCKED!"),
+                  UI_COLOR_RED, SCENE_XFER_TOAST_MS, res_font_get(SCENE_XFER_TOAST_PX, false), false);
     std::printf("%s scene %d stopped: the mixer is locked!\n", import ? "import" : "export", scene);
 }
 

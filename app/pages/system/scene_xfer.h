@@ -83,7 +83,8 @@ bool set_scene_export_start(scene_xfer_t *rec);
 bool set_scene_import_start(scene_xfer_t *rec);
 // The 10 ms steps of the two machines. While the mixer is locked a step stops a transfer that
 // would still send (or open the save dialog) instead: "EXPORT SCENE STOPPED: MIXER LOCKED!" or
-// "IMPORT SCENE STOPPED: MIXER LOCKED!" in red for SCENE_XFER_TOAST_MS, and a console line.
+// "IMPORT SCENE STOPPED: MIXER LOCKED!" in red for SCENE_XFER_TOAST_MS below the lock screen's
+// controls, and a console line.
 void set_scene_export_step(scene_xfer_t *rec);
 void set_scene_import_step(scene_xfer_t *rec);
 // The 20 ms check for an imported file's text.

@@ -392,6 +392,12 @@ void set_scene_save_timer_cb()
     set_scene_result_tick(SET_SCENE_SAVE_MIN_TICKS, scene_save_ok, "SAVE SUCCESS!", "SAVE FAIL!");
 }
 
+void set_scene_watch_stop()
+{
+    delete set_scene_result;
+    set_scene_popup_hide_cb();
+}
+
 void set_scene_popup_hide_cb()
 {
     if (set_scene_result)

@@ -73,6 +73,9 @@ void set_scene_save(uint8_t scene);
 void set_scene_set_key_lock(uint8_t on);
 bool is_scene_key_locked();
 
+// Ends the watch of a call or save that the lock stopped before the mixer answered: no result
+// is shown, and the busy overlay goes.
+void set_scene_watch_stop();
 // The result watch's one-second ticks and the end of the result popup (timer callbacks).
 void set_scene_call_timer_cb();
 void set_scene_save_timer_cb();
