@@ -1,6 +1,6 @@
 // The one reader of outside files (non-blocking open, regular files only, bounded size), the
 // one writer of the program's files (a new file beside the name, renamed over it) and the
-// removal of what a killed writer left.
+// removal of what a killed writer left (its own new files only, in a bounded time).
 #include "platform/linux/posix/plat_file.h"
 
 #include <cerrno>
@@ -76,18 +76,22 @@ int plat_file_open_folder(const std::string &folder)
     return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The letters and digits of a new file's name, after "<name>.".
+// The letters and digits that end a new file's name.
 constexpr std::string_view PLAT_FILE_TEMP_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t PLAT_FILE_TEMP_RANDOM = 6;
+// What stands between a file's name and the random letters in its new files' names: no user
+// names a file so (a copy "<name>.backup", "<name>.orig01" or "<name>.201231" never carries it),
+// and the removal of leftovers takes no name without it.
+constexpr std::string_view PLAT_FILE_TEMP_MARK = ".vellanto-tmp.";
 // Names tried before the writer gives up (each taken one is tried again with another name).
 constexpr int32_t PLAT_FILE_TEMP_TRIES = 100;
 
-// The new files' names for a file name start with this: the name (cut when the suffix would not
-// fit) and a dot.
+// The new files' names for a file name start with this, the one place that names them: a dot,
+// the name (cut when the rest would not fit) and the mark.
 std::string plat_file_temp_prefix(const std::string &name)
 {
-    const size_t room = NAME_MAX - 1 - PLAT_FILE_TEMP_RANDOM;
-    return name.substr(0, std::min(name.size(), room)) + '.';
+    const size_t room = NAME_MAX - 1 - PLAT_FILE_TEMP_MARK.size() - PLAT_FILE_TEMP_RANDOM;
+    return '.' + name.substr(0, std::min(name.size(), room)) + std::string(PLAT_FILE_TEMP_MARK);
 }
 
 // True when name is one of the writer's new files for the names starting with prefix.
@@ -205,6 +209,14 @@ void plat_file_tell_leftover(const char *what, const std::string &leftover, int 
                 std::strerror(error));
 }
 
+// The clock of the removal's time bound, in nanoseconds.
+int64_t plat_file_monotonic_ns()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // True when a file last changed at mtime is a leftover by now: PLAT_FILE_LEFTOVER_AGE_S or more
 // away from the clock, before or after it.
 bool plat_file_stale(const timespec &mtime, const timespec &now)
@@ -262,7 +274,7 @@ plat_file_status_t plat_file_write(const char *what, const char *path, const voi
     return PLAT_FILE_OK;
 }
 
-void plat_file_remove_leftovers(const char *what, const char *path)
+void plat_file_remove_leftovers(const char *what, const char *path, int64_t budget_ms)
 {
     const plat_file_place_t place = plat_file_place(path ? path : "");
     if (place.name.empty())
@@ -282,20 +294,27 @@ void plat_file_remove_leftovers(const char *what, const char *path)
     const int folder = dirfd(dir.get());
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
+    budget_ms = std::max<int64_t>(budget_ms, 0);
+    const int64_t deadline = plat_file_monotonic_ns() + budget_ms * 1000000;
     bool told = false;
-    for (size_t looked = 0; looked < PLAT_FILE_LEFTOVER_SCAN_MAX; ++looked) {
-        const dirent *entry = readdir(dir.get());
-        if (!entry)
-            break;
+    while (const dirent *entry = readdir(dir.get())) {
+        if (plat_file_monotonic_ns() >= deadline) {
+            std::printf("stopped looking for leftovers of the %s %s after %lld ms: the rest wait for a later start\n",
+                        what ? what : "file", path, static_cast<long long>(budget_ms));
+            return;
+        }
         if (!plat_file_is_temp_name(entry->d_name, prefix))
             continue;
         struct stat st {};
         if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != geteuid() || !plat_file_stale(st.st_mtim, now))
             continue;
-        // Another copy of the program removing it at the same time is no failure.
-        if (unlinkat(folder, entry->d_name, 0) != 0 && errno != ENOENT && !told) {
-            plat_file_tell_leftover(what, place.head + entry->d_name, errno);
+        const std::string leftover = place.head + entry->d_name;
+        if (unlinkat(folder, entry->d_name, 0) == 0) {
+            std::printf("removed the leftover %s of the %s (a write that did not finish)\n", leftover.c_str(),
+                        what ? what : "file");
+        } else if (errno != ENOENT && !told) {  // another copy of the program removing it too is no failure
+            plat_file_tell_leftover(what, leftover, errno);
             told = true;
         }
     }
