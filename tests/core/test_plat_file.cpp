@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -211,6 +212,124 @@ TEST_F(PlatFile, WriterReplacesTheNameWholeAndTellsWhatItCannotWrite)
     EXPECT_EQ(plat_file_write("test file", nullptr, "x", 1), PLAT_FILE_FAILED);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "cannot write the test file : no file name\ncannot write the test file : no file name\n");
+}
+
+// Asked to keep what it replaces, the writer moves what is at the name, whole and unopened, to the
+// kept name beside it (in place of what was kept before) and then writes as always. What it may
+// not put there (a folder or a read-only file at the kept name, a name too long) stops the write
+// before anything moves, told in one line, and so does anything that stops an ordinary write.
+TEST_F(PlatFile, WriterKeepsWhatItReplacesWhenAsked)
+{
+    const std::string long_name(NAME_MAX, 'n');  // no room for the kept name's suffix
+    enum before_t : uint8_t {
+        NOTHING, OLD, OLD_AND_OLDER_KEPT, LINK, KEPT_FOLDER, KEPT_READ_ONLY, READ_ONLY, FULL_DISK, OLD_NO_ROOM
+    };
+    struct case_t {
+        const char *what;
+        before_t before;
+        std::string name;
+        bool kept;
+        const char *why;  // the console line's end, for a refusal
+    };
+    const case_t cases[] = {
+        {"nothing at the name", NOTHING, "file", false, nullptr},
+        {"a file", OLD, "file", true, nullptr},
+        {"a file, and one kept before", OLD_AND_OLDER_KEPT, "file", true, nullptr},
+        {"a link", LINK, "file", true, nullptr},
+        {"a folder at the kept name", KEPT_FOLDER, "file", false, "the old one cannot be kept as <kept>: it is a folder"},
+        {"a read-only file at the kept name", KEPT_READ_ONLY, "file", false,
+         "the old one cannot be kept as <kept>: it is read-only"},
+        {"a read-only file at the name", READ_ONLY, "file", false, "it is read-only"},
+        {"a full disk", FULL_DISK, "file", false, "File too large"},
+        {"no room for the kept name", OLD_NO_ROOM, long_name, false, "the old one cannot be kept as <kept>: File name too long"},
+    };
+    const std::string aside = path("aside");
+    const std::string text(4096, 'w');
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(aside) << "precious\n";
+        const std::string p = path(c.name.c_str());
+        const std::string kept = p + ".kept";
+        if (c.before == LINK) {
+            std::filesystem::create_symlink(aside, p);
+        } else if (c.before != NOTHING) {
+            std::ofstream(p) << "old";
+            ASSERT_EQ(chmod(p.c_str(), c.before == READ_ONLY ? 0444 : 0600), 0);
+        }
+        if (c.before == OLD_AND_OLDER_KEPT || c.before == KEPT_READ_ONLY) {
+            std::ofstream(kept) << "older";
+            ASSERT_EQ(chmod(kept.c_str(), c.before == KEPT_READ_ONLY ? 0444 : 0644), 0);
+        }
+        if (c.before == KEPT_FOLDER)
+            std::filesystem::create_directory(kept);
+        const auto entries_before = std::distance(std::filesystem::directory_iterator(tmp.path()), {});
+
+        testing::internal::CaptureStdout();
+        bool was_kept = !c.kept;
+        plat_file_status_t status = PLAT_FILE_OK;
+        if (c.before == FULL_DISK) {
+            const outside_full_disk_t full(text.size() / 2);
+            status = plat_file_write_keeping("test file", p.c_str(), text.data(), text.size(), ".kept", was_kept);
+        } else {
+            status = plat_file_write_keeping("test file", p.c_str(), text.data(), text.size(), ".kept", was_kept);
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, c.why ? PLAT_FILE_FAILED : PLAT_FILE_OK);
+        EXPECT_EQ(was_kept, c.kept);
+        std::string held;
+        if (c.why) {
+            std::string why = c.why;
+            if (const size_t at = why.find("<kept>"); at != std::string::npos)
+                why.replace(at, 6, kept);
+            EXPECT_EQ(out, "cannot write the test file " + p + ": " + why + "\n");
+            EXPECT_EQ(plat_file_read(p.c_str(), 64, held), PLAT_FILE_OK);
+            EXPECT_EQ(held, "old") << "the name is left as it was";
+        } else {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(plat_file_read(p.c_str(), text.size(), held, PLAT_FILE_NO_FOLLOW), PLAT_FILE_OK);
+            EXPECT_EQ(held, text);
+        }
+        std::string kept_bytes;
+        const plat_file_status_t kept_status = plat_file_read(kept.c_str(), 64, kept_bytes);
+        switch (c.before) {
+        case OLD:
+        case OLD_AND_OLDER_KEPT:
+            EXPECT_EQ(kept_status, c.kept ? PLAT_FILE_OK : PLAT_FILE_ABSENT);
+            EXPECT_EQ(kept_bytes, c.kept ? "old" : "");
+            break;
+        case LINK:
+            EXPECT_TRUE(std::filesystem::is_symlink(kept)) << "the link itself is kept";
+            EXPECT_EQ(kept_bytes, "precious\n") << "what it points to is untouched";
+            break;
+        case KEPT_FOLDER:
+            EXPECT_TRUE(std::filesystem::is_directory(kept));
+            break;
+        case KEPT_READ_ONLY:
+            EXPECT_EQ(kept_bytes, "older") << "a read-only kept file is left as it is";
+            break;
+        case OLD_NO_ROOM:
+            EXPECT_EQ(kept_status, PLAT_FILE_FAILED) << "a name too long";
+            break;
+        default:
+            EXPECT_EQ(kept_status, PLAT_FILE_ABSENT) << "nothing to keep";
+            break;
+        }
+        if (c.kept) {
+            struct stat st {};
+            ASSERT_EQ(lstat(kept.c_str(), &st), 0);
+            if (c.before != LINK) {
+                EXPECT_EQ(st.st_mode & 0777, 0600u) << "kept as it was";
+            }
+        }
+        const bool new_name = (c.kept && c.before != OLD_AND_OLDER_KEPT) || c.before == NOTHING;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), entries_before + (new_name ? 1 : 0))
+            << "no new file is left beside the name";
+        for (const std::string &q : {p, kept}) {
+            chmod(q.c_str(), 0644);
+            std::error_code ec;
+            std::filesystem::remove_all(q, ec);
+        }
+    }
 }
 
 namespace {

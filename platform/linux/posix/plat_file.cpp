@@ -229,15 +229,17 @@ struct plat_file_dir_close_t {
     void operator()(DIR *d) const { closedir(d); }
 };
 
-} // namespace
-
-void plat_file_tell_unwritten(const char *what, const char *path, const char *why)
+// Tells a write refused because what is at the name cannot be kept.
+void plat_file_tell_not_kept(const char *what, const char *path, const std::string &kept, const char *why)
 {
-    std::printf("cannot write the %s %s: %s\n", what ? what : "file", path ? path : "", why);
+    plat_file_tell_unwritten(what, path, ("the old one cannot be kept as " + kept + ": " + why).c_str());
 }
 
-plat_file_status_t plat_file_write(const char *what, const char *path, const void *bytes, size_t n)
+// The writer: plat_file_write, and plat_file_write_keeping when keep_suffix is not null.
+plat_file_status_t plat_file_replace(const char *what, const char *path, const void *bytes, size_t n,
+                                     const char *keep_suffix, bool &kept)
 {
+    kept = false;
     const plat_file_place_t place = plat_file_place(path ? path : "");
     if (place.name.empty()) {
         plat_file_tell_unwritten(what, path, PLAT_FILE_NO_NAME);
@@ -254,24 +256,69 @@ plat_file_status_t plat_file_write(const char *what, const char *path, const voi
         plat_file_tell_unwritten(what, path, refusal.why);
         return refusal.status;
     }
+    // The kept name takes what is at the name as the name itself would: never a folder's or a
+    // read-only file's place.
+    const std::string kept_name = keep_suffix ? place.name + keep_suffix : std::string();
+    if (keep_suffix) {
+        mode_t ignored = 0;
+        if (const plat_file_refusal_t refusal = plat_file_look(folder.fd, kept_name, ignored);
+            refusal.status != PLAT_FILE_OK) {
+            plat_file_tell_not_kept(what, path, place.head + kept_name, refusal.why);
+            return PLAT_FILE_FAILED;
+        }
+    }
     std::string temp;
     int error = plat_file_fill_new(folder.fd, plat_file_temp_prefix(place.name), keep,
                                    static_cast<const char *>(bytes), bytes ? n : 0, temp);
-    if (error == 0 && renameat(folder.fd, temp.c_str(), folder.fd, place.name.c_str()) != 0)
+    // What is at the name moves to the kept name only once the new file is whole (nothing there
+    // any more: nothing to keep).
+    if (error == 0 && keep_suffix) {
+        if (renameat(folder.fd, place.name.c_str(), folder.fd, kept_name.c_str()) == 0) {
+            kept = true;
+        } else if (errno != ENOENT) {
+            const int failed = errno;
+            unlinkat(folder.fd, temp.c_str(), 0);
+            plat_file_tell_not_kept(what, path, place.head + kept_name, std::strerror(failed));
+            return PLAT_FILE_FAILED;
+        }
+    }
+    if (error == 0 && renameat(folder.fd, temp.c_str(), folder.fd, place.name.c_str()) != 0) {
         error = errno;
+        if (kept && renameat(folder.fd, kept_name.c_str(), folder.fd, place.name.c_str()) == 0)
+            kept = false;
+    }
     if (error != 0) {
         if (!temp.empty())
             unlinkat(folder.fd, temp.c_str(), 0);
         plat_file_tell_unwritten(what, path, std::strerror(error));
         return PLAT_FILE_FAILED;
     }
-    // The rename is on the disk once the folder is (a folder that cannot be synced at all is
+    // The renames are on the disk once the folder is (a folder that cannot be synced at all is
     // EINVAL: nothing more can be done there).
     if (fsync(folder.fd) != 0 && errno != EINVAL) {
         plat_file_tell_unwritten(what, path, std::strerror(errno));
         return PLAT_FILE_FAILED;
     }
     return PLAT_FILE_OK;
+}
+
+} // namespace
+
+void plat_file_tell_unwritten(const char *what, const char *path, const char *why)
+{
+    std::printf("cannot write the %s %s: %s\n", what ? what : "file", path ? path : "", why);
+}
+
+plat_file_status_t plat_file_write(const char *what, const char *path, const void *bytes, size_t n)
+{
+    bool kept = false;
+    return plat_file_replace(what, path, bytes, n, nullptr, kept);
+}
+
+plat_file_status_t plat_file_write_keeping(const char *what, const char *path, const void *bytes, size_t n,
+                                           const char *keep_suffix, bool &kept)
+{
+    return plat_file_replace(what, path, bytes, n, keep_suffix && *keep_suffix ? keep_suffix : nullptr, kept);
 }
 
 void plat_file_remove_leftovers(const char *what, const char *path, int64_t budget_ms)

@@ -47,6 +47,17 @@ plat_file_status_t plat_file_read(const char *path, size_t limit, std::string &o
 // "cannot write the <what> <path>: <why>".
 plat_file_status_t plat_file_write(const char *what, const char *path, const void *bytes, size_t n);
 
+// plat_file_write, but what is at the name is not lost: it is first renamed to the name followed
+// by keep_suffix, beside it (whole and unopened, whatever its size; what was kept there before
+// goes), and then the new file is renamed over the name; between the two renames the name shows
+// nothing. kept is true when something was at the name and is now at the kept name. What is at
+// the kept name is treated as what is at the name: a folder or a read-only file there is left as
+// it is and nothing is written (FAILED, "cannot write the <what> <path>: the old one cannot be kept
+// as <kept>: <why>"), as when the rename fails; when the second rename fails the kept file goes
+// back to the name. With no keep_suffix (null or empty) nothing is kept.
+plat_file_status_t plat_file_write_keeping(const char *what, const char *path, const void *bytes, size_t n,
+                                           const char *keep_suffix, bool &kept);
+
 // The console line of a file that was not written, for a failure a writer finds before it
 // writes: "cannot write the <what> <path>: <why>".
 void plat_file_tell_unwritten(const char *what, const char *path, const char *why);
