@@ -48,8 +48,9 @@ void on_quit_signal(int)
 }
 
 // A run killed while it wrote one of the files the program keeps at fixed names may have left
-// its new file beside it; such leftovers go at every start (ones that another copy of the
-// program may be writing right now stay: plat_file_remove_leftovers).
+// its new file beside it; such leftovers go at every start, each told (only the writer's own
+// marked new files, not ones another copy of the program may be writing right now, and for a
+// bounded time per file: plat_file_remove_leftovers).
 void remove_leftovers()
 {
     plat_file_remove_leftovers(INI_WHAT, INI_DEFAULT_PATH);

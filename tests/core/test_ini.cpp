@@ -1,10 +1,11 @@
 // The settings file: reading DEBUG and LANG from hand-written files (and refusing what is no
-// text) and writing LANG.
+// text) and writing LANG (keeping a damaged file's bytes beside it first).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -25,12 +26,19 @@ struct Settings : ::testing::Test {
     }
     void TearDown() override { ini_set_path(nullptr); }
     void write(const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
-    std::string read() const
+    std::filesystem::path kept = std::filesystem::path(tmp.path()) / "nativecfg.ini.damaged";
+    std::string read(const std::filesystem::path &file) const
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(file, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+    std::string read() const { return read(path); }
+    // The line a language choice tells when it keeps a damaged file.
+    std::string kept_line(const std::string &damage) const
+    {
+        return "settings file " + path.string() + " " + damage + ": kept as " + kept.string() + "\n";
     }
     std::string lang() const
     {
@@ -239,7 +247,8 @@ TEST_F(Settings, NothingAtAFixedNameBesideTheFileIsUsed)
 
 // A settings file larger than its limit is damage: it reads as no settings (whatever its first
 // lines say), one console line tells so however often it is read, and it stays as it is until
-// the language is written, which leaves the section with LANG alone.
+// the language is written, which keeps it whole beside it (however large) and leaves the section
+// with LANG alone, told in one line.
 TEST_F(Settings, FileLargerThanItsLimitIsDamage)
 {
     const std::string head = "[app]\nDEBUG=yes\nLANG=zh-cn\n";
@@ -270,19 +279,31 @@ TEST_F(Settings, FileLargerThanItsLimitIsDamage)
         std::filesystem::remove(path);
     }
 
-    ASSERT_TRUE(outside_make(OUTSIDE_OVERSIZED, path, head, INI_MAX_BYTES + 1));
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(ini_write_lang("zh-cn"));
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
-    EXPECT_EQ(lang(), "zh-cn");
+    for (const uint64_t size : {uint64_t{INI_MAX_BYTES + 1}, uint64_t{300} * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        ini_set_path(path.c_str());
+        ASSERT_TRUE(outside_make(OUTSIDE_OVERSIZED, path, head, size));
+        lang();  // told at start
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(ini_write_lang("zh-cn"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), kept_line("is larger than 65536 bytes"));
+        EXPECT_EQ(read(), "[app]\nLANG=zh-cn\n");
+        EXPECT_EQ(lang(), "zh-cn");
+        EXPECT_EQ(std::filesystem::file_size(kept), size) << "kept whole";
+        std::ifstream in(kept, std::ios::binary);
+        std::string kept_head(head.size(), '\0');
+        in.read(kept_head.data(), static_cast<std::streamsize>(kept_head.size()));
+        EXPECT_EQ(kept_head, head);
+        std::filesystem::remove(path);
+    }
 }
 
 // A settings file that is no text (UTF-16 with or without its byte-order mark, binary bytes
-// before a line's '=') reads as no settings, told once; the next language written makes a whole
-// new file instead of adding a line to it. Zero bytes that end a file (a crash's tail) are no
-// part of it: the file reads, and the next write leaves them out.
-TEST_F(Settings, FileThatIsNoTextIsToldOnceAndReplacedWhole)
+// before a line's '=') reads as no settings, told once; the next language written keeps its bytes
+// beside it, tells so in one line, and makes a whole new file instead of adding a line to it.
+// Zero bytes that end a file (a crash's tail) are no part of it: the file reads, the next write
+// leaves them out, and nothing is kept.
+TEST_F(Settings, FileThatIsNoTextIsToldOnceKeptAndReplacedWhole)
 {
     using namespace std::string_literals;
     const auto utf16 = [](const std::string &ascii, bool big_endian) {
@@ -318,14 +339,23 @@ TEST_F(Settings, FileThatIsNoTextIsToldOnceAndReplacedWhole)
         const bool debug_found = ini_read("DEBUG", debug, sizeof debug);
         const std::string first = lang();
         const std::string second = lang();
+        const std::string read_out = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
         const bool written = ini_write_lang("en");
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string write_out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(debug_found, c.why == nullptr);
         EXPECT_EQ(first, c.why ? "en" : "zh-cn");
         EXPECT_EQ(second, first);
-        EXPECT_EQ(out, c.why ? "settings file " + path.string() + " " + c.why + ": its settings are ignored\n" : "");
+        EXPECT_EQ(read_out, c.why ? "settings file " + path.string() + " " + c.why + ": its settings are ignored\n" : "");
         EXPECT_TRUE(written);
         EXPECT_EQ(read(), c.why ? "[app]\nLANG=en\n" : "[app]\nDEBUG=yes\nLANG=en\n");
+        EXPECT_EQ(lang(), "en");
+        EXPECT_EQ(write_out, c.why ? kept_line(c.why) : "");
+        EXPECT_EQ(std::filesystem::exists(kept), c.why != nullptr);
+        if (c.why) {
+            EXPECT_EQ(read(kept), c.text) << "the damaged file's bytes";
+        }
+        std::filesystem::remove(kept);
     }
 }
 
@@ -343,4 +373,85 @@ TEST_F(Settings, ReadOnlyFileIsLeftAndTheLanguageIsNotSaved)
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+// One kept copy: the newest damaged file's. A file that was kept and is then mended is never
+// kept again.
+TEST_F(Settings, TheNewestDamagedFileIsKept)
+{
+    using namespace std::string_literals;
+    const std::string first = "\xFF\xFE[\0a\0p\0p\0]\0"s;
+    const std::string second = "[app]\nDEBUG=yes\n; mine\nLA\0NG=zh-cn\n"s;
+    write(first);
+    ASSERT_TRUE(ini_write_lang("zh-cn"));
+    EXPECT_EQ(read(kept), first);
+    ASSERT_TRUE(ini_write_lang("en"));
+    EXPECT_EQ(read(kept), first) << "a sound file is not kept";
+    write(second);
+    ini_set_path(path.c_str());  // a new start
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ini_write_lang("en"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "settings file " + path.string() + " is not text (a zero byte in line 4): its settings are ignored\n" +
+                  kept_line("is not text (a zero byte in line 4)"));
+    EXPECT_EQ(read(kept), second);
+    EXPECT_EQ(read(), "[app]\nLANG=en\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 2) << "the file and one kept copy";
+}
+
+// Where a damaged file cannot be kept (a folder or a read-only file at the kept name: the user
+// keeps that one), or cannot be replaced at all (made read-only), nothing is written and nothing
+// moves: the language is not saved, and one line tells why.
+TEST_F(Settings, ADamagedFileThatCannotBeKeptIsNotReplaced)
+{
+    using namespace std::string_literals;
+    const std::string damaged = "[app]\nDEBUG=yes\n\0\nLANG=zh-cn\n"s;
+    enum planted_t : uint8_t { KEPT_FOLDER, KEPT_READ_ONLY, READ_ONLY };
+    struct case_t {
+        const char *what;
+        planted_t planted;
+        std::string why;  // after "cannot write the settings file <path>: "
+    };
+    const case_t cases[] = {
+        {"a folder at the kept name", KEPT_FOLDER, "the old one cannot be kept as " + kept.string() + ": it is a folder"},
+        {"a read-only file at the kept name", KEPT_READ_ONLY,
+         "the old one cannot be kept as " + kept.string() + ": it is read-only"},
+        {"a read-only damaged file", READ_ONLY, "it is read-only"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        write(damaged);
+        switch (c.planted) {
+        case KEPT_FOLDER:
+            std::filesystem::create_directory(kept);
+            break;
+        case KEPT_READ_ONLY:
+            std::ofstream(kept) << "kept by hand";
+            ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+            break;
+        case READ_ONLY:
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+            break;
+        }
+        lang();  // told at start
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(ini_write_lang("en"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot write the settings file " + path.string() + ": " + c.why + "\n");
+        EXPECT_EQ(read(), damaged);
+        switch (c.planted) {
+        case KEPT_FOLDER:
+            EXPECT_TRUE(std::filesystem::is_directory(kept));
+            break;
+        case KEPT_READ_ONLY:
+            EXPECT_EQ(read(kept), "kept by hand");
+            break;
+        case READ_ONLY:
+            EXPECT_FALSE(std::filesystem::exists(kept));
+            break;
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), c.planted == READ_ONLY ? 1 : 2)
+            << "no new file is left beside the name";
+        chmod(path.c_str(), 0644);
+        std::filesystem::remove_all(kept);
+    }
 }

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +214,124 @@ TEST_F(PlatFile, WriterReplacesTheNameWholeAndTellsWhatItCannotWrite)
               "cannot write the test file : no file name\ncannot write the test file : no file name\n");
 }
 
+// Asked to keep what it replaces, the writer moves what is at the name, whole and unopened, to the
+// kept name beside it (in place of what was kept before) and then writes as always. What it may
+// not put there (a folder or a read-only file at the kept name, a name too long) stops the write
+// before anything moves, told in one line, and so does anything that stops an ordinary write.
+TEST_F(PlatFile, WriterKeepsWhatItReplacesWhenAsked)
+{
+    const std::string long_name(NAME_MAX, 'n');  // no room for the kept name's suffix
+    enum before_t : uint8_t {
+        NOTHING, OLD, OLD_AND_OLDER_KEPT, LINK, KEPT_FOLDER, KEPT_READ_ONLY, READ_ONLY, FULL_DISK, OLD_NO_ROOM
+    };
+    struct case_t {
+        const char *what;
+        before_t before;
+        std::string name;
+        bool kept;
+        const char *why;  // the console line's end, for a refusal
+    };
+    const case_t cases[] = {
+        {"nothing at the name", NOTHING, "file", false, nullptr},
+        {"a file", OLD, "file", true, nullptr},
+        {"a file, and one kept before", OLD_AND_OLDER_KEPT, "file", true, nullptr},
+        {"a link", LINK, "file", true, nullptr},
+        {"a folder at the kept name", KEPT_FOLDER, "file", false, "the old one cannot be kept as <kept>: it is a folder"},
+        {"a read-only file at the kept name", KEPT_READ_ONLY, "file", false,
+         "the old one cannot be kept as <kept>: it is read-only"},
+        {"a read-only file at the name", READ_ONLY, "file", false, "it is read-only"},
+        {"a full disk", FULL_DISK, "file", false, "File too large"},
+        {"no room for the kept name", OLD_NO_ROOM, long_name, false, "the old one cannot be kept as <kept>: File name too long"},
+    };
+    const std::string aside = path("aside");
+    const std::string text(4096, 'w');
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(aside) << "precious\n";
+        const std::string p = path(c.name.c_str());
+        const std::string kept = p + ".kept";
+        if (c.before == LINK) {
+            std::filesystem::create_symlink(aside, p);
+        } else if (c.before != NOTHING) {
+            std::ofstream(p) << "old";
+            ASSERT_EQ(chmod(p.c_str(), c.before == READ_ONLY ? 0444 : 0600), 0);
+        }
+        if (c.before == OLD_AND_OLDER_KEPT || c.before == KEPT_READ_ONLY) {
+            std::ofstream(kept) << "older";
+            ASSERT_EQ(chmod(kept.c_str(), c.before == KEPT_READ_ONLY ? 0444 : 0644), 0);
+        }
+        if (c.before == KEPT_FOLDER)
+            std::filesystem::create_directory(kept);
+        const auto entries_before = std::distance(std::filesystem::directory_iterator(tmp.path()), {});
+
+        testing::internal::CaptureStdout();
+        bool was_kept = !c.kept;
+        plat_file_status_t status = PLAT_FILE_OK;
+        if (c.before == FULL_DISK) {
+            const outside_full_disk_t full(text.size() / 2);
+            status = plat_file_write_keeping("test file", p.c_str(), text.data(), text.size(), ".kept", was_kept);
+        } else {
+            status = plat_file_write_keeping("test file", p.c_str(), text.data(), text.size(), ".kept", was_kept);
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, c.why ? PLAT_FILE_FAILED : PLAT_FILE_OK);
+        EXPECT_EQ(was_kept, c.kept);
+        std::string held;
+        if (c.why) {
+            std::string why = c.why;
+            if (const size_t at = why.find("<kept>"); at != std::string::npos)
+                why.replace(at, 6, kept);
+            EXPECT_EQ(out, "cannot write the test file " + p + ": " + why + "\n");
+            EXPECT_EQ(plat_file_read(p.c_str(), 64, held), PLAT_FILE_OK);
+            EXPECT_EQ(held, "old") << "the name is left as it was";
+        } else {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(plat_file_read(p.c_str(), text.size(), held, PLAT_FILE_NO_FOLLOW), PLAT_FILE_OK);
+            EXPECT_EQ(held, text);
+        }
+        std::string kept_bytes;
+        const plat_file_status_t kept_status = plat_file_read(kept.c_str(), 64, kept_bytes);
+        switch (c.before) {
+        case OLD:
+        case OLD_AND_OLDER_KEPT:
+            EXPECT_EQ(kept_status, c.kept ? PLAT_FILE_OK : PLAT_FILE_ABSENT);
+            EXPECT_EQ(kept_bytes, c.kept ? "old" : "");
+            break;
+        case LINK:
+            EXPECT_TRUE(std::filesystem::is_symlink(kept)) << "the link itself is kept";
+            EXPECT_EQ(kept_bytes, "precious\n") << "what it points to is untouched";
+            break;
+        case KEPT_FOLDER:
+            EXPECT_TRUE(std::filesystem::is_directory(kept));
+            break;
+        case KEPT_READ_ONLY:
+            EXPECT_EQ(kept_bytes, "older") << "a read-only kept file is left as it is";
+            break;
+        case OLD_NO_ROOM:
+            EXPECT_EQ(kept_status, PLAT_FILE_FAILED) << "a name too long";
+            break;
+        default:
+            EXPECT_EQ(kept_status, PLAT_FILE_ABSENT) << "nothing to keep";
+            break;
+        }
+        if (c.kept) {
+            struct stat st {};
+            ASSERT_EQ(lstat(kept.c_str(), &st), 0);
+            if (c.before != LINK) {
+                EXPECT_EQ(st.st_mode & 0777, 0600u) << "kept as it was";
+            }
+        }
+        const bool new_name = (c.kept && c.before != OLD_AND_OLDER_KEPT) || c.before == NOTHING;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), entries_before + (new_name ? 1 : 0))
+            << "no new file is left beside the name";
+        for (const std::string &q : {p, kept}) {
+            chmod(q.c_str(), 0644);
+            std::error_code ec;
+            std::filesystem::remove_all(q, ec);
+        }
+    }
+}
+
 namespace {
 
 // What a test puts beside a file the program writes.
@@ -227,28 +345,6 @@ void age_by(const std::string &path, int64_t seconds)
     clock_gettime(CLOCK_REALTIME, &now);
     const timespec times[2] = {{now.tv_sec - seconds, 0}, {now.tv_sec - seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-// The names the writer gave the new files it made in the folder while fn ran.
-std::vector<std::string> new_files_made(const std::string &folder, const std::function<void()> &fn)
-{
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    std::vector<std::string> names;
-    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) {
-        ADD_FAILURE() << "no inotify watch on " << folder;
-        return names;
-    }
-    fn();
-    alignas(inotify_event) char buf[4096];
-    for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;)
-        for (ssize_t at = 0; at < n;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buf + at);
-            if (event->len > 0)
-                names.emplace_back(event->name);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    close(watch);
-    return names;
 }
 
 // Runs fn in a child process as a user without root's file rights (nobody, when the tests run as
@@ -282,10 +378,41 @@ std::string printed_without_root(const std::function<void()> &fn)
 
 } // namespace
 
-// What a writer killed between making its new file and the rename left beside the name goes:
-// only a regular file of this user named as the writer names its new files for that name, and
-// not one another copy of the program may be writing right now (changed lately). Nothing else
-// is touched and nothing is told.
+namespace {
+
+// The name the writer gives a new file for name, with the random letters given.
+std::string marked(const std::string &name, const char *random)
+{
+    return "." + name + ".vellanto-tmp." + random;
+}
+
+// The console line of a removed leftover.
+std::string removed_line(const std::string &leftover)
+{
+    return "removed the leftover " + leftover + " of the test file (a write that did not finish)\n";
+}
+
+// The lines of a console output, sorted (a folder is looked through in no set order).
+std::vector<std::string> sorted_lines(const std::string &out)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        lines.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at));
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
+
+// What a writer killed between making its new file and the rename left beside the name goes, and
+// each removal is told: only a regular file of this user named as the writer names its new files
+// for that name, and not one another copy of the program may be writing right now (changed
+// lately). The user's own copies beside the file ("preset.bin.backup", a date, what the writer
+// once named its new files) are not the writer's: they stay, however old, as does everything
+// else.
 TEST_F(PlatFile, LeftoversOfAKilledWriterGoAndNothingElse)
 {
     constexpr int64_t OLD = PLAT_FILE_LEFTOVER_AGE_S + 60;
@@ -297,20 +424,27 @@ TEST_F(PlatFile, LeftoversOfAKilledWriterGoAndNothingElse)
         bool removed;
     };
     const case_t cases[] = {
-        {"a leftover", "preset.bin.Ab12Cd", BESIDE_FILE, OLD, true},
-        {"another leftover", "preset.bin.zzzzz9", BESIDE_FILE, OLD * 100, true},
-        {"a leftover from before the clock was set back", "preset.bin.Q0q0Q0", BESIDE_FILE, -OLD, true},
-        {"the new file another copy is writing now", "preset.bin.Xy34Zw", BESIDE_FILE, 0, false},
-        {"a new file written to a while ago", "preset.bin.Xy34Zv", BESIDE_FILE, PLAT_FILE_LEFTOVER_AGE_S - 60, false},
-        {"a folder of that name", "preset.bin.F0lder", BESIDE_FOLDER, OLD, false},
-        {"a link of that name", "preset.bin.L1nk00", BESIDE_LINK, OLD, false},
-        {"a FIFO of that name", "preset.bin.F1f000", BESIDE_FIFO, OLD, false},
-        {"five letters", "preset.bin.Ab12C", BESIDE_FILE, OLD, false},
-        {"seven letters", "preset.bin.Ab12Cde", BESIDE_FILE, OLD, false},
-        {"not a letter", "preset.bin.Ab-2Cd", BESIDE_FILE, OLD, false},
-        {"no dot", "preset.bin_Ab12Cd", BESIDE_FILE, OLD, false},
-        {"another file's", "playlist.json.Ab12Cd", BESIDE_FILE, OLD, false},
+        {"a leftover", marked("preset.bin", "Ab12Cd"), BESIDE_FILE, OLD, true},
+        {"another leftover", marked("preset.bin", "zzzzz9"), BESIDE_FILE, OLD * 100, true},
+        {"a leftover from before the clock was set back", marked("preset.bin", "Q0q0Q0"), BESIDE_FILE, -OLD, true},
+        {"the new file another copy is writing now", marked("preset.bin", "Xy34Zw"), BESIDE_FILE, 0, false},
+        {"a new file written to a while ago", marked("preset.bin", "Xy34Zv"), BESIDE_FILE, PLAT_FILE_LEFTOVER_AGE_S - 60, false},
+        {"a folder of that name", marked("preset.bin", "F0lder"), BESIDE_FOLDER, OLD, false},
+        {"a link of that name", marked("preset.bin", "L1nk00"), BESIDE_LINK, OLD, false},
+        {"a FIFO of that name", marked("preset.bin", "F1f000"), BESIDE_FIFO, OLD, false},
+        {"five letters", marked("preset.bin", "Ab12C"), BESIDE_FILE, OLD, false},
+        {"seven letters", marked("preset.bin", "Ab12Cde"), BESIDE_FILE, OLD, false},
+        {"not a letter", marked("preset.bin", "Ab-2Cd"), BESIDE_FILE, OLD, false},
+        {"no leading dot", "preset.bin.vellanto-tmp.Ab12Cd", BESIDE_FILE, OLD, false},
+        {"another file's", marked("playlist.json", "Ab12Cd"), BESIDE_FILE, OLD, false},
         {"the file itself", "preset.bin", BESIDE_FILE, OLD, false},
+        // The user's copies: cp -p keeps the old time.
+        {"a backup", "preset.bin.backup", BESIDE_FILE, OLD, false},
+        {"an original", "preset.bin.orig01", BESIDE_FILE, OLD, false},
+        {"a date", "preset.bin.201231", BESIDE_FILE, OLD, false},
+        {"a studio's copy", "preset.bin.studio", BESIDE_FILE, OLD, false},
+        {"the name the writer once gave its new files", "preset.bin.Ab12Cd", BESIDE_FILE, OLD, false},
+        {"a hidden copy", ".preset.bin.Ab12Cd", BESIDE_FILE, OLD, false},
     };
     const std::string aside = path("aside");
     std::ofstream(aside) << "precious\n";
@@ -333,7 +467,7 @@ TEST_F(PlatFile, LeftoversOfAKilledWriterGoAndNothingElse)
         age_by(p, c.age);
     }
     // Another user's file of a leftover's name (only root can make one).
-    const std::string others = path("preset.bin.0ther5");
+    const std::string others = path(marked("preset.bin", "0ther5").c_str());
     const bool root = geteuid() == 0;
     if (root) {
         std::ofstream(others) << "theirs";
@@ -343,9 +477,19 @@ TEST_F(PlatFile, LeftoversOfAKilledWriterGoAndNothingElse)
 
     testing::internal::CaptureStdout();
     plat_file_remove_leftovers("test file", path("preset.bin").c_str());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing to tell";
+    std::string told;
     for (const case_t &c : cases)
+        if (c.removed)
+            told += removed_line(path(c.name.c_str()));
+    EXPECT_EQ(sorted_lines(testing::internal::GetCapturedStdout()), sorted_lines(told)) << "one line per removal";
+    for (const case_t &c : cases) {
         EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path(c.name.c_str()))), !c.removed) << c.what;
+        if (!c.removed && c.kind == BESIDE_FILE) {
+            std::string held;
+            EXPECT_EQ(plat_file_read(path(c.name.c_str()).c_str(), 64, held), PLAT_FILE_OK) << c.what;
+            EXPECT_EQ(held, "left") << c.what;
+        }
+    }
     std::string held;
     EXPECT_EQ(plat_file_read(aside.c_str(), 64, held), PLAT_FILE_OK);
     EXPECT_EQ(held, "precious\n") << "what the link points to";
@@ -353,12 +497,15 @@ TEST_F(PlatFile, LeftoversOfAKilledWriterGoAndNothingElse)
         EXPECT_TRUE(std::filesystem::exists(others)) << "another user's file";
     }
 
-    // A file name too long for the suffix: its new files' names are cut, and so are its leftovers'.
+    // A file name too long for the mark and the letters: its new files' names are cut, and so are
+    // its leftovers'.
     const std::string long_name(NAME_MAX, 'n');
-    const std::string cut = path((long_name.substr(0, NAME_MAX - 7) + ".Ab12Cd").c_str());
+    const std::string cut = path(marked(long_name.substr(0, NAME_MAX - 21), "Ab12Cd").c_str());
     std::ofstream(cut) << "left";
     age_by(cut, OLD);
+    testing::internal::CaptureStdout();
     plat_file_remove_leftovers("test file", path(long_name.c_str()).c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), removed_line(cut));
     EXPECT_FALSE(std::filesystem::exists(cut));
 
     // Nothing to look at: a missing folder, no name.
@@ -369,21 +516,87 @@ TEST_F(PlatFile, LeftoversOfAKilledWriterGoAndNothingElse)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-// The names the writer really gives its new files are the ones the removal takes: a new file the
-// writer made, found again later as a leftover, goes.
-TEST_F(PlatFile, LeftoversAreNamedAsTheWriterNamesItsNewFiles)
+// A writer really killed in the middle of its write, before the rename: the file keeps its old
+// bytes, and the new file the writer left beside it is the removal's to take: not while another
+// copy of the program might still be writing it, and once it has aged, with one line.
+TEST_F(PlatFile, ALeftoverOfAWriteKilledBeforeItsRenameGoesAndIsTold)
 {
     const std::string file = path("nativecfg.ini");
-    const std::vector<std::string> made =
-        new_files_made(tmp.path(), [&file] { ASSERT_EQ(plat_file_write("test file", file.c_str(), "x", 1), PLAT_FILE_OK); });
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].rfind("nativecfg.ini.", 0), 0u) << made[0];
-    const std::string leftover = path(made[0].c_str());
-    std::ofstream(leftover) << "half";
-    age_by(leftover, PLAT_FILE_LEFTOVER_AGE_S + 60);
+    std::ofstream(file) << "[app]\nLANG=zh-cn\n";
+    ASSERT_TRUE(outside_killed_write(file, 4096)) << "the writer was not killed by its file-size limit";
+    std::vector<std::string> beside;
+    for (const auto &entry : std::filesystem::directory_iterator(tmp.path()))
+        if (entry.path().filename() != "nativecfg.ini")
+            beside.push_back(entry.path().filename());
+    ASSERT_EQ(beside.size(), 1u) << "the killed writer's new file";
+    EXPECT_EQ(beside[0].rfind(".nativecfg.ini.vellanto-tmp.", 0), 0u) << beside[0];
+    const std::string leftover = path(beside[0].c_str());
+    EXPECT_EQ(std::filesystem::file_size(leftover), 2048u) << "cut off by the limit";
+
+    testing::internal::CaptureStdout();
     plat_file_remove_leftovers("test file", file.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a new file of a writer that may be at work";
+    EXPECT_TRUE(std::filesystem::exists(leftover));
+
+    age_by(leftover, PLAT_FILE_LEFTOVER_AGE_S + 60);
+    testing::internal::CaptureStdout();
+    plat_file_remove_leftovers("test file", file.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), removed_line(leftover));
     EXPECT_FALSE(std::filesystem::exists(leftover));
-    EXPECT_TRUE(std::filesystem::exists(file));
+    std::string held;
+    EXPECT_EQ(plat_file_read(file.c_str(), 64, held), PLAT_FILE_OK);
+    EXPECT_EQ(held, "[app]\nLANG=zh-cn\n") << "the file the killed writer was replacing";
+}
+
+// The look for leftovers is bounded in time: when its time is up it stops, says so, and leaves
+// the rest to a later look; short of that it looks at every name of the folder, however many
+// (more than 65536 here).
+TEST_F(PlatFile, LookingForLeftoversStopsWhenItsTimeIsUpAndSaysSo)
+{
+    const std::string file = path("preset.bin");
+    std::vector<std::string> leftovers;
+    for (const char *letters : {"AAAAAA", "BBBBBB", "CCCCCC"}) {
+        leftovers.push_back(path(marked("preset.bin", letters).c_str()));
+        std::ofstream(leftovers.back()) << "left";
+        age_by(leftovers.back(), PLAT_FILE_LEFTOVER_AGE_S + 60);
+    }
+    testing::internal::CaptureStdout();
+    plat_file_remove_leftovers("test file", file.c_str(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "stopped looking for leftovers of the test file " + file + " after 0 ms: the rest wait for a later start\n");
+    for (const std::string &leftover : leftovers)
+        EXPECT_TRUE(std::filesystem::exists(leftover)) << leftover;
+
+    // A later start with time enough takes them.
+    testing::internal::CaptureStdout();
+    plat_file_remove_leftovers("test file", file.c_str());
+    std::string told;
+    for (const std::string &leftover : leftovers)
+        told += removed_line(leftover);
+    EXPECT_EQ(sorted_lines(testing::internal::GetCapturedStdout()), sorted_lines(told));
+    for (const std::string &leftover : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+
+    // 70000 leftovers: hard links of two aged files (a file takes at most 65000 names on some
+    // file systems), so that making them costs no more than a name each.
+    constexpr int32_t MANY = 70000;
+    const std::string first = path(marked("preset.bin", "first0").c_str());
+    const std::string second = path(marked("preset.bin", "secnd0").c_str());
+    for (const std::string &p : {first, second}) {
+        std::ofstream(p) << "left";
+        age_by(p, PLAT_FILE_LEFTOVER_AGE_S + 60);
+    }
+    for (int32_t i = 2; i < MANY; ++i) {
+        char digits[7];
+        std::snprintf(digits, sizeof digits, "%06d", static_cast<int>(i));
+        ASSERT_EQ(link((i % 2 ? first : second).c_str(), path(marked("preset.bin", digits).c_str()).c_str()), 0) << i;
+    }
+    testing::internal::CaptureStdout();
+    plat_file_remove_leftovers("test file", file.c_str(), 600000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), MANY) << "one line per removal";
+    EXPECT_EQ(out.find("stopped"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "every leftover went";
 }
 
 // Without root's file rights: a file this user may not write is left as it is and told, a
@@ -410,7 +623,7 @@ TEST_F(PlatFile, WhatThisUserMayNotChangeIsToldAndLeft)
     // Two leftovers of this user in a folder of theirs they may no longer write.
     const std::string closed = path("closed");
     std::filesystem::create_directory(closed);
-    for (const char *name : {"/preset.bin.AAAAAA", "/preset.bin.BBBBBB"}) {
+    for (const std::string &name : {"/" + marked("preset.bin", "AAAAAA"), "/" + marked("preset.bin", "BBBBBB")}) {
         std::ofstream(closed + name) << "left";
         owned(closed + name, 0644);
         age_by(closed + name, PLAT_FILE_LEFTOVER_AGE_S + 60);
@@ -428,7 +641,7 @@ TEST_F(PlatFile, WhatThisUserMayNotChangeIsToldAndLeft)
     });
     const std::string lines[] = {
         "cannot write the test file " + theirs + ": it is read-only\n",
-        "cannot remove the leftover " + closed + "/preset.bin.",
+        "cannot remove the leftover " + closed + "/.preset.bin.vellanto-tmp.",
         "of the test file: Permission denied\n",
         "cannot look for leftovers of the test file " + hidden + "/preset.bin: Permission denied\n",
     };
@@ -441,8 +654,8 @@ TEST_F(PlatFile, WhatThisUserMayNotChangeIsToldAndLeft)
     std::string held;
     EXPECT_EQ(plat_file_read(theirs.c_str(), 64, held), PLAT_FILE_OK);
     EXPECT_EQ(held, "theirs");
-    EXPECT_TRUE(std::filesystem::exists(closed + "/preset.bin.AAAAAA"));
-    EXPECT_TRUE(std::filesystem::exists(closed + "/preset.bin.BBBBBB"));
+    EXPECT_TRUE(std::filesystem::exists(closed + "/" + marked("preset.bin", "AAAAAA")));
+    EXPECT_TRUE(std::filesystem::exists(closed + "/" + marked("preset.bin", "BBBBBB")));
     size_t beside = 0;
     for (const auto &entry : std::filesystem::directory_iterator(open_folder))
         beside += entry.path().filename() != "settings.ini";

@@ -2,16 +2,21 @@
 // in the temporary folder): a FIFO nobody writes, a folder or a file larger than the reader takes
 // at their names never holds up the start, and SIGTERM ends the program with exit code 0. What
 // keeps one from use is told in one console line and the start goes on (in English). A write past
-// the file-size limit is told and the program goes on; what killed writers left goes at start.
+// the file-size limit is told and the program goes on; what killed writers left goes at start,
+// told, and nothing else does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -156,47 +161,86 @@ TEST(ProgramStart, WriteBeyondTheFileSizeLimitIsToldAndTheProgramGoesOn)
     std::getline(in, held);
     EXPECT_EQ(held, "stale");
     for (const auto &entry : std::filesystem::directory_iterator(p.dir()))
-        EXPECT_EQ(entry.path().filename().string().rfind("preset.bin.", 0), std::string::npos)
+        EXPECT_TRUE(entry.path().filename() == "preset.bin" ||
+                    entry.path().filename().string().find("preset.bin") == std::string::npos)
             << "a new file is left: " << entry.path();
 }
 
 namespace {
 
-// Beside each file the program writes (the working directory is also the temporary folder): a
-// leftover of a run killed while writing it, the new file another copy of the program is writing
-// right now, and a folder of a leftover's name.
+// Beside each file the program writes (the working directory is also the temporary folder): the
+// new file of a run killed while writing it (the file-size limit ended it before its rename),
+// aged; the new file another copy of the program is writing right now; a folder of a leftover's
+// name; and the user's own copies, as old (cp -p keeps the time), named as the writer once named
+// its new files ("<name>.XXXXXX").
 constexpr const char *WRITTEN_FILES[] = {"nativecfg.ini", "playlist.json", "preset.bin"};
-constexpr const char *LEFTOVER = ".Ab12Cd";
-constexpr const char *BEING_WRITTEN = ".Xy34Zw";
-constexpr const char *FOLDER = ".F0lder";
+constexpr const char *MARK = ".vellanto-tmp.";
+constexpr const char *BEING_WRITTEN = "Xy34Zw";
+constexpr const char *FOLDER = "F0lder";
+constexpr const char *USER_COPIES[] = {".backup", ".orig01", ".201231", ".studio", ".Ab12Cd"};
 
 void plant_leftovers()
 {
     const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
     for (const char *file : WRITTEN_FILES) {
         const std::string name = file;
-        std::ofstream(name + LEFTOVER) << std::string(4096, 'x');
-        utimensat(AT_FDCWD, (name + LEFTOVER).c_str(), long_ago, 0);
-        std::ofstream(name + BEING_WRITTEN) << "half";
-        std::filesystem::create_directory(name + FOLDER);
-        utimensat(AT_FDCWD, (name + FOLDER).c_str(), long_ago, 0);
+        const std::string marked = "." + name + MARK;
+        if (!outside_killed_write(name, 4096))
+            return;  // no leftover: the test finds none told
+        for (const auto &entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind(marked, 0) == 0)
+                utimensat(AT_FDCWD, entry.path().c_str(), long_ago, 0);
+        std::ofstream(marked + BEING_WRITTEN) << "half";
+        std::filesystem::create_directory(marked + FOLDER);
+        utimensat(AT_FDCWD, (marked + FOLDER).c_str(), long_ago, 0);
+        for (const char *copy : USER_COPIES) {
+            std::ofstream(name + copy) << "mine";
+            utimensat(AT_FDCWD, (name + copy).c_str(), long_ago, 0);
+        }
     }
 }
 
 } // namespace
 
 // What runs killed halfway through a write left beside the files the program writes is gone
-// after the next start (with -mkdef, which ends the start early, too); another copy's new file
-// being written right now and a folder stay, and nothing is told.
-TEST(ProgramStart, LeftoversOfKilledWritersAreRemovedAtStart)
+// after the next start (with -mkdef, which ends the start early, too), one line for each;
+// another copy's new file being written right now, a folder and the user's own copies of the
+// files stay.
+TEST(ProgramStart, LeftoversOfKilledWritersAreRemovedAtStartAndTold)
 {
     program_child_t p({"-mkdef"}, "", plant_leftovers);
     EXPECT_EQ(p.wait_exit(), 0) << p.output();
-    EXPECT_EQ(p.output(), "");
+    // The files as the program names them: the settings file and the play list in the working
+    // directory, the preset file in the temporary folder.
+    const std::string shown[] = {"./.nativecfg.ini", ".playlist.json", p.dir() + "/.preset.bin"};
+    const char *whats[] = {"settings file", "play list file", "preset file"};
+    std::istringstream out(p.output());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines.size(), std::size(WRITTEN_FILES)) << "one line each: " << p.output();
+    for (size_t i = 0; i < std::min(lines.size(), std::size(WRITTEN_FILES)); ++i) {
+        const std::string head = "removed the leftover " + shown[i] + MARK;
+        const std::string tail = " of the " + std::string(whats[i]) + " (a write that did not finish)";
+        EXPECT_EQ(lines[i].rfind(head, 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].size(), head.size() + 6 + tail.size()) << lines[i];
+        EXPECT_TRUE(lines[i].ends_with(tail)) << lines[i];
+    }
     for (const char *file : WRITTEN_FILES) {
-        const std::string name = p.dir() + "/" + file;
-        EXPECT_FALSE(std::filesystem::exists(name + LEFTOVER)) << name;
-        EXPECT_TRUE(std::filesystem::is_regular_file(name + BEING_WRITTEN)) << name;
-        EXPECT_TRUE(std::filesystem::is_directory(name + FOLDER)) << name;
+        const std::string name = file;
+        const std::string marked = "." + name + MARK;
+        std::vector<std::string> stayed;
+        for (const auto &entry : std::filesystem::directory_iterator(p.dir()))
+            if (entry.path().filename().string().rfind(marked, 0) == 0)
+                stayed.push_back(entry.path().filename().string().substr(marked.size()));
+        std::sort(stayed.begin(), stayed.end());
+        EXPECT_EQ(stayed, (std::vector<std::string>{FOLDER, BEING_WRITTEN})) << name;
+        EXPECT_TRUE(std::filesystem::is_directory(p.dir() + "/" + marked + FOLDER)) << name;
+        for (const char *copy : USER_COPIES) {
+            std::ifstream in(p.dir() + "/" + name + copy);
+            std::string held;
+            std::getline(in, held);
+            EXPECT_EQ(held, "mine") << name + copy;
+        }
     }
 }

@@ -1,23 +1,28 @@
 // What a test puts at the name of a file the program reads, in place of a small regular file:
 // a FIFO nobody writes, a folder, or a file larger than the reader takes (sparse, so it costs
-// no disk), a bounded run of a reader that frees an open left stuck on the FIFO, and a full disk
-// for the writers.
+// no disk), a bounded run of a reader that frees an open left stuck on the FIFO, and for the
+// writers a full disk and a writer killed in the middle of its write.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <string>
+
+#include "platform/linux/posix/plat_file.h"
 
 enum outside_kind_t : uint8_t {
     OUTSIDE_FIFO,
@@ -100,3 +105,24 @@ private:
     rlimit saved_limit{};
     void (*saved_handler)(int) = SIG_DFL;
 };
+
+// Writes n bytes to path with the program's writer in a child process that the kernel ends in
+// the middle of the write, before the rename, as a kill or a power cut would: its file-size limit
+// is half the bytes and SIGXFSZ does what it does by default (without a core dump). What the
+// writer made beside path stays there. True when the child was ended so.
+inline bool outside_killed_write(const std::string &path, size_t n)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_DUMPABLE, 0);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit half{n / 2, n / 2};
+        setrlimit(RLIMIT_FSIZE, &half);
+        const std::string bytes(n, 'k');
+        plat_file_write("killed file", path.c_str(), bytes.data(), bytes.size());
+        _exit(0);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}

@@ -80,11 +80,12 @@ std::string ini_not_text(std::string_view text)
 
 // The lines of the settings file, read the way every outside file is (plat_file_read): a FIFO
 // or a device at its name must not hold up the start. A file larger than INI_MAX_BYTES, or one
-// that is no text, is damaged: its settings are the defaults. Whatever keeps the settings from
-// being read is told.
-ini_file_t read_lines(std::vector<std::string> &lines)
+// that is no text, is damaged: its settings are the defaults, and damage says why. Whatever
+// keeps the settings from being read is told.
+ini_file_t read_lines(std::vector<std::string> &lines, std::string &damage)
 {
     lines.clear();
+    damage.clear();
     std::string text;
     switch (plat_file_read(ini_path.c_str(), INI_MAX_BYTES, text)) {
     case PLAT_FILE_OK:
@@ -92,7 +93,8 @@ ini_file_t read_lines(std::vector<std::string> &lines)
     case PLAT_FILE_ABSENT:
         return INI_FILE_ABSENT;
     case PLAT_FILE_TOO_LARGE:
-        ini_tell(("is larger than " + std::to_string(INI_MAX_BYTES) + " bytes").c_str());
+        damage = "is larger than " + std::to_string(INI_MAX_BYTES) + " bytes";
+        ini_tell(damage.c_str());
         return INI_FILE_DAMAGED;
     case PLAT_FILE_NOT_FILE:
         ini_tell("is not a regular file");
@@ -104,8 +106,9 @@ ini_file_t read_lines(std::vector<std::string> &lines)
     // Zero bytes that end the file are no part of it (the tail a crash may leave in a file
     // being written).
     text.resize(text.find_last_not_of('\0') + 1);
-    if (const std::string why = ini_not_text(text); !why.empty()) {
-        ini_tell(why.c_str());
+    damage = ini_not_text(text);
+    if (!damage.empty()) {
+        ini_tell(damage.c_str());
         return INI_FILE_DAMAGED;
     }
     for (size_t at = 0; at < text.size();) {
@@ -164,7 +167,8 @@ bool ini_read(const char *key, char *buf, int32_t size)
     buf[0] = '\0';
     bool in_app = false;
     std::vector<std::string> lines;
-    read_lines(lines);
+    std::string damage;
+    read_lines(lines, damage);
     for (const std::string &line : lines) {
         std::string_view name, k, v;
         if (section_of(line, name)) {
@@ -193,10 +197,13 @@ void ini_read_lang(char *buf, int32_t size)
 bool ini_write_lang(const char *code)
 {
     // A file that cannot be read is not replaced: its other settings would be lost. A damaged
-    // one holds none, nor does what is no regular file: the writer replaces either by the section
-    // with LANG alone, unless it is a folder.
+    // one holds none the program can read, nor does what is no regular file: the writer replaces
+    // either by the section with LANG alone, unless it is a folder; the damaged file's bytes are
+    // kept beside it first, for the user to mend.
     std::vector<std::string> lines;
-    if (read_lines(lines) == INI_FILE_UNREADABLE) {
+    std::string damage;
+    const ini_file_t file = read_lines(lines, damage);
+    if (file == INI_FILE_UNREADABLE) {
         plat_file_tell_unwritten(INI_WHAT, ini_path.c_str(),
                                  "it cannot be read, and its other settings would be lost");
         return false;
@@ -234,5 +241,13 @@ bool ini_write_lang(const char *code)
     std::string text;
     for (const std::string &line : lines)
         text.append(line).push_back('\n');
-    return plat_file_write(INI_WHAT, ini_path.c_str(), text.data(), text.size()) == PLAT_FILE_OK;
+    if (file != INI_FILE_DAMAGED)
+        return plat_file_write(INI_WHAT, ini_path.c_str(), text.data(), text.size()) == PLAT_FILE_OK;
+    bool kept = false;
+    const plat_file_status_t status =
+        plat_file_write_keeping(INI_WHAT, ini_path.c_str(), text.data(), text.size(), INI_DAMAGED_SUFFIX, kept);
+    if (kept)
+        std::printf("settings file %s %s: kept as %s%s\n", ini_path.c_str(), damage.c_str(), ini_path.c_str(),
+                    INI_DAMAGED_SUFFIX);
+    return status == PLAT_FILE_OK;
 }

@@ -1,6 +1,6 @@
 // The one reader of outside files (non-blocking open, regular files only, bounded size), the
 // one writer of the program's files (a new file beside the name, renamed over it) and the
-// removal of what a killed writer left.
+// removal of what a killed writer left (its own new files only, in a bounded time).
 #include "platform/linux/posix/plat_file.h"
 
 #include <cerrno>
@@ -76,18 +76,22 @@ int plat_file_open_folder(const std::string &folder)
     return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The letters and digits of a new file's name, after "<name>.".
+// The letters and digits that end a new file's name.
 constexpr std::string_view PLAT_FILE_TEMP_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t PLAT_FILE_TEMP_RANDOM = 6;
+// What stands between a file's name and the random letters in its new files' names: no user
+// names a file so (a copy "<name>.backup", "<name>.orig01" or "<name>.201231" never carries it),
+// and the removal of leftovers takes no name without it.
+constexpr std::string_view PLAT_FILE_TEMP_MARK = ".vellanto-tmp.";
 // Names tried before the writer gives up (each taken one is tried again with another name).
 constexpr int32_t PLAT_FILE_TEMP_TRIES = 100;
 
-// The new files' names for a file name start with this: the name (cut when the suffix would not
-// fit) and a dot.
+// The new files' names for a file name start with this, the one place that names them: a dot,
+// the name (cut when the rest would not fit) and the mark.
 std::string plat_file_temp_prefix(const std::string &name)
 {
-    const size_t room = NAME_MAX - 1 - PLAT_FILE_TEMP_RANDOM;
-    return name.substr(0, std::min(name.size(), room)) + '.';
+    const size_t room = NAME_MAX - 1 - PLAT_FILE_TEMP_MARK.size() - PLAT_FILE_TEMP_RANDOM;
+    return '.' + name.substr(0, std::min(name.size(), room)) + std::string(PLAT_FILE_TEMP_MARK);
 }
 
 // True when name is one of the writer's new files for the names starting with prefix.
@@ -205,6 +209,14 @@ void plat_file_tell_leftover(const char *what, const std::string &leftover, int 
                 std::strerror(error));
 }
 
+// The clock of the removal's time bound, in nanoseconds.
+int64_t plat_file_monotonic_ns()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // True when a file last changed at mtime is a leftover by now: PLAT_FILE_LEFTOVER_AGE_S or more
 // away from the clock, before or after it.
 bool plat_file_stale(const timespec &mtime, const timespec &now)
@@ -217,15 +229,17 @@ struct plat_file_dir_close_t {
     void operator()(DIR *d) const { closedir(d); }
 };
 
-} // namespace
-
-void plat_file_tell_unwritten(const char *what, const char *path, const char *why)
+// Tells a write refused because what is at the name cannot be kept.
+void plat_file_tell_not_kept(const char *what, const char *path, const std::string &kept, const char *why)
 {
-    std::printf("cannot write the %s %s: %s\n", what ? what : "file", path ? path : "", why);
+    plat_file_tell_unwritten(what, path, ("the old one cannot be kept as " + kept + ": " + why).c_str());
 }
 
-plat_file_status_t plat_file_write(const char *what, const char *path, const void *bytes, size_t n)
+// The writer: plat_file_write, and plat_file_write_keeping when keep_suffix is not null.
+plat_file_status_t plat_file_replace(const char *what, const char *path, const void *bytes, size_t n,
+                                     const char *keep_suffix, bool &kept)
 {
+    kept = false;
     const plat_file_place_t place = plat_file_place(path ? path : "");
     if (place.name.empty()) {
         plat_file_tell_unwritten(what, path, PLAT_FILE_NO_NAME);
@@ -242,18 +256,44 @@ plat_file_status_t plat_file_write(const char *what, const char *path, const voi
         plat_file_tell_unwritten(what, path, refusal.why);
         return refusal.status;
     }
+    // The kept name takes what is at the name as the name itself would: never a folder's or a
+    // read-only file's place.
+    const std::string kept_name = keep_suffix ? place.name + keep_suffix : std::string();
+    if (keep_suffix) {
+        mode_t ignored = 0;
+        if (const plat_file_refusal_t refusal = plat_file_look(folder.fd, kept_name, ignored);
+            refusal.status != PLAT_FILE_OK) {
+            plat_file_tell_not_kept(what, path, place.head + kept_name, refusal.why);
+            return PLAT_FILE_FAILED;
+        }
+    }
     std::string temp;
     int error = plat_file_fill_new(folder.fd, plat_file_temp_prefix(place.name), keep,
                                    static_cast<const char *>(bytes), bytes ? n : 0, temp);
-    if (error == 0 && renameat(folder.fd, temp.c_str(), folder.fd, place.name.c_str()) != 0)
+    // What is at the name moves to the kept name only once the new file is whole (nothing there
+    // any more: nothing to keep).
+    if (error == 0 && keep_suffix) {
+        if (renameat(folder.fd, place.name.c_str(), folder.fd, kept_name.c_str()) == 0) {
+            kept = true;
+        } else if (errno != ENOENT) {
+            const int failed = errno;
+            unlinkat(folder.fd, temp.c_str(), 0);
+            plat_file_tell_not_kept(what, path, place.head + kept_name, std::strerror(failed));
+            return PLAT_FILE_FAILED;
+        }
+    }
+    if (error == 0 && renameat(folder.fd, temp.c_str(), folder.fd, place.name.c_str()) != 0) {
         error = errno;
+        if (kept && renameat(folder.fd, kept_name.c_str(), folder.fd, place.name.c_str()) == 0)
+            kept = false;
+    }
     if (error != 0) {
         if (!temp.empty())
             unlinkat(folder.fd, temp.c_str(), 0);
         plat_file_tell_unwritten(what, path, std::strerror(error));
         return PLAT_FILE_FAILED;
     }
-    // The rename is on the disk once the folder is (a folder that cannot be synced at all is
+    // The renames are on the disk once the folder is (a folder that cannot be synced at all is
     // EINVAL: nothing more can be done there).
     if (fsync(folder.fd) != 0 && errno != EINVAL) {
         plat_file_tell_unwritten(what, path, std::strerror(errno));
@@ -262,7 +302,26 @@ plat_file_status_t plat_file_write(const char *what, const char *path, const voi
     return PLAT_FILE_OK;
 }
 
-void plat_file_remove_leftovers(const char *what, const char *path)
+} // namespace
+
+void plat_file_tell_unwritten(const char *what, const char *path, const char *why)
+{
+    std::printf("cannot write the %s %s: %s\n", what ? what : "file", path ? path : "", why);
+}
+
+plat_file_status_t plat_file_write(const char *what, const char *path, const void *bytes, size_t n)
+{
+    bool kept = false;
+    return plat_file_replace(what, path, bytes, n, nullptr, kept);
+}
+
+plat_file_status_t plat_file_write_keeping(const char *what, const char *path, const void *bytes, size_t n,
+                                           const char *keep_suffix, bool &kept)
+{
+    return plat_file_replace(what, path, bytes, n, keep_suffix && *keep_suffix ? keep_suffix : nullptr, kept);
+}
+
+void plat_file_remove_leftovers(const char *what, const char *path, int64_t budget_ms)
 {
     const plat_file_place_t place = plat_file_place(path ? path : "");
     if (place.name.empty())
@@ -282,20 +341,27 @@ void plat_file_remove_leftovers(const char *what, const char *path)
     const int folder = dirfd(dir.get());
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
+    budget_ms = std::max<int64_t>(budget_ms, 0);
+    const int64_t deadline = plat_file_monotonic_ns() + budget_ms * 1000000;
     bool told = false;
-    for (size_t looked = 0; looked < PLAT_FILE_LEFTOVER_SCAN_MAX; ++looked) {
-        const dirent *entry = readdir(dir.get());
-        if (!entry)
-            break;
+    while (const dirent *entry = readdir(dir.get())) {
+        if (plat_file_monotonic_ns() >= deadline) {
+            std::printf("stopped looking for leftovers of the %s %s after %lld ms: the rest wait for a later start\n",
+                        what ? what : "file", path, static_cast<long long>(budget_ms));
+            return;
+        }
         if (!plat_file_is_temp_name(entry->d_name, prefix))
             continue;
         struct stat st {};
         if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != geteuid() || !plat_file_stale(st.st_mtim, now))
             continue;
-        // Another copy of the program removing it at the same time is no failure.
-        if (unlinkat(folder, entry->d_name, 0) != 0 && errno != ENOENT && !told) {
-            plat_file_tell_leftover(what, place.head + entry->d_name, errno);
+        const std::string leftover = place.head + entry->d_name;
+        if (unlinkat(folder, entry->d_name, 0) == 0) {
+            std::printf("removed the leftover %s of the %s (a write that did not finish)\n", leftover.c_str(),
+                        what ? what : "file");
+        } else if (errno != ENOENT && !told) {  // another copy of the program removing it too is no failure
+            plat_file_tell_leftover(what, leftover, errno);
             told = true;
         }
     }
