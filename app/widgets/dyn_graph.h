@@ -3,8 +3,9 @@
 // right end that the user drags. A handle whose point lies beyond the plot (a make-up gain
 // lifts the curve over its top) stands on the plot's edge. Where the two would overlap (a
 // threshold near the top of the input axis, or both on the top edge), "T" stands in the knee's
-// column just clear of "R", so that both show and each can be taken. A compact variant without labels and handles serves as a thumbnail. The graph
-// only shows and reports: a drag step sends value_changed and the page reads the values back.
+// column just clear of "R", so that both show and each can be taken. A compact variant without
+// labels and handles serves as a thumbnail. The graph only shows and reports: a drag step sends
+// value_changed and the page reads the values back.
 // It redraws through a 100 ms timer that a change wakes and that pauses itself after one run.
 // What it shares with the gate graph is in graph_plot.
 #pragma once
