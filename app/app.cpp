@@ -170,7 +170,7 @@ void app_init(int argc, char **argv)
     std::printf("local device: %s\r\n", app_local_device ? "true" : "false");
 
     std::printf("parsing cmdline...\n");
-    if (app_cmdline_parse(argc, argv) == APP_CMDLINE_UNKNOWN)
+    if (app_cmdline_parse(argc, argv) == APP_CMDLINE_REFUSED)
         std::exit(1);
     std::printf("parse cmdline finished!\n");
 

@@ -1,10 +1,11 @@
-// The option table of the command line, its check before the start and its second pass, and the
-// number reader of the options.
+// The option table of the command line, its check before the start and its second pass, the
+// reading of the options' values, and the number reader of the debug dialog's fields.
 #include "app/cmdline.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "app/base/options.h"
 #include "app/protocol/media_log.h"
@@ -37,43 +38,74 @@ constexpr const char *flag_options[] = {"-mkdef", "-wdc"};
 
 struct value_option_t {
     const char *name;
+    int32_t max; // the values taken: 0 ... max
     void (*apply)(int32_t value);
 };
 
+constexpr int32_t APP_CMDLINE_ANY = INT32_MAX;
+
 constexpr value_option_t value_options[] = {
-    {"-ps", [](int32_t v) { app_opt_print_tx = v != 0; }},
-    {"-pr", [](int32_t v) { app_opt_print_rx = v != 0; }},
-    {"-gbar", [](int32_t v) { app_opt_navbar = v != 0; }},
-    {"-log6951", [](int32_t v) { media_set_log_level(v); }},
+    {"-ps", APP_CMDLINE_ANY, [](int32_t v) { app_opt_print_tx = v != 0; }},
+    {"-pr", APP_CMDLINE_ANY, [](int32_t v) { app_opt_print_rx = v != 0; }},
+    {"-gbar", APP_CMDLINE_ANY, [](int32_t v) { app_opt_navbar = v != 0; }},
+    {"-log6951", MEDIA_LOG_INFO, [](int32_t v) { media_set_log_level(v); }},
 };
+
+// A value as the options take it: decimal digits alone, 0 ... max; false for anything else (a
+// sign, a blank, a letter, nothing, a number past max).
+bool app_cmdline_value(const char *text, int32_t max, int32_t *value)
+{
+    if (!*text)
+        return false;
+    int64_t v = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        v = v * 10 + (*p - '0');
+        if (v > max)
+            return false;
+    }
+    *value = static_cast<int32_t>(v);
+    return true;
+}
+
+// A refused command line: the reason, then the usage line, both on the standard error output.
+app_cmdline_result_t app_cmdline_refuse(const std::string &reason)
+{
+    std::fprintf(stderr, "%s\n%s", reason.c_str(), APP_CMDLINE_USAGE);
+    return APP_CMDLINE_REFUSED;
+}
 
 // Walks the options as the passes read them; apply sets what the value options set.
 app_cmdline_result_t app_cmdline_walk(int argc, char **argv, bool apply)
 {
     for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
+        const std::string arg = argv[i];
         if (arg[0] != '-')
             continue;
         bool flag = false;
         for (const char *name : flag_options)
-            flag = flag || std::strcmp(arg, name) == 0;
+            flag = flag || arg == name;
         if (flag)
             continue;
         const value_option_t *option = nullptr;
         for (const auto &o : value_options)
-            if (std::strcmp(arg, o.name) == 0)
+            if (arg == o.name)
                 option = &o;
-        if (!option) {
-            std::printf("unknow parameter '%s'!\n", arg);
-            std::fputs(APP_CMDLINE_USAGE, stderr);
-            return APP_CMDLINE_UNKNOWN;
+        if (!option)
+            return app_cmdline_refuse("unknow parameter '" + arg + "'!");
+        if (i + 1 >= argc)
+            return app_cmdline_refuse("parameter '" + arg + "' needs a value!");
+        ++i;
+        int32_t value = 0;
+        if (!app_cmdline_value(argv[i], option->max, &value)) {
+            const std::string range = option->max == APP_CMDLINE_ANY ? "a whole number, 0 or more"
+                                                                     : "0 to " + std::to_string(option->max);
+            return app_cmdline_refuse("bad value '" + std::string(argv[i]) + "' for parameter '" + arg + "' (" +
+                                      range + ")!");
         }
-        // A value option given last has no value and changes nothing.
-        if (i + 1 < argc) {
-            ++i;
-            if (apply)
-                option->apply(app_cmdline_number(argv[i]));
-        }
+        if (apply)
+            option->apply(value);
     }
     return APP_CMDLINE_OK;
 }

@@ -35,11 +35,13 @@ namespace {
 using bench_clock_t = std::chrono::steady_clock;
 
 constexpr double BENCH_CPU_GOAL_PCT = 2.0;
-// What the cadences need per second, as main-loop passes and as wake-ups of the process:
-// - offline, the watchdog's run (1 s) and its keep-alive and status reads, which nobody answers:
-//   sent at visits 1, 7, 13 and 19 on the 20 ms grid, then the passes that see the reads end
-//   (about 21 passes); besides, the first page's and the meter bridge's 100 ms meter timers
-//   (10 wake-ups when they fire together, none of them a main-loop pass);
+// What the cadences need per second, as main-loop passes and as wake-ups of the process (the
+// main loop sleeps until the next thing is due, so nothing else makes a pass):
+// - offline, the watchdog's run (1 s), whose pass sends its keep-alive and status reads, which
+//   nobody answers: each falls overdue after the shortest retry time (120 ms), so three passes
+//   ask again and a fourth sees the last try go unanswered, until the next run asks anew (about
+//   5 passes); besides, the first page's and the meter bridge's 100 ms meter timers (10 wake-ups
+//   when they fire together, none of them a main-loop pass);
 // - connected, ten meter polls a second (the meter bridge's timer), each a pass that sends the
 //   reads, the reply (a wake-up of the receive thread and of the main loop) and the pass the
 //   reply wakes at once (read batches at reply speed); the watchdog's reads alike, and the media
@@ -48,7 +50,7 @@ struct bench_goal_t {
     double passes;   // about what the cadences need
     double wakeups;  // at most
 };
-constexpr bench_goal_t BENCH_GOAL_OFFLINE = {21.0, 31.0};
+constexpr bench_goal_t BENCH_GOAL_OFFLINE = {5.0, 15.0};
 constexpr bench_goal_t BENCH_GOAL_CONNECTED = {35.0, 35.0};
 
 constexpr int BENCH_START_MS = 1500;    // start-up and the device list's first search

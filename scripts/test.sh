@@ -6,6 +6,8 @@
 # (AddressSanitizer and UndefinedBehaviorSanitizer). "--tcp" and "--serial" build the builds whose
 # link runs over TCP or a serial line (build-tcp, build-serial) and run the cases labelled "link"
 # there (their test presets choose them): the rest runs the same code in every link mode.
+# The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs at once and ctest CTEST_PARALLEL_LEVEL tests at
+# once when they are set, else one per core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=default
@@ -28,7 +30,7 @@ if ! { ip link add lan0 type veth peer name lan0peer && ip link set lan0peer up 
   exit 1
 fi
 export VELLANTO_TEST_LAN=lan0
-exec ctest --preset "$0" -j "$(nproc)"'
+exec ctest --preset "$0" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"'
 if [ "$(id -u)" -eq 0 ]; then
   exec unshare --net -- sh -c "$inner" "$preset"
 else

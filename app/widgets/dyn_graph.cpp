@@ -57,19 +57,31 @@ std::span<const QPoint> dyngraph_points(const graph_plot_t *plot)
     return static_cast<const dyngraph_t *>(plot)->handles;
 }
 
-// The threshold handle at the knee and the ratio handle at the right end, unless the two would
-// come closer than DYNGRAPH_HANDLE_GAP: then the threshold handle moves along the knee's column
-// to that gap from the ratio handle, below it where the handle area has room, else above it.
+// A point kept inside the plot: on its edge where it lies beyond it.
+QPoint dyngraph_in_plot(const dyngraph_t *d, QPoint pt)
+{
+    return {std::clamp<int32_t>(pt.x(), d->plot_x, d->plot_x + d->plot_w),
+            std::clamp<int32_t>(pt.y(), d->plot_y, d->plot_y + d->plot_h)};
+}
+
+// The threshold handle at the knee and the ratio handle at the right end, each on the plot's
+// edge where its point lies beyond it (a make-up gain lifts the curve over the top), unless the
+// two would come closer than DYNGRAPH_HANDLE_GAP: then the threshold handle moves along the
+// knee's column to that gap from the ratio handle, below it where the plot has room, else above.
 void dyngraph_place_handles(dyngraph_t *d)
 {
     d->handles = d->points;
+    if (d->compact)
+        return;
+    const QPoint knee = dyngraph_in_plot(d, d->points[1]);
+    const QPoint right = dyngraph_in_plot(d, d->points[2]);
+    d->handles[1] = knee;
+    d->handles[2] = right;
     const int32_t apart = 2 * graph_plot_handle_r(d) + 1 + DYNGRAPH_HANDLE_GAP;
-    const QPoint knee = d->points[1];
-    const QPoint right = d->points[2];
-    if (d->compact || std::abs(knee.x() - right.x()) >= apart || std::abs(knee.y() - right.y()) >= apart)
+    if (std::abs(knee.x() - right.x()) >= apart || std::abs(knee.y() - right.y()) >= apart)
         return;
     const int32_t below = right.y() + apart;
-    const bool room_below = below + graph_plot_handle_r(d) <= graph_plot_handle_area(d).bottom();
+    const bool room_below = below <= d->plot_y + d->plot_h;
     d->handles[1] = QPoint(knee.x(), room_below ? below : right.y() - apart);
 }
 

@@ -1,9 +1,11 @@
 // The dynamics graph: a compressor's static transfer curve (output over input level, in dB)
 // on a square grid, with a threshold handle "T" on the knee and a ratio handle "R" at the
-// right end that the user drags. Where the two would overlap (a threshold near the top of the
-// input axis), "T" stands in the knee's column just clear of "R", so that both show and each
-// can be taken. A compact variant without labels and handles serves as a thumbnail. The graph
-// only shows and reports: a drag step sends value_changed and the page reads the values back.
+// right end that the user drags. A handle whose point lies beyond the plot (a make-up gain
+// lifts the curve over its top) stands on the plot's edge. Where the two would overlap (a
+// threshold near the top of the input axis, or both on the top edge), "T" stands in the knee's
+// column just clear of "R", so that both show and each can be taken. A compact variant without
+// labels and handles serves as a thumbnail. The graph only shows and reports: a drag step sends
+// value_changed and the page reads the values back.
 // It redraws through a 100 ms timer that a change wakes and that pauses itself after one run.
 // What it shares with the gate graph is in graph_plot.
 #pragma once
@@ -34,7 +36,8 @@ struct dyngraph_t : graph_plot_t {
     // Where the handles stand and are taken: [1] threshold, [2] ratio ([0] is the left end,
     // which has none). The ratio handle is at the right end; the threshold handle at the knee,
     // or in the knee's column clear of the ratio handle when the two would overlap: its drag
-    // takes only the finger's column, so the move costs it nothing.
+    // takes only the finger's column, so the move costs it nothing. Both stay inside the plot,
+    // on its edge where their point lies beyond it.
     std::array<QPoint, 3> handles;
 };
 

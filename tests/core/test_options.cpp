@@ -60,54 +60,71 @@ TEST_F(CommandLine, ValueOptionsConsumeTheirNumber)
     EXPECT_EQ(media_get_log_level(), 3);
 }
 
-TEST_F(CommandLine, ANumberThatLooksLikeAnOptionIsStillAValue)
-{
-    argv_t a({"vellanto", "-gbar", "-5", "-ps", "x"});
-    ASSERT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_OK);
-    EXPECT_EQ(app_opt_navbar, 1);
-    EXPECT_EQ(app_opt_print_tx, 0);
-}
-
-TEST_F(CommandLine, ValueOptionGivenLastChangesNothing)
+// A value option given last has no value: the pass ends there, refused, and that option sets
+// nothing.
+TEST_F(CommandLine, ValueOptionGivenLastIsRefused)
 {
     app_opt_navbar = 1;
-    argv_t a({"vellanto", "-gbar"});
-    EXPECT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_OK);
+    argv_t a({"vellanto", "-ps", "1", "-gbar"});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_REFUSED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("parameter '-gbar' needs a value!\n") + APP_CMDLINE_USAGE);
     EXPECT_EQ(app_opt_navbar, 1);
 }
 
+// Both lines of a refusal go to the standard error output; the options before the unknown one
+// are taken as the pass reads them, the ones after it are not.
 TEST_F(CommandLine, UnknownOptionIsReportedWithTheUsage)
 {
     argv_t a({"vellanto", "-ps", "1", "-x", "-gbar", "1"});
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_UNKNOWN);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknow parameter '-x'!\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), APP_CMDLINE_USAGE);
+    EXPECT_EQ(app_cmdline_parse(a.argc(), a.argv()), APP_CMDLINE_REFUSED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("unknow parameter '-x'!\n") + APP_CMDLINE_USAGE);
     EXPECT_EQ(app_opt_navbar, 0);
 }
 
-// The check before the start takes every option of the program, with or without its value, and
-// words that are no options; it refuses anything else with the same two lines, and sets nothing.
+// The check before the start takes every option of the program with a good value, and words
+// that are no options; it refuses anything else with the reason and the usage line on the
+// standard error output, and sets nothing. A value is decimal digits alone, from 0 up (for
+// -log6951 up to 3, its highest level): a word, a sign, a blank or an option in its place is
+// refused, so that an option whose value was left out does not swallow the next one.
 TEST_F(CommandLine, CheckTakesTheProgramsOptionsAndRefusesTheRest)
 {
     struct case_t {
         std::vector<std::string> args;
-        const char *refused; // the option named, nullptr when the line is taken
+        const char *told; // the reason told, nullptr when the line is taken
     };
     const case_t cases[] = {
         {{}, nullptr},
         {{"-mkdef"}, nullptr},
         {{"-wdc", "word"}, nullptr},
         {{"-ps", "1", "-pr", "0", "-gbar", "2", "-log6951", "3"}, nullptr},
-        {{"-gbar", "-x"}, nullptr}, // the value of -gbar, not an option
-        {{"-ps"}, nullptr},         // a value option given last
-        {{"-x"}, "-x"},
-        {{"--help"}, "--help"},
-        {{"-"}, "-"},
-        {{"-platform", "offscreen"}, "-platform"},
-        {{"-PS", "1"}, "-PS"},
-        {{"-mkdef", "-gbar", "1", "-wdcx"}, "-wdcx"},
+        {{"-ps", "007", "-log6951", "0", "-gbar", "2147483647"}, nullptr},
+        {{"-x"}, "unknow parameter '-x'!"},
+        {{"--help"}, "unknow parameter '--help'!"},
+        {{"-"}, "unknow parameter '-'!"},
+        {{"-platform", "offscreen"}, "unknow parameter '-platform'!"},
+        {{"-PS", "1"}, "unknow parameter '-PS'!"},
+        {{"-mkdef", "-gbar", "1", "-wdcx"}, "unknow parameter '-wdcx'!"},
+        {{"-ps"}, "parameter '-ps' needs a value!"},
+        {{"-ps", "1", "-log6951"}, "parameter '-log6951' needs a value!"},
+        {{"-ps", "abc"}, "bad value 'abc' for parameter '-ps' (a whole number, 0 or more)!"},
+        {{"-gbar", "-1"}, "bad value '-1' for parameter '-gbar' (a whole number, 0 or more)!"},
+        {{"-gbar", "-x"}, "bad value '-x' for parameter '-gbar' (a whole number, 0 or more)!"},
+        {{"-gbar", "-mkdef"}, "bad value '-mkdef' for parameter '-gbar' (a whole number, 0 or more)!"},
+        {{"-pr", "+1"}, "bad value '+1' for parameter '-pr' (a whole number, 0 or more)!"},
+        {{"-pr", " 1"}, "bad value ' 1' for parameter '-pr' (a whole number, 0 or more)!"},
+        {{"-pr", "1x"}, "bad value '1x' for parameter '-pr' (a whole number, 0 or more)!"},
+        {{"-pr", "1.5"}, "bad value '1.5' for parameter '-pr' (a whole number, 0 or more)!"},
+        {{"-pr", ""}, "bad value '' for parameter '-pr' (a whole number, 0 or more)!"},
+        {{"-ps", "2147483648"}, "bad value '2147483648' for parameter '-ps' (a whole number, 0 or more)!"},
+        {{"-log6951", "4"}, "bad value '4' for parameter '-log6951' (0 to 3)!"},
+        {{"-log6951", "99999999999"}, "bad value '99999999999' for parameter '-log6951' (0 to 3)!"},
     };
     for (const case_t &c : cases) {
         std::vector<std::string> words{"vellanto"};
@@ -118,10 +135,12 @@ TEST_F(CommandLine, CheckTakesTheProgramsOptionsAndRefusesTheRest)
         const bool taken = app_cmdline_check(a.argc(), a.argv());
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
-        const std::string what = words.size() > 1 ? words[1] : "no option";
-        EXPECT_EQ(taken, c.refused == nullptr) << what;
-        EXPECT_EQ(out, c.refused ? std::string("unknow parameter '") + c.refused + "'!\n" : "") << what;
-        EXPECT_EQ(err, c.refused ? APP_CMDLINE_USAGE : "") << what;
+        std::string what;
+        for (const std::string &w : c.args)
+            what += "'" + w + "' ";
+        EXPECT_EQ(taken, c.told == nullptr) << what;
+        EXPECT_EQ(out, "") << what;
+        EXPECT_EQ(err, c.told ? std::string(c.told) + "\n" + APP_CMDLINE_USAGE : "") << what;
         EXPECT_EQ(app_opt_print_tx, 0) << what;
         EXPECT_EQ(app_opt_navbar, 0) << what;
         EXPECT_EQ(media_get_log_level(), MEDIA_LOG_DEFAULT_LEVEL) << what;

@@ -7,47 +7,80 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/private_lan.h"
 #include "tests/support/program.h"
 
-// An option the program does not know, Qt's own options and "--help" among them, ends it with exit
-// code 1, the line naming the option and the usage line, before anything starts: without a
-// display (no GUI could start), no preset file written, no wait for a local engine.
-TEST(Program, UnknownOptionEndsWithTheUsageBeforeAnythingStarts)
+namespace {
+
+// Setups of a program that cannot start a GUI: no display. Each leaves one of the two console
+// streams in the pipe and the other discarded.
+void program_no_display()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+}
+
+void program_stderr_alone()
+{
+    program_no_display();
+    dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+}
+
+void program_stdout_alone()
+{
+    program_no_display();
+    dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), STDERR_FILENO);
+}
+
+} // namespace
+
+// An option the program does not know, Qt's own options and "--help" among them, or a value
+// option whose value is missing or is not a whole number in its range, ends it with exit code 1,
+// the line telling why and the usage line, both on the standard error output, before anything
+// starts: without a display (no GUI could start), no preset file written, no wait for a local
+// engine.
+TEST(Program, UnknownOptionOrBadValueEndsWithTheUsageOnStderrBeforeAnythingStarts)
 {
     struct case_t {
         std::vector<std::string> args;
-        const char *option; // the option named
+        const char *told; // the reason told
     };
     const case_t cases[] = {
-        {{"-x"}, "-x"},
-        {{"--help"}, "--help"},
-        {{"-h"}, "-h"},
-        {{"-"}, "-"},
-        {{"-reverse"}, "-reverse"},
-        {{"-style", "fusion"}, "-style"},
-        {{"-platform", "offscreen"}, "-platform"},
-        {{"-ps", "1", "-x", "-gbar", "1"}, "-x"},
-        {{"-mkdef", "-x"}, "-x"},
-        {{"-wdc", "-x"}, "-x"},
+        {{"-x"}, "unknow parameter '-x'!"},
+        {{"--help"}, "unknow parameter '--help'!"},
+        {{"-h"}, "unknow parameter '-h'!"},
+        {{"-"}, "unknow parameter '-'!"},
+        {{"-reverse"}, "unknow parameter '-reverse'!"},
+        {{"-style", "fusion"}, "unknow parameter '-style'!"},
+        {{"-platform", "offscreen"}, "unknow parameter '-platform'!"},
+        {{"-ps", "1", "-x", "-gbar", "1"}, "unknow parameter '-x'!"},
+        {{"-mkdef", "-x"}, "unknow parameter '-x'!"},
+        {{"-wdc", "-x"}, "unknow parameter '-x'!"},
+        {{"-ps", "abc"}, "bad value 'abc' for parameter '-ps' (a whole number, 0 or more)!"},
+        {{"-gbar", "-1"}, "bad value '-1' for parameter '-gbar' (a whole number, 0 or more)!"},
+        {{"-gbar", "-mkdef"}, "bad value '-mkdef' for parameter '-gbar' (a whole number, 0 or more)!"},
+        {{"-wdc", "-log6951", "9"}, "bad value '9' for parameter '-log6951' (0 to 3)!"},
+        {{"-mkdef", "-pr"}, "parameter '-pr' needs a value!"},
     };
     for (const case_t &c : cases) {
         std::string what;
         for (const std::string &a : c.args)
             what += a + " ";
-        program_child_t p(c.args, "", [] {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("QT_QPA_PLATFORM");
-        });
-        EXPECT_EQ(p.wait_exit(), 1) << what << p.output();
-        EXPECT_EQ(p.output(), std::string("unknow parameter '") + c.option +
-                                  "'!\nusage: vellanto [-mkdef] [-wdc] [-ps N] [-pr N] [-gbar N] [-log6951 N]\n")
+        program_child_t err(c.args, "", program_stderr_alone);
+        EXPECT_EQ(err.wait_exit(), 1) << what << err.output();
+        EXPECT_EQ(err.output(), std::string(c.told) +
+                                    "\nusage: vellanto [-mkdef] [-wdc] [-ps N] [-pr N] [-gbar N] [-log6951 N]\n")
             << what;
-        EXPECT_TRUE(std::filesystem::is_empty(p.dir())) << what << "nothing written";
+        EXPECT_TRUE(std::filesystem::is_empty(err.dir())) << what << "nothing written";
+        program_child_t out(c.args, "", program_stdout_alone);
+        EXPECT_EQ(out.wait_exit(), 1) << what << out.output();
+        EXPECT_EQ(out.output(), "") << what << "nothing on the standard output";
     }
 }
 

@@ -1,6 +1,7 @@
-// The review tool's command line: what it does not know is refused with its usage line and exit
-// code 2, never taken for the name of a picture; --help prints the usage and exits 0. Either way
-// nothing is written. --all tells each picture as it saves it, not only at the end of the tour.
+// The review tool's command line: what it does not know is refused with the reason, its usage
+// line and exit code 2, never taken for the name of a picture; --help prints the usage and
+// exits 0. Either way nothing is written. --all tells each picture as it saves it, not only at
+// the end of the tour.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,6 +18,7 @@ namespace {
 struct review_refusal_t {
     const char *what;
     std::vector<std::string> args;
+    const char *told; // the reason told before the usage line, empty for none
 };
 
 bool review_wrote_nothing(const program_child_t &p)
@@ -26,20 +28,22 @@ bool review_wrote_nothing(const program_child_t &p)
 
 } // namespace
 
-TEST(UiReview, RefusesWhatItDoesNotKnowWithTheUsageAndExitCode2)
+TEST(UiReview, RefusesWhatItDoesNotKnowWithTheReasonTheUsageAndExitCode2)
 {
     const review_refusal_t cases[] = {
-        {"an unknown long option", {"--bogus"}},
-        {"an unknown short option", {"-x"}},
-        {"an unknown option before a folder", {"--every", "out"}},
-        {"--all without a folder", {"--all"}},
-        {"two pictures", {"a.png", "b.png"}},
-        {"no argument", {}},
+        {"an unknown long option", {"--bogus"}, "ui_review: unknown option '--bogus'\n"},
+        {"an unknown short option", {"-x"}, "ui_review: unknown option '-x'\n"},
+        {"an unknown option before a folder", {"--every", "out"}, "ui_review: unknown option '--every'\n"},
+        {"an unknown option after a picture", {"a.png", "--bogus"}, "ui_review: unknown option '--bogus'\n"},
+        {"--all without a folder", {"--all"}, "ui_review: --all needs a folder\n"},
+        {"--all with two folders", {"--all", "a", "b"}, "ui_review: one argument too many: 'b'\n"},
+        {"two pictures", {"a.png", "b.png"}, "ui_review: one argument too many: 'b.png'\n"},
+        {"no argument", {}, ""},
     };
     for (const review_refusal_t &c : cases) {
         program_child_t p(c.args, "", nullptr, program_ui_review_exe());
         EXPECT_EQ(p.wait_exit(), 2) << c.what << ": " << p.output();
-        EXPECT_EQ(p.output().rfind("usage: ", 0), 0u) << c.what << ": " << p.output();
+        EXPECT_EQ(p.output().rfind(std::string(c.told) + "usage: ", 0), 0u) << c.what << ": " << p.output();
         EXPECT_TRUE(review_wrote_nothing(p)) << c.what;
     }
 }

@@ -336,6 +336,22 @@ TEST(sim_console, VerboseTracesEachFrameReceived)
     EXPECT_EQ(l->rfind("S: 800706", 0), 0u) << *l;
 }
 
+// Like a console program, the simulator ends at the end of its input (Ctrl-D, or the end of a
+// file or pipe fed to it): the lines before it are answered, the last one even without its line
+// end, and it exits with 0.
+TEST(sim_console, EndOfInputRunsTheLastLineAndEndsTheSimulator)
+{
+    for (const char *last : {"get 76", "get 76\n"}) {
+        sim_process_t sim;
+        ASSERT_TRUE(sim.start({"--udp", "0", "--bind", "127.0.0.1"}));
+        ASSERT_TRUE(sim.send(std::string("set 76 800\n") + last));
+        sim.end_input();
+        EXPECT_EQ(sim.answer_line().value_or("no answer"), "ok") << last;
+        EXPECT_EQ(sim.answer_line().value_or("no answer"), "value 76 800") << last;
+        EXPECT_EQ(sim.wait_exit(), 0) << last;
+    }
+}
+
 TEST(sim_console, BadOptionsAndCommandsAreRefused)
 {
     std::string out;

@@ -141,6 +141,13 @@ std::optional<std::string> sim_process_t::answer_line(int timeout_ms)
     return std::nullopt;
 }
 
+void sim_process_t::end_input()
+{
+    if (to_child >= 0)
+        close(to_child);
+    to_child = -1;
+}
+
 std::string sim_process_t::command(const std::string &cmd)
 {
     if (!send(cmd + "\n"))

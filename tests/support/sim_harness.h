@@ -40,6 +40,8 @@ struct sim_process_t {
     std::optional<std::string> answer_line(int timeout_ms = WAIT_MS);
     // Writes text to the console; false when the console is closed.
     bool send(const std::string &text);
+    // Closes the console's input: the simulator meets the end of its input.
+    void end_input();
     // Sends a console command and returns its answer line (frame traces skipped).
     std::string command(const std::string &cmd);
     // Waits for the process to end; its exit status, or -1 after the timeout.

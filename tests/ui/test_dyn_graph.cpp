@@ -1,15 +1,18 @@
 // Dynamics graph: square layout and grid, the transfer curve's corners, threshold and ratio
 // drags with their limits, the on/off state, compact mode, the redraw timer, the picture,
-// handles that never cover an axis text, and both handles shown apart and taken by a press at
-// every threshold and ratio.
+// handles that never cover an axis text, and both handles shown apart, inside the plot and taken
+// by a press at every threshold, ratio and make-up gain.
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -470,12 +473,15 @@ TEST_F(DynGraphTest, HandlesStayClearOfTheAxisTexts)
 }
 
 // Both handles show whole and apart, and a press on each takes that handle, at every threshold
-// of the compressor's range (0.5 dB steps up to 0 dB, where the knee is the right end) and at
-// ratios from 1 to 20: with the editors' tables, size and font, and with the built-in tables
-// over their whole input axis. The ratio handle stays at the right end; the threshold handle
-// stays at the knee unless it would come near the ratio handle, and then stays in the knee's
-// column, so that a drag from it takes the threshold from where the finger is, as at the knee.
-TEST_F(DynGraphTest, BothHandlesShowApartAndAreTakenAtEveryThresholdAndRatio)
+// of the compressor's range (0.5 dB steps up to 0 dB, where the knee is the right end), at
+// ratios from 1 to 20 and at make-up gains from 0 to the top of their range (20 dB) and beyond
+// it both ways, as a word pushed from outside could hold: with the editors' tables, size and
+// font, and with the built-in tables over their whole input axis. The ratio handle stays at the
+// right end, and the threshold handle at the knee, each on the plot's edge where the gain lifts
+// its point over the top (or a gain below the range drops it under the bottom); the threshold
+// handle gives way in the knee's column where it would come near the ratio handle, so that a
+// drag from it takes the threshold from where the finger is, as at the knee.
+TEST_F(DynGraphTest, BothHandlesShowApartAndAreTakenAtEveryThresholdRatioAndGain)
 {
     res_fonts_init();
     const dyngraph_grid_t five[] = {{-80, "-80", 0}, {-60, "-60", 0}, {-40, "-40", 0}, {-20, "-20", 0}, {0, "0", 0}};
@@ -483,60 +489,78 @@ TEST_F(DynGraphTest, BothHandlesShowApartAndAreTakenAtEveryThresholdAndRatio)
     editor->setFont(*res_font_20);
     dyngraph_widget_t *builtin = make(320, 240, false);
     const double ratios[] = {1, 1.1, 1.5, 2, 3, 4, 6, 10, 20};
+    const double gains[] = {0, 3, 10, 12, 20, 24, -30};
     const QColor ring = ui_color(UI_COLOR_ORANGE);
     for (dyngraph_widget_t *g : {editor, builtin}) {
         const graph_plot_t *d = graph_plot_get(g);
         const int32_t h = graph_plot_handle_r(d);
         ASSERT_GT(h, 0);
+        const QRect plot(QPoint(d->plot_x, d->plot_y), QPoint(d->plot_x + d->plot_w, d->plot_y + d->plot_h));
+        const auto in_plot = [&plot](QPoint pt) {
+            return QPoint(std::clamp(pt.x(), plot.left(), plot.right()), std::clamp(pt.y(), plot.top(), plot.bottom()));
+        };
         const double px_db = (d->x_max - d->x_min) / d->plot_w;
         int32_t moved = 0;
-        for (double threshold = d->x_min; threshold <= d->x_max; threshold += 0.5) {
-            for (const double ratio : ratios) {
-                dyngraph_set_threshold(g, threshold);
-                dyngraph_set_ratio(g, ratio);
-                const std::string what = std::string(g == editor ? "editor " : "built-in ") +
-                                         std::to_string(threshold) + " dB, ratio " + std::to_string(ratio);
-                const auto [t, r] = dyngraph_get_handles(g);
-                const QPoint knee = corner(g, 1);
-                const QRect t_box = graph_plot_handle_box(t, h);
-                const QRect r_box = graph_plot_handle_box(r, h);
-                EXPECT_FALSE(t_box.intersects(r_box)) << what;
-                EXPECT_TRUE(graph_plot_handle_area(d).contains(t_box)) << what;
-                EXPECT_TRUE(graph_plot_handle_area(d).contains(r_box)) << what;
-                EXPECT_EQ(r, corner(g, 2)) << what;
-                EXPECT_EQ(t.x(), knee.x()) << what;
-                // Well away from the right end the threshold handle is on the knee.
-                if (std::abs(knee.x() - r.x()) > 4 * h + 2 || std::abs(knee.y() - r.y()) > 4 * h + 2) {
-                    EXPECT_EQ(t, knee) << what;
-                }
-                moved += t != knee ? 1 : 0;
+        int32_t on_edge = 0;
+        std::set<std::array<int32_t, 4>> pictured;
+        for (const double gain : gains) {
+            for (double threshold = d->x_min; threshold <= d->x_max; threshold += 0.5) {
+                for (const double ratio : ratios) {
+                    dyngraph_set_gain(g, gain);
+                    dyngraph_set_threshold(g, threshold);
+                    dyngraph_set_ratio(g, ratio);
+                    const std::string what = std::string(g == editor ? "editor " : "built-in ") +
+                                             std::to_string(threshold) + " dB, ratio " + std::to_string(ratio) +
+                                             ", gain " + std::to_string(gain);
+                    const auto [t, r] = dyngraph_get_handles(g);
+                    const QPoint knee = in_plot(corner(g, 1));
+                    const QRect t_box = graph_plot_handle_box(t, h);
+                    const QRect r_box = graph_plot_handle_box(r, h);
+                    EXPECT_FALSE(t_box.intersects(r_box)) << what;
+                    EXPECT_TRUE(plot.contains(t)) << what;
+                    EXPECT_TRUE(plot.contains(r)) << what;
+                    EXPECT_TRUE(graph_plot_handle_area(d).contains(t_box)) << what;
+                    EXPECT_TRUE(graph_plot_handle_area(d).contains(r_box)) << what;
+                    EXPECT_EQ(r, in_plot(corner(g, 2))) << what;
+                    EXPECT_EQ(t.x(), knee.x()) << what;
+                    // Well away from the right end the threshold handle is on the knee.
+                    if (std::abs(knee.x() - r.x()) > 4 * h + 2 || std::abs(knee.y() - r.y()) > 4 * h + 2) {
+                        EXPECT_EQ(t, knee) << what;
+                    }
+                    moved += t != knee ? 1 : 0;
+                    const bool edge = knee != corner(g, 1) || r != corner(g, 2);
+                    on_edge += edge ? 1 : 0;
 
-                QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, t);
-                EXPECT_EQ(d->drag, DYNGRAPH_DRAG_THRESHOLD) << what;
-                // The finger's column sets the threshold: a step up from where it took the handle
-                // leaves it within half a pixel.
-                QTest::mouseMove(g, t - QPoint(0, 1));
-                EXPECT_NEAR(dyngraph_get_threshold(g), threshold, px_db / 2 + 1e-9) << what;
-                QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, t - QPoint(0, 1));
-                dyngraph_set_threshold(g, threshold);
-                QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, r);
-                EXPECT_EQ(d->drag, DYNGRAPH_DRAG_RATIO) << what;
-                QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, r);
+                    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, t);
+                    EXPECT_EQ(d->drag, DYNGRAPH_DRAG_THRESHOLD) << what;
+                    // The finger's column sets the threshold: a step up from where it took the
+                    // handle leaves it within half a pixel.
+                    QTest::mouseMove(g, t - QPoint(0, 1));
+                    EXPECT_NEAR(dyngraph_get_threshold(g), threshold, px_db / 2 + 1e-9) << what;
+                    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, t - QPoint(0, 1));
+                    dyngraph_set_threshold(g, threshold);
+                    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, r);
+                    EXPECT_EQ(d->drag, DYNGRAPH_DRAG_RATIO) << what;
+                    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, r);
 
-                // Where the threshold handle gave way, the picture shows both rings whole.
-                if (t != knee) {
-                    const QImage img = g->grab().toImage();
-                    for (const QPoint &pt : {t, r}) {
-                        for (const int32_t dy : {-h, h}) {
-                            const QColor c = img.pixelColor(pt.x(), pt.y() + dy);
-                            EXPECT_NEAR(c.red(), ring.red(), 60) << what;
-                            EXPECT_NEAR(c.green(), ring.green(), 60) << what;
-                            EXPECT_LT(c.blue(), 80) << what;
+                    // Where a handle gave way or stands on the edge, the picture shows both rings
+                    // whole (drawn over the curve, they look the same wherever the pair stands
+                    // alike: each pair is looked at once).
+                    if ((t != knee || edge) && pictured.insert({t.x(), t.y(), r.x(), r.y()}).second) {
+                        const QImage img = g->grab().toImage();
+                        for (const QPoint &pt : {t, r}) {
+                            for (const QPoint &side : {QPoint(0, -h), QPoint(0, h), QPoint(-h, 0), QPoint(h, 0)}) {
+                                const QColor c = img.pixelColor(pt + side);
+                                EXPECT_NEAR(c.red(), ring.red(), 60) << what;
+                                EXPECT_NEAR(c.green(), ring.green(), 60) << what;
+                                EXPECT_LT(c.blue(), 80) << what;
+                            }
                         }
                     }
                 }
             }
         }
+        EXPECT_GT(on_edge, 0) << "the gains over 0 dB lift handles to the top edge";
         if (g == editor) {
             EXPECT_GT(moved, 0) << "the thresholds near 0 dB move the handle";
         }

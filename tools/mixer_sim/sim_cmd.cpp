@@ -21,7 +21,8 @@ const char *const SIM_CMD_HELP =
     "kv KEY=VALUE | pace BYTES[:MS]|off | burst COUNT FIRST[-LAST] | "
     "silent on|off | drop PCT [in|out] | dup PCT [in|out] | corrupt PCT [in|out] | delay MS|MIN-MAX[:PCT] [in|out] | "
     "model CODE:TYPE | key N [long] | fader F V (F from 0) | encoder E STEP (E from 0) | panel | "
-    "media [disk in|out | usbaudio on|off | bt on|off | rec on|off | drop-next] | stats | help | quit; "
+    "media [disk in|out | usbaudio on|off | bt on|off | rec on|off | drop-next] | stats | help | "
+    "quit (the end of the input, Ctrl-D, ends it too); "
     "panel events go to the first program still there that sent more than identity requests and heartbeats "
     "(to all while none has)";
 

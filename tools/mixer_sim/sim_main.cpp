@@ -1,6 +1,7 @@
 // mixer-sim: a stand-in mixer for trying the program and for its end-to-end tests. It listens
 // where it is told (UDP, TCP, a serial line or a pseudo-terminal it creates), answers as the
-// mixer does, pushes changes, injects faults on request, and takes console commands.
+// mixer does, pushes changes, injects faults on request, and takes console commands until
+// "quit" or the end of its input.
 #include <poll.h>
 #include <unistd.h>
 
@@ -53,7 +54,8 @@ const char *const SIM_USAGE =
     "  --verbose          print every frame: \"R: <hex> ts: <tick>\" received, \"S: ...\" sent\n"
     "  --help             this text\n"
     "Prints \"udp PORT\", \"tcp PORT\", \"pty PATH\" or \"serial DEV\" per link, then \"ready\".\n"
-    "Console commands on standard input: type \"help\".\n";
+    "Console commands on standard input: type \"help\". \"quit\" or the end of the input\n"
+    "(Ctrl-D, or the end of a file or pipe) ends the simulator.\n";
 
 volatile std::sig_atomic_t sim_stop = 0;
 
@@ -195,28 +197,33 @@ bool sim_open_links(sim_t &sim, const sim_options_t &o)
     return true;
 }
 
-// Takes the complete lines waiting on standard input; false once it has ended.
-bool sim_read_console(sim_t &sim, std::string &pending)
+// Runs the complete lines waiting on standard input. At the end of the input (or when it cannot
+// be read) the last line runs even without its line end, and the simulator ends, as a console
+// program does.
+void sim_read_console(sim_t &sim, std::string &pending)
 {
     char buf[512];
-    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0)
-        return n < 0 && errno == EINTR;
-    pending.append(buf, static_cast<size_t>(n));
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n > 0)
+        pending.append(buf, static_cast<size_t>(n));
+    else if (!pending.empty())
+        pending += '\n';
     size_t nl;
     while (!sim.quit && (nl = pending.find('\n')) != std::string::npos) {
         std::string line = pending.substr(0, nl);
         pending.erase(0, nl + 1);
         sim_cmd_run(sim, line);
     }
-    return true;
+    if (n <= 0)
+        sim.quit = true;
 }
 
 // SIGINT and SIGTERM are blocked except while waiting, so a stop request is never missed
 // between the check of the flag and the wait.
 void sim_run(sim_t &sim, const sigset_t &wait_mask)
 {
-    bool console = true;
     std::string pending;
     std::vector<pollfd> fds;
     while (!sim.quit && !sim_stop) {
@@ -225,7 +232,7 @@ void sim_run(sim_t &sim, const sigset_t &wait_mask)
         sim_media_timers(sim, now);
         fds.clear();
         sim_transport_poll_fds(sim, fds);
-        fds.push_back({console ? STDIN_FILENO : -1, POLLIN, 0});
+        fds.push_back({STDIN_FILENO, POLLIN, 0});
         std::fflush(stdout);
         const uint32_t later = plat_tick_ms();
         const int wait_ms = std::min(sim_transport_timeout(sim, later), sim_media_timeout(later));
@@ -234,8 +241,8 @@ void sim_run(sim_t &sim, const sigset_t &wait_mask)
         if (ready <= 0)
             continue;
         sim_transport_service(sim, fds);
-        if (console && (fds.back().revents & (POLLIN | POLLHUP | POLLERR)))
-            console = sim_read_console(sim, pending);
+        if (fds.back().revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
+            sim_read_console(sim, pending);
     }
     std::fflush(stdout);
 }

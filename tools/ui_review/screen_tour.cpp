@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -137,21 +139,55 @@ template <auto CONTROL> void tour_input_tap()
     tour_input_view(CONTROL);
 }
 
-// The compressor view of CH1 with its threshold at the bottom of the range (-80 dB): the
-// threshold handle at the corner of both axes' texts. The leave puts the value back.
-uint16_t tour_saved_comp_threshold = 0;
+// The compressor view of CH1 with its threshold, ratio and make-up gain as given (NAN keeps the
+// value held); the leave puts all three back.
+struct tour_comp_value_t {
+    uint8_t code;
+    int32_t kind;
+};
+constexpr std::array<tour_comp_value_t, 3> TOUR_COMP_VALUES = {{
+    {INPUT_CODE_COMP_THRESHOLD, VALUE_KIND_COMP_THRESHOLD},
+    {INPUT_CODE_COMP_RATIO, VALUE_KIND_COMP_RATIO},
+    {INPUT_CODE_COMP_GAIN, VALUE_KIND_MAKEUP},
+}};
+std::array<uint16_t, 3> tour_saved_comp{};
 
-void tour_comp_bottom()
+void tour_comp_view(std::array<double, 3> values)
 {
-    const uint16_t id = param_id(CHAN_TYPE_INPUT, 0, INPUT_CODE_COMP_THRESHOLD);
-    tour_saved_comp_threshold = param_get(id);
-    param_set_quiet(id, value_float_to_raw(VALUE_KIND_COMP_THRESHOLD, -80.0));
+    for (size_t k = 0; k < TOUR_COMP_VALUES.size(); ++k) {
+        const uint16_t id = param_id(CHAN_TYPE_INPUT, 0, TOUR_COMP_VALUES[k].code);
+        tour_saved_comp[k] = param_get(id);
+        if (!std::isnan(values[k]))
+            param_set_quiet(id, value_float_to_raw(TOUR_COMP_VALUES[k].kind, values[k]));
+    }
     tour_input_view(&edit_input_t::comp_tile);
 }
 
-void tour_comp_bottom_leave()
+void tour_comp_leave()
 {
-    param_set_quiet(param_id(CHAN_TYPE_INPUT, 0, INPUT_CODE_COMP_THRESHOLD), tour_saved_comp_threshold);
+    for (size_t k = 0; k < TOUR_COMP_VALUES.size(); ++k)
+        param_set_quiet(param_id(CHAN_TYPE_INPUT, 0, TOUR_COMP_VALUES[k].code), tour_saved_comp[k]);
+}
+
+// The threshold at the bottom of the range (-80 dB): the threshold handle at the corner of both
+// axes' texts.
+void tour_comp_bottom()
+{
+    tour_comp_view({-80.0, NAN, NAN});
+}
+
+// The make-up gain at the top of its range over a 1:1 ratio: the right end lies over the plot,
+// its handle on the top edge.
+void tour_comp_gain_top()
+{
+    tour_comp_view({-20.0, 1.0, 20.0});
+}
+
+// A threshold of 0 dB lifted by 10 dB: knee and right end both over the plot, the ratio handle on
+// the top edge and the threshold handle clear of it below.
+void tour_comp_lifted_knee()
+{
+    tour_comp_view({0.0, NAN, 10.0});
 }
 
 template <uint8_t INDEX> void tour_output()
@@ -311,7 +347,9 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"edit_input.ch1.peq", tour_input_tap<&edit_input_t::peq_tile>, nullptr},
     {"edit_input.ch1.gate", tour_input_tap<&edit_input_t::gate_tile>, nullptr},
     {"edit_input.ch1.comp", tour_input_tap<&edit_input_t::comp_tile>, nullptr},
-    {"edit_input.ch1.comp.threshold-80", tour_comp_bottom, tour_comp_bottom_leave},
+    {"edit_input.ch1.comp.threshold-80", tour_comp_bottom, tour_comp_leave},
+    {"edit_input.ch1.comp.gain+20", tour_comp_gain_top, tour_comp_leave},
+    {"edit_input.ch1.comp.threshold0-gain+10", tour_comp_lifted_knee, tour_comp_leave},
     {"edit_input.ch1.48v_question", tour_input_tap<&edit_input_t::phantom_btn>, nullptr},
     {"edit_input.ch1.faders", tour_input_tap<&edit_input_t::fader_btn>, nullptr},
     {"edit_input.ch17-18", tour_input<16>, nullptr},

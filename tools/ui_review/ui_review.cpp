@@ -6,6 +6,8 @@
 //                          standard output as it is saved ("N/TOTAL PATH"), followed by the
 //                          layout problems found on its screen (texts that do not fit, widgets
 //                          cut off). Nothing is sent: the device list shows sample devices.
+//   Anything else is refused with the reason (the option it does not know, say) and the usage
+//   line on standard error, exit code 2.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "app/app.h"
 #include "app/model/chan.h"
@@ -38,6 +41,21 @@ constexpr int UI_REVIEW_SETTLE_MS = 300;
 void ui_review_usage(std::FILE *out, const char *self)
 {
     std::fprintf(out, "usage: %s OUT.png | %s --all OUTDIR | %s --help\n", self, self, self);
+}
+
+// Why a command line that is neither "OUT.png", "--all OUTDIR" nor "--help" is refused: the
+// option it does not know, the folder --all lacks or the argument too many; empty for no argument.
+std::string ui_review_refusal(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && std::strcmp(argv[i], "--all") != 0 && std::strcmp(argv[i], "--help") != 0)
+            return std::string("unknown option '") + argv[i] + "'";
+    if (argc == 2 && std::strcmp(argv[1], "--all") == 0)
+        return "--all needs a folder";
+    const int taken = argc > 1 && std::strcmp(argv[1], "--all") == 0 ? 3 : 2;
+    if (argc > taken)
+        return std::string("one argument too many: '") + argv[taken] + "'";
+    return "";
 }
 
 int ui_review_save(QWidget *window, const QString &path)
@@ -111,6 +129,9 @@ int main(int argc, char **argv)
     const bool all = argc == 3 && std::strcmp(argv[1], "--all") == 0;
     const bool one = argc == 2 && argv[1][0] != '-';
     if (!help && !all && !one) {
+        const std::string why = ui_review_refusal(argc, argv);
+        if (!why.empty())
+            std::fprintf(stderr, "ui_review: %s\n", why.c_str());
         ui_review_usage(stderr, argv[0]);
         return 2;
     }
