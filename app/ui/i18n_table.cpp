@@ -217,5 +217,7 @@ const i18n_phrase_t i18n_zh_cn_singulars[I18N_ZH_CN_COUNT + 1] = {
     {"CLOSE", "关闭"},
     {"IMPORT SCENE STOPPED: MIXER LOCKED!", "导入场景已停止: 调音台已锁定!"},
     {"EXPORT SCENE STOPPED: MIXER LOCKED!", "导出场景已停止: 调音台已锁定!"},
+    {"Searching...", "正在搜索..."},
+    {"No mixer found", "未找到调音台"},
     {nullptr, nullptr},
 };
