@@ -177,6 +177,7 @@ void devlist_button_cb(devlist_t *rec, QWidget *btn)
             return;
         link_target_ip.store(row->property(DEVLIST_IP_PROPERTY).toUInt());
         sync_request_all();
+        app_link_connect_watch();
         rec->root->deleteLater();
     } else if (btn == rec->demo) {
         rec->root->deleteLater();

@@ -12,6 +12,7 @@ enum app_notice_t : uint8_t {
     APP_NOTICE_FACTORY_RESET,     // RESET answered RESULT=OK
     APP_NOTICE_SETTINGS_SAVED,    // a key=value write other than DEVNAME was acknowledged
     APP_NOTICE_OTHER_MODEL,       // the mixer is of another model: the link stopped for this run
+    APP_NOTICE_NO_ANSWER,         // the mixer chosen in the device list did not answer in time
     APP_NOTICE_COUNT
 };
 

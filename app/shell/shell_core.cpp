@@ -24,25 +24,29 @@ namespace {
 
 constexpr uint32_t SHELL_NOTICE_MS = 1500;
 constexpr uint32_t SHELL_NOTICE_RESET_MS = 5000;
+constexpr uint32_t SHELL_NOTICE_NO_ANSWER_MS = 4000;
 
-// One notice: the toast (key translated; nullptr for none) in colour (RGB565) for ms, then the
-// action (nullptr for none).
+// One notice: the toast (key translated; nullptr for none) in colour (RGB565) for ms, taking
+// every tap while shown or none, then the action (nullptr for none).
 struct shell_notice_row_t {
     const char *key;
     uint16_t color;
     uint32_t ms;
+    bool modal;
     void (*then)();
 };
 
 // In the order of app_notice_t.
 constexpr std::array<shell_notice_row_t, APP_NOTICE_COUNT> SHELL_NOTICES = {{
-    {"CHANGE PASSWORD SUCCESS!", UI_COLOR_GREEN, SHELL_NOTICE_MS, pwddlg_close},
-    {"CHANGE PASSWORD FAIL!", UI_COLOR_RED, SHELL_NOTICE_MS, nullptr},
-    {"fail!", UI_COLOR_RED, SHELL_NOTICE_MS, nullptr},
+    {"CHANGE PASSWORD SUCCESS!", UI_COLOR_GREEN, SHELL_NOTICE_MS, true, pwddlg_close},
+    {"CHANGE PASSWORD FAIL!", UI_COLOR_RED, SHELL_NOTICE_MS, true, nullptr},
+    {"fail!", UI_COLOR_RED, SHELL_NOTICE_MS, true, nullptr},
     {"Factory settings restored successfully!\nThe device will restart automatically.", UI_COLOR_GREEN,
-     SHELL_NOTICE_RESET_MS, resetdlg_close},
-    {nullptr, 0, 0, network_show_saved},
-    {nullptr, 0, 0, model_mismatch_notice},
+     SHELL_NOTICE_RESET_MS, true, resetdlg_close},
+    {nullptr, 0, 0, false, network_show_saved},
+    {nullptr, 0, 0, false, model_mismatch_notice},
+    // Comes seconds after the Connect, over whatever the user does by then: it takes no tap.
+    {SHELL_NO_ANSWER_TEXT, UI_COLOR_RED, SHELL_NOTICE_NO_ANSWER_MS, false, nullptr},
 }};
 
 // The channel editor on screen: its type (CHAN_TYPE_NONE for none) and channel.
@@ -70,7 +74,7 @@ void shell_notice(app_notice_t what)
         return;
     const shell_notice_row_t &row = SHELL_NOTICES[what];
     if (row.key)
-        toast_show(i18n_get_text(row.key), row.color, row.ms, res_font_get(SHELL_NOTICE_FONT_PX, false), true);
+        toast_show(i18n_get_text(row.key), row.color, row.ms, res_font_get(SHELL_NOTICE_FONT_PX, false), row.modal);
     if (row.then)
         row.then();
 }

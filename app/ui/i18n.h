@@ -21,7 +21,7 @@ struct i18n_lang_t {
     uint8_t (*plural_fn)(int32_t n);
 };
 
-constexpr int32_t I18N_ZH_CN_COUNT = 211;
+constexpr int32_t I18N_ZH_CN_COUNT = 212;
 
 // The Chinese rows, ended by a pair of two NULLs: the 204 of the mixer's screen, then this
 // program's own (the settings file's write error, the factory reset the mixer did not confirm,

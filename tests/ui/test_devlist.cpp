@@ -3,7 +3,7 @@
 // only when the sole broadcast-capable adapter is the private namespace's lan0 (private_lan.h).
 // A list longer than the dialog shows, scrolled, with a search that sends nothing. A search on
 // loopback beside a peer that sends junk, and one that finds nobody; rows whose names are too
-// wide or not one line.
+// wide or not one line; a Connect that gets no answer.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -29,18 +29,26 @@
 #include <thread>
 #include <vector>
 
+#include "app/base/app_timer.h"
 #include "app/dialogs/devlist.h"
 #include "app/model/param_store.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
+#include "app/protocol/link_events.h"
 #include "app/protocol/msg_type.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
+#include "app/shell/shell_core.h"
+#include "app/ui/overlay.h"
 #include "app/ui/ui_scroll.h"
 #include "app/ui/ui_util.h"
+#include "app/watchdog.h"
 #include "app/widgets/button.h"
 #include "app/widgets/fit_label.h"
+#include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/private_lan.h"
 
 namespace {
@@ -579,6 +587,76 @@ TEST_F(DevlistRows, EveryRowShowsItsWholeAddressOnOneLine)
                   found[4]->findChildren<QLabel *>()[0]->geometry().right(),
               8)
         << "a short name keeps its address right after it";
+}
+
+// The toast's label when a toast shows, else nullptr: the toast's holder is a layer of the
+// window with its hide-check timer.
+QLabel *shown_toast()
+{
+    for (QWidget *layer : window_get()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (layer->isVisible() && layer->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            if (QLabel *label = layer->findChild<QLabel *>())
+                return label;
+    return nullptr;
+}
+
+uint32_t fake_now = 0;
+
+// Connect to a listed mixer that has gone: the dialog closes, and once the link's limit has
+// passed without an answer a notice says so, without taking the taps meant for the page; the
+// link goes on asking, and the mixer that comes back brings it up.
+TEST_F(DevlistRows, AConnectThatGetsNoAnswerIsTold)
+{
+    fake_now = 100000;
+    plat_tick_set_source([] { return fake_now; });
+    const app_notices_t notices{.notice = shell_notice};
+    app_notices_install(&notices);
+    static std::vector<uint8_t> icons;
+    icons.clear();
+    const link_events_t events{.state_changed = [](uint8_t online) { icons.push_back(online); },
+                               .discovery_open = devlist_is_open};
+    link_events_install(&events);
+    toast_hide();
+
+    add({{"127.0.0.9", "Gone"}});
+    const std::vector<QWidget *> found = rows(dlg);
+    ASSERT_EQ(found.size(), 1u);
+    QTest::mouseClick(found[0], Qt::LeftButton);
+    QTest::mouseClick(dialog_button(dlg, "Connect"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
+    EXPECT_EQ(link_target_ip.load(), ip("127.0.0.9"));
+
+    // The watchdog's runs, one a second, the first 100 ms after the Connect.
+    fake_now += 100;
+    for (int run = 0; run < 5; ++run, fake_now += 1000) {
+        app_link_watchdog_cb(nullptr);
+        EXPECT_EQ(shown_toast(), nullptr) << "not before the link's limit, run " << run;
+    }
+    app_link_watchdog_cb(nullptr);
+    QLabel *toast = shown_toast();
+    ASSERT_NE(toast, nullptr) << "told at the first run past the limit";
+    EXPECT_EQ(toast->text().toStdString(), "The mixer did not answer.\nStill trying to connect.");
+    QWidget *holder = toast;
+    while (holder->parentWidget() != window_get())
+        holder = holder->parentWidget();
+    EXPECT_TRUE(holder->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the page below still takes taps";
+    toast_hide();
+    fake_now += 1000;
+    app_link_watchdog_cb(nullptr);
+    EXPECT_EQ(shown_toast(), nullptr) << "told once";
+
+    EXPECT_EQ(link_target_ip.load(), ip("127.0.0.9")) << "the link goes on asking";
+    app_link_alive = 1;
+    app_link_tick = fake_now;
+    fake_now += 1000;
+    app_link_watchdog_cb(nullptr);
+    EXPECT_EQ(icons, std::vector<uint8_t>{1}) << "the mixer back at that address is connected";
+
+    link_target_ip.store(0);
+    app_link_alive = 0;
+    core_reset();
+    app_timers_clear();
+    plat_tick_set_source(nullptr);
 }
 
 } // namespace

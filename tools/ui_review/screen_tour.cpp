@@ -411,6 +411,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"toast.record_active", tour_toast<18>, tour_opened_leave},
     {"toast.locked_import_stopped", tour_locked_toast<19>, tour_locked_toast_leave},
     {"toast.locked_export_stopped", tour_locked_toast<20>, tour_locked_toast_leave},
+    {"toast.no_answer", tour_toast<21>, tour_opened_leave},
 };
 
 } // namespace

@@ -102,6 +102,7 @@ constexpr tour_toast_t TOUR_TOASTS[] = {
     {"Recording settings are active!", 0, 0x07E0},
     {"IMPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800},
     {"EXPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800},
+    {"The mixer did not answer.\nStill trying to connect.", 20, 0xF800},
 };
 
 } // namespace
