@@ -88,6 +88,11 @@ TEST_F(PageLedsTest, TheLitPageLedNamesThePageShownByEveryRoute)
     constexpr int32_t FADER_TAB = CHAN_LAYER_COUNT;
     const std::function<void()> to_player = [] { tap_tab(NAV_BRIEF_TAB_MEDIA); };
     const std::function<void()> to_setting = [] { tap_tab(NAV_BRIEF_TAB_SYSTEM); };
+    // The player, and a status of the media unit after it (which sets the media LEDs).
+    const std::function<void()> to_player_told = [] {
+        tap_tab(NAV_BRIEF_TAB_MEDIA);
+        surface_media_leds_update();
+    };
     const std::function<void()> stay = [] {};
     const std::set<int32_t> player = {SURFACE_LED_PLAYER};
     const std::set<int32_t> setting = {SURFACE_LED_SETTING};
@@ -102,6 +107,9 @@ TEST_F(PageLedsTest, TheLitPageLedNamesThePageShownByEveryRoute)
         {"SYSTEM's tab", stay, [] { tap_tab(NAV_BRIEF_TAB_SYSTEM); }, setting},
         {"MEDIA's tab", stay, [] { tap_tab(NAV_BRIEF_TAB_MEDIA); }, player},
         {"FADER's tab from the player", to_player, [] { tap_tab(FADER_TAB); }, none},
+        {"FADER's tab from the player after a media status", to_player_told, [] { tap_tab(FADER_TAB); }, none},
+        {"SYSTEM's tab from the player after a media status", to_player_told,
+         [] { tap_tab(NAV_BRIEF_TAB_SYSTEM); }, setting},
         {"SYSTEM's tab from the player", to_player, [] { tap_tab(NAV_BRIEF_TAB_SYSTEM); }, setting},
         {"MEDIA's tab from the settings", to_setting, [] { tap_tab(NAV_BRIEF_TAB_MEDIA); }, player},
         {"a layer tab from the settings", to_setting, [] { tap_tab(1); }, none},
