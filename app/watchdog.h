@@ -35,3 +35,8 @@ app_link_watchdog_state_t app_link_watchdog_state();
 void app_link_watchdog_reset();
 // Starts the 1000 ms watchdog timer; called once at the end of start-up.
 void app_link_watchdog_start();
+// The device list connected to the mixer at the link's target now. When no read reply has come
+// from it by the first watchdog run APP_LINK_TIMEOUT_MS later, the user is told once
+// (APP_NOTICE_NO_ANSWER); the link goes on asking, and comes up whenever the mixer answers.
+// Another target, or none, before then forgets it.
+void app_link_connect_watch();

@@ -2,6 +2,7 @@
 // the mixer to connect to.
 #include "app/dialogs/devlist.h"
 
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "app/ui/ui_util.h"
 #include "app/watchdog.h"
 #include "app/widgets/button.h"
+#include "app/widgets/fit_label.h"
 #include "platform/linux/window.h"
 
 namespace {
@@ -68,6 +71,43 @@ void devlist_row_clicked_cb(devlist_t *rec, QWidget *row)
             ui_set_checked(other, other == row);
 }
 
+// A name as a row shows it: control characters and line breaks (a name is one line) become
+// spaces.
+QString devlist_shown_name(const char *name)
+{
+    QString text = QString::fromUtf8(name);
+    for (QChar &c : text) {
+        const QChar::Category cat = c.category();
+        if (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// A row's name: as wide as its text while the address after it still fits the row whole; a
+// longer name ends with an ellipsis, so that the address always shows whose row it is.
+class devlist_name_t : public fit_label_t {
+public:
+    devlist_name_t(const QString &text, QWidget *row) : fit_label_t(text, row) { setTextFormat(Qt::PlainText); }
+
+    QWidget *addr = nullptr;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = fit_label_t::sizeHint();
+        const int room = std::max(parentWidget()->contentsRect().width() - DEVLIST_ITEM_GAP -
+                                      (addr ? addr->sizeHint().width() : 0),
+                                  0);
+        if (hint.width() > room) {
+            // As wide as the cut name, so that the address follows it as it follows a short one.
+            const QFontMetrics fm(font());
+            const int cut = fm.horizontalAdvance(fm.elidedText(text(), Qt::ElideRight, room)) + 1;
+            hint.setWidth(std::min(cut, room));
+        }
+        return hint;
+    }
+};
+
 void devlist_add_row(devlist_t *rec, const devlist_entry_t &entry)
 {
     auto *row = new widget_base_t(rec->list, &devlist_row_class);
@@ -81,7 +121,7 @@ void devlist_add_row(devlist_t *rec, const devlist_entry_t &entry)
                 DEVLIST_ITEM_GAP);
     row->setProperty(DEVLIST_IP_PROPERTY, entry.ip);
 
-    auto *name = new QLabel(QString::fromUtf8(entry.name), row);
+    auto *name = new devlist_name_t(devlist_shown_name(entry.name), row);
     ui_set_text_color(name, UI_COLOR_WHITE);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     // An empty label takes no room, so that the address starts where a name would.
@@ -96,8 +136,27 @@ void devlist_add_row(devlist_t *rec, const devlist_entry_t &entry)
         addr->setFont(*res_font_get(DEVLIST_FONT_PX, false));
     }
     addr->setAttribute(Qt::WA_TransparentForMouseEvents);
+    name->addr = addr;
     QObject::connect(row, &widget_base_t::short_clicked, row, [rec, row] { devlist_row_clicked_cb(rec, row); });
     row->show();
+}
+
+bool devlist_has_rows(devlist_t *rec)
+{
+    for (QWidget *row : rec->list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (widget_is_class(row, &devlist_row_class))
+            return true;
+    return false;
+}
+
+// The line at the top of the list that tells how the search goes: "Searching..." while it
+// runs, "No mixer found" when it ended without one; hidden while rows are listed.
+void devlist_show_status(devlist_t *rec, bool searching)
+{
+    const char *key = searching ? DEVLIST_SEARCHING_TEXT : devlist_has_rows(rec) ? nullptr : DEVLIST_NONE_FOUND_TEXT;
+    if (key)
+        rec->status->setText(QString::fromUtf8(i18n_get_text(key)));
+    rec->status->setVisible(key != nullptr);
 }
 
 QWidget *devlist_checked_row(devlist_t *rec)
@@ -118,6 +177,7 @@ void devlist_button_cb(devlist_t *rec, QWidget *btn)
             return;
         link_target_ip.store(row->property(DEVLIST_IP_PROPERTY).toUInt());
         sync_request_all();
+        app_link_connect_watch();
         rec->root->deleteLater();
     } else if (btn == rec->demo) {
         rec->root->deleteLater();
@@ -182,6 +242,14 @@ void devlist_build(QWidget *screen)
     rec->list = ui_box_create(panel);
     ui_set_box(rec->list, UI_SIZE_UNSET, UI_SIZE_UNSET, 0, UI_OPA_TRANSP, UI_COLOR_BLACK, 0, 0);
     ui_set_flex(rec->list, UI_FLEX_FLOW_COLUMN, UI_FLEX_ALIGN_START, UI_FLEX_ALIGN_CENTER, UI_FLEX_ALIGN_CENTER, 0);
+    rec->status = new QLabel(rec->list);
+    rec->status->setObjectName(QString::fromLatin1(DEVLIST_STATUS_NAME));
+    rec->status->setAlignment(Qt::AlignCenter);
+    rec->status->setFixedHeight(DEVLIST_ITEM_H);
+    rec->status->setFont(*res_font_get(DEVLIST_FONT_PX, false));
+    ui_set_text_color(rec->status, DEVLIST_ADDR_COLOR);
+    // The dialog opens to search: the first search starts as soon as it has been drawn.
+    devlist_show_status(rec, true);
     QScrollArea *scroll = ui_scroll_create(panel, rec->list);
     ui_set_size(scroll, UI_PCT(100), DEVLIST_LIST_H);
     ui_set_border(scroll, 1, UI_COLOR_WHITE, DEVLIST_LIST_BORDER_OPA);
@@ -197,18 +265,22 @@ void devlist_build(QWidget *screen)
 
 // One discovery in flight, owned by the dialog's root, so that it ends with the dialog. The
 // requests go out at once; DEVLIST_SETTLE_MS later the replies are collected as they arrive
-// until DEVLIST_SILENCE_MS pass without one or the table is full, and then the list is filled.
-// The main loop goes on meanwhile: the screen answers and the link keeps running.
+// until DEVLIST_SILENCE_MS pass without a new device, the table is full or DEVLIST_SEARCH_MAX_MS
+// have passed since the requests, whatever else arrives; then the list is filled. The main
+// loop goes on meanwhile: the screen answers and the link keeps running.
 class devlist_search_t : public QObject {
 public:
-    devlist_search_t(devlist_t *dialog, int request_sock) : QObject(dialog->root), sock(request_sock)
+    devlist_search_t(devlist_t *dialog, int request_sock) : QObject(dialog->root), rec(dialog), sock(request_sock)
     {
         table.reserve(DISCOVERY_MAX_DEVICES);
         settle.setSingleShot(true);
         silence.setSingleShot(true);
+        deadline.setSingleShot(true);
         connect(&settle, &QTimer::timeout, this, [this] { collect(); });
         connect(&silence, &QTimer::timeout, this, [this] { finish(); });
+        connect(&deadline, &QTimer::timeout, this, [this] { finish(); });
         settle.start(static_cast<int>(DEVLIST_SETTLE_MS));
+        deadline.start(static_cast<int>(DEVLIST_SEARCH_MAX_MS));
     }
     ~devlist_search_t() override
     {
@@ -231,12 +303,14 @@ private:
         silence.start(static_cast<int>(DEVLIST_SILENCE_MS));
     }
 
-    // Every datagram waiting in the socket; any datagram, accepted or not, restarts the silence.
+    // The datagrams waiting in the socket; only a new device restarts the silence, so that a
+    // peer sending anything else cannot keep the search going.
     void receive()
     {
+        const size_t known = table.size();
         int32_t received = 0;
         const discovery_rx_t rx = discovery_receive(sock, table, &received);
-        if (received > 0)
+        if (table.size() > known)
             silence.start(static_cast<int>(DEVLIST_SILENCE_MS));
         if (rx != DISCOVERY_RX_WAITING)
             finish();
@@ -247,16 +321,20 @@ private:
         running = false;
         settle.stop();
         silence.stop();
+        deadline.stop();
         if (notifier)
             notifier->setEnabled(false);
         devlist_add_rows(table);
+        devlist_show_status(rec, false);
         deleteLater();
     }
 
+    devlist_t *rec;
     int sock;
     std::vector<devlist_entry_t> table;
     QTimer settle;
     QTimer silence;
+    QTimer deadline;
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
@@ -288,8 +366,10 @@ void devlist_discover(devlist_t *rec)
 {
     delete devlist_search;
     for (QWidget *row : rec->list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        delete row;
+        if (widget_is_class(row, &devlist_row_class))
+            delete row;
     devlist_search = new devlist_search_t(rec, devlist_search_start());
+    devlist_show_status(rec, true);
 }
 
 void devlist_add_rows(std::span<const devlist_entry_t> table)
@@ -298,6 +378,7 @@ void devlist_add_rows(std::span<const devlist_entry_t> table)
         return;
     for (const devlist_entry_t &entry : table)
         devlist_add_row(&devlist_root->rec, entry);
+    devlist_show_status(&devlist_root->rec, devlist_is_searching());
 }
 
 bool devlist_is_searching()

@@ -5,6 +5,7 @@
 // main loop: the screen keeps answering meanwhile.
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 #include <cstdint>
@@ -16,6 +17,12 @@
 constexpr uint32_t DEVLIST_FIRST_DISCOVERY_MS = 100;
 constexpr uint32_t DEVLIST_SETTLE_MS = 200;
 constexpr uint32_t DEVLIST_SILENCE_MS = 200;
+// A search ends this long after its requests went out, whatever still arrives.
+constexpr uint32_t DEVLIST_SEARCH_MAX_MS = 2000;
+// The line at the top of the list that tells how the search goes, and its texts.
+constexpr const char *DEVLIST_STATUS_NAME = "devlist_status";
+constexpr const char *DEVLIST_SEARCHING_TEXT = "Searching...";
+constexpr const char *DEVLIST_NONE_FOUND_TEXT = "No mixer found";
 constexpr uint16_t DEVLIST_ROW_BG = UI_COLOR_GREY_19;
 constexpr uint16_t DEVLIST_ROW_CHECKED_BG = UI_COLOR_KELLY_GREEN;
 constexpr uint16_t DEVLIST_ADDR_COLOR = UI_COLOR_GREY_51;
@@ -28,6 +35,7 @@ struct devlist_t {
     QWidget *connect;
     QWidget *demo;
     QWidget *list;
+    QLabel *status;  // the search's line at the top of the list
 };
 
 // Starts a discovery's search: opens its socket and sends the requests (discovery_start), -1

@@ -1,6 +1,7 @@
 // Scene-name and channel-name stores and their pending read and write marks.
 #include "app/model/names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -58,9 +59,25 @@ names_marks_t<NAMES_CHAN_WORDS, NAMES_CHAN_COUNT> chan_reads{names_chan_read_bit
 names_marks_t<NAMES_CHAN_WORDS, NAMES_CHAN_COUNT> chan_writes{names_chan_write_bits, names_chan_write_any,
                                                               names_chan_write_state};
 
+constexpr int32_t UTF8_MAX_BYTES = 4;
+
 bool is_utf8_continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The bytes of the UTF-8 character that a lead byte starts; 1 for ASCII and for a byte that
+// starts no character.
+int32_t utf8_sequence_bytes(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xE0) == 0xC0)
+        return 2;
+    if ((b & 0xF0) == 0xE0)
+        return 3;
+    if ((b & 0xF8) == 0xF0)
+        return 4;
+    return 1;
 }
 
 void slot_copy(names_slot_t &slot, const char *bytes, int32_t length)
@@ -146,13 +163,15 @@ int32_t names_cut(const char *text, int32_t length)
 {
     if (length <= 0)
         return 0;
-    if (length <= NAMES_MAX_LEN)
-        return length;
-    // The first byte that does not fit: when it continues a character, that character does not fit either.
-    int32_t cut = NAMES_MAX_LEN;
-    while (cut > 0 && is_utf8_continuation(text[cut]))
-        --cut;
-    return cut;
+    const int32_t cut = std::min(length, NAMES_MAX_LEN);
+    // The last character that begins before the cut: a lead byte whose character does not end
+    // by the cut goes with it, whether the limit or the text's own end (a name a mixer sent cut
+    // at a byte count) falls inside it.
+    int32_t lead = cut - 1;
+    while (lead > 0 && cut - lead < UTF8_MAX_BYTES && is_utf8_continuation(text[lead]))
+        --lead;
+    const int32_t bytes = utf8_sequence_bytes(text[lead]);
+    return bytes > 1 && lead + bytes > cut ? lead : cut;
 }
 
 const char *names_scene_get(int32_t scene)

@@ -37,7 +37,7 @@ extern std::array<sync_state_t, NAMES_CHAN_COUNT> names_chan_write_state;
 void names_init();
 
 // Length of the longest prefix of text[0..length) that fits a slot without splitting a
-// UTF-8 character.
+// UTF-8 character; a character that the text itself ends inside is left out as well.
 int32_t names_cut(const char *text, int32_t length);
 
 // The scene's name for 1..16, the empty string otherwise.

@@ -120,7 +120,7 @@ discovery_rx_t discovery_receive(int sock, std::vector<devlist_entry_t> &table, 
     int32_t count = 0;
     discovery_rx_t result = DISCOVERY_RX_WAITING;
     uint8_t rx[DISCOVERY_RX_SIZE];
-    for (;;) {
+    while (count < DISCOVERY_RX_BATCH) {
         sockaddr_in from{};
         socklen_t from_len = sizeof from;
         const ssize_t n = recvfrom(sock, rx, sizeof rx, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &from_len);

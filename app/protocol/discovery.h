@@ -10,8 +10,13 @@
 
 constexpr int32_t DISCOVERY_MAX_DEVICES = 256;
 constexpr int32_t DISCOVERY_NAME_SIZE = 32;
-// Largest datagram read; a longer one is cut (and then fails the frame check).
+// Largest datagram read; a longer one is cut to its first DISCOVERY_RX_SIZE bytes. The frame
+// check looks only at the frame that the length byte announces, so a longer datagram that begins
+// with a valid reply is accepted and its other bytes are ignored.
 constexpr int32_t DISCOVERY_RX_SIZE = 256;
+// Most datagrams one discovery_receive reads: a peer that floods the socket cannot hold the
+// caller; the rest wait in the socket for the next call.
+constexpr int32_t DISCOVERY_RX_BATCH = 64;
 // A reply whose name is exactly this lists the product name instead.
 constexpr const char *DISCOVERY_UNNAMED = "unnamed";
 
@@ -39,8 +44,8 @@ bool discovery_accept_reply(std::vector<devlist_entry_t> &table, uint32_t ip, co
 // every broadcast address on the link's UDP port, printing "discover a.b.c.255" for each.
 // The socket (its replies arrive there), or -1 when none could be made.
 int discovery_start();
-// Reads every datagram waiting in sock without blocking and offers each to
-// discovery_accept_reply; *received counts the datagrams read, accepted or not.
+// Reads the datagrams waiting in sock (at most DISCOVERY_RX_BATCH) without blocking and offers
+// each to discovery_accept_reply; *received counts the datagrams read, accepted or not.
 discovery_rx_t discovery_receive(int sock, std::vector<devlist_entry_t> &table, int32_t *received);
 // Closes a socket of discovery_start (nothing for -1).
 void discovery_stop(int sock);

@@ -14,6 +14,7 @@ enum app_notice_t : uint8_t {
     APP_NOTICE_OTHER_MODEL,       // the mixer is of another model: the link stopped for this run
     APP_NOTICE_SCENE_CALL_LOCKED, // a scene call still pending was dropped: the mixer is locked
     APP_NOTICE_SCENE_SAVE_LOCKED, // a scene save still pending was dropped: the mixer is locked
+    APP_NOTICE_NO_ANSWER,         // the mixer chosen in the device list did not answer in time
     APP_NOTICE_COUNT
 };
 

@@ -74,27 +74,26 @@ int32_t surface_strip_of(uint8_t chan_type, uint8_t index)
     return -1;
 }
 
-void surface_select_strip(surface_led_put_t put, uint8_t chan_type, int32_t index)
+// Select LED of a channel's strip on the panel's layer, -1 when the layer does not hold it.
+int32_t surface_select_strip(uint8_t chan_type, int32_t index)
 {
     const int32_t p = surface_strip_of(chan_type, static_cast<uint8_t>(index));
-    if (p >= 0)
-        put(SURFACE_LED_SELECT_FIRST + p, true);
+    return p >= 0 ? SURFACE_LED_SELECT_FIRST + p : -1;
 }
 
-// Select LED of the channel whose editor is open.
-void surface_refresh_select(surface_led_put_t put, const panel_screen_t &screen)
+// Select LED of the channel whose editor is open, -1 for none.
+int32_t surface_select_led(const panel_screen_t &screen)
 {
-    if (screen.editor_type == CHAN_TYPE_INPUT || screen.editor_type == CHAN_TYPE_FX) {
-        surface_select_strip(put, screen.editor_type, screen.editor_index);
-    } else if (screen.editor_type == CHAN_TYPE_BUS) {
-        const int32_t bus = screen.editor_index;
-        if (bus == chan_main_left())
-            put(SURFACE_LED_SELECT_LEFT, true);
-        else if (bus == chan_main_right())
-            put(SURFACE_LED_SELECT_RIGHT, true);
-        else
-            surface_select_strip(put, CHAN_TYPE_BUS, bus);
-    }
+    if (screen.editor_type == CHAN_TYPE_INPUT || screen.editor_type == CHAN_TYPE_FX)
+        return surface_select_strip(screen.editor_type, screen.editor_index);
+    if (screen.editor_type != CHAN_TYPE_BUS)
+        return -1;
+    const int32_t bus = screen.editor_index;
+    if (bus == chan_main_left())
+        return SURFACE_LED_SELECT_LEFT;
+    if (bus == chan_main_right())
+        return SURFACE_LED_SELECT_RIGHT;
+    return surface_select_strip(CHAN_TYPE_BUS, bus);
 }
 
 bool surface_is_muted(uint8_t chan_type, uint8_t index)
@@ -169,7 +168,9 @@ void surface_leds_refresh(bool force)
     if (screen.locked) {
         put(SURFACE_LED_LOCK, true);
     } else {
-        surface_refresh_select(put, screen);
+        const int32_t select = surface_select_led(screen);
+        if (select >= 0)
+            put(select, true);
         if (screen.setting_shown)
             put(SURFACE_LED_SETTING, true);
         else if (screen.player_shown)
@@ -206,6 +207,16 @@ void surface_leds_refresh(bool force)
 void surface_leds_refresh_changed()
 {
     surface_leds_refresh(false);
+}
+
+void surface_page_leds_update()
+{
+    const panel_screen_t screen = panel_ui().screen();
+    const int32_t select = screen.locked ? -1 : surface_select_led(screen);
+    for (int32_t n = SURFACE_LED_SELECT_FIRST; n <= SURFACE_LED_SELECT_RIGHT; ++n)
+        surface_led_update(n, n == select);
+    surface_led_update(SURFACE_LED_SETTING, !screen.locked && screen.setting_shown);
+    surface_led_update(SURFACE_LED_PLAYER, screen.player_shown);
 }
 
 void surface_leds_reset()

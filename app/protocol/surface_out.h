@@ -30,6 +30,10 @@ void surface_media_leds_update();
 // surface_leds_reset to switch them off when the page or layer changes.
 void surface_leds_refresh(bool force);
 void surface_leds_refresh_changed();
+// The LEDs that name the page on screen, on or off as a reset would leave them: the setting
+// and player LEDs and the select LED of the open editor's channel. Only changes are marked.
+// Called after every page shown, whatever showed it.
+void surface_page_leds_update();
 // Every LED off, then the media LEDs and a forced refresh: after a page or layer change.
 void surface_leds_reset();
 // Sends every changed LED word in one update frame (only when a panel listens).

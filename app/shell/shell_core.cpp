@@ -25,30 +25,34 @@ namespace {
 constexpr uint32_t SHELL_NOTICE_MS = 1500;
 constexpr uint32_t SHELL_NOTICE_RESET_MS = 5000;
 constexpr uint32_t SHELL_NOTICE_LOCKED_MS = 2000;
+constexpr uint32_t SHELL_NOTICE_NO_ANSWER_MS = 4000;
 
-// One notice: the toast (key translated; nullptr for none) in colour (RGB565) for ms, then the
-// action (nullptr for none). A command the lock stopped is told below the lock screen's
-// controls, by a toast that takes no taps (the user may unlock at once); the others in the
-// middle, taking every tap while shown.
+// One notice: the toast (key translated; nullptr for none) in colour (RGB565) for ms at its
+// place, taking every tap while shown or none, then the action (nullptr for none). A command the
+// lock stopped is told below the lock screen's controls, by a toast that takes no taps (the user
+// may unlock at once).
 struct shell_notice_row_t {
     const char *key;
     uint16_t color;
     uint32_t ms;
+    bool modal;
     void (*then)();
-    bool lock_stop = false;
+    toast_place_t place = TOAST_PLACE_MIDDLE;
 };
 
 // In the order of app_notice_t.
 constexpr std::array<shell_notice_row_t, APP_NOTICE_COUNT> SHELL_NOTICES = {{
-    {"CHANGE PASSWORD SUCCESS!", UI_COLOR_GREEN, SHELL_NOTICE_MS, pwddlg_close},
-    {"CHANGE PASSWORD FAIL!", UI_COLOR_RED, SHELL_NOTICE_MS, nullptr},
-    {"fail!", UI_COLOR_RED, SHELL_NOTICE_MS, nullptr},
+    {"CHANGE PASSWORD SUCCESS!", UI_COLOR_GREEN, SHELL_NOTICE_MS, true, pwddlg_close},
+    {"CHANGE PASSWORD FAIL!", UI_COLOR_RED, SHELL_NOTICE_MS, true, nullptr},
+    {"fail!", UI_COLOR_RED, SHELL_NOTICE_MS, true, nullptr},
     {"Factory settings restored successfully!\nThe device will restart automatically.", UI_COLOR_GREEN,
-     SHELL_NOTICE_RESET_MS, resetdlg_close},
-    {nullptr, 0, 0, network_show_saved},
-    {nullptr, 0, 0, model_mismatch_notice},
-    {"CALL SCENE STOPPED: MIXER LOCKED!", UI_COLOR_RED, SHELL_NOTICE_LOCKED_MS, set_scene_watch_stop, true},
-    {"SAVE SCENE STOPPED: MIXER LOCKED!", UI_COLOR_RED, SHELL_NOTICE_LOCKED_MS, set_scene_watch_stop, true},
+     SHELL_NOTICE_RESET_MS, true, resetdlg_close},
+    {nullptr, 0, 0, false, network_show_saved},
+    {nullptr, 0, 0, false, model_mismatch_notice},
+    {"CALL SCENE STOPPED: MIXER LOCKED!", UI_COLOR_RED, SHELL_NOTICE_LOCKED_MS, false, set_scene_watch_stop, TOAST_PLACE_LOW},
+    {"SAVE SCENE STOPPED: MIXER LOCKED!", UI_COLOR_RED, SHELL_NOTICE_LOCKED_MS, false, set_scene_watch_stop, TOAST_PLACE_LOW},
+    // Comes seconds after the Connect, over whatever the user does by then: it takes no tap.
+    {SHELL_NO_ANSWER_TEXT, UI_COLOR_RED, SHELL_NOTICE_NO_ANSWER_MS, false, nullptr},
 }};
 
 // The channel editor on screen: its type (CHAN_TYPE_NONE for none) and channel.
@@ -76,8 +80,8 @@ void shell_notice(app_notice_t what)
         return;
     const shell_notice_row_t &row = SHELL_NOTICES[what];
     if (row.key)
-        toast_show_at(row.lock_stop ? TOAST_PLACE_LOW : TOAST_PLACE_MIDDLE, i18n_get_text(row.key), row.color, row.ms,
-                      res_font_get(SHELL_NOTICE_FONT_PX, false), !row.lock_stop);
+        toast_show_at(row.place, i18n_get_text(row.key), row.color, row.ms, res_font_get(SHELL_NOTICE_FONT_PX, false),
+                      row.modal);
     if (row.then)
         row.then();
 }

@@ -9,8 +9,10 @@
 #include "app/protocol/notices.h"
 #include "app/protocol/panel_ui.h"
 
-// Toasts of the core: the 20-pixel UI font, input blocked while shown.
+// Toasts of the core: the 20-pixel UI font, most of them blocking input while shown.
 constexpr int32_t SHELL_NOTICE_FONT_PX = 20;
+// The toast of a Connect that got no answer (the link keeps trying).
+constexpr const char *SHELL_NO_ANSWER_TEXT = "The mixer did not answer.\nStill trying to connect.";
 
 // Shows the notice's toast, then runs its action.
 void shell_notice(app_notice_t what);

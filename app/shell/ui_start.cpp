@@ -21,6 +21,7 @@
 #include "app/protocol/notices.h"
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/surface_in.h"
+#include "app/protocol/surface_out.h"
 #include "app/shell/page_table.h"
 #include "app/shell/shell_core.h"
 #include "app/ui/i18n.h"
@@ -54,11 +55,13 @@ void ui_navbar_set_level(uint8_t chan_type, uint8_t chan_index, float db)
     navbar_set_level(app_navbar, chan_type, chan_index, db);
 }
 
-// After every page shown: the navigation bar's lit button names the page on screen.
+// After every page shown: the navigation bar's lit button and the panel's page LEDs name the
+// page on screen.
 void ui_page_shown()
 {
     if (app_navbar)
         navbar_set_lit(app_navbar, shell_navbar_lit());
+    surface_page_leds_update();
 }
 
 // The UI fonts; the 20-pixel font becomes the screen's default text font.

@@ -21,11 +21,12 @@ struct i18n_lang_t {
     uint8_t (*plural_fn)(int32_t n);
 };
 
-constexpr int32_t I18N_ZH_CN_COUNT = 211;
+constexpr int32_t I18N_ZH_CN_COUNT = 214;
 
 // The Chinese rows, ended by a pair of two NULLs: the 204 of the mixer's screen, then this
 // program's own (the settings file's write error, the factory reset the mixer did not confirm,
-// a scene-file transfer, call or save the mixer's lock stopped).
+// a scene-file transfer, call or save the mixer's lock stopped, the device list's search, a mixer
+// that did not answer the Connect).
 extern const i18n_phrase_t i18n_zh_cn_singulars[I18N_ZH_CN_COUNT + 1];
 extern const i18n_lang_t i18n_lang_en;
 extern const i18n_lang_t i18n_lang_zh_cn;

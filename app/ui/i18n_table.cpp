@@ -219,5 +219,8 @@ const i18n_phrase_t i18n_zh_cn_singulars[I18N_ZH_CN_COUNT + 1] = {
     {"EXPORT SCENE STOPPED: MIXER LOCKED!", "导出场景已停止: 调音台已锁定!"},
     {"CALL SCENE STOPPED: MIXER LOCKED!", "调用场景已停止: 调音台已锁定!"},
     {"SAVE SCENE STOPPED: MIXER LOCKED!", "保存场景已停止: 调音台已锁定!"},
+    {"Searching...", "正在搜索..."},
+    {"No mixer found", "未找到调音台"},
+    {"The mixer did not answer.\nStill trying to connect.", "调音台没有应答.\n仍在尝试连接."},
     {nullptr, nullptr},
 };

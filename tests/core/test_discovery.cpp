@@ -52,6 +52,7 @@ TEST(DiscoveryAccept, Rules)
         {reply(""), ip("10.0.0.5"), true, ""},
         {reply(std::string(40, 'x')), ip("10.0.0.6"), true, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
         {reply(std::string(30, 'a') + "\xC3\xA9"), ip("10.0.0.7"), true, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {reply(std::string(29, 'a') + "\xE4\xB8"), ip("10.0.0.13"), true, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
         {reply("M", 0xE002), ip("10.0.0.8"), false, nullptr},
         {reply("M", MSG_DEVICE_CODE, 0x24), ip("10.0.0.9"), false, nullptr},
         {reply("M", MSG_DEVICE_CODE, MSG_DEVICE_TYPE, MSG_PARAM_READ), ip("10.0.0.10"), false, nullptr},
@@ -158,6 +159,39 @@ TEST_F(DiscoveryReceive, ReadsEveryWaitingDatagramAcceptedOrNot)
     EXPECT_STREQ(table[0].name, "Desk");
     EXPECT_EQ(discovery_ip_text(table[1].ip), "127.0.0.5");
     EXPECT_STREQ(table[1].name, "Vellanto");
+}
+
+// A datagram longer than the read is cut to DISCOVERY_RX_SIZE bytes: one that begins with a
+// valid reply is listed by that reply, whatever follows it.
+TEST_F(DiscoveryReceive, ALongDatagramBeginningWithAReplyIsListed)
+{
+    bytes long_one = reply("Long");
+    long_one.resize(920, 0xA5);
+    send_from("127.0.0.2", long_one);
+    discovery_rx_t last{};
+    EXPECT_EQ(receive_until(1, &last), 1);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_STREQ(table[0].name, "Long");
+}
+
+// A flood of datagrams is read a batch at a time: the caller gets control back between the
+// batches, and the next call goes on with the rest.
+TEST_F(DiscoveryReceive, AFloodIsReadABatchAtATime)
+{
+    const int32_t sent = DISCOVERY_RX_BATCH + 10;
+    for (int32_t i = 0; i < sent; ++i)
+        send_from("127.0.0.2", bytes{0x55});
+    send_from("127.0.0.3", reply("Desk"));
+    pollfd pfd{sock, POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 10000), 1);
+    int32_t received = -1;
+    EXPECT_EQ(discovery_receive(sock, table, &received), DISCOVERY_RX_WAITING);
+    EXPECT_EQ(received, DISCOVERY_RX_BATCH);
+    EXPECT_TRUE(table.empty());
+    discovery_rx_t last{};
+    EXPECT_EQ(receive_until(11, &last), 11);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_STREQ(table[0].name, "Desk");
 }
 
 TEST_F(DiscoveryReceive, StopsReadingWhenTheTableIsFull)

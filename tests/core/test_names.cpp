@@ -87,7 +87,8 @@ TEST_F(Names, ReadMarksStartOverAndKeepTheTopBits)
     EXPECT_EQ(names_scene_read_bits[0], 0u);
 }
 
-// A name longer than 31 bytes keeps the whole UTF-8 characters that fit.
+// A name longer than 31 bytes keeps the whole UTF-8 characters that fit; a name that ends
+// inside a character (as a mixer's reply cut at a byte count does) leaves that character out.
 TEST_F(Names, LongNamesAreCutAtTheLastWholeCharacter)
 {
     const std::string ascii40(40, 'a');
@@ -108,6 +109,11 @@ TEST_F(Names, LongNamesAreCutAtTheLastWholeCharacter)
          std::string(29, 'c') + "\xC3\xA9"},
         {"a 4-byte character across the limit is dropped", std::string(29, 'e') + "\xF0\x9F\x8E\xB5",
          std::string(29, 'e')},
+        {"31 bytes ending inside a 3-byte character drop it", std::string(29, 'f') + "\xE4\xB8",
+         std::string(29, 'f')},
+        {"a short text ending inside a 4-byte character drops it", "ab\xF0\x9F\x8E", "ab"},
+        {"stray continuation bytes are no character to drop", std::string(28, 'g') + "\x80\x80\x80",
+         std::string(28, 'g') + "\x80\x80\x80"},
     };
     for (const cut_case_t &c : cases) {
         SCOPED_TRACE(c.what);

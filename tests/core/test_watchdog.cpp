@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/model/sync_state.h"
 #include "app/protocol/link.h"
 #include "app/protocol/link_events.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/reply.h"
 #include "app/protocol/reply_state.h"
 #include "app/protocol/sync.h"
@@ -193,6 +195,64 @@ TEST_F(WatchdogTest, RepliesLessThanTheLimitApartKeepTheLinkUp)
     EXPECT_EQ(icons.size(), 1u);
     advance(1010);
     EXPECT_EQ(icons, (std::vector<uint8_t>{1, 0}));
+}
+
+// A Connect whose mixer does not answer is told once, at the first watchdog run at least the
+// link's limit after it; a reply since the Connect, or another target, keeps it quiet; the link
+// goes on asking and comes up when the mixer answers after all.
+TEST_F(WatchdogTest, AConnectWithoutAnAnswerIsToldOnce)
+{
+    static std::vector<app_notice_t> told;
+    const app_notices_t notices{.notice = [](app_notice_t what) { told.push_back(what); }};
+    struct case_t {
+        const char *what;
+        std::vector<std::function<void()>> after_connect;  // one step before each watchdog run
+        int32_t told_at_run;                               // the run that tells, -1 for none
+    };
+    const auto reply = [this] { read_reply(); };
+    const auto nothing = [] {};
+    const auto other_target = [] { link_target_ip.store(inet_addr("10.77.0.9")); };
+    const auto no_target = [] { link_target_ip.store(0); };
+    const auto connect_again = [] { app_link_connect_watch(); };
+    const case_t cases[] = {
+        {"nobody answers", {nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing}, 5},
+        {"the mixer answers", {nothing, reply, nothing, nothing, nothing, nothing, nothing, nothing}, -1},
+        {"another mixer is chosen", {nothing, other_target, nothing, nothing, nothing, nothing, nothing}, -1},
+        {"the device list opens again", {no_target, nothing, nothing, nothing, nothing, nothing, nothing}, -1},
+        {"a second Connect starts the wait again",
+         {nothing, nothing, connect_again, nothing, nothing, nothing, nothing, nothing, nothing}, 7},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        core_reset();
+        const link_events_t events{.state_changed = [](uint8_t online) { icons.push_back(online); },
+                                   .discovery_open = [] { return devlist_open; }};
+        link_events_install(&events);
+        app_notices_install(&notices);
+        told.clear();
+        // A reply of the mixer shown before the dialog opened is no answer to this Connect.
+        read_reply();
+        fake_now += 500;
+        link_target_ip.store(inet_addr("10.77.0.5"));
+        app_link_connect_watch();
+        const uint32_t connect_at = fake_now;
+        for (size_t run = 0; run < c.after_connect.size(); ++run) {
+            c.after_connect[run]();
+            // Runs 1000 ms apart, the first 100 ms after the Connect: run 5 is 5100 ms after it.
+            run_at(connect_at + 100 + 1000 * static_cast<uint32_t>(run));
+            const bool due = c.told_at_run >= 0 && static_cast<int32_t>(run) >= c.told_at_run;
+            EXPECT_EQ(told, due ? std::vector<app_notice_t>{APP_NOTICE_NO_ANSWER} : std::vector<app_notice_t>{})
+                << "after run " << run;
+        }
+    }
+    // Told, and the link still asks: the mixer that answers then brings it up.
+    EXPECT_EQ(link_target_ip.load(), inet_addr("10.77.0.5"));
+    icons.clear();
+    read_reply();
+    run_at(fake_now + 1000);
+    EXPECT_EQ(icons, std::vector<uint8_t>{1});
+    EXPECT_EQ(told.size(), 1u);
+    link_target_ip.store(0);
 }
 
 TEST_F(WatchdogTest, LinkUpChecksIdentityAndRereadsOneSecondLater)

@@ -45,6 +45,9 @@ TEST_F(udp_sim, IdentityCarriesModelCodeTypeAndName)
         {{}, "", 0xE001, 0x23, "unnamed"},
         {{"--name", "Stage Left", "--model", "0xE002:0x24"}, "", 0xE002, 0x24, "Stage Left"},
         {{}, "model 0xE001:0x30", 0xE001, 0x30, "unnamed"},
+        {{"--name", std::string(30, 'W') + "\xC3\xA9"}, "", 0xE001, 0x23, std::string(30, 'W')},
+        {{"--name", std::string(28, 'W') + "\xE4\xB8\x80" + "tail"}, "", 0xE001, 0x23,
+         std::string(28, 'W') + "\xE4\xB8\x80"},
     };
     for (const identity_case_t &c : cases) {
         SCOPED_TRACE(c.name + " " + c.console);

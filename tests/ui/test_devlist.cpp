@@ -1,8 +1,12 @@
 // Device list: one discovery over the namespace's own adapter answered by a responder in this
 // test, running beside the main loop, with Connect, Demo and re-opening. Broadcasts are sent
 // only when the sole broadcast-capable adapter is the private namespace's lan0 (private_lan.h).
-// And a list longer than the dialog shows, scrolled, with a search that sends nothing.
+// A list longer than the dialog shows, scrolled, with a search that sends nothing. A search on
+// loopback beside a peer that sends junk, and one that finds nobody; rows whose names are too
+// wide or not one line; a Connect that gets no answer.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,17 +29,26 @@
 #include <thread>
 #include <vector>
 
+#include "app/base/app_timer.h"
 #include "app/dialogs/devlist.h"
 #include "app/model/param_store.h"
 #include "app/protocol/frame.h"
 #include "app/protocol/link.h"
+#include "app/protocol/link_events.h"
 #include "app/protocol/msg_type.h"
+#include "app/protocol/notices.h"
 #include "app/protocol/sync.h"
 #include "app/protocol/sync_send.h"
+#include "app/shell/shell_core.h"
+#include "app/ui/overlay.h"
 #include "app/ui/ui_scroll.h"
 #include "app/ui/ui_util.h"
+#include "app/watchdog.h"
 #include "app/widgets/button.h"
+#include "app/widgets/fit_label.h"
+#include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
+#include "tests/support/core_reset.h"
 #include "tests/support/private_lan.h"
 
 namespace {
@@ -355,6 +368,295 @@ TEST_F(DevlistScroll, EveryRowCanBeBroughtIntoViewByTheWheelADragAndTheBar)
         QTest::mouseClick(dialog_button(dlg, "Demo"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
     }
+}
+
+// A search on a socket of the test's own on loopback (nothing is broadcast): the mixers' replies
+// and a peer's junk are sent to it from loopback addresses.
+class DevlistLoopbackSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        search_port = 0;
+        devlist_search_start = [] {
+            const int sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = inet_addr("127.0.0.1");
+            socklen_t len = sizeof a;
+            if (sock < 0 || bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+                getsockname(sock, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+                return -1;
+            search_port = a.sin_port;
+            return sock;
+        };
+        sync_link_send = [](const uint8_t *, int32_t) {};
+    }
+    void TearDown() override
+    {
+        if (QWidget *dlg = devlist_dialog()) {
+            QTest::mouseClick(dialog_button(dlg, "Demo"), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
+        }
+        devlist_search_start = discovery_start;
+        sync_cancel_all();
+        sync_link_send = link_send;
+    }
+
+    // Sends a datagram from a loopback address to the search's socket.
+    static void send_to_search(const char *from, const bytes &datagram)
+    {
+        const int s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        src.sin_addr.s_addr = inet_addr(from);
+        bind(s, reinterpret_cast<sockaddr *>(&src), sizeof src);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = inet_addr("127.0.0.1");
+        to.sin_port = search_port;
+        sendto(s, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        close(s);
+    }
+
+    static QLabel *status(QWidget *dlg) { return dlg->findChild<QLabel *>(DEVLIST_STATUS_NAME); }
+
+    static inline std::atomic<uint16_t> search_port{0};
+};
+
+// A peer that sends anything every 100 ms beside a mixer that answers at once: the search
+// still ends within its bound and lists the mixer. The list says meanwhile that it searches.
+TEST_F(DevlistLoopbackSearch, AChatteringPeerDoesNotHideTheMixer)
+{
+    devlist_open();
+    QWidget *dlg = devlist_dialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+    QElapsedTimer since_requests;
+    since_requests.start();
+    ASSERT_NE(status(dlg), nullptr);
+    EXPECT_TRUE(status(dlg)->isVisible());
+    EXPECT_EQ(status(dlg)->text().toStdString(), "Searching...");
+
+    send_to_search("127.0.0.2", reply("Desk"));
+    std::atomic<bool> chatter{true};
+    std::thread peer([&chatter] {
+        const bytes junk = {0x80, 0x04, 0x06, 0x00};
+        for (int i = 0; i < 100 && chatter.load(); ++i) {
+            send_to_search("127.0.0.3", junk);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const bool listed = QTest::qWaitFor([dlg] { return !rows(dlg).empty(); }, DEVLIST_SEARCH_MAX_MS + 1000);
+    const qint64 took = since_requests.elapsed();
+    chatter.store(false);
+    peer.join();
+    ASSERT_TRUE(listed) << "the junk kept the search going";
+    EXPECT_LE(took, DEVLIST_SEARCH_MAX_MS + 200);
+    EXPECT_FALSE(devlist_is_searching());
+    const std::vector<QWidget *> found = rows(dlg);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->property("devlist_ip").toUInt(), ip("127.0.0.2"));
+    EXPECT_FALSE(status(dlg)->isVisible()) << "the rows found replace the search's line";
+}
+
+// Mixers that keep answering, a new one every 100 ms: the search still ends within its bound
+// and lists those that answered by then.
+TEST_F(DevlistLoopbackSearch, MixersThatKeepComingEndWithinTheBound)
+{
+    devlist_open();
+    QWidget *dlg = devlist_dialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+    QElapsedTimer since_requests;
+    since_requests.start();
+    std::atomic<bool> answering{true};
+    std::thread mixers([&answering] {
+        for (int i = 0; i < 100 && answering.load(); ++i) {
+            const std::string from = "127.0.1." + std::to_string(i + 1);
+            send_to_search(from.c_str(), reply("Mixer " + std::to_string(i + 1)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const bool ended = QTest::qWaitFor([] { return !devlist_is_searching(); }, DEVLIST_SEARCH_MAX_MS + 1000);
+    const qint64 took = since_requests.elapsed();
+    answering.store(false);
+    mixers.join();
+    ASSERT_TRUE(ended) << "new mixers kept the search going";
+    EXPECT_LE(took, DEVLIST_SEARCH_MAX_MS + 200);
+    const size_t listed = rows(dlg).size();
+    EXPECT_GE(listed, 10u) << "the mixers that answered in time are listed";
+    EXPECT_LE(listed, static_cast<size_t>(DEVLIST_SEARCH_MAX_MS / 100 + 1));
+}
+
+// A search that finds nobody says so; Refresh searches again and says that too.
+TEST_F(DevlistLoopbackSearch, ASearchThatFindsNobodySaysSo)
+{
+    devlist_open();
+    QWidget *dlg = devlist_dialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_searching(); }, DEVLIST_SEARCH_MAX_MS + 1000));
+    EXPECT_TRUE(rows(dlg).empty());
+    EXPECT_TRUE(status(dlg)->isVisible());
+    EXPECT_EQ(status(dlg)->text().toStdString(), "No mixer found");
+    QTest::mouseClick(dialog_button(dlg, "Refresh"), Qt::LeftButton);
+    EXPECT_EQ(status(dlg)->text().toStdString(), "Searching...");
+    EXPECT_TRUE(status(dlg)->isVisible());
+}
+
+// Rows of a search that sends nothing, filled as a search fills them.
+class DevlistRows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        devlist_search_start = [] { return -1; };
+        sync_link_send = [](const uint8_t *, int32_t) {};
+        devlist_open();
+        dlg = devlist_dialog();
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_searching(); }, 3000));
+    }
+    void TearDown() override
+    {
+        if (devlist_dialog()) {
+            QTest::mouseClick(dialog_button(devlist_dialog(), "Demo"), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
+        }
+        devlist_search_start = discovery_start;
+        sync_cancel_all();
+        sync_link_send = link_send;
+    }
+
+    void add(std::vector<std::pair<const char *, std::string>> devices)
+    {
+        std::vector<devlist_entry_t> table;
+        for (const auto &[addr, name] : devices) {
+            devlist_entry_t e{ip(addr), {}};
+            std::snprintf(e.name, sizeof e.name, "%s", name.c_str());
+            table.push_back(e);
+        }
+        devlist_add_rows(table);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget *dlg = nullptr;
+};
+
+// Every row shows its whole address however long the name: a name too wide for the row ends
+// with an ellipsis; a name is one line, its control characters shown as spaces, its text never
+// read as markup.
+TEST_F(DevlistRows, EveryRowShowsItsWholeAddressOnOneLine)
+{
+    const std::string wide(31, 'W');
+    add({{"10.77.0.21", wide},
+         {"10.77.0.22", wide},
+         {"10.77.0.23", "Stage\nLeft\tB\x1b"},
+         {"10.77.0.24", "<b>FOH</b>"},
+         {"10.77.0.25", "Desk"}});
+    const std::vector<QWidget *> found = rows(dlg);
+    ASSERT_EQ(found.size(), 5u);
+    struct shown_t {
+        std::string name;
+        std::string addr;
+    };
+    std::vector<shown_t> shown;
+    for (QWidget *row : found) {
+        const auto labels = row->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 2);
+        QLabel *name = labels[0];
+        QLabel *addr = labels[1];
+        SCOPED_TRACE(addr->text().toStdString());
+        EXPECT_GE(addr->width(), addr->sizeHint().width()) << "the address is not cut";
+        EXPECT_TRUE(row->contentsRect().contains(addr->geometry())) << "the address lies within its row";
+        EXPECT_LT(name->geometry().right(), addr->geometry().left()) << "the name ends before the address";
+        EXPECT_LT(name->sizeHint().height(), 2 * QFontMetrics(name->font()).lineSpacing()) << "one line";
+        EXPECT_EQ(name->textFormat(), Qt::PlainText);
+        shown.push_back({fit_label_shown_text(name).toStdString(), addr->text().toStdString()});
+    }
+    EXPECT_NE(shown[0].name, wide);
+    EXPECT_EQ(shown[0].name.substr(shown[0].name.size() - 3), "\u2026") << "a name too wide ends with an ellipsis";
+    EXPECT_EQ(shown[0].addr, "(10.77.0.21)");
+    EXPECT_EQ(shown[1].addr, "(10.77.0.22)");
+    EXPECT_EQ(shown[2].name, "Stage Left B ");
+    EXPECT_EQ(shown[3].name, "<b>FOH</b>");
+    EXPECT_EQ(shown[4].name, "Desk");
+    EXPECT_EQ(shown[4].addr, "(10.77.0.25)");
+    EXPECT_LE(found[4]->findChildren<QLabel *>()[1]->geometry().left() -
+                  found[4]->findChildren<QLabel *>()[0]->geometry().right(),
+              8)
+        << "a short name keeps its address right after it";
+}
+
+// The toast's label when a toast shows, else nullptr: the toast's holder is a layer of the
+// window with its hide-check timer.
+QLabel *shown_toast()
+{
+    for (QWidget *layer : window_get()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (layer->isVisible() && layer->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            if (QLabel *label = layer->findChild<QLabel *>())
+                return label;
+    return nullptr;
+}
+
+uint32_t fake_now = 0;
+
+// Connect to a listed mixer that has gone: the dialog closes, and once the link's limit has
+// passed without an answer a notice says so, without taking the taps meant for the page; the
+// link goes on asking, and the mixer that comes back brings it up.
+TEST_F(DevlistRows, AConnectThatGetsNoAnswerIsTold)
+{
+    fake_now = 100000;
+    plat_tick_set_source([] { return fake_now; });
+    const app_notices_t notices{.notice = shell_notice};
+    app_notices_install(&notices);
+    static std::vector<uint8_t> icons;
+    icons.clear();
+    const link_events_t events{.state_changed = [](uint8_t online) { icons.push_back(online); },
+                               .discovery_open = devlist_is_open};
+    link_events_install(&events);
+    toast_hide();
+
+    add({{"127.0.0.9", "Gone"}});
+    const std::vector<QWidget *> found = rows(dlg);
+    ASSERT_EQ(found.size(), 1u);
+    QTest::mouseClick(found[0], Qt::LeftButton);
+    QTest::mouseClick(dialog_button(dlg, "Connect"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_open(); }, 1000));
+    EXPECT_EQ(link_target_ip.load(), ip("127.0.0.9"));
+
+    // The watchdog's runs, one a second, the first 100 ms after the Connect.
+    fake_now += 100;
+    for (int run = 0; run < 5; ++run, fake_now += 1000) {
+        app_link_watchdog_cb(nullptr);
+        EXPECT_EQ(shown_toast(), nullptr) << "not before the link's limit, run " << run;
+    }
+    app_link_watchdog_cb(nullptr);
+    QLabel *toast = shown_toast();
+    ASSERT_NE(toast, nullptr) << "told at the first run past the limit";
+    EXPECT_EQ(toast->text().toStdString(), "The mixer did not answer.\nStill trying to connect.");
+    QWidget *holder = toast;
+    while (holder->parentWidget() != window_get())
+        holder = holder->parentWidget();
+    EXPECT_TRUE(holder->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the page below still takes taps";
+    toast_hide();
+    fake_now += 1000;
+    app_link_watchdog_cb(nullptr);
+    EXPECT_EQ(shown_toast(), nullptr) << "told once";
+
+    EXPECT_EQ(link_target_ip.load(), ip("127.0.0.9")) << "the link goes on asking";
+    app_link_alive = 1;
+    app_link_tick = fake_now;
+    fake_now += 1000;
+    app_link_watchdog_cb(nullptr);
+    EXPECT_EQ(icons, std::vector<uint8_t>{1}) << "the mixer back at that address is connected";
+
+    link_target_ip.store(0);
+    app_link_alive = 0;
+    core_reset();
+    app_timers_clear();
+    plat_tick_set_source(nullptr);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ bool utf8_valid(const char *s)
 
 } // namespace
 
-TEST_F(I18nTest, TableHas209UniqueRowsEndedByNulls)
+TEST_F(I18nTest, TableHas214UniqueRowsEndedByNulls)
 {
     int count = 0;
     std::set<std::string> keys;
@@ -67,14 +67,19 @@ TEST_F(I18nTest, TableHas209UniqueRowsEndedByNulls)
         ++count;
     }
     EXPECT_EQ(count, I18N_ZH_CN_COUNT);
-    EXPECT_EQ(count, 211);
-    EXPECT_EQ(i18n_zh_cn_singulars[211].text, nullptr);
+    EXPECT_EQ(count, 214);
+    EXPECT_EQ(i18n_zh_cn_singulars[214].text, nullptr);
+    EXPECT_STREQ(i18n_zh_cn_singulars[210].key, "SAVE SCENE STOPPED: MIXER LOCKED!");
+    EXPECT_STREQ(i18n_zh_cn_singulars[213].key, "The mixer did not answer.\nStill trying to connect.");
     EXPECT_STREQ(i18n_zh_cn_singulars[0].key, "Local Scene");
     EXPECT_STREQ(i18n_zh_cn_singulars[203].key, "LOCK MIX1-6");
     EXPECT_STREQ(i18n_zh_cn_singulars[204].key, "Language not saved: the settings file cannot be written.");
     EXPECT_STREQ(i18n_zh_cn_singulars[206].key, "CLOSE");
     EXPECT_STREQ(i18n_zh_cn_singulars[208].key, "EXPORT SCENE STOPPED: MIXER LOCKED!");
+    EXPECT_EQ(count, 214);
+    EXPECT_EQ(i18n_zh_cn_singulars[214].text, nullptr);
     EXPECT_STREQ(i18n_zh_cn_singulars[210].key, "SAVE SCENE STOPPED: MIXER LOCKED!");
+    EXPECT_STREQ(i18n_zh_cn_singulars[213].key, "The mixer did not answer.\nStill trying to connect.");
     EXPECT_STREQ(i18n_zh_cn_singulars[47].key, "Phone: %s");
 }
 
@@ -112,6 +117,9 @@ TEST_F(I18nTest, TellingRowsAreExact)
         {"BUTTER\nWORTH", "巴特沃斯"},
         {"Device List:", "设备列表"},
         {"LOCK MIX1-6", "锁定 MIX1-6"},
+        {"Searching...", "正在搜索..."},
+        {"No mixer found", "未找到调音台"},
+        {"The mixer did not answer.\nStill trying to connect.", "调音台没有应答.\n仍在尝试连接."},
     };
     for (const auto &[key, text] : rows)
         EXPECT_STREQ(i18n_get_text(key), text) << key;

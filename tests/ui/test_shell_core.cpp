@@ -92,15 +92,17 @@ TEST_F(ShellCoreTest, ToastNoticesShowTheirRowThenCloseTheirDialog)
         const char *text;
         uint16_t color;
         uint32_t ms;
+        bool modal;          // the toast takes every tap while shown
         const char *dialog;  // the title of the dialog the notice closes, nullptr for none
     };
     const case_t cases[] = {
-        {APP_NOTICE_PASSWORD_CHANGED, "CHANGE PASSWORD SUCCESS!", 0x07E0, 1500, "Change Password"},
-        {APP_NOTICE_PASSWORD_REFUSED, "CHANGE PASSWORD FAIL!", 0xF800, 1500, nullptr},
-        {APP_NOTICE_LOCK_REFUSED, "fail!", 0xF800, 1500, nullptr},
+        {APP_NOTICE_PASSWORD_CHANGED, "CHANGE PASSWORD SUCCESS!", 0x07E0, 1500, true, "Change Password"},
+        {APP_NOTICE_PASSWORD_REFUSED, "CHANGE PASSWORD FAIL!", 0xF800, 1500, true, nullptr},
+        {APP_NOTICE_LOCK_REFUSED, "fail!", 0xF800, 1500, true, nullptr},
         {APP_NOTICE_FACTORY_RESET,
-         "Factory settings restored successfully!\nThe device will restart automatically.", 0x07E0, 5000,
+         "Factory settings restored successfully!\nThe device will restart automatically.", 0x07E0, 5000, true,
          "Restore Factory Settings?"},
+        {APP_NOTICE_NO_ANSWER, "The mixer did not answer.\nStill trying to connect.", 0xF800, 4000, false, nullptr},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.text);
@@ -119,6 +121,10 @@ TEST_F(ShellCoreTest, ToastNoticesShowTheirRowThenCloseTheirDialog)
         ASSERT_NE(toast, nullptr);
         EXPECT_EQ(toast->text().toStdString(), c.text);
         EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(c.color));
+        QWidget *holder = toast;
+        while (holder->parentWidget() != window_get())
+            holder = holder->parentWidget();
+        EXPECT_EQ(holder->testAttribute(Qt::WA_TransparentForMouseEvents), !c.modal);
         const std::string closed = c.dialog ? c.dialog : "";
         EXPECT_EQ(pwd_title->isVisible(), closed != "Change Password");
         EXPECT_EQ(reset_question->isVisible(), closed != "Restore Factory Settings?");

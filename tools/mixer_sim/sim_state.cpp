@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/model/chan.h"
+#include "app/model/names.h"
 #include "app/model/preset.h"
 
 namespace {
@@ -68,7 +69,9 @@ sim_state_ptr sim_state_create(const std::string &device_name)
     st->limits.fill(0xFFFF);
     st->initial_settings = SIM_FACTORY_SETTINGS;
     sim_state_fill(*st);
-    sim_setting_set(*st, "DEVNAME", device_name.substr(0, MSG_NAME_MAX));
+    // A long name is cut as the program cuts names: at the last whole character that fits.
+    const int32_t keep = names_cut(device_name.data(), static_cast<int32_t>(device_name.size()));
+    sim_setting_set(*st, "DEVNAME", device_name.substr(0, static_cast<size_t>(keep)));
     st->initial_settings = st->settings;
     return st;
 }

@@ -70,6 +70,13 @@ bool layout_scene_name(const screen_issue_t &issue)
                        [&issue](const set_scene_row_t &r) { return r.name == issue.widget; });
 }
 
+// A device's name too wide for its row beside the whole address: cut with an ellipsis.
+bool layout_device_name(const screen_issue_t &issue)
+{
+    return issue.kind == SCREEN_ISSUE_TEXT && dynamic_cast<const fit_label_t *>(issue.widget) &&
+           layout_has_class(issue, "devlist_name_t");
+}
+
 // Clipping that the screens' own geometry asks for.
 const layout_allowed_t LAYOUT_ALLOWED[] = {
     {"meter bridge labels", layout_meterbridge_label,
@@ -82,6 +89,8 @@ const layout_allowed_t LAYOUT_ALLOWED[] = {
      "rows are sized from the strip's height and each text is placed by its ink, which fits; the row may be "
      "lower than the font's line"},
     {"long scene names", layout_scene_name, "a name too long for its row ends with an ellipsis"},
+    {"long device names", layout_device_name,
+     "a mixer's name too long for its row ends with an ellipsis, so that its address shows whole"},
 };
 
 

@@ -415,6 +415,8 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"dialog.factory_reset_progress", tour_reset_progress, tour_reset_leave},
     {"dialog.factory_reset_unconfirmed", tour_reset_unconfirmed, tour_reset_leave},
     {"dialog.text_entry", tour_text_entry, tour_text_entry_leave},
+    {"dialog.device_list.searching", tour_devlist_searching, tour_opened_leave},
+    {"dialog.device_list.none_found", tour_devlist_none, tour_opened_leave},
     {"dialog.device_list", tour_devlist, tour_opened_leave},
     {"dialog.device_list.end", tour_devlist_end, tour_opened_leave},
     {"notice.model_mismatch", tour_mismatch, tour_opened_leave},
@@ -449,6 +451,7 @@ const screen_tour_stop_t TOUR_STOPS[] = {
     {"toast.locked_export_stopped", tour_locked_toast<20>, tour_locked_toast_leave},
     {"toast.locked_call_stopped", tour_locked_toast<21>, tour_locked_toast_leave},
     {"toast.locked_save_stopped", tour_locked_toast<22>, tour_locked_toast_leave},
+    {"toast.no_answer", tour_toast<23>, tour_opened_leave},
 };
 
 } // namespace

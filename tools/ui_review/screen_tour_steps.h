@@ -45,6 +45,8 @@ void tour_phones();
 void tour_phones_leave();
 void tour_copy_badge();
 void tour_copy_leave();
+void tour_devlist_searching();
+void tour_devlist_none();
 void tour_devlist();
 void tour_devlist_end();
 void tour_reset_question();

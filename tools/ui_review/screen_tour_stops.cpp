@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -102,6 +105,7 @@ constexpr tour_toast_t TOUR_TOASTS[] = {
     {"EXPORT SCENE STOPPED: MIXER LOCKED!", 24, 0xF800, TOAST_PLACE_LOW},
     {"CALL SCENE STOPPED: MIXER LOCKED!", 20, 0xF800, TOAST_PLACE_LOW},
     {"SAVE SCENE STOPPED: MIXER LOCKED!", 20, 0xF800, TOAST_PLACE_LOW},
+    {"The mixer did not answer.\nStill trying to connect.", 20, 0xF800},
 };
 
 } // namespace
@@ -188,7 +192,38 @@ int tour_devlist_search()
     return -1;
 }
 
-// Six mixers answer, more than the list shows at once; the second one is chosen.
+// The device list while its search runs: the search's socket is one on loopback that nobody
+// answers, so it runs to its bound while the picture is taken.
+void tour_devlist_searching()
+{
+    devlist_search_start = [] {
+        const int sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (sock >= 0 && bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            close(sock);
+            return -1;
+        }
+        return sock;
+    };
+    tour_keep_new(devlist_open);
+    if (!QTest::qWaitFor([] { return devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS))
+        std::fprintf(stderr, "the device list's search did not run\n");
+    devlist_search_start = tour_devlist_search;
+}
+
+// The device list after a search that found nobody.
+void tour_devlist_none()
+{
+    tour_keep_new(devlist_open);
+    if (!QTest::qWaitFor([] { return devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS) ||
+        !QTest::qWaitFor([] { return !devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS))
+        std::fprintf(stderr, "the device list's search did not run\n");
+}
+
+// Seven mixers answer, more than the list shows at once, one with a name too wide for its
+// row; the second one is chosen.
 void tour_devlist()
 {
     tour_keep_new(devlist_open);
@@ -197,7 +232,8 @@ void tour_devlist()
         !QTest::qWaitFor([] { return !devlist_is_searching(); }, SCREEN_TOUR_SETTLE_LIMIT_MS))
         std::fprintf(stderr, "the device list's search did not run\n");
     std::vector<devlist_entry_t> table;
-    for (const char *name : {"FOH", "Monitor world", "", "Vellanto", "Broadcast truck", "Stage left"}) {
+    for (const char *name : {"FOH", "Monitor world", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "", "Vellanto",
+                             "Broadcast truck", "Stage left"}) {
         devlist_entry_t entry{htonl(0xC0A80115u + static_cast<uint32_t>(table.size())), {}}; // 192.168.1.21...
         std::snprintf(entry.name, sizeof entry.name, "%s", name);
         table.push_back(entry);
