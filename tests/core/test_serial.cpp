@@ -253,17 +253,24 @@ TEST_F(SerialTest, WriteTakesWhatTheLineHoldsWithoutWaiting)
     ASSERT_TRUE(port);
     serial_set_callback(port.get(), rx_log_cb);
     const bytes out = pattern(1 << 20);  // far more than the line holds
-    auto start = std::chrono::steady_clock::now();
-    const int32_t taken = serial_write(port.get(), out.data(), static_cast<int32_t>(out.size()));
-    EXPECT_LT(ms_since(start), WRITE_MAX_MS);
-    ASSERT_GT(taken, 0);
-    ASSERT_LT(taken, static_cast<int32_t>(out.size()));
-
-    start = std::chrono::steady_clock::now();
-    EXPECT_EQ(serial_write(port.get(), out.data(), 100), 0);
-    EXPECT_LT(ms_since(start), WRITE_MAX_MS);
-
-    EXPECT_EQ(master_read(static_cast<size_t>(taken)), bytes(out.begin(), out.begin() + taken));
+    // Each write takes what the line holds now and returns at once; the line moves what it took on
+    // by itself for a while, so writes take more until it is full and takes nothing.
+    bytes taken;
+    int32_t n = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        n = serial_write(port.get(), out.data(), static_cast<int32_t>(out.size()));
+        EXPECT_LT(ms_since(start), WRITE_MAX_MS);
+        ASSERT_GE(n, 0);
+        ASSERT_LT(n, static_cast<int32_t>(out.size()));
+        taken.insert(taken.end(), out.begin(), out.begin() + n);
+        if (n == 0)
+            break;
+    }
+    EXPECT_EQ(n, 0) << "the line never filled";
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(master_read(taken.size()), taken);
+    // Read, the line takes writes again.
     EXPECT_EQ(serial_write(port.get(), out.data(), 100), 100);
     EXPECT_EQ(master_read(100), bytes(out.begin(), out.begin() + 100));
 }
