@@ -1,6 +1,7 @@
 // Link benchmark: the core against the mixer simulator over real transports. Measures a full
 // read of every value against the wire limit of its frames (read frames x the round trip of a
-// single read on the same run), how many of 1000 random writes reach a mixer through a lossy
+// single read on the same run), full reads over lines on which every answer comes 30 to 400 ms
+// later (each against twenty round trips and a second, with the values asked twice), how many of 1000 random writes reach a mixer through a lossy
 // UDP link and whether the store then shows the mixer's values (also with frames lost both
 // ways, reordered on the way to the mixer and duplicated, over few enough ids that edits of
 // one id overlap), how many values a full read through a lossy link leaves unread, how often a
@@ -11,8 +12,8 @@
 // link watchdog running), and whether two programs on one mixer end with its values while its
 // front-panel fader moves, and the largest burst of pushes each transport takes without loss with
 // the time to drain it.
-// Usage: bench_link [mixer|unanswered|late|writers|burst] (one phase only); run it inside the network
-// jail.
+// Usage: bench_link [fast|delayed|mixer|unanswered|late|writers|burst] (one phase only); run it
+// inside the network jail.
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,15 @@ constexpr uint16_t BENCH_LATE_ANSWER_FIRST = 700;
 constexpr int32_t BENCH_LATE_ANSWER_COUNT = 62;
 constexpr uint32_t BENCH_LATE_ANSWER_MS = 5000;
 constexpr uint32_t BENCH_LATE_OTHERS_GOAL_MS = 1000;
+// Lines on which every answer of the mixer comes this much later (the simulator's --delay-out), the
+// full reads over each (the first on a link that has measured nothing yet), and the goal for each
+// read: this many round trips and a second. The fixed scheme of one frame per round trip took one
+// round trip per read frame.
+constexpr std::array<uint32_t, 5> BENCH_DELAYS_MS = {30, 60, 100, 200, 400};
+constexpr int32_t BENCH_DELAYED_READS = 3;
+constexpr double BENCH_DELAYED_ROUND_TRIPS_GOAL = 20;
+constexpr double BENCH_DELAYED_EXTRA_MS_GOAL = 1000;
+
 // Two programs on one mixer: rounds of front-panel fader moves, a few a round, a short drag's
 // moves apart.
 constexpr int32_t BENCH_WRITERS_FADER = 0;
@@ -106,6 +116,8 @@ struct bench_sent_t {
     std::array<long long, 256> frames{};
     std::map<uint16_t, int32_t> write_sends;
     std::map<uint16_t, uint16_t> write_value;
+    // Read asks per id, the values polled anyway (keep-alive, status words, meters) left out.
+    std::array<int32_t, PARAM_COUNT> asked{};
 };
 bench_sent_t bench_sent;
 
@@ -145,11 +157,22 @@ void bench_note_status_read(const uint8_t *bytes, int32_t length)
         }
 }
 
+// The values the link watchdog and the pages poll on their own.
+bool bench_polled(uint16_t id)
+{
+    return id == APP_LINK_KEEPALIVE_ID || (id >= APP_LINK_STATUS_FIRST && id <= APP_LINK_STATUS_LAST) ||
+           (id >= PARAM_METER_FIRST && id <= PARAM_METER_LAST);
+}
+
 void bench_count_send(const uint8_t *bytes, int32_t length)
 {
     if (length >= 5) {
         const uint8_t type = bytes[2];
         ++bench_sent.frames[type];
+        if (type == MSG_PARAM_READ)
+            for (int32_t at = 3; at + 2 <= length - 2; at += 2)
+                if (const uint16_t id = util_load16_be(bytes + at); id < PARAM_COUNT && !bench_polled(id))
+                    ++bench_sent.asked[id];
         if (type == MSG_PARAM_WRITE) {
             for (int32_t at = 3; at + 4 <= length - 2; at += 4) {
                 const uint16_t id = util_load16_be(bytes + at);
@@ -926,10 +949,68 @@ void bench_burst()
     }
 }
 
-void bench_all()
+// Full reads over lines on which every answer comes later by a fixed time, as over radio or a busy
+// network: each read's time against the goal, the values asked more than once (the polled ones left
+// out), the read frames, and what the pacing holds at the end.
+void bench_delayed()
+{
+    for (uint32_t delay : BENCH_DELAYS_MS) {
+        const std::string what = "every answer " + std::to_string(delay) + " ms later";
+        e2e_sim_t sim;
+        std::vector<std::string> args = e2e_sim_link_args(LINK_MODE_UDP);
+        args.insert(args.end(), {"--delay-out", std::to_string(delay)});
+        if (!sim.start(args) || !e2e_link_attach(LINK_MODE_UDP, sim)) {
+            bench_fail("%s: the simulator or the link did not start", what.c_str());
+            continue;
+        }
+        e2e_keep_alive(true);  // the program's link watchdog, once a second
+        const double goal = BENCH_DELAYED_ROUND_TRIPS_GOAL * delay + BENCH_DELAYED_EXTRA_MS_GOAL;
+        std::string each;
+        for (int32_t run = 0; run < BENCH_DELAYED_READS; ++run) {
+            bench_sent = bench_sent_t{};
+            bench_said_t capture;  // the read's "read finished!"
+            const auto t0 = bench_clock_t::now();
+            sync_request_all_values();
+            const bool done = e2e_run_until([] { return reply_state().read_done == 1; }, BENCH_WAIT_MS);
+            const double ms = bench_ms_since(t0);
+            capture.take();
+            const int32_t again = static_cast<int32_t>(
+                std::count_if(bench_sent.asked.begin(), bench_sent.asked.end(), [](int32_t n) { return n > 1; }));
+            const long long frames = bench_sent.frames[MSG_PARAM_READ];
+            const std::vector<uint16_t> unlike = e2e_unlike(sim.values(), param_values.data());
+            char text[160];
+            std::snprintf(text, sizeof text, "%s%s %.0f ms (%.1f round trips), asked again %d, read frames %lld%s",
+                          run ? "; " : "", run ? "then" : "first", ms, ms / delay, again, frames,
+                          done && unlike.empty() ? "" : ", NOT complete");
+            each += text;
+            const std::string read = what + ", read " + std::to_string(run + 1);
+            if (bench_check(done && unlike.empty(), "%s: did not end with the simulator's values", read.c_str())) {
+                bench_check_time(ms, static_cast<double>(delay), read.c_str());
+                bench_check(again == 0, "%s: %d values asked more than once (goal 0)", read.c_str(), again);
+                bench_check(ms <= goal, "%s: took %.0f ms, more than the goal of %.0f ms", read.c_str(), ms, goal);
+            }
+        }
+        const sync_pace_report_t pace = sync_pace_report();
+        std::printf("%s: %s (goal each: complete, 0 asked again, within %.0f round trips + %.0f ms = %.0f ms); the "
+                    "pacing: retry time %u ms, smoothed round trip %.0f ms, window %d bytes, timeouts %u, back-offs %u\n",
+                    what.c_str(), each.c_str(), BENCH_DELAYED_ROUND_TRIPS_GOAL, BENCH_DELAYED_EXTRA_MS_GOAL, goal,
+                    pace.rto_ms, pace.srtt_ms, pace.window, pace.timeouts, pace.backoffs);
+        e2e_keep_alive(false);
+        e2e_link_detach();
+    }
+}
+
+// The full reads over the fast lines alone, for a comparison with another build.
+void bench_fast()
 {
     for (link_mode_t mode : {LINK_MODE_UDP, LINK_MODE_TCP, LINK_MODE_SERIAL})
         bench_full_read(mode);
+}
+
+void bench_all()
+{
+    bench_fast();
+    bench_delayed();
     for (const char *loss : {"5", "30"})
         for (const char *seed : BENCH_FAULT_SEEDS)
             bench_lossy_writes(std::string("loss ") + loss + " % each way", {"--drop-in", loss, "--drop-out", loss}, seed);
@@ -954,6 +1035,8 @@ struct bench_phase_t {
     void (*run)();
 };
 constexpr bench_phase_t BENCH_PHASES[] = {
+    {"fast", bench_fast},
+    {"delayed", bench_delayed},
     {"mixer", bench_mixer_phase},
     {"unanswered", bench_unanswered},
     {"late", bench_late_answers},

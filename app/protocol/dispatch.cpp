@@ -422,6 +422,8 @@ void sync_dispatch_frame(const uint8_t *f, int32_t frame_len, uint32_t now)
 void sync_step()
 {
     const uint32_t now = plat_tick_ms();
+    // Bytes of a frame the line has not delivered whole yet wait in the ring.
+    const bool frame_begun = sync_rx_ring && ringbuf_count(sync_rx_ring.get()) > 0;
     const int32_t n = sync_link_poll && sync_rx_ring ? sync_link_poll(sync_rx_ring.get()) : 0;
     // A new stream is another line, or another mixer: nothing measured of the one before holds.
     if (sync_link_streams && sync_link_streams() != sync_streams_seen) {
@@ -434,7 +436,7 @@ void sync_step()
         reply_reconnected();
     }
     if (n > 0) {
-        sync_pace_received(n, plat_tick_fine());
+        sync_pace_received(n, plat_tick_fine(), frame_begun);
         extract_all(0, now);
         if (ringbuf_count(sync_rx_ring.get()) > 0)
             extract_all(1, now);

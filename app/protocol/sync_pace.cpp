@@ -14,9 +14,12 @@ namespace {
 constexpr double SYNC_PACE_SRTT_GAIN = 1.0 / 8;
 constexpr double SYNC_PACE_VAR_GAIN = 1.0 / 4;
 constexpr double SYNC_PACE_VAR_MARGIN = 4;
-// The clock's granularity in the retry time's margin: an answer waits up to one period of the
-// 20 ms senders for the pass that takes it in.
+// The retry time's margin over the smoothed round trip is at least the clock's granularity (an
+// answer waits up to one period of the 20 ms senders for the pass that takes it in) and a quarter
+// of the round trip: a line whose every answer takes the same time shows no variation, yet its
+// answers still come a little early or late as the machines at both ends are busy.
 constexpr double SYNC_PACE_GRANULARITY_MS = SYNC_SEND_PERIOD_MS;
+constexpr double SYNC_PACE_SRTT_MARGIN = 1.0 / 4;
 constexpr double SYNC_PACE_RATE_GAIN = 1.0 / 8;
 // Doublings of the retry time without a sample after which the smoothed values say nothing of the
 // line any more.
@@ -177,7 +180,9 @@ void sync_pace_sample(uint32_t ms, int32_t ahead)
     }
     ++pace.samples;
     pace.backoffs_unsampled = 0;
-    const double rto = std::ceil(pace.srtt_ms + std::max(SYNC_PACE_GRANULARITY_MS, SYNC_PACE_VAR_MARGIN * pace.rttvar_ms));
+    const double margin = std::max({SYNC_PACE_GRANULARITY_MS, SYNC_PACE_VAR_MARGIN * pace.rttvar_ms,
+                                    pace.srtt_ms * SYNC_PACE_SRTT_MARGIN});
+    const double rto = std::ceil(pace.srtt_ms + margin);
     pace.rto_ms = static_cast<uint32_t>(std::clamp(rto, double{SYNC_RTO_MIN_MS}, double{SYNC_RTO_MAX_MS}));
     pace.rto_measured_ms = pace.rto_ms;
 }
@@ -346,7 +351,7 @@ bool sync_pace_open(int32_t due_bytes)
     return room >= SYNC_PACE_HEADER_BYTES + SYNC_PACE_VALUE_BYTES && (pace.in_flight == 0 || room >= threshold);
 }
 
-void sync_pace_received(int32_t bytes, plat_tick_fine_t at)
+void sync_pace_received(int32_t bytes, plat_tick_fine_t at, bool continues)
 {
     if (bytes <= 0)
         return;
@@ -357,7 +362,7 @@ void sync_pace_received(int32_t bytes, plat_tick_fine_t at)
         pace.stretch = false;
         return;
     }
-    if (!pace.stretch || t < pace.stretch_last_us || t - pace.stretch_last_us > SYNC_PACE_GAP_US) {
+    if (!continues || !pace.stretch || t < pace.stretch_last_us || t - pace.stretch_last_us > SYNC_PACE_GAP_US) {
         // The first bytes of a stretch tell nothing of the rate: they may have waited for a while.
         pace.stretch = true;
         pace.stretch_start_us = t;

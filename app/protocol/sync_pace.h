@@ -5,7 +5,8 @@
 //
 // - The retry time, as a reliable transport keeps its retransmission timer (RFC 6298): 1 s before
 //   the line has shown a round trip; then SRTT + 4 RTTVAR of the round trips measured (gains 1/8
-//   and 1/4), at least SYNC_RTO_MIN_MS, at most SYNC_RTO_MAX_MS. A round trip counts only when the
+//   and 1/4; the margin at least 20 ms and a quarter of SRTT), at least SYNC_RTO_MIN_MS, at most
+//   SYNC_RTO_MAX_MS. A round trip counts only when the
 //   answer is not ambiguous: the id was asked once since its value last came (Karn's rule), late
 //   or not; an answer slower than the retry time is a sample like any other. When a read frame
 //   times out (no answer of it came, nor of any frame sent after it) the retry time doubles, once
@@ -19,7 +20,9 @@
 //   for the frames that were on their way together, down to one frame. Nothing measured sets its size, so it cannot
 //   shrink itself by measuring what its own size let through.
 // - The line's rate: measured only over stretches in which received bytes follow each other
-//   closely for a while, that is while the line, not the window, sets the pace. An ask's answer is
+//   closely for a while, each going on with a frame the line was still delivering: then the line,
+//   not the window, sets the pace (whole frames that come as the window lets their asks go, as
+//   datagrams do, tell nothing of it). An ask's answer is
 //   due a retry time after it left plus the time the reply bytes ahead of it take at that rate; a
 //   round trip is counted without that queue, so a slow line's queue is not counted twice.
 // - Per read frame on its way: when it left, the reply bytes awaited before it, its ids, and
@@ -108,8 +111,9 @@ int32_t sync_pace_batch_fits(const sync_pace_batch_t &batch);
 // decides it for an id that costs something.
 bool sync_pace_open(int32_t due_bytes);
 
-// Bytes taken off the line at the time at.
-void sync_pace_received(int32_t bytes, plat_tick_fine_t at);
+// Bytes taken off the line at the time at; continues: they go on with a frame whose first bytes
+// came before (the line was still delivering it).
+void sync_pace_received(int32_t bytes, plat_tick_fine_t at, bool continues);
 // A read reply brought the id's value at the tick now (called for each value of the frame).
 void sync_pace_answered(uint16_t id, uint32_t now);
 // The read reply that brought those values has ended: the frames it answered are answered, the

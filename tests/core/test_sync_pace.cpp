@@ -241,13 +241,15 @@ TEST_F(SyncPaceTest, RateIsMeasuredWhileTheLineIsBusyAndTimesTheQueue)
         int32_t piece;
         uint32_t every_us;
         bool awaited;
-        double rate;  // 0: not known
+        bool continues;  // each piece goes on with a frame the line was still delivering
+        double rate;     // 0: not known
     };
     const row_t rows[] = {
-        {"2 bytes a millisecond, a byte at a time", 1, 500, true, 2.0},
-        {"13 bytes a millisecond in pieces of 13", 13, 1000, true, 13.0},
-        {"pieces 30 ms apart are stretches of their own", 64, 30000, true, 0},
-        {"bytes while no answer is awaited tell nothing", 1, 500, false, 0},
+        {"2 bytes a millisecond, a byte at a time", 1, 500, true, true, 2.0},
+        {"13 bytes a millisecond in pieces of 13", 13, 1000, true, true, 13.0},
+        {"pieces 30 ms apart are stretches of their own", 64, 30000, true, true, 0},
+        {"bytes while no answer is awaited tell nothing", 1, 500, false, true, 0},
+        {"whole frames as the window lets their asks go tell nothing", 245, 2000, true, false, 0},
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.what);
@@ -256,7 +258,8 @@ TEST_F(SyncPaceTest, RateIsMeasuredWhileTheLineIsBusyAndTimesTheQueue)
             send_read({10});
         uint64_t t_us = 5'000'000;
         for (int i = 0; i < 400; ++i, t_us += row.every_us)
-            sync_pace_received(row.piece, {static_cast<uint32_t>(t_us / 1000), static_cast<uint32_t>(t_us % 1000)});
+            sync_pace_received(row.piece, {static_cast<uint32_t>(t_us / 1000), static_cast<uint32_t>(t_us % 1000)},
+                               row.continues);
         const sync_pace_report_t r = sync_pace_report();
         // The rate never sizes the window.
         EXPECT_EQ(r.window, SYNC_PACE_FRAME_BYTES);
