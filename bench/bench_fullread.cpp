@@ -5,10 +5,13 @@
 // plain client); then, over TCP and over a serial pseudo-terminal to a second simulator, full
 // reads over lines that deliver the replies in pieces at a set pace: whether each ends with the
 // simulator's values, the values asked again, and its time against the line's own time for the
-// reply bytes it received. Run it inside the network jail:
+// reply bytes it received; and full reads over TCP lines on which every answer comes 30 to 400 ms
+// later (the first on a new connection), each against twenty round trips and a second with nothing
+// asked twice. Run it inside the network jail:
 //   netjail bench_fullread
-// With --fast-only the slow lines are left out (for a profiler, such as
-// valgrind --tool=callgrind --toggle-collect='*bench_full_read*').
+// With --fast-only the slow and delayed lines are left out (for a profiler, such as
+// valgrind --tool=callgrind --toggle-collect='*bench_full_read*'); with --delayed-only the fast
+// reads are followed by the delayed lines alone.
 #include <QApplication>
 
 #include <algorithm>
@@ -64,6 +67,12 @@ constexpr bench_line_t BENCH_LINES[] = {
 };
 // Full reads over each line; their median is shown.
 constexpr int BENCH_LINE_READS = 3;
+// Lines over TCP on which every answer of the simulator comes this much later: the first read on a
+// new connection (the pacing starts afresh), then more on the same; each within this many round
+// trips and a second, nothing asked twice.
+constexpr std::array<int, 5> BENCH_DELAYS_MS = {30, 60, 100, 200, 400};
+constexpr double BENCH_DELAYED_ROUND_TRIPS_GOAL = 20;
+constexpr double BENCH_DELAYED_EXTRA_MS_GOAL = 1000;
 // A full read over a paced line that lost nothing takes at most this much longer than the line
 // needs for the reply bytes.
 constexpr double BENCH_LINE_RATIO_GOAL = 1.3;
@@ -79,6 +88,9 @@ long long bench_value_frames = 0;
 std::array<uint16_t, PARAM_COUNT> bench_asked{};
 // Bytes taken off the line.
 long long bench_bytes_received = 0;
+// When the first read frame asking for values went out since the counts were last cleared.
+bench_clock_t::time_point bench_first_read_at;
+bool bench_first_read_seen = false;
 
 bool bench_polled(uint16_t id)
 {
@@ -101,6 +113,10 @@ void bench_count_send(const uint8_t *bytes, int32_t length)
             ++bench_asked[id];
         }
         bench_value_frames += values ? 1 : 0;
+        if (values && !bench_first_read_seen) {
+            bench_first_read_seen = true;
+            bench_first_read_at = bench_clock_t::now();
+        }
     }
     link_send(bytes, length);
 }
@@ -173,16 +189,23 @@ double bench_cpu_ms()
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+// The counts of a read cleared.
+void bench_counts_clear()
+{
+    bench_read_frames = 0;
+    bench_bytes_received = 0;
+    bench_value_frames = 0;
+    bench_asked.fill(0);
+    bench_first_read_seen = false;
+}
+
 bench_read_t bench_full_read()
 {
     // What the previous read's end asked for (names, settings) is answered first, then the line
     // rests a while.
     bench_run_until([] { return !names_chan_read_any; }, BENCH_LIMIT_MS);
     bench_run_until([] { return false; }, BENCH_SETTLE_MS);
-    bench_read_frames = 0;
-    bench_bytes_received = 0;
-    bench_value_frames = 0;
-    bench_asked.fill(0);
+    bench_counts_clear();
     const auto t0 = bench_clock_t::now();
     const double cpu0 = bench_cpu_ms();
     sync_request_all_values();
@@ -308,6 +331,58 @@ void bench_line_reads(e2e_sim_t &sim, const bench_line_t &line)
     sim.command("drop 0 out");
 }
 
+// Full reads over a TCP line on which every answer comes delay ms later: the first on a new
+// connection, timed from its first read frame to its end, as a user who connects sees it; then more
+// on the same connection. Each against the goal, with the values asked more than once.
+void bench_delayed_reads(e2e_sim_t &sim, int delay)
+{
+    const std::string name = "tcp, every answer " + std::to_string(delay) + " ms later";
+    if (sim.command("delay " + std::to_string(delay) + " out") != "ok") {
+        bench_fail("%s: the simulator took no delay", name.c_str());
+        return;
+    }
+    const double goal = BENCH_DELAYED_ROUND_TRIPS_GOAL * delay + BENCH_DELAYED_EXTRA_MS_GOAL;
+    std::string each;
+    for (int run = 0; run < BENCH_LINE_READS; ++run) {
+        bench_read_t r{};
+        if (run == 0) {
+            // A new connection: the engine's values are read again at once, as after any connect.
+            bench_run_until([] { return !names_chan_read_any; }, BENCH_LIMIT_MS);
+            bench_counts_clear();
+            const uint32_t connections = link_connections();
+            link_close();
+            link_open();
+            const bool connected = bench_run_until([&] { return link_connections() != connections; }, BENCH_LIMIT_MS);
+            const bool ended = connected && bench_run_until(
+                [] { return reply_state().read_asked && reply_state().read_done == 1; }, BENCH_LIMIT_MS);
+            r.ended = ended && bench_first_read_seen;
+            r.ms = r.ended ? bench_ms_since(bench_first_read_at) : 0;
+            r.frames = bench_read_frames;
+            r.value_frames = bench_value_frames;
+            r.asked_again = static_cast<int32_t>(
+                std::count_if(bench_asked.begin(), bench_asked.end(), [](uint16_t n) { return n > 1; }));
+        } else {
+            r = bench_full_read();
+        }
+        const std::vector<uint16_t> unlike = e2e_unlike(sim.values(), param_values.data());
+        const bool complete = r.ended && unlike.empty();
+        char text[160];
+        std::snprintf(text, sizeof text, "%s%s %.0f ms (%.1f round trips), asked again %d, read frames %lld%s",
+                      run ? "; " : "", run ? "then" : "first, on a new connection,", r.ms, r.ms / delay, r.asked_again,
+                      r.frames, complete ? "" : ", NOT complete");
+        each += text;
+        const std::string read = name + ", read " + std::to_string(run + 1);
+        if (bench_check(complete, "%s: did not end with the simulator's values", read.c_str())) {
+            bench_check_time(r.ms, static_cast<double>(delay), read.c_str());
+            bench_check(r.asked_again == 0, "%s: %d values asked more than once (goal 0)", read.c_str(), r.asked_again);
+            bench_check(r.ms <= goal, "%s: took %.0f ms, more than the goal of %.0f ms", read.c_str(), r.ms, goal);
+        }
+    }
+    std::printf("%s: %s (goal each: complete, 0 asked again, within %.0f round trips + %.0f ms = %.0f ms)\n",
+                name.c_str(), each.c_str(), BENCH_DELAYED_ROUND_TRIPS_GOAL, BENCH_DELAYED_EXTRA_MS_GOAL, goal);
+    sim.command("delay 0 out");
+}
+
 // Moves the program's link to the serial line of a simulator started with --pty, and reads
 // everything once at the line's own speed.
 bool bench_link_to_pty(const e2e_sim_t &sim)
@@ -329,8 +404,9 @@ int main(int argc, char **argv)
     bench_program_env();
     QApplication qapp(argc, argv);
     const bool fast_only = argc == 2 && std::strcmp(argv[1], "--fast-only") == 0;
-    if (argc > 2 || (argc == 2 && !fast_only)) {
-        std::fprintf(stderr, "usage: bench_fullread [--fast-only]\n");
+    const bool delayed_only = argc == 2 && std::strcmp(argv[1], "--delayed-only") == 0;
+    if (argc > 2 || (argc == 2 && !fast_only && !delayed_only)) {
+        std::fprintf(stderr, "usage: bench_fullread [--fast-only | --delayed-only]\n");
         return 2;
     }
     bench_print_load();
@@ -376,9 +452,17 @@ int main(int argc, char **argv)
         app_shutdown();
         return bench_check_exit(0);
     }
+    if (delayed_only) {
+        for (int delay : BENCH_DELAYS_MS)
+            bench_delayed_reads(sim, delay);
+        app_shutdown();
+        return bench_check_exit(0);
+    }
     for (const bench_line_t &line : BENCH_LINES)
         if (line.mode == LINK_MODE_TCP)
             bench_line_reads(sim, line);
+    for (int delay : BENCH_DELAYS_MS)
+        bench_delayed_reads(sim, delay);
     e2e_sim_t pty_sim;
     if (!pty_sim.start({"--pty"}) || !bench_link_to_pty(pty_sim)) {
         bench_fail("the simulator on a pseudo-terminal did not start or was not read");

@@ -316,10 +316,31 @@ void extract_all(int32_t scan, uint32_t now)
     }
 }
 
-// Reads, in the read table or owed, are outstanding.
+// The values that are polled on their own, a bit each: the level meters the meter bridge asks for
+// several times a second, the link watchdog's keep-alive and status words once a second. On a line
+// whose round trip is longer than a poll's period one of them is always on its way.
+constexpr std::array<uint32_t, SYNC_PARAM_WORDS> SYNC_POLLED = [] {
+    std::array<uint32_t, SYNC_PARAM_WORDS> bits{};
+    for (int32_t id = PARAM_METER_FIRST; id <= PARAM_METER_LAST; ++id)
+        sync_bit_set(bits, id);
+    for (int32_t id = SYNC_STATUS_FIRST; id <= SYNC_STATUS_LAST; ++id)
+        sync_bit_set(bits, id);
+    sync_bit_set(bits, SYNC_KEEPALIVE_ID);
+    return bits;
+}();
+
+// Reads are outstanding: values owed, or reads in the read table other than the polls (which never
+// hold back the end of a read).
 bool sync_reads_outstanding()
 {
-    return sync_read_any || sync_owed_any();
+    if (sync_owed_any())
+        return true;
+    if (!sync_read_any)
+        return false;
+    for (size_t w = 0; w < SYNC_PARAM_WORDS; ++w)
+        if (sync_read_bits[w] & ~SYNC_POLLED[w])
+            return true;
+    return false;
 }
 
 // Microseconds until the 20 ms senders are due, at the time (ms, sub_us); 0 when they are.

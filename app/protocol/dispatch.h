@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-// Whether reads (of the read table, or values owed) and writes were outstanding at the previous
-// pass's edge check: an end of the reads or of the writes is seen where one was and is no more.
+// Whether reads (values owed, or reads of the read table other than the meters' and the link
+// watchdog's polls) and writes were outstanding at the previous pass's edge check: an end of the
+// reads or of the writes is seen where one was and is no more.
 struct sync_edges_t {
     uint8_t prev_read_any;
     uint8_t prev_write_any;

@@ -172,9 +172,8 @@ TEST_F(DispatchTest, ReadEdgeCallsReadFinishedOnceTheTableRunsEmpty)
     testing::internal::CaptureStdout();
     receive(pairs_frame(MSG_PARAM_READ, {{3410, 1}, {3411, 2}, {3412, 3}}));
     EXPECT_EQ(sync_read_any, 0);    // the reads' scan found the table empty
-    EXPECT_EQ(reply_state().read_done, 0);  // the edge is seen on the next pass
+    EXPECT_EQ(reply_state().read_done, 1);  // the edge is seen in the pass that brought the values
     run();
-    EXPECT_EQ(reply_state().read_done, 1);
     EXPECT_EQ(names_chan_read_any, 1);  // the end-of-read actions ask for the channel names
     run();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -610,7 +609,7 @@ TEST_F(MainLoopTest, WaitLastsUntilTheNextThingIsDue)
         // A pass saw the table marked, and it ran empty after it.
         {"the end of the reads, not yet seen",
          [] {
-             param_request(5);
+             param_request(100);
              sync_step();
              sync_cancel_all();
          },

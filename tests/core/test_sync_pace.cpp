@@ -354,6 +354,33 @@ TEST_F(SyncPaceTest, AnyLineIsReadOnceAtItsPace)
     }
 }
 
+// A full read over a line whose round trip is longer than the meter bridge's poll period ends as
+// soon as every value it asked for has come: a meter read still on its way, as one always is on such
+// a line, does not hold back its end (nor the channel names it then asks for).
+TEST_F(SyncPaceTest, FullReadEndsWhileTheMetersArePolled)
+{
+    constexpr uint32_t LATENCY_MS = 150;
+    constexpr uint32_t POLL_MS = 100;
+    sync_pace_reset();
+    scripted_mixer_t mixer;
+    mixer.latency_ms = LATENCY_MS;
+    link_up();
+    testing::internal::CaptureStdout();
+    sync_request_all_values();
+    const uint32_t start = now;
+    while (!reply_state().read_done && now - start < 30000) {
+        if ((now - start) % POLL_MS == 0)
+            for (uint16_t id = PARAM_METER_FIRST; id <= PARAM_METER_LAST; id += 4)
+                param_request(id);
+        link_up();
+        mixer.pass(1);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read finished!\n");
+    ASSERT_EQ(reply_state().read_done, 1);
+    EXPECT_LE(now - start, 20 * LATENCY_MS + 1000);
+    EXPECT_EQ(names_chan_read_any, 1) << "the channel names are asked for at the read's end";
+}
+
 // A new line (another mixer, a new connection, a port opened again) starts from the first
 // values: what a slow line taught says nothing of the next, and reads on their way on the old
 // line are asked again on the new one. The same mixer chosen again keeps what it showed.
