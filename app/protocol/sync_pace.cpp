@@ -29,7 +29,7 @@ constexpr int32_t PAYLOAD_AT = 3;
 struct sync_pace_frame_t {
     uint32_t sent_at = 0;
     uint16_t serial = 0;
-    uint16_t ahead = 0;    // reply bytes on their way when it left, its own not counted
+    uint16_t ahead = 0;    // reply bytes on their way when it left, its own included
     uint8_t count = 0;     // ids
     uint8_t counted = 0;   // ids whose reply bytes count in the window (not skipped when sent)
     uint8_t awaited = 0;   // ids whose newest ask it carries and whose answer is awaited
@@ -305,7 +305,6 @@ void sync_pace_batch_flush(sync_pace_batch_t &batch)
     frame = sync_pace_frame_t{};
     frame.serial = serial;
     frame.sent_at = batch.now;
-    frame.ahead = static_cast<uint16_t>(std::min<int32_t>(pace.in_flight, UINT16_MAX));
     for (int32_t i = 0; i < batch.count; ++i) {
         const uint16_t id = batch.ids[static_cast<size_t>(i)];
         sync_pace_ask_t &ask = pace_asks[id];
@@ -329,6 +328,7 @@ void sync_pace_batch_flush(sync_pace_batch_t &batch)
         pace.probe_out = true;
     }
     pace.in_flight += sync_pace_frame_bytes(frame.counted);
+    frame.ahead = static_cast<uint16_t>(std::min<int32_t>(pace.in_flight, UINT16_MAX));
     sync_bit_set(pace_live, serial % SYNC_PACE_FRAMES);
     batch.count = 0;
 }

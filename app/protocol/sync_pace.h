@@ -22,10 +22,11 @@
 // - The line's rate: measured only over stretches in which received bytes follow each other
 //   closely for a while, each going on with a frame the line was still delivering: then the line,
 //   not the window, sets the pace (whole frames that come as the window lets their asks go, as
-//   datagrams do, tell nothing of it). An ask's answer is
-//   due a retry time after it left plus the time the reply bytes ahead of it take at that rate; a
-//   round trip is counted without that queue, so a slow line's queue is not counted twice.
-// - Per read frame on its way: when it left, the reply bytes awaited before it, its ids, and
+//   datagrams do, tell nothing of it). An ask's answer is due a retry time after it left plus the
+//   time the reply bytes on their way, its own frame's included, take at that rate; a round trip
+//   is counted without that time, so neither a slow line's queue nor a frame's own length is
+//   counted twice, and a small frame's quick answer says nothing wrong of a full frame's.
+// - Per read frame on its way: when it left, the reply bytes awaited with it, its ids, and
 //   whether an answer of it came. An answer of an id asked once answers its frame; the ids the
 //   mixer left out of it are skipped.
 // - Per id: the frame of its newest ask, its asks since its value last came, the asks that may
