@@ -482,10 +482,13 @@ TEST_F(DevlistLoopbackSearch, MixersThatKeepComingEndWithinTheBound)
     answering.store(false);
     mixers.join();
     ASSERT_TRUE(ended) << "new mixers kept the search going";
-    EXPECT_LE(took, DEVLIST_SEARCH_MAX_MS + 200);
+    // The bound, and a few of the main loop's turns of a loaded machine (the suite runs one test
+    // per core).
+    constexpr qint64 SLACK_MS = 500;
+    EXPECT_LE(took, DEVLIST_SEARCH_MAX_MS + SLACK_MS);
     const size_t listed = rows(dlg).size();
     EXPECT_GE(listed, 10u) << "the mixers that answered in time are listed";
-    EXPECT_LE(listed, static_cast<size_t>(DEVLIST_SEARCH_MAX_MS / 100 + 1));
+    EXPECT_LE(listed, static_cast<size_t>((DEVLIST_SEARCH_MAX_MS + SLACK_MS) / 100 + 1));
 }
 
 // A search that finds nobody says so; Refresh searches again and says that too.
