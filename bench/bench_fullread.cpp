@@ -1,8 +1,8 @@
 // Full-read benchmark of the real program: its own main loop (window, GUI timers, app_tick with
 // the window's wait) connected over TCP to the mixer simulator, as a TCP build runs against a
-// local engine. Measures how long a full read of every value takes against the wire limit (the
-// read frames it needs times the round trip of one 60-id read on the same link, measured by a
-// plain client); then, over TCP and over a serial pseudo-terminal to a second simulator, full
+// local engine. Measures how long a full read of every value takes against reading one frame a
+// round trip (the read frames it needs times the round trip of one 60-id read on the same link,
+// measured by a plain client; with several frames on their way a read may take less); then, over TCP and over a serial pseudo-terminal to a second simulator, full
 // reads over lines that deliver the replies in pieces at a set pace: whether each ends with the
 // simulator's values, the values asked again, and its time against the line's own time for the
 // reply bytes it received; and full reads over TCP lines on which every answer comes 30 to 400 ms
@@ -441,12 +441,12 @@ int main(int argc, char **argv)
         const bench_read_t r = bench_full_read();
         const double limit = static_cast<double>(r.frames) * rtt;
         ratios.push_back(r.ms / limit);
-        std::printf("  full read %d: %s in %.1f ms, read frames %lld; wire limit %.1f ms, ratio %.2f\n", run,
-                    r.ended ? "finished" : "NOT finished", r.ms, r.frames, limit, r.ms / limit);
+        std::printf("  full read %d: %s in %.1f ms, read frames %lld; one frame a round trip %.1f ms, ratio %.2f\n",
+                    run, r.ended ? "finished" : "NOT finished", r.ms, r.frames, limit, r.ms / limit);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("  median ratio %.2f, worst %.2f (goal: within %.0fx of the wire limit)\n", ratios[ratios.size() / 2],
-                ratios.back(), BENCH_RATIO_GOAL);
+    std::printf("  median ratio %.2f, worst %.2f (goal: within %.0fx of one frame a round trip)\n",
+                ratios[ratios.size() / 2], ratios.back(), BENCH_RATIO_GOAL);
 
     if (fast_only) {
         app_shutdown();

@@ -1,17 +1,18 @@
 // Link benchmark: the core against the mixer simulator over real transports. Measures a full
-// read of every value against the wire limit of its frames (read frames x the round trip of a
-// single read on the same run), full reads over lines on which every answer comes 30 to 400 ms
-// later (each against twenty round trips and a second, with the values asked twice), how many of 1000 random writes reach a mixer through a lossy
-// UDP link and whether the store then shows the mixer's values (also with frames lost both
-// ways, reordered on the way to the mixer and duplicated, over few enough ids that edits of
-// one id overlap), how many values a full read through a lossy link leaves unread, how often a
-// value written twice ends at the older value when frames to the mixer arrive late, whether
-// changes made on the mixer itself while the program edits (their pushes lost and late) are
-// ever written over or left unlike in the store, how a full read fares against a mixer that
-// never answers a thousand ids and against a busy mixer that answers some ids seconds late (the
-// link watchdog running), and whether two programs on one mixer end with its values while its
-// front-panel fader moves, and the largest burst of pushes each transport takes without loss with
-// the time to drain it.
+// read of every value against reading one frame a round trip (read frames x the round trip of a
+// single read on the same run; with several frames on their way a read takes less), full reads
+// over lines on which every answer comes 30 to 400 ms later (each against twenty round trips and
+// a second, with the values asked twice), how many of 1000 random writes reach a mixer through a
+// lossy UDP link and whether the store then shows the mixer's values (also with frames lost both
+// ways, reordered on the way to the mixer and duplicated, over few enough ids that edits of one
+// id overlap), how many values a full read through a lossy link leaves unread, how often a value
+// written twice ends at the older value when frames to the mixer arrive late, whether changes
+// made on the mixer itself while the program edits (their pushes lost and late) are ever written
+// over or left unlike in the store, how a full read fares against a mixer that never answers a
+// thousand ids and against a busy mixer that answers some ids seconds late (the link watchdog
+// running), whether two programs on one mixer end with its values while its front-panel fader
+// moves, and the largest burst of pushes each transport takes without loss with the time to
+// drain it.
 // Usage: bench_link [fast|delayed|mixer|unanswered|late|writers|burst] (one phase only); run it
 // inside the network jail.
 #include <unistd.h>
@@ -256,7 +257,8 @@ void bench_full_read(link_mode_t mode)
         const long long sent = bench_sent.frames[MSG_PARAM_READ];
         const long long got = sim.stat("reads_answered") - answered;
         const double limit = static_cast<double>(sent) * rtt;
-        std::printf("  full read %d: %s in %.1f ms, read frames sent %lld, answered %lld; wire limit %.1f ms, ratio %.2f\n",
+        std::printf("  full read %d: %s in %.1f ms, read frames sent %lld, answered %lld; one frame a round trip "
+                    "%.1f ms, ratio %.2f\n",
                     run + 1, done ? "finished" : "NOT finished", wall, sent, got, limit, wall / limit);
         // A full read that ended asked for every value, and the simulator answers only what it got.
         if (bench_check(done, "a full read did not end within %u ms: its time is no figure", BENCH_WAIT_MS)) {

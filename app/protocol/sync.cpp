@@ -292,7 +292,8 @@ void sync_send_reads()
     sync_pace_batch_start(batch, now, sync_read_any ? sync_read_want() : 0);
     // A line that may have gone quiet while reads are outstanding is asked whether it still
     // answers: the next frame carries the keep-alive read, which every mixer answers.
-    if (batch.probe && (sync_read_any || (sync_owed_any() && sync_link_up(now))) && !sync_pace_awaited(SYNC_KEEPALIVE_ID)) {
+    const bool reads_out = sync_read_any || (sync_owed_any() && sync_link_up(now));
+    if (batch.probe && reads_out && !sync_pace_awaited(SYNC_KEEPALIVE_ID)) {
         sync_read_take(batch, SYNC_LOCK_STATE_ID);
         sync_pace_batch_take(batch, SYNC_KEEPALIVE_ID, true);
     }
