@@ -3,7 +3,8 @@
 # both meet the same load of the machine: bench_fullread --fast-only (the real program with its
 # window over TCP) and bench_link fast (the core over UDP, TCP and a serial pseudo-terminal).
 # Prints every read's time and, per line, the medians of both and their ratio (this build's over
-# the release's: above 1 is slower).
+# the release's: above 1 is slower); what the benchmarks printed is kept in
+# build-release/side_by_side.log.
 #
 # Usage: bash bench/side_by_side.sh [REVISION [ROUNDS]]
 #   REVISION  the release to compare with (default 3db168d, the last before the read pacing
@@ -46,14 +47,15 @@ for r in $(seq "$rounds"); do
     fi
   done
 done'
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+out=build-release/side_by_side.log
+: >"$out"
 if [ "$(id -u)" -eq 0 ]; then
   unshare --net -- sh -c "$inner" side_by_side "$rounds" "$out"
 else
   unshare -rn -- sh -c "$inner" side_by_side "$rounds" "$out"
 fi
 
+echo "side_by_side: every line the benchmarks printed is in $out"
 # Each read's time by bench and line, then the medians side by side.
 awk '
   function median(list,   n, a, i, j, t) {
@@ -76,6 +78,6 @@ awk '
     printf "%-32s %-44s %-44s %s\n", "full read (ms)", "this build", "the release", "medians, ratio"
     for (k in keys) {
       m1 = median(times[k, "this"]); m2 = median(times[k, "release"])
-      printf "%-32s %-44s %-44s %.1f / %.1f = %.2f\n", k, times[k, "this"], times[k, "release"], m1, m2, m2 > 0 ? m1 / m2 : 0
+      printf "%-32s %-44s %-44s %.1f / %.1f = %.2f\n", k, times[k, "this"], times[k, "release"], m1, m2, (m2 > 0 ? m1 / m2 : 0)
     }
   }' "$out"

@@ -38,6 +38,10 @@ uint8_t sync_prev_write_any = 0;
 // builds in frame_buf) while it still reads what it received.
 std::array<uint8_t, SYNC_FRAME_BUF_SIZE> sync_rx_frame{};
 
+// A read reply came this pass while nothing else was pending: the main loop passes again at once
+// after it (once, however many came), so that read frames follow each other at reply speed.
+uint8_t sync_read_reply_wakes = 0;
+
 // Connections and byte streams of the transport seen so far: a new connection is a link of its
 // own, read again; a new stream is a line of its own, paced afresh.
 uint32_t sync_connections_seen = 0;
@@ -160,7 +164,7 @@ void on_param_read(const uint8_t *f, int32_t frame_len, uint32_t now)
     }
     reply_param_values(f, frame_len, 0);
     if (!sync_write_any && scene_call_num == 0 && scene_save_num == 0)
-        app_wake();
+        sync_read_reply_wakes = 1;
 }
 
 void echo(const uint8_t *f, int32_t frame_len)
@@ -311,8 +315,11 @@ void extract_all(int32_t scan, uint32_t now)
         const int32_t n = frame_extract(sync_rx_ring.get(), sync_rx_frame.data(), SYNC_FRAME_BUF_SIZE, scan);
         if (n == 0)
             return;
-        if (n > 0)
-            sync_dispatch_frame(sync_rx_frame.data(), n, now);
+        if (n <= 0)
+            continue;
+        sync_dispatch_frame(sync_rx_frame.data(), n, now);
+        if (sync_rx_frame[2] == MSG_PARAM_READ && ringbuf_count(sync_rx_ring.get()) > 0)
+            sync_send_reads_answered();
     }
 }
 
@@ -495,6 +502,10 @@ void sync_step()
     }
 
     media_poll();
+    if (sync_read_reply_wakes) {
+        sync_read_reply_wakes = 0;
+        app_wake();
+    }
 }
 
 sync_edges_t sync_step_edges()

@@ -280,13 +280,12 @@ void sync_cancel_all()
     sync_followup_clear();
 }
 
-void sync_send_reads()
+namespace {
+
+// The read sender at the tick now; judge: asks whose answer is overdue are found first.
+void sync_send_reads_at(uint32_t now, bool judge)
 {
-    const uint32_t now = plat_tick_ms();
-    // Answers that the line brought but the ring has not taken yet are not overdue: a pass that
-    // takes only part of a backlog judges nothing.
-    const bool backlog = sync_link_pending && sync_link_pending();
-    if (!backlog)
+    if (judge)
         sync_pace_expire(now, sync_read_overdue);
     sync_pace_batch_t batch;
     sync_pace_batch_start(batch, now, sync_read_any ? sync_read_want() : 0);
@@ -302,12 +301,17 @@ void sync_send_reads()
         sync_read_any = std::any_of(sync_read_bits.begin(), sync_read_bits.end(), [](uint32_t w) { return w != 0; }) ? 1 : 0;
         // The lock state goes first, then the keep-alive and status reads, each whenever it is
         // due; then the scan goes up the ids while the window has room, and on past a full
-        // window for the ids that cost nothing in it.
+        // window for the ids that cost nothing in it when there are such.
         sync_read_take(batch, SYNC_LOCK_STATE_ID);
         sync_read_take(batch, SYNC_KEEPALIVE_ID);
         for (uint16_t id = SYNC_STATUS_FIRST; id <= SYNC_STATUS_LAST; ++id)
             sync_read_take(batch, id);
-        sync_each_bit(sync_read_bits, [&](int32_t id) { sync_read_take(batch, static_cast<uint16_t>(id)); });
+        // The scan stops where the window takes no more and no id would cost nothing in it.
+        const bool skipped = sync_pace_any_skipped();
+        sync_each_bit(sync_read_bits, [&](int32_t id) {
+            sync_read_take(batch, static_cast<uint16_t>(id));
+            return skipped || sync_pace_batch_fits(batch) > 0;
+        });
     }
     // Owed values due again, in a frame of their own in what room is left (the reads just taken
     // are awaited by then).
@@ -317,6 +321,21 @@ void sync_send_reads()
     for (int32_t i = 0; i < n; ++i)
         sync_pace_batch_take(batch, owed[static_cast<size_t>(i)], false);
     sync_pace_batch_flush(batch);
+}
+
+} // namespace
+
+void sync_send_reads()
+{
+    // Answers that the line brought but the ring has not taken yet are not overdue: a pass that
+    // takes only part of a backlog judges nothing.
+    sync_send_reads_at(plat_tick_ms(), !(sync_link_pending && sync_link_pending()));
+}
+
+void sync_send_reads_answered()
+{
+    if (sync_read_any && sync_pace_open(SYNC_PACE_FRAME_BYTES))
+        sync_send_reads_at(plat_tick_ms(), false);
 }
 
 bool sync_reads_ready()

@@ -73,6 +73,10 @@ void sync_cancel_all();
 // reply bytes awaited stay within the line's window (the keep-alive and status reads always);
 // then the owed values due again. Writes: a try goes out a retry time after the previous one.
 void sync_send_reads();
+// A read reply of a pass was handled and others may wait in the ring: the reads the window now
+// takes a whole frame of go at once, so that the mixer answers them while the rest is handled
+// (nothing is judged overdue while received frames wait).
+void sync_send_reads_answered();
 // Whether a read of the read table would go out on the next pass: it has tries left, no answer of
 // it is awaited, and the window has room for it (the keep-alive and status reads need none).
 bool sync_reads_ready();

@@ -10,7 +10,8 @@
 // |-------------|---------|-----------------------------------------------------------------------|
 // | SENT v      | any     | SENDING; v kept with its tick (a value other than the newest is a new |
 // |             |         | edit: its fixes start at 0)                                           |
-// | FORGET      | any     | IDLE; nothing is kept                                                 |
+// | FORGET      | any     | IDLE; nothing is kept (sync_followup_clear applies it to every record |
+// |             |         | at once: a full read or a cancel of everything)                       |
 // | READ_BACK   | any     | OWED: asked for until it arrives (a record already owed or checked    |
 // |             |         | keeps its asks); an effect return's type choice also owes the words   |
 // |             |         | the choice loads                                                      |
@@ -707,7 +708,13 @@ bool sync_followup_busy()
 
 void sync_followup_clear()
 {
-    for (int32_t id = 0; id <= PARAM_ID_LAST; ++id)
-        sync_followup_event(static_cast<uint16_t>(id), SYNC_EVENT_FORGET, 0, 0);
+    // FORGET for every record at once, as its row leaves each: a full read starts with it, and
+    // the screen waits for nothing 3413 calls would add.
+    sync_followups.fill(sync_followup_t{});
+    sync_timed_bits.fill(0);
+    sync_owed_bits.fill(0);
+    sync_timed_count = 0;
+    sync_owed_count = 0;
+    sync_given_up_forget();
     sync_owed_cursor = 0;
 }

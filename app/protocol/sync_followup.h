@@ -126,6 +126,6 @@ void sync_followup_run(uint32_t now);
 uint32_t sync_followup_due_in(uint32_t now);
 // Whether any record waits for time to pass (a phase that ends by time, or an owed value).
 bool sync_followup_busy();
-// Forgets every follow-up (each record is sent FORGET): nothing is owed, awaited or checked, and no
-// write counts as on its way.
+// Forgets every follow-up (FORGET for every record at once): nothing is owed, awaited or checked,
+// and no write counts as on its way.
 void sync_followup_clear();

@@ -60,6 +60,10 @@ struct sync_pace_state_t {
     int32_t window = SYNC_PACE_FRAME_BYTES;
     int32_t threshold = SYNC_PACE_WINDOW_MAX;
     int32_t in_flight = 0;
+    // The most reply bytes on their way since the window was last held against its use.
+    int32_t used = 0;
+    bool validated = false;
+    uint32_t validated_at = 0;
     // The last halving of the window and doubling of the retry time: frames sent before them were
     // on their way together with the frame that caused them, and cause neither again.
     bool reduced = false;
@@ -90,7 +94,6 @@ struct sync_pace_state_t {
     std::array<uint16_t, SYNC_BATCH> touched{};
     std::array<uint8_t, SYNC_BATCH> touched_clear{};
     int32_t touched_count = 0;
-    bool reply_timed = false;
 };
 
 sync_pace_state_t pace;
@@ -264,6 +267,14 @@ void sync_pace_reset()
 
 void sync_pace_batch_start(sync_pace_batch_t &batch, uint32_t now, int32_t due_bytes)
 {
+    // A window that went unused for a retry time falls back to what was used, one frame at least:
+    // what the line showed it takes is not known to hold for a burst that comes later.
+    if (!pace.validated || sync_pace_after(now, pace.validated_at + pace.rto_ms)) {
+        pace.window = std::clamp(pace.used, SYNC_PACE_WINDOW_MIN, pace.window);
+        pace.used = pace.in_flight;
+        pace.validated = true;
+        pace.validated_at = now;
+    }
     batch.now = now;
     batch.count = 0;
     batch.probe = pace.probe_wanted;
@@ -328,6 +339,7 @@ void sync_pace_batch_flush(sync_pace_batch_t &batch)
         pace.probe_out = true;
     }
     pace.in_flight += sync_pace_frame_bytes(frame.counted);
+    pace.used = std::max(pace.used, pace.in_flight);
     frame.ahead = static_cast<uint16_t>(std::min<int32_t>(pace.in_flight, UINT16_MAX));
     sync_bit_set(pace_live, serial % SYNC_PACE_FRAMES);
     batch.count = 0;

@@ -16,8 +16,12 @@
 // - The window: the reply bytes that may be on their way. It starts at one full read frame and
 //   grows while frames are answered before they time out: by the bytes answered until it reaches
 //   its threshold (doubling each round trip), then by about one frame per window of answers; at
-//   most SYNC_PACE_WINDOW_MAX (four full frames). It halves when a frame goes unanswered, once
-//   for the frames that were on their way together, down to one frame. Nothing measured sets its size, so it cannot
+//   most SYNC_PACE_WINDOW_MAX (four full frames). It halves when the line falls quiet (see below),
+//   once for the frames that were on their way together, down to one frame. A window that went
+//   unused for a retry time (only polls on their way) falls back to what was used, one frame at
+//   least, as a reliable transport holds its window against its use: a burst that comes later,
+//   a full read, starts again from there and grows within a few round trips, and its first
+//   answers are taken in, and shown, one frame at a time. Nothing measured sets its size, so it cannot
 //   shrink itself by measuring what its own size let through.
 // - The line's rate: measured only over stretches in which received bytes follow each other
 //   closely for a while, each going on with a frame the line was still delivering: then the line,

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/widgets/button.h"
@@ -67,4 +68,17 @@ inline QLineEdit *find_visible_line_edit(const QWidget *root)
         if (e->isVisible())
             found = e;
     return found;
+}
+
+// The label of the toast shown in the window root, or NULL: a toast's holder is a layer of the
+// window with its hide-check timer.
+inline QLabel *find_shown_toast(const QWidget *root)
+{
+    if (!root)
+        return nullptr;
+    for (QWidget *layer : root->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (layer->isVisible() && layer->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            if (QLabel *label = layer->findChild<QLabel *>())
+                return label;
+    return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "app/model/names.h"
 #include "app/model/param_store.h"
 #include "app/model/preset.h"
+#include "app/protocol/dispatch.h"
 #include "app/protocol/surface.h"
 #include "app/protocol/surface_in.h"
 #include "app/shell/page_table.h"
@@ -91,4 +92,16 @@ void program_pages_test_t::TearDown()
     surface_state_reset();
     ui_layer = 0;
     surface_layer = 0;
+}
+
+void ui_settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ui_receive(const frame_bytes_t &frame)
+{
+    sync_dispatch_frame(frame.data(), static_cast<int32_t>(frame.size()), 0);
+    ui_settle();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/ui/page.h"
+#include "tests/support/frames.h"
 
 // The model's parameter and channel-name changes handed to the page shown on top, as start-up
 // installs them.
@@ -19,6 +20,11 @@ inline constexpr auto top_page_chan_name_changed = page_top_forward<&page_desc_t
 // the page shown by container 0 of the page that container 0 of the top page shows; NULL when a
 // level has no page.
 QWidget *shown_leaf_page();
+
+// The events posted so far handled, and the widgets deleted later deleted.
+void ui_settle();
+// A frame as the link hands it over, through the dispatcher, and then the events it posted.
+void ui_receive(const frame_bytes_t &frame);
 
 // Deletes the app root (with the page tree in it) and the busy overlay that ui_root_create
 // built, and empties the page registry.

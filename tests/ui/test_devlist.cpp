@@ -48,6 +48,7 @@
 #include "app/widgets/fit_label.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
 #include "tests/support/core_reset.h"
 #include "tests/support/private_lan.h"
 
@@ -592,17 +593,6 @@ TEST_F(DevlistRows, EveryRowShowsItsWholeAddressOnOneLine)
         << "a short name keeps its address right after it";
 }
 
-// The toast's label when a toast shows, else nullptr: the toast's holder is a layer of the
-// window with its hide-check timer.
-QLabel *shown_toast()
-{
-    for (QWidget *layer : window_get()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (layer->isVisible() && layer->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-            if (QLabel *label = layer->findChild<QLabel *>())
-                return label;
-    return nullptr;
-}
-
 uint32_t fake_now = 0;
 
 // Connect to a listed mixer that has gone: the dialog closes, and once the link's limit has
@@ -633,10 +623,10 @@ TEST_F(DevlistRows, AConnectThatGetsNoAnswerIsTold)
     fake_now += 100;
     for (int run = 0; run < 5; ++run, fake_now += 1000) {
         app_link_watchdog_cb(nullptr);
-        EXPECT_EQ(shown_toast(), nullptr) << "not before the link's limit, run " << run;
+        EXPECT_EQ(find_shown_toast(window_get()), nullptr) << "not before the link's limit, run " << run;
     }
     app_link_watchdog_cb(nullptr);
-    QLabel *toast = shown_toast();
+    QLabel *toast = find_shown_toast(window_get());
     ASSERT_NE(toast, nullptr) << "told at the first run past the limit";
     EXPECT_EQ(toast->text().toStdString(), "The mixer did not answer.\nStill trying to connect.");
     QWidget *holder = toast;
@@ -646,7 +636,7 @@ TEST_F(DevlistRows, AConnectThatGetsNoAnswerIsTold)
     toast_hide();
     fake_now += 1000;
     app_link_watchdog_cb(nullptr);
-    EXPECT_EQ(shown_toast(), nullptr) << "told once";
+    EXPECT_EQ(find_shown_toast(window_get()), nullptr) << "told once";
 
     EXPECT_EQ(link_target_ip.load(), ip("127.0.0.9")) << "the link goes on asking";
     app_link_alive = 1;

@@ -33,21 +33,10 @@
 #include "tests/support/find.h"
 #include "tests/support/frames.h"
 #include "tests/support/send_recorder.h"
+#include "tests/support/ui_fixture.h"
 #include "tools/ui_review/screen_tour.h"
 
 namespace {
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void receive(const frame_bytes_t &frame)
-{
-    sync_dispatch_frame(frame.data(), static_cast<int32_t>(frame.size()), 0);
-    settle();
-}
 
 struct key_lock_route_t {
     const char *name;
@@ -58,13 +47,13 @@ struct key_lock_route_t {
 // The mixer says it is locked, then unlocked (the panel or another screen unlocked it); or the
 // panel's lock key locks it, the mixer confirms, and later unlocks.
 const key_lock_route_t KEY_LOCK_ROUTES[] = {
-    {"the mixer's lock state", [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
-     [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
+    {"the mixer's lock state", [] { ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
+     [] { ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
     {"the front panel's lock key",
-     [] { receive(pairs_frame(MSG_SURFACE_EVENT, {{SURFACE_ID_KEY, SURFACE_KEY_LOCK}})); },
+     [] { ui_receive(pairs_frame(MSG_SURFACE_EVENT, {{SURFACE_ID_KEY, SURFACE_KEY_LOCK}})); },
      [] {
-         receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}}));
-         receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}}));
+         ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}}));
+         ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}}));
      }},
 };
 
@@ -165,12 +154,12 @@ void press_keys(QWidget *control)
     for (Qt::Key key : NAMED) {
         QTest::keyClick(window, key);
         QTest::keyClick(control, key);
-        settle();
+        ui_settle();
     }
     for (char c : typed) {
         QTest::keyClick(window, c);
         QTest::keyClick(control, c);
-        settle();
+        ui_settle();
     }
 }
 
@@ -198,11 +187,11 @@ void no_key_reaches_a_control_beneath_the_lock_screen()
         // Laid out and shown: what the tour's pictures wait for beyond that (timers that
         // change what is drawn) moves no control.
         stop.show();
-        settle();
+        ui_settle();
         const auto leave = [&stop] {
             if (stop.leave)
                 stop.leave();
-            settle();
+            ui_settle();
         };
         if (textentry_is_open()) {
             // The entry's edit box closes as the lock comes (a test of the overlays of its own).
@@ -223,7 +212,7 @@ void no_key_reaches_a_control_beneath_the_lock_screen()
             for (const key_lock_route_t &route : KEY_LOCK_ROUTES) {
                 SCOPED_TRACE(name + ", locked by " + route.name);
                 control->setFocus(Qt::MouseFocusReason);
-                settle();
+                ui_settle();
                 ASSERT_EQ(QApplication::focusWidget(), control.data());
                 const std::string before = window_state();
                 route.lock();
@@ -247,10 +236,10 @@ void no_key_reaches_a_control_beneath_the_lock_screen()
                 if (auto *box = qobject_cast<QComboBox *>(control.data())) {
                     // A list left open closes as the lock comes, and none opens beneath it.
                     box->showPopup();
-                    settle();
+                    ui_settle();
                     route.lock();
                     box->showPopup();
-                    settle();
+                    ui_settle();
                     EXPECT_TRUE(lock_screen_on_top(&above)) << "above the lock screen: " << above;
                     route.unlock();
                     EXPECT_TRUE(window_state() == before) << "no list left open";

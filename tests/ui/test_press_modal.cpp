@@ -59,19 +59,6 @@
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// A frame as the link hands it over, through the dispatcher.
-void receive(const frame_bytes_t &frame)
-{
-    sync_dispatch_frame(frame.data(), static_cast<int32_t>(frame.size()), 0);
-    settle();
-}
-
 // The scene-file dialog on screen, or NULL.
 QFileDialog *shown_file_dialog()
 {
@@ -104,11 +91,11 @@ std::vector<overlay_case_t> overlay_cases()
     };
     return {
         {"lock screen from the mixer's lock state",
-         [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
+         [] { ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
          [] { return is_ui_locked(); },
-         [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
+         [] { ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
         {"lock screen from the front panel's lock key",
-         [] { receive(pairs_frame(MSG_SURFACE_EVENT, {{SURFACE_ID_KEY, SURFACE_KEY_LOCK}})); },
+         [] { ui_receive(pairs_frame(MSG_SURFACE_EVENT, {{SURFACE_ID_KEY, SURFACE_KEY_LOCK}})); },
          [] { return is_ui_locked(); }, [] { lockdlg_close(); }},
         {"password dialog", [] { pwddlg_open(shown_leaf_page()); },
          [] {
@@ -121,14 +108,14 @@ std::vector<overlay_case_t> overlay_cases()
         {"device list", [] { devlist_open(); }, [] { return devlist_is_open(); },
          [] {
              QTest::mouseClick(find_button(window_get(), "Demo"), Qt::LeftButton);
-             settle();
+             ui_settle();
          }},
         {"scene-file dialog", [] { ASSERT_TRUE(scnfile_import_start()); },
          [] { return shown_file_dialog() != nullptr; },
          [] {
              if (QFileDialog *d = shown_file_dialog())
                  d->reject();
-             settle();
+             ui_settle();
          }},
     };
 }
@@ -156,7 +143,7 @@ TEST_F(PressModalTest, AnOverlayEndsTheHeldFaderAndNothingIsWrittenUntilTheRelea
     for (const overlay_case_t &c : overlay_cases()) {
         SCOPED_TRACE(c.name);
         page_open_layer_view(0);
-        settle();
+        ui_settle();
         fader_t *f = ovstrip_get_fader(page_record_get<brief_channel_t>(shown_leaf_page())->strips[5]);
         ASSERT_TRUE(f->isVisible());
         fader_set_value(f, -30.0f); // room to move up in every case
@@ -169,7 +156,7 @@ TEST_F(PressModalTest, AnOverlayEndsTheHeldFaderAndNothingIsWrittenUntilTheRelea
         sync_cancel_all();
 
         c.open();
-        settle();
+        ui_settle();
         ASSERT_TRUE(c.shown()) << "the overlay is up";
         EXPECT_FALSE(fader_is_dragging(f)) << "the held press ended as the overlay appeared";
         const auto values = param_values;
@@ -179,19 +166,19 @@ TEST_F(PressModalTest, AnOverlayEndsTheHeldFaderAndNothingIsWrittenUntilTheRelea
             QTest::mouseMove(f, at);
         }
         QTest::mouseRelease(f, Qt::LeftButton, {}, at);
-        settle();
+        ui_settle();
         EXPECT_EQ(core_pending_writes(), std::vector<uint16_t>{}) << "nothing written after the overlay appeared";
         EXPECT_TRUE(param_values == values) << "nothing stored after the overlay appeared";
 
         c.close();
-        settle();
+        ui_settle();
         ASSERT_FALSE(c.shown()) << "the overlay is gone";
         // A new press works as usual.
         at = fader_get_geometry(f).knob.center();
         QTest::mousePress(f, Qt::LeftButton, {}, at);
         QTest::mouseMove(f, at + step);
         QTest::mouseRelease(f, Qt::LeftButton, {}, at + step);
-        settle();
+        ui_settle();
         EXPECT_TRUE(sync_write_pending(ch6_level)) << "a new press writes again";
         sync_cancel_all();
     }
@@ -209,7 +196,7 @@ TEST_F(PressModalTest, AnOverlayClosesAnOpenTextEntryWithoutCommitting)
     for (const overlay_case_t &c : overlay_cases()) {
         SCOPED_TRACE(c.name);
         page_open_layer_view(0);
-        settle();
+        ui_settle();
         QWidget *strip = page_record_get<brief_channel_t>(shown_leaf_page())->strips[5];
         textentry_open(count_commit, nullptr, strip, 0xFFFF, TEXTENTRY_FLAG_TAP_COMMITS, nullptr, "CH6");
         ASSERT_TRUE(textentry_is_open());
@@ -217,14 +204,14 @@ TEST_F(PressModalTest, AnOverlayClosesAnOpenTextEntryWithoutCommitting)
         ASSERT_NE(edit, nullptr);
 
         c.open();
-        settle();
+        ui_settle();
         ASSERT_TRUE(c.shown());
         EXPECT_FALSE(textentry_is_open()) << "the entry closed as the overlay appeared";
         EXPECT_FALSE(edit->isVisible());
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(commits, 0) << "nothing committed";
         c.close();
-        settle();
+        ui_settle();
     }
 }
 
@@ -241,15 +228,15 @@ TEST_F(PressModalTest, AnOverlayClosesAShownSceneFileDialogAsCancelled)
         ASSERT_NE(shown_file_dialog(), nullptr) << "the dialog's own cover leaves it open";
 
         c.open();
-        settle();
+        ui_settle();
         ASSERT_TRUE(c.shown());
         EXPECT_EQ(shown_file_dialog(), nullptr) << "the dialog closed as the overlay appeared";
         EXPECT_FALSE(scnfile_busy()) << "as if cancelled: the transfer is over";
         c.close();
-        settle();
+        ui_settle();
         ASSERT_TRUE(scnfile_import_start()) << "nothing of the closed dialog is left";
         shown_file_dialog()->reject();
-        settle();
+        ui_settle();
     }
 }
 
@@ -259,7 +246,7 @@ TEST_F(PressModalTest, AnOverlayClosesAShownSceneFileDialogAsCancelled)
 TEST_F(PressModalTest, TheKeyboardFocusMovesOntoEachOverlayAndComesBackWhenItGoes)
 {
     page_open_player(0);
-    settle();
+    ui_settle();
     QComboBox *source = nullptr;
     for (QComboBox *box : window_get()->findChildren<QComboBox *>())
         if (box->isVisible())
@@ -270,14 +257,14 @@ TEST_F(PressModalTest, TheKeyboardFocusMovesOntoEachOverlayAndComesBackWhenItGoe
         source->setFocus(Qt::MouseFocusReason);
         const int chosen = source->currentIndex();
         c.open();
-        settle();
+        ui_settle();
         ASSERT_TRUE(c.shown());
         EXPECT_NE(window_get()->focusWidget(), source) << "the focus left the page";
         QTest::keyClick(window_get()->windowHandle(), Qt::Key_Down);
         QTest::keyClick(source, Qt::Key_Down);
         EXPECT_EQ(source->currentIndex(), chosen) << "no key reached the page";
         c.close();
-        settle();
+        ui_settle();
         ASSERT_FALSE(c.shown());
         EXPECT_EQ(window_get()->focusWidget(), source) << "the focus came back";
     }
@@ -294,24 +281,24 @@ TEST_F(PressModalTest, AnOverlayThatGoesClosesTheEntryOfItsFieldUncommitted)
         std::function<void()> go;
     };
     const field_case_t cases[] = {
-        {"lock screen, unlocked by the mixer", [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
-         [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
+        {"lock screen, unlocked by the mixer", [] { ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
+         [] { ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
         {"password dialog, closed by the mixer's answer", [] { pwddlg_open(shown_leaf_page()); },
          [] { pwddlg_close(); }},
     };
     for (const field_case_t &c : cases) {
         SCOPED_TRACE(c.name);
         page_open_layer_view(0);
-        settle();
+        ui_settle();
         c.open();
-        settle();
+        ui_settle();
         secret_field_t *field = nullptr;
         for (secret_field_t *f : window_get()->findChildren<secret_field_t *>())
             if (f->isVisible() && !field)
                 field = f;
         ASSERT_NE(field, nullptr);
         QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
-        settle();
+        ui_settle();
         ASSERT_TRUE(textentry_is_open());
         QLineEdit *edit = find_visible_line_edit(window_get());
         ASSERT_NE(edit, nullptr);
@@ -323,7 +310,7 @@ TEST_F(PressModalTest, AnOverlayThatGoesClosesTheEntryOfItsFieldUncommitted)
         EXPECT_FALSE(edit->isVisible()) << "nothing of it stays over the page";
         EXPECT_FALSE(textentry_get_catcher()->isVisible()) << "a tap on the page reaches the page";
         QTest::keyClick(edit, Qt::Key_Return);
-        settle();
+        ui_settle();
         EXPECT_TRUE(field->text().isEmpty()) << "nothing committed into the hidden dialog";
         textentry_close();
     }
@@ -417,7 +404,7 @@ public:
         ASSERT_EQ(scnfile_write_file(file.c_str(), doc.data(), doc.size()), SCNFILE_IO_OK);
 
         page_open_setting();
-        settle();
+        ui_settle();
         ASSERT_NE(setting_get_rec(), nullptr);
         tap(setting_get_rec()->rows[1]);
         rec = set_scene_rec();
@@ -439,7 +426,7 @@ public:
     {
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settle();
+        ui_settle();
     }
     // The mixer's answers to what was sent since the last call, handed to the dispatcher.
     void answer_sent()
@@ -485,10 +472,10 @@ struct lock_route_t {
 };
 
 const lock_route_t LOCK_ROUTES[] = {
-    {"the mixer's lock state", [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
-     [] { receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
+    {"the mixer's lock state", [] { ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 1}})); },
+     [] { ui_receive(pairs_frame(MSG_PARAM_PUSH, {{LOCKDLG_LOCK_PARAM, 0}})); }},
     {"the front panel's lock key",
-     [] { receive(pairs_frame(MSG_SURFACE_EVENT, {{SURFACE_ID_KEY, SURFACE_KEY_LOCK}})); }, [] { lockdlg_close(); }},
+     [] { ui_receive(pairs_frame(MSG_SURFACE_EVENT, {{SURFACE_ID_KEY, SURFACE_KEY_LOCK}})); }, [] { lockdlg_close(); }},
 };
 
 // One transfer as the lock finds it: how it got there, what the user (or the file worker) still

@@ -28,6 +28,7 @@
 #include "app/ui/ui_util.h"
 #include "platform/linux/posix/plat.h"
 #include "platform/linux/window.h"
+#include "tests/support/find.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -36,17 +37,6 @@ uint32_t fake_now = 0;
 uint32_t fake_tick()
 {
     return fake_now;
-}
-
-// The toast's label when a toast shows, else nullptr: the toast's holder is a layer of the
-// window with its hide-check timer.
-QLabel *shown_toast()
-{
-    for (QWidget *layer : window_get()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (layer->isVisible() && layer->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-            if (QLabel *label = layer->findChild<QLabel *>())
-                return label;
-    return nullptr;
 }
 
 // The visible label of the screen whose text is text, or nullptr.
@@ -117,7 +107,7 @@ TEST_F(ShellCoreTest, ToastNoticesShowTheirRowThenCloseTheirDialog)
         fake_now += 10000;
         const uint32_t start = fake_now;
         shell_notice(c.what);
-        QLabel *toast = shown_toast();
+        QLabel *toast = find_shown_toast(window_get());
         ASSERT_NE(toast, nullptr);
         EXPECT_EQ(toast->text().toStdString(), c.text);
         EXPECT_EQ(toast->palette().color(QPalette::WindowText), ui_color(c.color));
@@ -131,10 +121,10 @@ TEST_F(ShellCoreTest, ToastNoticesShowTheirRowThenCloseTheirDialog)
 
         fake_now = start + c.ms - 1;
         toast_timer_cb();
-        EXPECT_NE(shown_toast(), nullptr) << "shown for its whole time";
+        EXPECT_NE(find_shown_toast(window_get()), nullptr) << "shown for its whole time";
         fake_now = start + c.ms;
         toast_timer_cb();
-        EXPECT_EQ(shown_toast(), nullptr) << "and no longer";
+        EXPECT_EQ(find_shown_toast(window_get()), nullptr) << "and no longer";
         pwddlg_close();
         resetdlg_close();
     }
@@ -144,7 +134,7 @@ TEST_F(ShellCoreTest, ToastTextsAreTranslated)
 {
     ASSERT_EQ(i18n_set_locale("zh-cn"), 0);
     shell_notice(APP_NOTICE_PASSWORD_REFUSED);
-    QLabel *toast = shown_toast();
+    QLabel *toast = find_shown_toast(window_get());
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->text().toStdString(), "修改密码失败!");
 }
@@ -153,11 +143,11 @@ TEST_F(ShellCoreTest, NoticesWithoutAToastOnlyAct)
 {
     // Saved settings: the network page says so itself when it is open; here it is not.
     shell_notice(APP_NOTICE_SETTINGS_SAVED);
-    EXPECT_EQ(shown_toast(), nullptr);
+    EXPECT_EQ(find_shown_toast(window_get()), nullptr);
 
     // Another model: the notice that stays over everything.
     shell_notice(APP_NOTICE_OTHER_MODEL);
-    EXPECT_EQ(shown_toast(), nullptr);
+    EXPECT_EQ(find_shown_toast(window_get()), nullptr);
     QWidget *top = window_get()->childAt(5, 5);
     ASSERT_NE(top, nullptr);
     QWidget *notice = top;
