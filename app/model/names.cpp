@@ -163,15 +163,21 @@ int32_t names_cut(const char *text, int32_t length)
 {
     if (length <= 0)
         return 0;
-    const int32_t cut = std::min(length, NAMES_MAX_LEN);
+    int32_t cut = std::min(length, NAMES_MAX_LEN);
     // The last character that begins before the cut: a lead byte whose character does not end
     // by the cut goes with it, whether the limit or the text's own end (a name a mixer sent cut
-    // at a byte count) falls inside it.
-    int32_t lead = cut - 1;
-    while (lead > 0 && cut - lead < UTF8_MAX_BYTES && is_utf8_continuation(text[lead]))
-        --lead;
-    const int32_t bytes = utf8_sequence_bytes(text[lead]);
-    return bytes > 1 && lead + bytes > cut ? lead : cut;
+    // at a byte count) falls inside it. Lead bytes that start no whole character all go, so that
+    // a text once cut is cut no further (a scene file written back reads as it was read).
+    while (cut > 0) {
+        int32_t lead = cut - 1;
+        while (lead > 0 && cut - lead < UTF8_MAX_BYTES && is_utf8_continuation(text[lead]))
+            --lead;
+        const int32_t bytes = utf8_sequence_bytes(text[lead]);
+        if (bytes == 1 || lead + bytes <= cut)
+            break;
+        cut = lead;
+    }
+    return cut;
 }
 
 const char *names_scene_get(int32_t scene)

@@ -114,9 +114,13 @@ TEST_F(Names, LongNamesAreCutAtTheLastWholeCharacter)
         {"a short text ending inside a 4-byte character drops it", "ab\xF0\x9F\x8E", "ab"},
         {"stray continuation bytes are no character to drop", std::string(28, 'g') + "\x80\x80\x80",
          std::string(28, 'g') + "\x80\x80\x80"},
+        {"lead bytes that start no whole character all go", "x\xA4\xDD\x8E\xA3\xDD\xDD\xD3\xD4",
+         "x\xA4\xDD\x8E\xA3"},
     };
     for (const cut_case_t &c : cases) {
         SCOPED_TRACE(c.what);
+        // A text once cut is cut no further.
+        EXPECT_EQ(names_cut(c.stored.c_str(), static_cast<int32_t>(c.stored.size())), static_cast<int32_t>(c.stored.size()));
         names_scene_set(2, c.text.c_str());
         EXPECT_EQ(std::string(names_scene_get(2)), c.stored);
         names_chan_set(7, c.text.c_str());
