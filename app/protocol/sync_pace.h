@@ -6,23 +6,25 @@
 // - The retry time, as a reliable transport keeps its retransmission timer (RFC 6298): 1 s before
 //   the line has shown a round trip; then SRTT + 4 RTTVAR of the round trips measured (gains 1/8
 //   and 1/4; the margin at least 20 ms and a quarter of SRTT), at least SYNC_RTO_MIN_MS, at most
-//   SYNC_RTO_MAX_MS. A round trip counts only when the
-//   answer is not ambiguous: the id was asked once since its value last came (Karn's rule), late
-//   or not; an answer slower than the retry time is a sample like any other. When a read frame
-//   times out (no answer of it came, nor of any frame sent after it) the retry time doubles, once
-//   for the frames that were on their way together, and stays so until a fresh sample; after two
-//   doublings without one, the smoothed values are forgotten and the next sample starts them
-//   again.
+//   SYNC_RTO_MAX_MS. A round trip counts only when the answer is not ambiguous: the id was asked
+//   once since its value last came (Karn's rule), late or not; an answer slower than the retry
+//   time is a sample like any other. A frame that times out while something sent with it or
+//   after it was answered (a read frame, a write) left ids the mixer did not answer or an answer
+//   the line lost: nothing backs off. One that times out with no such answer makes the next
+//   frame a probe, which carries the keep-alive read every mixer answers; a probe that times out
+//   while nothing at all came from the line since it left doubles the retry time (once for the
+//   frames that were on their way together, kept until a fresh sample; after two doublings
+//   without one the smoothed values are forgotten) and halves the window, and the next frame
+//   probes again.
 // - The window: the reply bytes that may be on their way. It starts at one full read frame and
 //   grows while frames are answered before they time out: by the bytes answered until it reaches
 //   its threshold (doubling each round trip), then by about one frame per window of answers; at
-//   most SYNC_PACE_WINDOW_MAX (four full frames). It halves when the line falls quiet (see below),
-//   once for the frames that were on their way together, down to one frame. A window that went
-//   unused for a retry time (only polls on their way) falls back to what was used, one frame at
-//   least, as a reliable transport holds its window against its use: a burst that comes later,
-//   a full read, starts again from there and grows within a few round trips, and its first
-//   answers are taken in, and shown, one frame at a time. Nothing measured sets its size, so it cannot
-//   shrink itself by measuring what its own size let through.
+//   most SYNC_PACE_WINDOW_MAX (four full frames), and halved by a quiet probe down to one frame.
+//   A window that went unused for a retry time (only polls on their way) falls back to what was
+//   used, one frame at least, as a reliable transport holds its window against its use: a burst
+//   that comes later, a full read, starts again from there and grows within a few round trips,
+//   and its first answers are taken in, and shown, one frame at a time. Nothing measured sets its
+//   size, so it cannot shrink itself by measuring what its own size let through.
 // - The line's rate: measured only over stretches in which received bytes follow each other
 //   closely for a while, each going on with a frame the line was still delivering: then the line,
 //   not the window, sets the pace (whole frames that come as the window lets their asks go, as
@@ -35,7 +37,8 @@
 //   mixer left out of it are skipped.
 // - Per id: the frame of its newest ask, its asks since its value last came, the asks that may
 //   still be answered (sent within the late bound), and whether it is skipped: its frame was
-//   answered without it, or it timed out while a frame sent after it was answered. The mixer
+//   answered without it, or its frame timed out while something sent with it or after it was
+//   answered. The mixer
 //   leaves it unanswered (an id it does not have, a busy mixer) or the line lost its answer: it is
 //   asked again after its retry time like any other, but its asks cost nothing in the window until
 //   an answer of it comes, so ids that are never answered never hold back the others.
