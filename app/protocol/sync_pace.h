@@ -38,10 +38,10 @@
 // - Per id: the frame of its newest ask, its asks since its value last came, the asks that may
 //   still be answered (sent within the late bound), and whether it is skipped: its frame was
 //   answered without it, or its frame timed out while something sent with it or after it was
-//   answered. The mixer
-//   leaves it unanswered (an id it does not have, a busy mixer) or the line lost its answer: it is
-//   asked again after its retry time like any other, but its asks cost nothing in the window until
-//   an answer of it comes, so ids that are never answered never hold back the others.
+//   answered. The mixer leaves it unanswered (an id it does not have, a busy mixer) or the line
+//   lost its answer: it is asked again after its retry time like any other, but its asks cost
+//   nothing in the window until an answer of it comes, so ids that are never answered never hold
+//   back the others.
 //
 // A new link (another mixer, a new connection, a port opened again) starts from the first
 // values: nothing of another line says anything of this one.
