@@ -2,8 +2,8 @@
 # The fast full reads of this build beside those of an earlier release, run turn by turn so that
 # both meet the same load of the machine: bench_fullread --fast-only (the real program with its
 # window over TCP) and bench_link fast (the core over UDP, TCP and a serial pseudo-terminal).
-# Prints every read's time and, per line, the medians of both and their ratio (this build's over
-# the release's: above 1 is slower); what the benchmarks printed is kept in
+# Prints every read's time and, per line, the medians and the lower quartiles of both and their
+# ratios (this build's over the release's: above 1 is slower); what the benchmarks printed is kept in
 # build-release/side_by_side.log.
 #
 # Usage: bash bench/side_by_side.sh [REVISION [ROUNDS]]
@@ -23,7 +23,9 @@ git rev-parse --verify --quiet "$rev^{commit}" >/dev/null || { echo "side_by_sid
 bash scripts/build.sh default bench_fullread bench_link mixer-sim
 src=build-release/src
 if [ "$(cat build-release/revision 2>/dev/null)" != "$(git rev-parse "$rev")" ]; then
-  rm -rf "$src"
+  # A fresh export carries the revision's own file times, older than any earlier build's outputs:
+  # that build goes too, or it would be taken as up to date.
+  rm -rf "$src" build-release/build
   mkdir -p "$src"
   git archive "$rev" | tar -x -C "$src"
   git rev-parse "$rev" >build-release/revision
@@ -56,12 +58,13 @@ else
 fi
 
 echo "side_by_side: every line the benchmarks printed is in $out"
-# Each read's time by bench and line, then the medians side by side.
+# Each read's time by bench and line, then the medians and lower quartiles side by side.
 awk '
-  function median(list,   n, a, i, j, t) {
+  # The time below which the share q of the reads ended (0.5: the median).
+  function quantile(list, q,   n, a, i, j, t) {
     n = split(list, a, " ")
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return n ? a[int((n + 1) / 2)] : 0
+    return n ? a[int((n - 1) * q) + 1] : 0
   }
   {
     bench = $1; who = $2; sub(":", "", who)
@@ -75,9 +78,12 @@ awk '
     }
   }
   END {
-    printf "%-32s %-44s %-44s %s\n", "full read (ms)", "this build", "the release", "medians, ratio"
+    printf "%-32s %-44s %-44s %s\n", "full read (ms)", "this build", "the release",
+           "medians, ratio; lower quartiles (the quieter turns), ratio"
     for (k in keys) {
-      m1 = median(times[k, "this"]); m2 = median(times[k, "release"])
-      printf "%-32s %-44s %-44s %.1f / %.1f = %.2f\n", k, times[k, "this"], times[k, "release"], m1, m2, (m2 > 0 ? m1 / m2 : 0)
+      m1 = quantile(times[k, "this"], 0.5); m2 = quantile(times[k, "release"], 0.5)
+      q1 = quantile(times[k, "this"], 0.25); q2 = quantile(times[k, "release"], 0.25)
+      printf "%-32s %-44s %-44s %.1f / %.1f = %.2f; %.1f / %.1f = %.2f\n", k, times[k, "this"], times[k, "release"],
+             m1, m2, (m2 > 0 ? m1 / m2 : 0), q1, q2, (q2 > 0 ? q1 / q2 : 0)
     }
   }' "$out"
