@@ -421,6 +421,15 @@ protected:
 
     static QLabel *status(QWidget *dlg) { return dlg->findChild<QLabel *>(DEVLIST_STATUS_NAME); }
 
+    // Opens the list and waits until its search has begun.
+    static void open_searching(QWidget **dlg)
+    {
+        devlist_open();
+        *dlg = devlist_dialog();
+        ASSERT_NE(*dlg, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+    }
+
     static inline std::atomic<uint16_t> search_port{0};
 };
 
@@ -428,10 +437,8 @@ protected:
 // still ends within its bound and lists the mixer. The list says meanwhile that it searches.
 TEST_F(DevlistLoopbackSearch, AChatteringPeerDoesNotHideTheMixer)
 {
-    devlist_open();
-    QWidget *dlg = devlist_dialog();
-    ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+    QWidget *dlg = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_searching(&dlg));
     QElapsedTimer since_requests;
     since_requests.start();
     ASSERT_NE(status(dlg), nullptr);
@@ -464,10 +471,8 @@ TEST_F(DevlistLoopbackSearch, AChatteringPeerDoesNotHideTheMixer)
 // and lists those that answered by then.
 TEST_F(DevlistLoopbackSearch, MixersThatKeepComingEndWithinTheBound)
 {
-    devlist_open();
-    QWidget *dlg = devlist_dialog();
-    ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+    QWidget *dlg = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_searching(&dlg));
     QElapsedTimer since_requests;
     since_requests.start();
     std::atomic<bool> answering{true};
@@ -495,10 +500,8 @@ TEST_F(DevlistLoopbackSearch, MixersThatKeepComingEndWithinTheBound)
 // A search that finds nobody says so; Refresh searches again and says that too.
 TEST_F(DevlistLoopbackSearch, ASearchThatFindsNobodySaysSo)
 {
-    devlist_open();
-    QWidget *dlg = devlist_dialog();
-    ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return devlist_is_searching(); }, 3000));
+    QWidget *dlg = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_searching(&dlg));
     ASSERT_TRUE(QTest::qWaitFor([] { return !devlist_is_searching(); }, DEVLIST_SEARCH_MAX_MS + 1000));
     EXPECT_TRUE(rows(dlg).empty());
     EXPECT_TRUE(status(dlg)->isVisible());
