@@ -25,6 +25,7 @@
 #include "app/protocol/link.h"
 #include "app/protocol/surface_out.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_pace.h"
 #include "app/watchdog.h"
 #include "platform/linux/posix/ini.h"
 
@@ -212,6 +213,11 @@ uint32_t app_due_in(uint32_t now)
     if (!app_ready)
         return APP_IDLE_WAIT_MS;
     return std::min({APP_IDLE_WAIT_MS, sync_step_due_in(now), app_timers_due_in(now)});
+}
+
+bool app_answers_arriving(uint32_t now)
+{
+    return app_ready && sync_pace_streaming(now);
 }
 
 void app_tick()

@@ -50,6 +50,9 @@ int32_t app_wait(plat_sem_t sem, uint32_t ms);
 // link; at most APP_IDLE_WAIT_MS, and APP_IDLE_WAIT_MS before start-up has finished. Received
 // bytes, window input and releases of the semaphore are not in it: they end the wait themselves.
 uint32_t app_due_in(uint32_t now);
+// Whether the link is delivering answers at the tick now, so that the next pass takes more: a
+// repaint waits for the burst's end (within its frame period) rather than hold the answers back.
+bool app_answers_arriving(uint32_t now);
 
 // The first command-line pass, run by main before anything else: it keeps the preset file in the
 // temporary folder current (a failure is told in one console line), then "-mkdef" ends the

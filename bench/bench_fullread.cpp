@@ -2,8 +2,9 @@
 // the window's wait) connected over TCP to the mixer simulator, as a TCP build runs against a
 // local engine. Measures how long a full read of every value takes against reading one frame a
 // round trip (the read frames it needs times the round trip of one 60-id read on the same link,
-// measured by a plain client; with several frames on their way a read may take less); then, over TCP and over a serial pseudo-terminal to a second simulator, full
-// reads over lines that deliver the replies in pieces at a set pace: whether each ends with the
+// measured by a plain client; with several frames on their way a read may take less), and when
+// the window first draws after it; then, over TCP and over a serial pseudo-terminal to a second
+// simulator, full reads over lines that deliver the replies in pieces at a set pace: whether each ends with the
 // simulator's values, the values asked again, and its time against the line's own time for the
 // reply bytes it received; and full reads over TCP lines on which every answer comes 30 to 400 ms
 // later (the first on a new connection), each against twenty round trips and a second with nothing
@@ -13,6 +14,7 @@
 // valgrind --tool=callgrind --toggle-collect='*bench_full_read*'); with --delayed-only the fast
 // reads are followed by the delayed lines alone.
 #include <QApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <array>
@@ -50,6 +52,8 @@ constexpr int BENCH_RUNS = 7;
 constexpr int BENCH_RTT_SAMPLES = 200;
 constexpr int BENCH_LIMIT_MS = 60000;
 constexpr int BENCH_SETTLE_MS = 300;
+// How long after a read's end the window may take to draw what it brought: two frame periods.
+constexpr int BENCH_SHOWN_LIMIT_MS = 60;
 // Lines that deliver the replies in pieces: over TCP each byte written on its own as fast as the
 // simulator goes; over TCP and the pseudo-terminal 2, 4, 8 and 13 bytes a millisecond (13: about
 // what 128000 baud delivers); and 4 bytes a millisecond with 5 % of the simulator's frames to the
@@ -180,6 +184,26 @@ struct bench_read_t {
     // Of them, the replies to the read's own asks of values (4 bytes a value, 5 a frame); the rest
     // answer the pages' and the watchdog's polls.
     long long value_bytes;
+    // When the window first drew after the read's end, from the ask; -1 when it drew nothing
+    // within BENCH_SHOWN_LIMIT_MS of the end.
+    double shown_ms;
+};
+
+// Notes when the first widget is drawn while it is installed on the application.
+class bench_paint_watch : public QObject {
+public:
+    bench_clock_t::time_point first{};
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            first = bench_clock_t::now();
+        }
+        return false;
+    }
 };
 
 double bench_cpu_ms()
@@ -211,12 +235,17 @@ bench_read_t bench_full_read()
     sync_request_all_values();
     const bool ended = bench_run_until([] { return reply_state().read_done == 1; }, BENCH_LIMIT_MS);
     const double ms = bench_ms_since(t0);
+    bench_paint_watch paint;
+    qApp->installEventFilter(&paint);
+    bench_run_until([&] { return paint.seen; }, BENCH_SHOWN_LIMIT_MS);
+    qApp->removeEventFilter(&paint);
+    const double shown_ms = paint.seen ? std::chrono::duration<double, std::milli>(paint.first - t0).count() : -1.0;
     const auto again = std::count_if(bench_asked.begin(), bench_asked.end(), [](uint16_t n) { return n > 1; });
     long long asks = 0;
     for (uint16_t n : bench_asked)
         asks += n;
     const bench_read_t r{ended, ms, bench_read_frames, bench_value_frames, static_cast<int32_t>(again),
-                         (bench_cpu_ms() - cpu0) / ms * 100.0, bench_bytes_received, 4 * asks + 5 * bench_value_frames};
+                         (bench_cpu_ms() - cpu0) / ms * 100.0, bench_bytes_received, 4 * asks + 5 * bench_value_frames, shown_ms};
     // A read that ended has a time, asked for every value and worked meanwhile.
     if (bench_check(r.ended, "a full read did not end within %d ms: its time is no figure", BENCH_LIMIT_MS)) {
         bench_check_time(r.ms, 0.0, "a full read");
@@ -437,16 +466,24 @@ int main(int argc, char **argv)
     if (!bench_check_time(rtt, 0.0, "a round trip over loopback TCP"))
         return bench_check_exit(1);
     std::vector<double> ratios;
+    std::vector<double> shown;
     for (int run = 1; run <= BENCH_RUNS; ++run) {
         const bench_read_t r = bench_full_read();
         const double limit = static_cast<double>(r.frames) * rtt;
         ratios.push_back(r.ms / limit);
-        std::printf("  full read %d: %s in %.1f ms, read frames %lld; one frame a round trip %.1f ms, ratio %.2f\n",
-                    run, r.ended ? "finished" : "NOT finished", r.ms, r.frames, limit, r.ms / limit);
+        char on_screen[48] = "not drawn after it";
+        if (r.shown_ms >= 0) {
+            std::snprintf(on_screen, sizeof on_screen, "drawn at %.1f ms", r.shown_ms);
+            shown.push_back(r.shown_ms);
+        }
+        std::printf("  full read %d: %s in %.1f ms, %s, read frames %lld; one frame a round trip %.1f ms, ratio %.2f\n",
+                    run, r.ended ? "finished" : "NOT finished", r.ms, on_screen, r.frames, limit, r.ms / limit);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("  median ratio %.2f, worst %.2f (goal: within %.0fx of one frame a round trip)\n",
-                ratios[ratios.size() / 2], ratios.back(), BENCH_RATIO_GOAL);
+    std::printf("  median ratio %.2f, worst %.2f (goal: within %.0fx of one frame a round trip); the window drew the "
+                "read's end %d times within %d ms of it, at %.1f ms from the ask (median)\n",
+                ratios[ratios.size() / 2], ratios.back(), BENCH_RATIO_GOAL, static_cast<int>(shown.size()),
+                BENCH_SHOWN_LIMIT_MS, bench_median(shown));
 
     if (fast_only) {
         app_shutdown();

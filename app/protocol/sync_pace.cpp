@@ -546,6 +546,11 @@ bool sync_pace_heard_within(uint32_t now, uint32_t ms)
     return pace.heard && now - pace.heard_ms < ms;
 }
 
+bool sync_pace_streaming(uint32_t now)
+{
+    return pace.in_flight > 0 && sync_pace_heard_within(now, 2);
+}
+
 uint32_t sync_pace_rto()
 {
     return pace.rto_ms;

@@ -71,9 +71,13 @@ public:
     QWidget *screen;
     QTimer wait_timer;
     // Repaints come at most once a frame period: a burst of changes (a full read's values, a
-    // stream of meters) is drawn once per frame, not once per change.
+    // stream of meters) is drawn once per frame, not once per change. While the link delivers a
+    // burst of answers, a repaint waits for its end, so that the answers are taken in at the
+    // line's pace and drawn at once; it never waits more than a frame period from its request.
     QTimer frame_timer;
     std::chrono::steady_clock::time_point last_frame{};
+    std::chrono::steady_clock::time_point requested{};
+    bool request_held = false;
     std::unique_ptr<QSocketNotifier> wait_notifier;
     std::unique_ptr<QSocketNotifier> link_notifier;
     bool link_woke = false;
@@ -166,16 +170,26 @@ bool window_widget::event(QEvent *event)
     if (event->type() != QEvent::UpdateRequest)
         return QWidget::event(event);
     // The backing store keeps what is to be drawn until the request it waits for comes: held
-    // back, the request comes again when the frame period is over.
+    // back, the request comes again when the frame period is over, or a millisecond later while
+    // answers are arriving.
+    constexpr std::chrono::milliseconds period(WINDOW_FRAME_MS);
     const auto now = std::chrono::steady_clock::now();
+    if (!request_held) {
+        request_held = true;
+        requested = now;
+    }
     const auto since = now - last_frame;
-    if (since < std::chrono::milliseconds(WINDOW_FRAME_MS)) {
+    int hold_ms = 0;
+    if (since < period)
+        hold_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(period - since).count());
+    else if (now - requested < period && app_answers_arriving(plat_tick_ms()))
+        hold_ms = 1;
+    if (hold_ms > 0) {
         if (!frame_timer.isActive())
-            frame_timer.start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
-                                                   std::chrono::milliseconds(WINDOW_FRAME_MS) - since)
-                                                   .count()));
+            frame_timer.start(hold_ms);
         return true;
     }
+    request_held = false;
     last_frame = now;
     return QWidget::event(event);
 }

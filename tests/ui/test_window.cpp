@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "app/protocol/notices.h"
 #include "app/protocol/panel_ui.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
 #include "app/shell/page_table.h"
 #include "app/shell/ui_start.h"
@@ -327,6 +329,73 @@ TEST_F(WindowTest, ABurstOfChangesIsDrawnOncePerFrame)
     const int before = painted->paints;
     painted->update();
     EXPECT_TRUE(QTest::qWaitFor([&] { return painted->paints > before; }, 1000));
+    delete painted;
+}
+
+// While the link delivers a burst of answers, a repaint waits for the burst's end, so that the
+// main loop takes the answers in at the line's pace and draws them at once; it waits a frame
+// period at most, however long the answers keep coming.
+TEST_F(WindowTest, ARepaintWaitsForABurstOfAnswersAndAFramePeriodAtMost)
+{
+    auto *painted = new paint_probe(window_screen());
+    painted->setGeometry(10, 10, 50, 50);
+    painted->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted->paints > 0; }, 1000));
+    QTest::qWait(2 * WINDOW_FRAME_MS);
+    app_ready = 1;
+    sync_pace_reset();
+    const std::vector<uint16_t> ids = {10, 11};
+    sync_pace_batch_t batch;
+    sync_pace_batch_start(batch, plat_tick_ms(), 0);
+    for (uint16_t id : ids)
+        sync_pace_batch_take(batch, id, true);
+    sync_pace_batch_flush(batch);
+    // Bytes of the answers keep coming.
+    const auto bytes_come = [] { sync_pace_received(4, plat_tick_fine(), true); };
+
+    // The burst ends before the frame period: drawn once it has.
+    painted->paints = 0;
+    bytes_come();
+    QElapsedTimer clock;
+    clock.start();
+    painted->update();
+    // Each turn of the loop takes bytes, as the main loop takes them on a fast line. (A machine
+    // too busy to turn the loop within a millisecond each time, or within the frame period, lets
+    // the repaint go.)
+    qint64 longest_turn_us = 0;
+    for (qint64 last_us = 0; clock.elapsed() < WINDOW_FRAME_MS / 3;) {
+        bytes_come();
+        QCoreApplication::processEvents();
+        const qint64 at_us = clock.nsecsElapsed() / 1000;
+        longest_turn_us = std::max(longest_turn_us, at_us - last_us);
+        last_us = at_us;
+    }
+    if (clock.elapsed() < WINDOW_FRAME_MS && longest_turn_us < 1000) {
+        EXPECT_EQ(painted->paints, 0) << "drawn while the answers were coming";
+    }
+    for (uint16_t id : ids)
+        sync_pace_answered(id, plat_tick_ms());
+    sync_pace_reply_done(plat_tick_ms());
+    EXPECT_FALSE(app_answers_arriving(plat_tick_ms())) << "every answer came";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted->paints > 0; }, 1000)) << "drawn after the burst";
+
+    // Answers that never stop coming: drawn when its frame period is over.
+    QTest::qWait(2 * WINDOW_FRAME_MS);
+    sync_pace_batch_start(batch, plat_tick_ms(), 0);
+    sync_pace_batch_take(batch, 12, true);
+    sync_pace_batch_flush(batch);
+    bytes_come();
+    ASSERT_TRUE(app_answers_arriving(plat_tick_ms()));
+    painted->paints = 0;
+    clock.restart();
+    painted->update();
+    while (painted->paints == 0 && clock.elapsed() < 1000) {
+        bytes_come();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(painted->paints, 0) << "a stream of answers held the screen back";
+    sync_pace_reset();
+    app_ready = 0;
     delete painted;
 }
 
