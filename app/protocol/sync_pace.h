@@ -154,7 +154,7 @@ uint32_t sync_pace_sent_at(uint16_t id);
 // Whether the line brought any bytes within ms before the tick now.
 bool sync_pace_heard_within(uint32_t now, uint32_t ms);
 // Whether the line is delivering answers at the tick now: replies are on their way and bytes came
-// within the last millisecond (more are to be taken on the next pass).
+// in this millisecond or the one before (more are to be taken on the next pass).
 bool sync_pace_streaming(uint32_t now);
 // How long an ask waits for its answer on a line without a queue; and that time as the round trips
 // measured it, without the back-off (for the senders that space their asks out on their own).
