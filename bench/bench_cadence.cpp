@@ -1,9 +1,9 @@
 // Cadence benchmark: the program's own main loop (window, GUI timers, app_tick with the
 // window's wait) running offline with nothing answering, as in Demo mode. Measures how often
 // the 20 ms senders run while they have work, how far apart an unacknowledged write is
-// re-sent, how far apart the link watchdog's keep-alive read is asked for and re-sent while
-// nothing else is pending, and how far apart an unanswered scene call is re-sent and when it
-// is given up; then, connected to the mixer simulator on loopback, how far apart a write the
+// re-sent and how far apart the link watchdog's keep-alive read goes out while nothing else is
+// pending (both against the retry time, which backs off while nothing answers), and how far
+// apart an unanswered scene call is re-sent and when it is given up; then, connected to the mixer simulator on loopback, how far apart a write the
 // mixer keeps refusing is re-sent while frames keep arriving (its answers, and the replies of
 // about 2000 values asked for every 150 ms), so that passes that send also receive. Run it
 // inside the network jail:
@@ -28,6 +28,7 @@
 #include "app/protocol/link.h"
 #include "app/protocol/msg_type.h"
 #include "app/protocol/sync.h"
+#include "app/protocol/sync_pace.h"
 #include "app/protocol/sync_send.h"
 #include "app/protocol/util.h"
 #include "app/watchdog.h"
@@ -40,18 +41,18 @@ namespace {
 using bench_clock_t = std::chrono::steady_clock;
 
 constexpr double BENCH_GROUP_GOAL_MS = 20.0;
-constexpr double BENCH_RETRY_GOAL_MS = 120.0;      // 6 runs of the 20 ms senders
-constexpr double BENCH_KEEPALIVE_GOAL_MS = 1000.0; // the watchdog's period
+constexpr double BENCH_RETRY_GOAL_MS = 120.0;      // the shortest retry time, a line that answers at once
 constexpr double BENCH_SCENE_GAP_GOAL_MS = 2020.0; // 101 runs
 constexpr double BENCH_SCENE_END_GOAL_MS = 4040.0; // the third send is the last
 constexpr int BENCH_SETTLE_MS = 1500;              // start-up and the device list's first search
 constexpr int BENCH_GROUP_MS = 3000;
+// Writes tried offline, where each try waits the backed-off retry time, and connected.
+constexpr int BENCH_WRITES_OFFLINE = 2;
 constexpr int BENCH_WRITES = 10;
 constexpr int BENCH_WRITE_SENDS = 4;
-constexpr int BENCH_WRITE_LIMIT_MS = 2000;
-constexpr int BENCH_KEEPALIVE_MS = 6000;
-// Sends of the keep-alive read further apart than this begin a new request of the watchdog.
-constexpr double BENCH_KEEPALIVE_ROUND_MS = 500.0;
+constexpr int BENCH_WRITE_LIMIT_MS = BENCH_WRITE_SENDS * static_cast<int>(SYNC_RTO_MAX_MS) + 1000;
+// Long enough for three sends of the keep-alive read at the longest retry time.
+constexpr int BENCH_KEEPALIVE_MS = 3 * static_cast<int>(SYNC_RTO_MAX_MS) + 1000;
 constexpr int BENCH_SCENE_CALLS = 2;
 constexpr int BENCH_SCENE_LIMIT_MS = 10000;
 constexpr uint16_t BENCH_WRITE_ID = 100;
@@ -168,10 +169,10 @@ std::vector<double> bench_group_period()
     return gaps;
 }
 
-std::vector<double> bench_write_retries()
+std::vector<double> bench_write_retries(int writes)
 {
     std::vector<double> gaps;
-    for (int i = 0; i < BENCH_WRITES; ++i) {
+    for (int i = 0; i < writes; ++i) {
         bench_sent.writes.clear();
         param_set(BENCH_WRITE_ID, param_get(BENCH_WRITE_ID) == 1 ? 2 : 1);
         bench_run([] { return !sync_bit_test(sync_write_bits, BENCH_WRITE_ID); }, BENCH_WRITE_LIMIT_MS);
@@ -181,21 +182,15 @@ std::vector<double> bench_write_retries()
     return gaps;
 }
 
-// The keep-alive read with nothing else pending: the spacing of the watchdog's requests (the
-// first send of each) and of the re-sends within one request.
-void bench_keepalives(std::vector<double> &periods, std::vector<double> &retries)
+// The keep-alive read with nothing else pending: the watchdog asks for it every second, but
+// an ask that is awaited goes out again only after the retry time.
+std::vector<double> bench_keepalives()
 {
     bench_sent.keepalives.clear();
     bench_run([] { return false; }, BENCH_KEEPALIVE_MS);
-    std::vector<bench_clock_t::time_point> firsts;
-    const auto &sends = bench_sent.keepalives;
-    for (size_t i = 0; i < sends.size(); ++i) {
-        if (i == 0 || bench_ms(sends[i] - sends[i - 1]) > BENCH_KEEPALIVE_ROUND_MS)
-            firsts.push_back(sends[i]);
-        else
-            retries.push_back(bench_ms(sends[i] - sends[i - 1]));
-    }
-    bench_gaps(firsts, periods);
+    std::vector<double> gaps;
+    bench_gaps(bench_sent.keepalives, gaps);
+    return gaps;
 }
 
 void bench_scene_calls(std::vector<double> &gaps, std::vector<double> &ends)
@@ -223,7 +218,7 @@ std::vector<double> bench_write_retries_receiving()
     if (!bench_run([] { return app_link_alive != 0; }, BENCH_CONNECT_LIMIT_MS))
         return {};
     bench_reads = {true, bench_clock_t::now()};
-    std::vector<double> gaps = bench_write_retries();
+    std::vector<double> gaps = bench_write_retries(BENCH_WRITES);
     bench_reads = {};
     link_target_ip.store(0);
     return gaps;
@@ -242,11 +237,11 @@ int main(int argc, char **argv)
     bench_run([] { return false; }, BENCH_SETTLE_MS);
 
     bench_print("20 ms senders' period:", bench_group_period(), BENCH_GROUP_GOAL_MS);
-    bench_print("write retry spacing:", bench_write_retries(), BENCH_RETRY_GOAL_MS);
-    std::vector<double> keepalive_periods, keepalive_retries;
-    bench_keepalives(keepalive_periods, keepalive_retries);
-    bench_print("keep-alive read period:", keepalive_periods, BENCH_KEEPALIVE_GOAL_MS);
-    bench_print("keep-alive re-send spacing:", keepalive_retries, BENCH_RETRY_GOAL_MS);
+    // Nothing answers: the retry time backs off to its longest, and the tries follow it.
+    const std::vector<double> write_gaps = bench_write_retries(BENCH_WRITES_OFFLINE);
+    bench_print("write retry spacing:", write_gaps, sync_pace_rto());
+    const std::vector<double> keepalive_gaps = bench_keepalives();
+    bench_print("keep-alive read spacing:", keepalive_gaps, sync_pace_rto());
     std::vector<double> scene_gaps, scene_ends;
     bench_scene_calls(scene_gaps, scene_ends);
     bench_print("scene call re-send spacing:", scene_gaps, BENCH_SCENE_GAP_GOAL_MS);
