@@ -8,13 +8,12 @@
 #include <QApplication>
 
 #include <arpa/inet.h>
-#include <dirent.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,11 +36,12 @@ using bench_clock_t = std::chrono::steady_clock;
 constexpr double BENCH_CPU_GOAL_PCT = 2.0;
 // What the cadences need per second, as main-loop passes and as wake-ups of the process (the
 // main loop sleeps until the next thing is due, so nothing else makes a pass):
-// - offline, the watchdog's run (1 s), whose pass sends its keep-alive and status reads, which
-//   nobody answers: each falls overdue after the shortest retry time (120 ms), so three passes
-//   ask again and a fourth sees the last try go unanswered, until the next run asks anew (about
-//   5 passes); besides, the first page's and the meter bridge's 100 ms meter timers (10 wake-ups
-//   when they fire together, none of them a main-loop pass);
+// - offline, the watchdog's run (1 s), whose pass asks for its keep-alive and status reads, which
+//   nobody answers: an ask that is awaited goes out again only after the retry time, which backs
+//   off to its longest (3 s) while nothing answers, so a run now and then has a pass that sends
+//   and one that sees the ask fall overdue (about 2 passes); besides, the first page's and the
+//   meter bridge's 100 ms meter timers (10 wake-ups when they fire together, none of them a
+//   main-loop pass);
 // - connected, ten meter polls a second (the meter bridge's timer), each a pass that sends the
 //   reads, the reply (a wake-up of the receive thread and of the main loop) and the pass the
 //   reply wakes at once (read batches at reply speed); the watchdog's reads alike, and the media
@@ -50,7 +50,7 @@ struct bench_goal_t {
     double passes;   // about what the cadences need
     double wakeups;  // at most
 };
-constexpr bench_goal_t BENCH_GOAL_OFFLINE = {5.0, 15.0};
+constexpr bench_goal_t BENCH_GOAL_OFFLINE = {2.0, 15.0};
 constexpr bench_goal_t BENCH_GOAL_CONNECTED = {35.0, 35.0};
 
 constexpr int BENCH_START_MS = 1500;    // start-up and the device list's first search
@@ -61,25 +61,14 @@ constexpr int BENCH_CONNECT_LIMIT_MS = 20000;
 
 long long bench_passes = 0;
 
-// Voluntary context switches of every thread of this process: how often they went to sleep and
-// were woken; -1 when they cannot be read.
+// Voluntary context switches of every thread of this process, those that have ended included:
+// how often they went to sleep and were woken; -1 when they cannot be read.
 long long bench_wakeups()
 {
-    long long total = 0;
-    DIR *dir = opendir("/proc/self/task");
-    if (!dir)
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
         return -1;
-    while (const dirent *e = readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stoll(line.substr(std::strlen("voluntary_ctxt_switches:")));
-    }
-    closedir(dir);
-    return total;
+    return usage.ru_nvcsw;
 }
 
 double bench_cpu_s()
