@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -305,15 +306,22 @@ protected:
     void paintEvent(QPaintEvent *) override { ++paints; }
 };
 
-TEST_F(WindowTest, ABurstOfChangesIsDrawnOncePerFrame)
+// A paint probe on the screen, drawn once, its frame period over and its count cleared.
+std::unique_ptr<paint_probe> settled_paint_probe()
 {
-    auto *painted = new paint_probe(window_screen());
+    auto painted = std::make_unique<paint_probe>(window_screen());
     painted->setGeometry(10, 10, 50, 50);
     painted->show();
     // Whatever was pending is drawn first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return painted->paints > 0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted->paints > 0; }, 1000));
     QTest::qWait(2 * WINDOW_FRAME_MS);
     painted->paints = 0;
+    return painted;
+}
+
+TEST_F(WindowTest, ABurstOfChangesIsDrawnOncePerFrame)
+{
+    const std::unique_ptr<paint_probe> painted = settled_paint_probe();
     // A hundred changes, each followed by the events the loop handles: a frame for the first, and
     // at most one per frame period after it.
     QElapsedTimer clock;
@@ -329,7 +337,6 @@ TEST_F(WindowTest, ABurstOfChangesIsDrawnOncePerFrame)
     const int before = painted->paints;
     painted->update();
     EXPECT_TRUE(QTest::qWaitFor([&] { return painted->paints > before; }, 1000));
-    delete painted;
 }
 
 // While the link delivers a burst of answers, a repaint waits for the burst's end, so that the
@@ -337,11 +344,7 @@ TEST_F(WindowTest, ABurstOfChangesIsDrawnOncePerFrame)
 // period at most, however long the answers keep coming.
 TEST_F(WindowTest, ARepaintWaitsForABurstOfAnswersAndAFramePeriodAtMost)
 {
-    auto *painted = new paint_probe(window_screen());
-    painted->setGeometry(10, 10, 50, 50);
-    painted->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return painted->paints > 0; }, 1000));
-    QTest::qWait(2 * WINDOW_FRAME_MS);
+    const std::unique_ptr<paint_probe> painted = settled_paint_probe();
     app_ready = 1;
     sync_pace_reset();
     const std::vector<uint16_t> ids = {10, 11};
@@ -354,7 +357,6 @@ TEST_F(WindowTest, ARepaintWaitsForABurstOfAnswersAndAFramePeriodAtMost)
     const auto bytes_come = [] { sync_pace_received(4, plat_tick_fine(), true); };
 
     // The burst ends before the frame period: drawn once it has.
-    painted->paints = 0;
     bytes_come();
     QElapsedTimer clock;
     clock.start();
@@ -396,7 +398,6 @@ TEST_F(WindowTest, ARepaintWaitsForABurstOfAnswersAndAFramePeriodAtMost)
     EXPECT_GT(painted->paints, 0) << "a stream of answers held the screen back";
     sync_pace_reset();
     app_ready = 0;
-    delete painted;
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheLoop)
