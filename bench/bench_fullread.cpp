@@ -4,9 +4,9 @@
 // round trip (the read frames it needs times the round trip of one 60-id read on the same link,
 // measured by a plain client; with several frames on their way a read may take less), and when
 // the window first draws after it; then, over TCP and over a serial pseudo-terminal to a second
-// simulator, full reads over lines that deliver the replies in pieces at a set pace: whether each ends with the
-// simulator's values, the values asked again, and its time against the line's own time for the
-// reply bytes it received; and full reads over TCP lines on which every answer comes 30 to 400 ms
+// simulator, full reads over lines that deliver the replies in pieces at a set pace: whether each
+// ends with the simulator's values, the values asked again, and its time against the line's own
+// time for the reply bytes it received; and full reads over TCP lines on which every answer comes 30 to 400 ms
 // later (the first on a new connection), each against twenty round trips and a second with nothing
 // asked twice. Run it inside the network jail:
 //   netjail bench_fullread
@@ -235,6 +235,7 @@ bench_read_t bench_full_read()
     sync_request_all_values();
     const bool ended = bench_run_until([] { return reply_state().read_done == 1; }, BENCH_LIMIT_MS);
     const double ms = bench_ms_since(t0);
+    const double cpu_pct = (bench_cpu_ms() - cpu0) / ms * 100.0;
     bench_paint_watch paint;
     qApp->installEventFilter(&paint);
     bench_run_until([&] { return paint.seen; }, BENCH_SHOWN_LIMIT_MS);
@@ -245,7 +246,7 @@ bench_read_t bench_full_read()
     for (uint16_t n : bench_asked)
         asks += n;
     const bench_read_t r{ended, ms, bench_read_frames, bench_value_frames, static_cast<int32_t>(again),
-                         (bench_cpu_ms() - cpu0) / ms * 100.0, bench_bytes_received, 4 * asks + 5 * bench_value_frames, shown_ms};
+                         cpu_pct, bench_bytes_received, 4 * asks + 5 * bench_value_frames, shown_ms};
     // A read that ended has a time, asked for every value and worked meanwhile.
     if (bench_check(r.ended, "a full read did not end within %d ms: its time is no figure", BENCH_LIMIT_MS)) {
         bench_check_time(r.ms, 0.0, "a full read");
@@ -481,9 +482,12 @@ int main(int argc, char **argv)
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("  median ratio %.2f, worst %.2f (goal: within %.0fx of one frame a round trip); the window drew the "
-                "read's end %d times within %d ms of it, at %.1f ms from the ask (median)\n",
-                ratios[ratios.size() / 2], ratios.back(), BENCH_RATIO_GOAL, static_cast<int>(shown.size()),
-                BENCH_SHOWN_LIMIT_MS, bench_median(shown));
+                "read's end %d times of %d within %d ms of it",
+                ratios[ratios.size() / 2], ratios.back(), BENCH_RATIO_GOAL, static_cast<int>(shown.size()), BENCH_RUNS,
+                BENCH_SHOWN_LIMIT_MS);
+    if (!shown.empty())
+        std::printf(", at %.1f ms from the ask (median)", bench_median(shown));
+    std::printf("\n");
 
     if (fast_only) {
         app_shutdown();
