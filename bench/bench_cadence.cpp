@@ -3,10 +3,10 @@
 // the 20 ms senders run while they have work, how far apart an unacknowledged write is
 // re-sent and how far apart the link watchdog's keep-alive read goes out while nothing else is
 // pending (both against the retry time, which backs off while nothing answers), and how far
-// apart an unanswered scene call is re-sent and when it is given up; then, connected to the mixer simulator on loopback, how far apart a write the
-// mixer keeps refusing is re-sent while frames keep arriving (its answers, and the replies of
-// about 2000 values asked for every 150 ms), so that passes that send also receive. Run it
-// inside the network jail:
+// apart an unanswered scene call is re-sent and when it is given up; then, connected to the
+// mixer simulator on loopback, how far apart a write the mixer keeps refusing is re-sent while
+// frames keep arriving (its answers, and the replies of about 2000 values asked for every
+// 150 ms), so that passes that send also receive. Run it inside the network jail:
 //   netjail bench_cadence
 #include <QApplication>
 
